@@ -1,0 +1,51 @@
+# JUCE is compiled exactly once, into sulcato_juce, which the plug-in, the tests, the tools and the
+# benchmarks all link. Its include paths and module definitions travel with it as usage requirements.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+# Debian's JUCE is built without its bundled codecs: the system libraries fill them in.
+pkg_check_modules(SULCATO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+pkg_check_modules(SULCATO_IMG REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+pkg_check_modules(SULCATO_CURL REQUIRED IMPORTED_TARGET libcurl)
+
+add_library(sulcato_juce STATIC)
+target_link_libraries(sulcato_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_cryptography
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_opengl
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::SULCATO_CODECS
+        PkgConfig::SULCATO_IMG
+        PkgConfig::SULCATO_CURL)
+
+target_compile_definitions(sulcato_juce
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # One JUCE for the plug-in and the test host that loads it.
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_XSHM=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+    INTERFACE
+        $<TARGET_PROPERTY:sulcato_juce,COMPILE_DEFINITIONS>)
+
+target_include_directories(sulcato_juce
+    INTERFACE $<TARGET_PROPERTY:sulcato_juce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(sulcato_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,31 @@
+# Warning flags for our own code only; JUCE's sources are compiled without -Werror (GCC 12 reports
+# -Wdangling-pointer from JUCE's own headers).
+add_library(sulcato_warnings INTERFACE)
+target_compile_options(sulcato_warnings INTERFACE
+    -Wall -Wextra -Wpedantic
+    -Wshadow=local
+    -Wnon-virtual-dtor
+    -Woverloaded-virtual
+    -Wcast-align
+    -Wunused
+    -Wnull-dereference
+    -Wimplicit-fallthrough
+    # JUCE headers included by our code trigger this one from inside juce::HeapBlock and friends.
+    -Wno-dangling-pointer
+    # JUCE's headers use variadic macros with zero arguments.
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-gnu-zero-variadic-macro-arguments>)
+option(SULCATO_WERROR "Treat warnings in our own code as errors" ON)
+if(SULCATO_WERROR)
+    target_compile_options(sulcato_warnings INTERFACE -Werror)
+endif()
+
+# Helper for every subsystem library: sources globbed from the folder (one class per .h/.cpp pair),
+# JUCE from the shared library, our warnings.
+function(sulcato_add_subsystem_library name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC sulcato_juce ${ARG_DEPENDS} PRIVATE sulcato_warnings)
+endfunction()

@@ -1,0 +1,95 @@
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+
+namespace testsupport
+{
+juce::File temporaryHome()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+}
+
+juce::File makeTemporaryFolder (const juce::String& prefix)
+{
+    auto folder = temporaryHome().getChildFile ("tests").getNonexistentChildFile (prefix, {}, false);
+    folder.createDirectory();
+    return folder;
+}
+
+static juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+ScopedGuiInit::ScopedGuiInit()
+{
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    init = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+ScopedGuiInit::~ScopedGuiInit() = default;
+
+std::vector<double> sine (double frequencyHz, double sampleRate, int numSamples, double amplitude, double phase)
+{
+    std::vector<double> out ((size_t) numSamples);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = amplitude * std::sin (2.0 * M_PI * frequencyHz * (double) i / sampleRate + phase);
+    return out;
+}
+
+std::vector<double> impulse (int numSamples, int position, double amplitude)
+{
+    std::vector<double> out ((size_t) numSamples, 0.0);
+    if (position >= 0 && position < numSamples)
+        out[(size_t) position] = amplitude;
+    return out;
+}
+
+std::vector<double> sweep (double f0, double f1, double sampleRate, int numSamples, double amplitude)
+{
+    std::vector<double> out ((size_t) numSamples);
+    const double duration = numSamples / sampleRate;
+    const double k = std::log (f1 / f0);
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double t = (double) i / sampleRate;
+        out[i] = amplitude * std::sin (2.0 * M_PI * f0 * duration / k * (std::exp (t / duration * k) - 1.0));
+    }
+    return out;
+}
+
+double rms (const std::vector<double>& x, size_t begin, size_t end)
+{
+    end = std::min (end, x.size());
+    if (end <= begin)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        sum += x[i] * x[i];
+    return std::sqrt (sum / (double) (end - begin));
+}
+
+double peak (const std::vector<double>& x, size_t begin, size_t end)
+{
+    end = std::min (end, x.size());
+    double p = 0.0;
+    for (size_t i = begin; i < end; ++i)
+        p = std::max (p, std::abs (x[i]));
+    return p;
+}
+
+double maxAbsDifference (const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return INFINITY;
+    double d = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d = std::max (d, std::abs (a[i] - b[i]));
+    return d;
+}
+
+::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol)
+{
+    const double diff = std::abs (expected - actual);
+    if (diff <= absTol || diff <= relTol * std::abs (expected))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual << " (diff " << diff << ")";
+}
+}
