@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One region of the host project, as REAPER reports it. */
+struct HostRegion
+{
+    double start = 0.0;     ///< seconds, project time
+    double end = 0.0;       ///< seconds, project time
+    juce::String name;      ///< empty when the region has no name
+    juce::int32 number = -1; ///< REAPER's marker-or-region number, used to change or delete it
+};
