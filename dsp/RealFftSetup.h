@@ -1,0 +1,22 @@
+#pragma once
+
+/** The immutable plan of one real FFT size: the radix factors and the twiddle table.
+
+    Made by RealFft::create or StereoRealFft::create and owned by the holder that created it; read-only
+    afterwards, so any number of transforms (on any thread, each with its own work buffer) may share it.
+*/
+struct RealFftSetup
+{
+    /** Transform length in real elements. */
+    int N = 0;
+
+    /** N / 2: the number of complex bins held. */
+    int half = 0;
+
+    /** [0] = N, [1] = the number of radix factors nf, [2] .. [nf + 1] = the factors in the order the backward
+        passes apply them. */
+    int factors[15] = {};
+
+    /** The 64-byte aligned twiddle table (N doubles for the mono form, N lane pairs for the stereo form). */
+    void* data = nullptr;
+};
