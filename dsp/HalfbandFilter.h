@@ -1,0 +1,52 @@
+#pragma once
+
+#include "dsp/FirFilter.h"
+#include "dsp/StereoHistory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/** A 2:1 half-band filter (windowed sinc with zeros every 2 taps, 7-term Blackman-Harris window, cutoff a
+    quarter of the rate) split into its centre tap and the phase of taps on the other parity, for 1:2
+    interpolation (pushFrame, then interpolateFrame) or 2:1 decimation (decimatePair).
+
+    design and prepareDecimation allocate (prepare time); the per-frame operations do not (audio thread).
+*/
+class HalfbandFilter
+{
+public:
+    /** Designs `taps` taps (odd, at least 3) scaled by gain: 2 for interpolation, 1 for decimation. The shared
+        history gets taps / 2 + 1 frames. */
+    void design (int taps, double gain);
+
+    /** Sets the centre path's delay to floor((phase taps + 1) / 2) - 1 frames of silence and the decimation
+        gain to the centre gain. Call after design, before decimatePair. */
+    void prepareDecimation();
+
+    /** Zeroes the history and the centre delay. */
+    void reset() noexcept;
+
+    /** One input frame into the shared history. */
+    void pushFrame (const LanePair& frame) noexcept { history.pushFrame (frame); }
+
+    /** After pushFrame: out[0] = centreGain x the input floor(n / 2) frames back, out[1] = the phase output. */
+    void interpolateFrame (LanePair* out) const noexcept;
+
+    /** Two input frames in, one output frame out: the full-rate filter output two frames after the first. */
+    LanePair decimatePair (const LanePair* twoFrames) noexcept;
+
+    const std::vector<double>& getPrototype() const noexcept { return prototype; }
+    const FirFilter& getPhase() const noexcept { return phase; }
+    double getCentreGain() const noexcept { return centreGain; }
+    std::uint32_t getCentreDelay() const noexcept { return (std::uint32_t) centreRing.size(); }
+
+private:
+    std::vector<double> prototype;
+    FirFilter phase;
+    StereoHistory history;
+    double centreGain = 0.0;
+    std::vector<LanePair> centreRing;
+    std::size_t centrePosition = 0;
+    double decimationGain = 0.0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dsp/LanePair.h"
+
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
+/** Sum of taps[i] x frames[i] over count frames (a multiple of 4), as a stereo pair: the kernel of every FIR
+    filter and resampler. Four partial sums, combined as (s3 + s2) + (s1 + s0). Frames must be 16-byte
+    aligned. No allocation; any thread.
+*/
+inline LanePair stereoDotProduct (const double* taps, const LanePair* frames, std::uint32_t count) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto* f = reinterpret_cast<const double*> (frames);
+    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+
+    for (std::uint32_t i = 0; i < count; i += 4)
+    {
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_set1_pd (taps[i]), _mm_load_pd (f + 2 * i)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_set1_pd (taps[i + 1]), _mm_load_pd (f + 2 * i + 2)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_set1_pd (taps[i + 2]), _mm_load_pd (f + 2 * i + 4)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (taps[i + 3]), _mm_load_pd (f + 2 * i + 6)));
+    }
+
+    LanePair result;
+    _mm_store_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
+    return result;
+#else
+    double l0 = 0, l1 = 0, l2 = 0, l3 = 0, r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+
+    for (std::uint32_t i = 0; i < count; i += 4)
+    {
+        l0 += taps[i] * frames[i].left;          r0 += taps[i] * frames[i].right;
+        l1 += taps[i + 1] * frames[i + 1].left;  r1 += taps[i + 1] * frames[i + 1].right;
+        l2 += taps[i + 2] * frames[i + 2].left;  r2 += taps[i + 2] * frames[i + 2].right;
+        l3 += taps[i + 3] * frames[i + 3].left;  r3 += taps[i + 3] * frames[i + 3].right;
+    }
+
+    return { (l3 + l2) + (l1 + l0), (r3 + r2) + (r1 + r0) };
+#endif
+}

@@ -1,0 +1,165 @@
+#include "dsp/FirFilter.h"
+#include "dsp/StereoDotProduct.h"
+#include "tests/support/TestSupport.h"
+
+#include <random>
+#include <vector>
+
+namespace
+{
+    std::vector<LanePair> randomFrames (size_t n, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> dist (-1.0, 1.0);
+        std::vector<LanePair> x (n);
+
+        for (auto& f : x)
+            f = { dist (rng), dist (rng) };
+
+        return x;
+    }
+
+    std::vector<double> randomTaps (size_t n, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<double> dist (-1.0, 1.0);
+        std::vector<double> t (n);
+
+        for (auto& v : t)
+            v = dist (rng);
+
+        return t;
+    }
+
+    // Runs x through the filter in blocks whose lengths come from `pattern` (cycled).
+    std::vector<LanePair> runInBlocks (FirFilter& filter, const std::vector<LanePair>& x, const std::vector<std::uint32_t>& pattern)
+    {
+        std::vector<LanePair> y (x.size());
+        size_t pos = 0, p = 0;
+
+        while (pos < x.size())
+        {
+            const auto n = std::min<size_t> (pattern[p++ % pattern.size()], x.size() - pos);
+            filter.processBlock (x.data() + pos, y.data() + pos, (std::uint32_t) n);
+            pos += n;
+        }
+
+        return y;
+    }
+}
+
+TEST (FirFilter, MatchesDirectConvolutionOnBothChannels)
+{
+    for (std::uint32_t tapCount : { 1u, 5u, 23u, 64u })
+    {
+        const auto taps = randomTaps (tapCount, tapCount);
+        const auto x = randomFrames (500, 1);
+        FirFilter filter;
+        filter.setTaps (taps.data(), tapCount);
+        filter.setHistoryLength (tapCount + 3);
+        const auto y = runInBlocks (filter, x, { 32 });
+
+        for (size_t k = 0; k < x.size(); ++k)
+        {
+            double l = 0, r = 0;
+
+            for (size_t j = 0; j < tapCount && j <= k; ++j)
+            {
+                l += taps[j] * x[k - j].left;
+                r += taps[j] * x[k - j].right;
+            }
+
+            ASSERT_NEAR (y[k].left, l, 1e-13) << "taps " << tapCount << " frame " << k;
+            ASSERT_NEAR (y[k].right, r, 1e-13) << "taps " << tapCount << " frame " << k;
+        }
+    }
+}
+
+TEST (FirFilter, AnySplitIntoBlocksGivesTheSameStreamBitForBit)
+{
+    const auto taps = randomTaps (37, 2);
+    const auto x = randomFrames (2000, 3);
+
+    FirFilter reference;
+    reference.setTaps (taps.data(), 37);
+    reference.setHistoryLength (37);
+    const auto expected = runInBlocks (reference, x, { 1 });
+
+    std::mt19937 rng (4);
+    std::uniform_int_distribution<std::uint32_t> length (1, 32);
+    std::vector<std::uint32_t> randomPattern (300);
+
+    for (auto& n : randomPattern)
+        n = length (rng);
+
+    for (const auto& pattern : { std::vector<std::uint32_t> { 32 }, std::vector<std::uint32_t> { 64 },
+                                 std::vector<std::uint32_t> { 7, 1, 32, 13 }, std::vector<std::uint32_t> { 500 }, randomPattern })
+    {
+        FirFilter filter;
+        filter.setTaps (taps.data(), 37);
+        filter.setHistoryLength (37);
+        EXPECT_TRUE (runInBlocks (filter, x, pattern) == expected);
+    }
+}
+
+TEST (FirFilter, ProcessesInPlace)
+{
+    const auto taps = randomTaps (16, 5);
+    auto x = randomFrames (100, 6);
+    FirFilter a, b;
+
+    for (auto* f : { &a, &b })
+    {
+        f->setTaps (taps.data(), 16);
+        f->setHistoryLength (16);
+    }
+
+    std::vector<LanePair> y (x.size());
+    a.processBlock (x.data(), y.data(), 20);
+    a.processBlock (x.data() + 20, y.data() + 20, 80);
+    b.processBlock (x.data(), x.data(), 20);
+    b.processBlock (x.data() + 20, x.data() + 20, 80);
+    EXPECT_TRUE (x == y);
+}
+
+TEST (FirFilter, AssignKeepsARunningHistoryWhenOnlyTheTapsChange)
+{
+    const auto oldTaps = randomTaps (8, 7), newTaps = randomTaps (8, 8);
+    const auto x = randomFrames (64, 9);
+
+    FirFilter running, fresh, source;
+    running.setTaps (oldTaps.data(), 8);
+    running.setHistoryLength (8);
+    source.setTaps (newTaps.data(), 8);
+    source.setHistoryLength (8);
+    fresh.setTaps (newTaps.data(), 8);
+    fresh.setHistoryLength (8);
+
+    std::vector<LanePair> y1 (64), y2 (64);
+    running.processBlock (x.data(), y1.data(), 32);
+    fresh.processBlock (x.data(), y2.data(), 32);
+    running.assign (source);
+    running.processBlock (x.data() + 32, y1.data() + 32, 32);
+    fresh.processBlock (x.data() + 32, y2.data() + 32, 32);
+    EXPECT_TRUE (std::equal (y1.begin() + 32, y1.end(), y2.begin() + 32));
+
+    // A different history length gives a fresh zeroed history.
+    FirFilter longer;
+    longer.setTaps (newTaps.data(), 8);
+    longer.setHistoryLength (20);
+    running.assign (longer);
+    EXPECT_EQ (running.getHistory().getLength(), 20u);
+    LanePair out;
+    const LanePair zero { 0.0, 0.0 };
+    running.processBlock (&zero, &out, 1);
+    EXPECT_EQ (out, zero);
+}
+
+TEST (FirFilter, StereoDotProductSumsInFourPartialSums)
+{
+    alignas (16) LanePair frames[8] = { { 1, 2 }, { 3, 4 }, { 5, 6 }, { 7, 8 }, { 9, 10 }, { 11, 12 }, { 13, 14 }, { 15, 16 } };
+    const double taps[8] = { 1, 0.5, 0.25, 0.125, 1, 1, 1, 1 };
+    const auto r = stereoDotProduct (taps, frames, 8);
+    EXPECT_EQ (r.left, 1 + 1.5 + 1.25 + 0.875 + 9 + 11 + 13 + 15);
+    EXPECT_EQ (r.right, 2 + 2 + 1.5 + 1 + 10 + 12 + 14 + 16);
+}
