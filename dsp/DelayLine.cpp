@@ -1,0 +1,3 @@
+#include "dsp/DelayLine.h"
+
+template class BasicDelayLine<double>;

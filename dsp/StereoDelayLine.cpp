@@ -1,0 +1,3 @@
+#include "dsp/StereoDelayLine.h"
+
+template class BasicDelayLine<StereoFrame>;
