@@ -1,0 +1,118 @@
+#include "framework/ParamList.h"
+
+#include "framework/SettingsFiles.h"
+
+ParamList::ParamList (int countArgument)
+    : count (juce::jmax (0, countArgument))
+{
+    parameters.resize ((size_t) count);
+}
+
+ParamList::~ParamList() = default;
+
+void ParamList::setParameter (int index, std::unique_ptr<Parameter> parameter)
+{
+    if (index < 0 || index >= count)
+        return;
+    parameters[(size_t) index] = std::move (parameter);
+}
+
+Parameter& ParamList::getParameter (int index) const
+{
+    if (index < 0 || index >= count || parameters[(size_t) index] == nullptr)
+        return Parameter::getInvalid();
+    return *parameters[(size_t) index];
+}
+
+static juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& root, const juce::String& tag)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+void ParamList::loadFromFile (const juce::String& fileName)
+{
+    const juce::File file (settingsFilePath (fileName));
+    if (! file.existsAsFile())
+    {
+        saveXmlFile (fileName);
+        return;
+    }
+
+    auto root = readSettingsXml (file);
+    if (! isSettingsRoot (root.get()) || count == 0)
+        return;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& parameter = getParameter (i);
+        if (auto* element = findChildIgnoringCase (*root, parameter.getID()))
+            parameter.setValueFromText (element->getAllSubText());
+    }
+}
+
+bool ParamList::saveXmlFile (const juce::String& fileName)
+{
+    const auto folder = settingsFolder();
+    if (! folder.isDirectory())
+        folder.createDirectory();
+    if (! folder.isDirectory())
+        return false;
+
+    const juce::File file (settingsFilePath (fileName));
+    auto root = readSettingsXml (file);
+    if (! isSettingsRoot (root.get()))
+    {
+        // Never destroy a file we cannot read: keep it beside the fresh one.
+        if (file.exists() && ! moveUnreadableFileAside (file))
+            return false;
+        root = std::make_unique<juce::XmlElement> (settingsRootTag);
+    }
+
+    writeToXml (*root);
+    return writeSettingsXml (*root, file);
+}
+
+void ParamList::writeToXml (juce::XmlElement& root) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& parameter = getParameter (i);
+        if ((parameter.getTypeFlags() & Parameter::notStored) != 0)
+            continue;
+
+        if (auto* element = findChildIgnoringCase (root, parameter.getID()))
+        {
+            for (int c = element->getNumChildElements(); --c >= 0;)
+                if (element->getChildElement (c)->isTextElement())
+                    element->removeChildElement (element->getChildElement (c), true);
+            element->addTextElement (parameter.getText());
+        }
+        else
+        {
+            root.createNewChildElement (parameter.getID())->addTextElement (parameter.getText());
+        }
+    }
+}
+
+void ParamList::touchRateDependentParameters()
+{
+    for (int i = 0; i < count; ++i)
+        if ((getParameter (i).getTypeFlags() & Parameter::sampleRateDependent) != 0)
+            getParameter (i).setChangeFlags (Parameter::valueChangedBits);
+}
+
+void ParamList::buildDefaultSnapLists()
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (parameters[(size_t) i] == nullptr)
+            break;
+        auto& parameter = *parameters[(size_t) i];
+        // A zero-width range has no steps to offer.
+        if (parameter.getNumSteps() == 0 && parameter.getMaximum() != parameter.getMinimum())
+            parameter.buildDefaultSnapList();
+    }
+}
