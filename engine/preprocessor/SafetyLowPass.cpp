@@ -4,8 +4,23 @@
 
 #include <cmath>
 
-static_assert (sizeof (LanePair) == sizeof (StereoFrame) && alignof (LanePair) == alignof (StereoFrame),
-               "stereo frames and lane pairs share one layout");
+namespace
+{
+    // The frame type the FIR filter works on (its two-lane frame has the StereoFrame layout).
+    template <typename Method>
+    struct FirFrameOf;
+
+    template <typename Class, typename Result, typename Frame, typename... Rest>
+    struct FirFrameOf<Result (Class::*) (const Frame*, Rest...) noexcept>
+    {
+        using type = Frame;
+    };
+
+    using FirFrame = FirFrameOf<decltype (&FirFilter::processBlock)>::type;
+
+    static_assert (sizeof (FirFrame) == sizeof (StereoFrame) && alignof (FirFrame) == alignof (StereoFrame),
+                   "FIR frames share the StereoFrame layout");
+}
 
 std::vector<double> SafetyLowPass::designTaps (double sampleRate)
 {
@@ -25,7 +40,7 @@ void SafetyLowPass::prepare (double sampleRate)
 
 void SafetyLowPass::process (StereoBlock& block) noexcept
 {
-    auto* frames = reinterpret_cast<LanePair*> (block.frames);
+    auto* frames = reinterpret_cast<FirFrame*> (block.frames);
     filter.processBlock (frames, frames, (std::uint32_t) block.count);
 }
 
