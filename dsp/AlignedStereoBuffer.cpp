@@ -34,7 +34,7 @@ void AlignedStereoBuffer::allocate (std::uint64_t n)
     if (n == 0)
         return;
 
-    elements = static_cast<LanePair*> (allocateAligned64 ((std::size_t) n * sizeof (LanePair)));
+    elements = static_cast<StereoFrame*> (allocateAligned64 ((std::size_t) n * sizeof (StereoFrame)));
     count = elements != nullptr ? n : 0;
 }
 
@@ -48,5 +48,5 @@ void AlignedStereoBuffer::release() noexcept
 void AlignedStereoBuffer::clear() noexcept
 {
     if (elements != nullptr)
-        std::memset (elements, 0, (std::size_t) count * sizeof (LanePair));
+        std::memset (static_cast<void*> (elements), 0, (std::size_t) count * sizeof (StereoFrame));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "dsp/LanePair.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstddef>
 #include <cstdint>
 
-/** An owned, zero-filled array of stereo frames (LanePair) whose start is 64-byte aligned: the storage of the
+/** An owned, zero-filled array of stereo frames (StereoFrame) whose start is 64-byte aligned: the storage of the
     two-lane FFT and the stereo convolver. allocate frees the old block first; the destructor frees it.
     Allocation belongs to prepare-time code (message thread or prepare), never to the audio thread.
 */
@@ -30,14 +30,14 @@ public:
     /** Sets every element to 0; no allocation. */
     void clear() noexcept;
 
-    LanePair* data() noexcept { return elements; }
-    const LanePair* data() const noexcept { return elements; }
+    StereoFrame* data() noexcept { return elements; }
+    const StereoFrame* data() const noexcept { return elements; }
     std::uint64_t size() const noexcept { return count; }
 
-    LanePair& operator[] (std::size_t i) noexcept { return elements[i]; }
-    const LanePair& operator[] (std::size_t i) const noexcept { return elements[i]; }
+    StereoFrame& operator[] (std::size_t i) noexcept { return elements[i]; }
+    const StereoFrame& operator[] (std::size_t i) const noexcept { return elements[i]; }
 
 private:
-    LanePair* elements = nullptr;
+    StereoFrame* elements = nullptr;
     std::uint64_t count = 0;
 };

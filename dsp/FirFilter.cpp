@@ -58,10 +58,10 @@ void FirFilter::assign (const FirFilter& other)
         history.setLength (other.history.getLength());
 }
 
-void FirFilter::processBlock (const LanePair* in, LanePair* out, std::uint32_t frames) noexcept
+void FirFilter::processBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept
 {
     const std::uint32_t dotLength = getDotLength();
-    LanePair* h = history.view();
+    StereoFrame* h = history.view();
 
     if (frames <= StereoHistory::spareFrames)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LanePair.h"
+#include "dsp/StereoFrame.h"
 #include "dsp/StereoHistory.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ public:
 
     /** Filters frames stereo frames; in and out may be the same buffer. Needs a history of at least
         tapCount frames. */
-    void processBlock (const LanePair* in, LanePair* out, std::uint32_t frames) noexcept;
+    void processBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept;
 
     const double* getTaps() const noexcept { return taps; }
     std::uint32_t getTapCount() const noexcept { return tapCount; }

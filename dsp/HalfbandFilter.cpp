@@ -22,8 +22,7 @@ void HalfbandFilter::design (int taps, double gain)
 void HalfbandFilter::prepareDecimation()
 {
     const auto delay = (phase.getTapCount() + 1) / 2;
-    centreRing.assign (delay > 0 ? delay - 1 : 0, LanePair { 0.0, 0.0 });
-    centrePosition = 0;
+    centreDelay.setDelay (0.0, 0.0, delay > 0 ? delay - 1 : 0, StereoFrame {});
     decimationGain = centreGain;
 }
 
@@ -31,34 +30,26 @@ void HalfbandFilter::reset() noexcept
 {
     history.clear();
 
-    for (auto& f : centreRing)
-        f = { 0.0, 0.0 };
-
-    centrePosition = 0;
+    // A fresh ring of the same length: the delay line keeps its contents when the length is unchanged.
+    const auto length = centreDelay.getLength();
+    centreDelay.setDelay (0.0, 0.0, 0, StereoFrame {});
+    centreDelay.setDelay (0.0, 0.0, length, StereoFrame {});
 }
 
-void HalfbandFilter::interpolateFrame (LanePair* out) const noexcept
+void HalfbandFilter::interpolateFrame (StereoFrame* out) const noexcept
 {
-    const LanePair* newest = history.view() + history.getIndex();
-    const LanePair& delayed = newest[history.getLength() / 2];
+    const StereoFrame* newest = history.view() + history.getIndex();
+    const StereoFrame& delayed = newest[history.getLength() / 2];
     out[0] = { centreGain * delayed.left, centreGain * delayed.right };
     out[1] = stereoDotProduct (phase.getTaps(), newest, phase.getDotLength());
 }
 
-LanePair HalfbandFilter::decimatePair (const LanePair* twoFrames) noexcept
+StereoFrame HalfbandFilter::decimatePair (const StereoFrame* twoFrames) noexcept
 {
-    LanePair delayed = twoFrames[0];
-
-    if (! centreRing.empty())
-    {
-        delayed = centreRing[centrePosition];
-        centreRing[centrePosition] = twoFrames[0];
-
-        if (++centrePosition == centreRing.size())
-            centrePosition = 0;
-    }
+    StereoFrame delayed;
+    centreDelay.process (twoFrames, &delayed, 1);
 
     history.pushFrame (twoFrames[1]);
-    const LanePair p = stereoDotProduct (phase.getTaps(), history.view() + history.getIndex(), phase.getDotLength());
+    const StereoFrame p = stereoDotProduct (phase.getTaps(), history.view() + history.getIndex(), phase.getDotLength());
     return { p.left + decimationGain * delayed.left, p.right + decimationGain * delayed.right };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FirFilter.h"
+#include "dsp/StereoDelayLine.h"
 #include "dsp/StereoHistory.h"
 
 #include <cstddef>
@@ -28,25 +29,24 @@ public:
     void reset() noexcept;
 
     /** One input frame into the shared history. */
-    void pushFrame (const LanePair& frame) noexcept { history.pushFrame (frame); }
+    void pushFrame (const StereoFrame& frame) noexcept { history.pushFrame (frame); }
 
     /** After pushFrame: out[0] = centreGain x the input floor(n / 2) frames back, out[1] = the phase output. */
-    void interpolateFrame (LanePair* out) const noexcept;
+    void interpolateFrame (StereoFrame* out) const noexcept;
 
     /** Two input frames in, one output frame out: the full-rate filter output two frames after the first. */
-    LanePair decimatePair (const LanePair* twoFrames) noexcept;
+    StereoFrame decimatePair (const StereoFrame* twoFrames) noexcept;
 
     const std::vector<double>& getPrototype() const noexcept { return prototype; }
     const FirFilter& getPhase() const noexcept { return phase; }
     double getCentreGain() const noexcept { return centreGain; }
-    std::uint32_t getCentreDelay() const noexcept { return (std::uint32_t) centreRing.size(); }
+    std::uint32_t getCentreDelay() const noexcept { return centreDelay.getLength(); }
 
 private:
     std::vector<double> prototype;
     FirFilter phase;
     StereoHistory history;
     double centreGain = 0.0;
-    std::vector<LanePair> centreRing;
-    std::size_t centrePosition = 0;
+    StereoDelayLine centreDelay;
     double decimationGain = 0.0;
 };

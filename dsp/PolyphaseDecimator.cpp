@@ -20,7 +20,7 @@ void PolyphaseDecimator::setTaps (const double* taps, std::uint32_t count, bool 
     filter.setTaps (taps, count);
 }
 
-void PolyphaseDecimator::process (const LanePair* in, LanePair* out, std::uint32_t outFrames) noexcept
+void PolyphaseDecimator::process (const StereoFrame* in, StereoFrame* out, std::uint32_t outFrames) noexcept
 {
     auto& history = filter.getHistory();
     const auto step = (std::uint32_t) factor;

@@ -27,7 +27,7 @@ public:
 
     /** Reads factor x outFrames input frames and writes outFrames output frames. in and out may be the same
         buffer (the output never overtakes the input). */
-    void process (const LanePair* in, LanePair* out, std::uint32_t outFrames) noexcept;
+    void process (const StereoFrame* in, StereoFrame* out, std::uint32_t outFrames) noexcept;
 
     const FirFilter& getFilter() const noexcept { return filter; }
 

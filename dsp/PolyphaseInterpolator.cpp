@@ -61,14 +61,14 @@ void PolyphaseInterpolator::detectCentreOnly (std::vector<double>& phase0)
             t = 0.0;
 }
 
-void PolyphaseInterpolator::processFrame (const LanePair* newest, LanePair* out) const noexcept
+void PolyphaseInterpolator::processFrame (const StereoFrame* newest, StereoFrame* out) const noexcept
 {
     const auto f = phases.size();
     size_t p = 0;
 
     if (centreOnly)
     {
-        const LanePair& delayed = newest[phases[0].getTapCount() / 2];
+        const StereoFrame& delayed = newest[phases[0].getTapCount() / 2];
         out[0] = { centreGain * delayed.left, centreGain * delayed.right };
         p = 1;
     }
@@ -77,14 +77,14 @@ void PolyphaseInterpolator::processFrame (const LanePair* newest, LanePair* out)
         out[p] = stereoDotProduct (phases[p].getTaps(), newest, phases[p].getDotLength());
 }
 
-void PolyphaseInterpolator::process (const LanePair* in, LanePair* out, std::uint32_t frames) noexcept
+void PolyphaseInterpolator::process (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept
 {
     const auto f = phases.size();
 
     if (frames <= StereoHistory::spareFrames)
     {
         history.writeBlock (in, frames);
-        const LanePair* newest = history.view() + history.getIndex() - 1;
+        const StereoFrame* newest = history.view() + history.getIndex() - 1;
 
         for (std::uint32_t k = 0; k < frames; ++k)
             processFrame (newest - k, out + k * f);

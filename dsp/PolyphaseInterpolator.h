@@ -31,7 +31,7 @@ public:
     void reset() noexcept { history.clear(); }
 
     /** Reads frames input frames and writes factor x frames output frames (out must not overlap in). */
-    void process (const LanePair* in, LanePair* out, std::uint32_t frames) noexcept;
+    void process (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept;
 
     int getFactor() const noexcept { return (int) phases.size(); }
     const FirFilter& getPhase (int i) const noexcept { return phases[(std::size_t) i]; }
@@ -42,7 +42,7 @@ public:
 
 private:
     void detectCentreOnly (std::vector<double>& phase0);
-    void processFrame (const LanePair* newest, LanePair* out) const noexcept;
+    void processFrame (const StereoFrame* newest, StereoFrame* out) const noexcept;
 
     std::vector<FirFilter> phases;
     StereoHistory history;

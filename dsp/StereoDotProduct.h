@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LanePair.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 
@@ -12,7 +12,7 @@
     filter and resampler. Four partial sums, combined as (s3 + s2) + (s1 + s0). Frames must be 16-byte
     aligned. No allocation; any thread.
 */
-inline LanePair stereoDotProduct (const double* taps, const LanePair* frames, std::uint32_t count) noexcept
+inline StereoFrame stereoDotProduct (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
 {
 #if defined(__SSE2__) || defined(_M_X64)
     const auto* f = reinterpret_cast<const double*> (frames);
@@ -26,7 +26,7 @@ inline LanePair stereoDotProduct (const double* taps, const LanePair* frames, st
         s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_set1_pd (taps[i + 3]), _mm_load_pd (f + 2 * i + 6)));
     }
 
-    LanePair result;
+    StereoFrame result;
     _mm_store_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
     return result;
 #else

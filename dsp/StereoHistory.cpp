@@ -52,7 +52,7 @@ void StereoHistory::setLength (std::uint32_t n)
     if (n == 0)
         return;
 
-    storage = static_cast<LanePair*> (allocateAligned64 (storageFrames (n) * sizeof (LanePair)));
+    storage = static_cast<StereoFrame*> (allocateAligned64 (storageFrames (n) * sizeof (StereoFrame)));
 
     if (storage == nullptr)
         return;
@@ -65,7 +65,7 @@ void StereoHistory::setLength (std::uint32_t n)
 void StereoHistory::clear() noexcept
 {
     if (storage != nullptr)
-        std::memset (storage, 0, storageFrames (length) * sizeof (LanePair));
+        std::memset (static_cast<void*> (storage), 0, storageFrames (length) * sizeof (StereoFrame));
 }
 
 void StereoHistory::advance (std::uint32_t frames) noexcept
@@ -81,6 +81,6 @@ void StereoHistory::advance (std::uint32_t frames) noexcept
 
 void StereoHistory::copyUp (std::int64_t from) noexcept
 {
-    std::memmove (window + length, window + from, length * sizeof (LanePair));
+    std::memmove (static_cast<void*> (window + length), window + from, length * sizeof (StereoFrame));
     index = length;
 }

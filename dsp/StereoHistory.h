@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LanePair.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 
@@ -37,12 +37,12 @@ public:
     std::uint32_t getIndex() const noexcept { return index; }
 
     /** The window: view()[index] is the newest frame. Valid from -spareFrames to 2n + padding. */
-    LanePair* view() noexcept { return window; }
-    const LanePair* view() const noexcept { return window; }
+    StereoFrame* view() noexcept { return window; }
+    const StereoFrame* view() const noexcept { return window; }
 
     /** Writes frames (1 to 32) reversed below the index: view()[index - 1 - i] = in[i]. The caller reads
         the new frames at those positions, then calls advance (frames). */
-    void writeBlock (const LanePair* in, std::uint32_t frames) noexcept
+    void writeBlock (const StereoFrame* in, std::uint32_t frames) noexcept
     {
         for (std::uint32_t i = 0; i < frames; ++i)
             window[(std::int64_t) index - 1 - i] = in[i];
@@ -52,7 +52,7 @@ public:
     void advance (std::uint32_t frames) noexcept;
 
     /** One frame: makes room when the index is 0, then index -= 1 and view()[index] = frame. */
-    void pushFrame (const LanePair& frame) noexcept
+    void pushFrame (const StereoFrame& frame) noexcept
     {
         if (length == 0)
             return;
@@ -67,8 +67,8 @@ public:
 private:
     void copyUp (std::int64_t from) noexcept;
 
-    LanePair* storage = nullptr;
-    LanePair* window = nullptr;
+    StereoFrame* storage = nullptr;
+    StereoFrame* window = nullptr;
     std::uint32_t length = 0;
     std::uint32_t index = 0;
 };

@@ -42,12 +42,12 @@ namespace
     inline Lanes operator* (Lanes a, double s) noexcept { return { a.l * s, a.r * s }; }
 #endif
 
-    static_assert (sizeof (Lanes) == sizeof (LanePair), "a lane value must have the layout of a stereo frame");
+    static_assert (sizeof (Lanes) == sizeof (StereoFrame), "a lane value must have the layout of a stereo frame");
 
     using StereoAlgorithm = RealFftAlgorithm<Lanes>;
 
-    inline const Lanes* lanes (const LanePair* p) noexcept { return reinterpret_cast<const Lanes*> (p); }
-    inline Lanes* lanes (LanePair* p) noexcept { return reinterpret_cast<Lanes*> (p); }
+    inline const Lanes* lanes (const StereoFrame* p) noexcept { return reinterpret_cast<const Lanes*> (p); }
+    inline Lanes* lanes (StereoFrame* p) noexcept { return reinterpret_cast<Lanes*> (p); }
 }
 
 StereoRealFft::~StereoRealFft()
@@ -79,23 +79,23 @@ void StereoRealFft::destroy (RealFftSetup* s) noexcept
     StereoAlgorithm::destroySetup (s);
 }
 
-void StereoRealFft::transform (const LanePair* in, LanePair* out, LanePair* work, int direction) const
+void StereoRealFft::transform (const StereoFrame* in, StereoFrame* out, StereoFrame* work, int direction) const
 {
     jassert (setup != nullptr);
 
     if (setup == nullptr)
         return;
 
-    LanePair* temporary = nullptr;
+    StereoFrame* temporary = nullptr;
 
     if (work == nullptr)
-        work = temporary = static_cast<LanePair*> (allocateAligned64 ((std::size_t) setup->N * sizeof (LanePair)));
+        work = temporary = static_cast<StereoFrame*> (allocateAligned64 ((std::size_t) setup->N * sizeof (StereoFrame)));
 
     StereoAlgorithm::transform (*setup, lanes (in), lanes (out), lanes (work), direction != forward, false);
     freeAligned64 (temporary);
 }
 
-void StereoRealFft::convolveAccumulate (const LanePair* a, const LanePair* b, LanePair* ab, LanePair scale) const noexcept
+void StereoRealFft::convolveAccumulate (const StereoFrame* a, const StereoFrame* b, StereoFrame* ab, StereoFrame scale) const noexcept
 {
     jassert (setup != nullptr);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LanePair.h"
+#include "dsp/StereoFrame.h"
 #include "dsp/RealFftSetup.h"
 
 /** Two independent real FFTs in one pass: every element is a lane pair (left, right), and each lane gives
@@ -35,10 +35,10 @@ public:
 
     /** direction 0 = forward, 1 = backward; the spectrum is in internal order. work may be null (a temporary
         is allocated); in may equal out. Requires a valid setup. */
-    void transform (const LanePair* in, LanePair* out, LanePair* work, int direction) const;
+    void transform (const StereoFrame* in, StereoFrame* out, StereoFrame* work, int direction) const;
 
     /** ab += a x b x scale per lane, on spectra in internal order. */
-    void convolveAccumulate (const LanePair* a, const LanePair* b, LanePair* ab, LanePair scale) const noexcept;
+    void convolveAccumulate (const StereoFrame* a, const StereoFrame* b, StereoFrame* ab, StereoFrame scale) const noexcept;
 
 private:
     RealFftSetup* setup = nullptr;

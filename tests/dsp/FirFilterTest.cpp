@@ -7,11 +7,11 @@
 
 namespace
 {
-    std::vector<LanePair> randomFrames (size_t n, unsigned seed)
+    std::vector<StereoFrame> randomFrames (size_t n, unsigned seed)
     {
         std::mt19937 rng (seed);
         std::uniform_real_distribution<double> dist (-1.0, 1.0);
-        std::vector<LanePair> x (n);
+        std::vector<StereoFrame> x (n);
 
         for (auto& f : x)
             f = { dist (rng), dist (rng) };
@@ -32,9 +32,9 @@ namespace
     }
 
     // Runs x through the filter in blocks whose lengths come from `pattern` (cycled).
-    std::vector<LanePair> runInBlocks (FirFilter& filter, const std::vector<LanePair>& x, const std::vector<std::uint32_t>& pattern)
+    std::vector<StereoFrame> runInBlocks (FirFilter& filter, const std::vector<StereoFrame>& x, const std::vector<std::uint32_t>& pattern)
     {
-        std::vector<LanePair> y (x.size());
+        std::vector<StereoFrame> y (x.size());
         size_t pos = 0, p = 0;
 
         while (pos < x.size())
@@ -114,7 +114,7 @@ TEST (FirFilter, ProcessesInPlace)
         f->setHistoryLength (16);
     }
 
-    std::vector<LanePair> y (x.size());
+    std::vector<StereoFrame> y (x.size());
     a.processBlock (x.data(), y.data(), 20);
     a.processBlock (x.data() + 20, y.data() + 20, 80);
     b.processBlock (x.data(), x.data(), 20);
@@ -135,7 +135,7 @@ TEST (FirFilter, AssignKeepsARunningHistoryWhenOnlyTheTapsChange)
     fresh.setTaps (newTaps.data(), 8);
     fresh.setHistoryLength (8);
 
-    std::vector<LanePair> y1 (64), y2 (64);
+    std::vector<StereoFrame> y1 (64), y2 (64);
     running.processBlock (x.data(), y1.data(), 32);
     fresh.processBlock (x.data(), y2.data(), 32);
     running.assign (source);
@@ -149,15 +149,15 @@ TEST (FirFilter, AssignKeepsARunningHistoryWhenOnlyTheTapsChange)
     longer.setHistoryLength (20);
     running.assign (longer);
     EXPECT_EQ (running.getHistory().getLength(), 20u);
-    LanePair out;
-    const LanePair zero { 0.0, 0.0 };
+    StereoFrame out;
+    const StereoFrame zero { 0.0, 0.0 };
     running.processBlock (&zero, &out, 1);
     EXPECT_EQ (out, zero);
 }
 
 TEST (FirFilter, StereoDotProductSumsInFourPartialSums)
 {
-    alignas (16) LanePair frames[8] = { { 1, 2 }, { 3, 4 }, { 5, 6 }, { 7, 8 }, { 9, 10 }, { 11, 12 }, { 13, 14 }, { 15, 16 } };
+    alignas (16) StereoFrame frames[8] = { { 1, 2 }, { 3, 4 }, { 5, 6 }, { 7, 8 }, { 9, 10 }, { 11, 12 }, { 13, 14 }, { 15, 16 } };
     const double taps[8] = { 1, 0.5, 0.25, 0.125, 1, 1, 1, 1 };
     const auto r = stereoDotProduct (taps, frames, 8);
     EXPECT_EQ (r.left, 1 + 1.5 + 1.25 + 0.875 + 9 + 11 + 13 + 15);

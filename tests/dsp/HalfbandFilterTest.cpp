@@ -7,11 +7,11 @@
 
 namespace
 {
-    std::vector<LanePair> randomFrames (size_t n, unsigned seed)
+    std::vector<StereoFrame> randomFrames (size_t n, unsigned seed)
     {
         std::mt19937 rng (seed);
         std::uniform_real_distribution<double> dist (-1.0, 1.0);
-        std::vector<LanePair> x (n);
+        std::vector<StereoFrame> x (n);
 
         for (auto& f : x)
             f = { dist (rng), dist (rng) };
@@ -36,7 +36,7 @@ TEST (HalfbandFilter, InterpolatingAConstantSettlesToTheDocumentedPair)
 {
     HalfbandFilter hb;
     hb.design (25, 2.0);
-    LanePair out[2];
+    StereoFrame out[2];
 
     for (int i = 0; i < 40; ++i)
     {
@@ -56,7 +56,7 @@ TEST (HalfbandFilter, InterpolationEqualsTheZeroStuffedConvolution)
     hb.design (25, 2.0);
     const auto& h = hb.getPrototype();
     const auto x = randomFrames (100, 1);
-    std::vector<LanePair> y (2 * x.size());
+    std::vector<StereoFrame> y (2 * x.size());
 
     for (size_t m = 0; m < x.size(); ++m)
     {
@@ -113,8 +113,8 @@ TEST (HalfbandFilter, DecimationIsTheFullRateFilterTwoFramesAfterEachPair)
 
     // A constant settles to exactly the DC gain of the design, 1.
     hb.reset();
-    const LanePair ones[2] = { { 1.0, 1.0 }, { 1.0, 1.0 } };
-    LanePair y {};
+    const StereoFrame ones[2] = { { 1.0, 1.0 }, { 1.0, 1.0 } };
+    StereoFrame y {};
 
     for (int i = 0; i < 40; ++i)
         y = hb.decimatePair (ones);

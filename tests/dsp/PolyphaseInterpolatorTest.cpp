@@ -24,10 +24,10 @@ namespace
         return lengths;
     }
 
-    std::vector<LanePair> interpolate (PolyphaseInterpolator& up, const std::vector<LanePair>& x, const std::vector<std::uint32_t>& blocks)
+    std::vector<StereoFrame> interpolate (PolyphaseInterpolator& up, const std::vector<StereoFrame>& x, const std::vector<std::uint32_t>& blocks)
     {
         const auto f = (size_t) up.getFactor();
-        std::vector<LanePair> y (x.size() * f);
+        std::vector<StereoFrame> y (x.size() * f);
         size_t pos = 0, b = 0;
 
         while (pos < x.size())
@@ -41,10 +41,10 @@ namespace
     }
 
     // x.size() must be a multiple of the factor; blocks count output frames.
-    std::vector<LanePair> decimate (PolyphaseDecimator& down, const std::vector<LanePair>& x, const std::vector<std::uint32_t>& blocks)
+    std::vector<StereoFrame> decimate (PolyphaseDecimator& down, const std::vector<StereoFrame>& x, const std::vector<std::uint32_t>& blocks)
     {
         const auto f = (size_t) down.getFactor();
-        std::vector<LanePair> y (x.size() / f);
+        std::vector<StereoFrame> y (x.size() / f);
         size_t pos = 0, b = 0;
 
         while (pos < y.size())
@@ -113,7 +113,7 @@ TEST (PolyphaseInterpolator, SplitsA173TapHalfBandIntoACentreDelayAndOnePhase)
     EXPECT_EQ (up.getPhase (0).getTaps()[43], up.getCentreGain());
 
     // Phase 0 acts as a 43-frame delay times the centre gain: even outputs are the input 43 frames back.
-    std::vector<LanePair> x (200);
+    std::vector<StereoFrame> x (200);
     std::mt19937 rng (1);
     std::uniform_real_distribution<double> dist (-1.0, 1.0);
 
@@ -137,7 +137,7 @@ TEST (PolyphaseInterpolator, PhasesWithoutACentreTapRunTheirFullDotProduct)
     up.setPrototype (taps.data(), 6, 2, 2.0);
     EXPECT_FALSE (up.isCentreOnly());
 
-    const std::vector<LanePair> x { { 1, -1 }, { 2, 0.5 }, { -3, 4 }, { 0, 0 }, { 0, 0 }, { 0, 0 } };
+    const std::vector<StereoFrame> x { { 1, -1 }, { 2, 0.5 }, { -3, 4 }, { 0, 0 }, { 0, 0 }, { 0, 0 } };
     const auto y = interpolate (up, x, { 1 });
 
     for (size_t t = 0; t < y.size(); ++t)
@@ -160,7 +160,7 @@ TEST (PolyphaseInterpolator, PhasesWithoutACentreTapRunTheirFullDotProduct)
 
 TEST (PolyphaseInterpolator, AnySplitIntoBlocksGivesTheSameStream)
 {
-    std::vector<LanePair> x (3000);
+    std::vector<StereoFrame> x (3000);
     std::mt19937 rng (2);
     std::uniform_real_distribution<double> dist (-1.0, 1.0);
 
@@ -186,7 +186,7 @@ TEST (PolyphaseDecimator, EqualsTheFullRateFilterAtEveryFactorthFrame)
     down.design (factor, taps, windowBlackmanHarris7);
     const auto h = designWindowedSinc (taps, 2.0 * factor, windowBlackmanHarris7);
 
-    std::vector<LanePair> x (800);
+    std::vector<StereoFrame> x (800);
     std::mt19937 rng (3);
     std::uniform_real_distribution<double> dist (-1.0, 1.0);
 
@@ -236,7 +236,7 @@ TEST_P (OversamplerPairs, InterpolatorIsFlatInThePassBandAndRejectsImages)
     up.design (c.factor, c.taps, windowBlackmanHarris7);
 
     // The impulse response at the output rate, divided by the factor that restores the level.
-    std::vector<LanePair> x ((size_t) (c.taps / c.factor + 8), LanePair { 0.0, 0.0 });
+    std::vector<StereoFrame> x ((size_t) (c.taps / c.factor + 8), StereoFrame { 0.0, 0.0 });
     x[0] = { 1.0, 1.0 };
     const auto y = interpolate (up, x, { 32 });
     std::vector<double> h;
@@ -269,8 +269,8 @@ TEST_P (OversamplerPairs, DecimatorIsFlatInThePassBandAndRejectsAliases)
     {
         PolyphaseDecimator down;
         down.design (c.factor, c.taps, windowBlackmanHarris7);
-        std::vector<LanePair> x (h.size() + (size_t) c.factor, LanePair { 0.0, 0.0 });
-        x.resize (x.size() / (size_t) c.factor * (size_t) c.factor, LanePair { 0.0, 0.0 });
+        std::vector<StereoFrame> x (h.size() + (size_t) c.factor, StereoFrame { 0.0, 0.0 });
+        x.resize (x.size() / (size_t) c.factor * (size_t) c.factor, StereoFrame { 0.0, 0.0 });
         x[(size_t) offset] = { 1.0, 1.0 };
         const auto y = decimate (down, x, { 32 });
 
@@ -307,7 +307,7 @@ TEST_P (OversamplerPairs, InterpolateThenDecimateIsAPureDelayInThePassBand)
         up.design (c.factor, c.taps, windowBlackmanHarris7);
         down.design (c.factor, c.taps, windowBlackmanHarris7);
 
-        std::vector<LanePair> x (length);
+        std::vector<StereoFrame> x (length);
 
         for (size_t t = 0; t < length; ++t)
             x[t] = { std::sin (2.0 * pi * frequency * (double) t), 0.5 * std::cos (2.0 * pi * frequency * (double) t) };

@@ -1,0 +1,137 @@
+#include "dsp/FftConvolver.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::uint32_t nextFftSize (std::uint32_t n) noexcept
+{
+    int bits = 0;
+
+    while (bits < 32 && (std::uint64_t) n >> bits != 0)
+        ++bits;
+
+    const std::uint64_t fallback = (std::uint64_t) 1 << bits;
+    std::uint64_t best = fallback;
+
+    for (int a = 5; a < bits; ++a)
+    {
+        for (std::uint64_t p3 = 1; p3 <= n; p3 *= 3)
+        {
+            for (std::uint64_t p5 = 1; p5 <= n; p5 *= 5)
+            {
+                const std::uint64_t candidate = ((std::uint64_t) 1 << a) * p3 * p5;
+
+                if (candidate == n)
+                    return n;
+
+                if (candidate > n && candidate < best)
+                    best = candidate;
+            }
+        }
+    }
+
+    return (std::uint32_t) std::min<std::uint64_t> (best, 0xffffffffu);
+}
+
+FftConvolver::FftConvolver()
+{
+    setBlockSize (0, false);
+}
+
+void FftConvolver::setBlockSize (std::uint32_t newN, bool isCentred)
+{
+    n = newN;
+    centred = isCentred;
+    inputCount = 0;
+    fft.setSize ((int) (2 * n));
+
+    for (auto* b : { &input, &halves[0], &halves[1], &kernelSpectrum, &inputSpectrum, &accumulator, &work })
+        b->allocate (2 * (std::uint64_t) n);
+
+    current = 0;
+    previous = 1;
+    identity = true;
+}
+
+void FftConvolver::setKernel (const double* taps, std::uint32_t count, double gain)
+{
+    if (count == 0 || fft.getSetup() == nullptr)
+    {
+        identity = true;
+        return;
+    }
+
+    AlignedDoubleBuffer padded (2 * (std::uint64_t) n);
+    count = std::min (count, n);
+    const std::uint32_t offset = centred ? (n - count) / 2 : 0;
+
+    for (std::uint32_t i = 0; i < count; ++i)
+        padded[offset + i] = gain * taps[i];
+
+    fft.transform (padded.data(), kernelSpectrum.data(), work.data(), RealFft::forward, false);
+    identity = false;
+}
+
+void FftConvolver::process (double* samples, std::uint32_t numSamples) noexcept
+{
+    if (n == 0)
+        return;
+
+    while (numSamples > 0)
+    {
+        const std::uint32_t run = std::min (numSamples, n - inputCount);
+        const double* newest = halves[previous].data() + inputCount;
+        const double* older = halves[current].data() + inputCount + n;
+        double* collected = input.data() + inputCount;
+
+        // The outputs never include the block the inputs belong to, so reading them before the block step
+        // is the same as the per-sample recurrence.
+        for (std::uint32_t i = 0; i < run; ++i)
+        {
+            collected[i] = samples[i];
+            samples[i] = newest[i] + older[i];
+        }
+
+        samples += run;
+        numSamples -= run;
+        inputCount += run;
+
+        if (inputCount == n)
+            finishBlock();
+    }
+}
+
+double FftConvolver::processSample (double x) noexcept
+{
+    process (&x, 1);
+    return x;
+}
+
+void FftConvolver::clear() noexcept
+{
+    inputCount = 0;
+    halves[0].clear();
+    halves[1].clear();
+}
+
+void FftConvolver::finishBlock() noexcept
+{
+    double* result = halves[current].data();
+
+    if (identity)
+    {
+        const std::uint32_t d = centred ? n / 2 : 0;
+        std::memset (result, 0, 2 * (std::size_t) n * sizeof (double));
+        std::memcpy (result + d, input.data(), (std::size_t) n * sizeof (double));
+    }
+    else
+    {
+        fft.transform (input.data(), inputSpectrum.data(), work.data(), RealFft::forward, false);
+        accumulator.clear();
+        fft.convolveAccumulate (inputSpectrum.data(), kernelSpectrum.data(), accumulator.data(), 1.0 / (2.0 * n));
+        fft.transform (accumulator.data(), result, work.data(), RealFft::backward, false);
+    }
+
+    std::swap (current, previous);
+    inputCount = 0;
+}
