@@ -1,0 +1,74 @@
+#include "dsp/Biquad.h"
+
+#include "dsp/ComplexMath.h"
+
+void Biquad::processBlock (const double* in, double* out, int n) noexcept
+{
+    auto sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = in[i];
+        const auto y = b0 * x + b1 * sx1 + b2 * sx2 + A1 * sy1 + A2 * sy2;
+        sx2 = sx1;
+        sx1 = x;
+        sy2 = sy1;
+        sy1 = y;
+        out[i] = y;
+    }
+
+    x1 = sx1;
+    x2 = sx2;
+    y1 = sy1;
+    y2 = sy2;
+}
+
+void Biquad::copyCoefficients (const Biquad& other) noexcept
+{
+    b0 = other.b0;
+    b1 = other.b1;
+    b2 = other.b2;
+    a0 = other.a0;
+    A1 = other.A1;
+    A2 = other.A2;
+}
+
+bool Biquad::isIdentity() const noexcept
+{
+    return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && A1 == 0.0 && A2 == 0.0;
+}
+
+std::complex<double> Biquad::responseAtPoint (std::complex<double> z, double cb0, double cb1, double cb2,
+                                              double cA1, double cA2) noexcept
+{
+    const auto a1 = -cA1;
+    const auto a2 = -cA2;
+    const auto z2 = z * z;
+    const auto num = cb0 + cb1 * z + cb2 * z2;
+    const auto den = 1.0 + a1 * z + a2 * z2;
+
+    // Exactly on a pole-zero pair (e.g. a gain section with both at z = -1) take the limit instead.
+    if (std::abs (den) > 1e-9)
+        return safeComplexDivide (num, den);
+
+    return safeComplexDivide (cb1 + 2.0 * cb2 * z, a1 + 2.0 * a2 * z);
+}
+
+std::complex<double> Biquad::responseAt (double f) const noexcept
+{
+    return responseAtPoint (std::polar (1.0, -2.0 * 3.141592653589793 * f), b0, b1, b2, A1, A2);
+}
+
+void Biquad::responseAtPoints (const std::vector<std::complex<double>>& zPoints, std::vector<std::complex<double>>& out) const
+{
+    out.resize (zPoints.size());
+
+    if (isIdentity())
+    {
+        std::fill (out.begin(), out.end(), std::complex<double> (1.0, 0.0));
+        return;
+    }
+
+    for (size_t i = 0; i < zPoints.size(); ++i)
+        out[i] = responseAtPoint (zPoints[i], b0, b1, b2, A1, A2);
+}
