@@ -1,0 +1,29 @@
+#include "dsp/MovingSum.h"
+
+#include <algorithm>
+
+void MovingSum::setLength (std::uint32_t n, double fillValue)
+{
+    n = std::max (n, 1u);
+
+    if (n == ring.size())
+        return;
+
+    ring.resize (n, 0.0);
+    inverseLength = 1.0 / (double) n;
+
+    if (position >= n)
+        position = 0;
+
+    if (fillValue != 0.0)
+        fill (fillValue);
+}
+
+void MovingSum::fill (double x) noexcept
+{
+    std::fill (ring.begin(), ring.end(), x);
+    position = 0;
+    cycleSum = 0.0;
+    cycleCount = 0;
+    carrySum = (double) ring.size() * x;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** Sum and mean of the last n pushed values without drift.
+
+    The window sum is cycleSum + carrySum: every n pushes it is re-based on cycleSum, a sum of exactly
+    the n values now in the ring, so rounding errors cannot accumulate. setLength allocates (prepare
+    step); push is O(1) and allocation-free (audio thread). One owner. */
+class MovingSum
+{
+public:
+    MovingSum() = default;
+
+    /** Adds x and drops the oldest value. Does nothing before the first setLength. */
+    void push (double x) noexcept
+    {
+        if (ring.empty())
+            return;
+
+        cycleSum += x;
+        carrySum -= ring[position];
+        ring[position] = x;
+
+        if (++position >= ring.size())
+            position = 0;
+
+        // ">=" rather than "==": after the length shrank the count may already be past it.
+        if (++cycleCount >= (std::int32_t) ring.size())
+        {
+            carrySum = cycleSum;
+            cycleSum = 0.0;
+            cycleCount = 0;
+        }
+    }
+
+    /** Window of n values (n >= 1). Unchanged n: nothing (fill is not applied). Otherwise the ring is
+        resized (new values 0, surplus dropped from the end); a non-zero fill then sets every value to it
+        and re-bases the sums, while fill 0 keeps values and sums (exact again after a re-base).
+        Allocates. */
+    void setLength (std::uint32_t n, double fill);
+
+    /** Sets every value to x and the sums to n x. */
+    void fill (double x) noexcept;
+
+    double getSum() const noexcept { return cycleSum + carrySum; }
+    double getMean() const noexcept { return (cycleSum + carrySum) * inverseLength; }
+    std::uint32_t getLength() const noexcept { return (std::uint32_t) ring.size(); }
+    std::uint32_t getPosition() const noexcept { return position; }
+    double getCarrySum() const noexcept { return carrySum; }
+    double getCycleSum() const noexcept { return cycleSum; }
+
+private:
+    std::vector<double> ring;
+    std::uint32_t position = 0;
+    double inverseLength = 1.0;
+    double cycleSum = 0.0;
+    double carrySum = 0.0;
+    std::int32_t cycleCount = 0;
+};

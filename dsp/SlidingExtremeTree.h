@@ -1,0 +1,193 @@
+#pragma once
+
+#include "dsp/AlignedStorage.h"
+#include "dsp/StereoFrame.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+/** Node reductions of the sliding trees: a group of 8 doubles taken as four stereo pairs, lane-wise over
+    the pairs, then across the two lanes. */
+inline double minOfFourPairs (const double* g) noexcept
+{
+    const auto l = std::min (std::min (g[0], g[2]), std::min (g[4], g[6]));
+    const auto r = std::min (std::min (g[1], g[3]), std::min (g[5], g[7]));
+    return std::min (l, r);
+}
+
+inline double maxOfFourPairs (const double* g) noexcept
+{
+    const auto l = std::max (std::max (g[0], g[2]), std::max (g[4], g[6]));
+    const auto r = std::max (std::max (g[1], g[3]), std::max (g[5], g[7]));
+    return std::max (l, r);
+}
+
+/** Lane-wise minimum of 8 frames. */
+inline StereoFrame minOfEightPairs (const StereoFrame* g) noexcept
+{
+    const auto a = StereoFrame::min (StereoFrame::min (g[0], g[1]), StereoFrame::min (g[2], g[3]));
+    const auto b = StereoFrame::min (StereoFrame::min (g[4], g[5]), StereoFrame::min (g[6], g[7]));
+    return StereoFrame::min (a, b);
+}
+
+/** Minimum or maximum over the last n pushed values, kept in an 8-ary tree: level 0 is the window
+    (a ring of n leaves padded to a multiple of 8), each further level one node per group of 8 below
+    (padded likewise), the root stored right after the last level at tree[treeSize]. Each push updates
+    one group of 8 per level. Filler entries hold the neutral value so they never win.
+
+    Traits provide: Element, neutral(), reduce (const Element* group8).
+    setLength allocates (prepare step); fill and push are allocation-free (audio thread). One owner. */
+template <typename Traits>
+class SlidingExtremeTree
+{
+public:
+    using Element = typename Traits::Element;
+
+    SlidingExtremeTree() noexcept = default;
+    ~SlidingExtremeTree() { AlignedStorage::release (tree); }
+
+    SlidingExtremeTree (const SlidingExtremeTree&) = delete;
+    SlidingExtremeTree& operator= (const SlidingExtremeTree&) = delete;
+
+    SlidingExtremeTree (SlidingExtremeTree&& o) noexcept
+        : position (std::exchange (o.position, 0u)), length (std::exchange (o.length, 0u)),
+          tree (std::exchange (o.tree, nullptr)), treeSize (std::exchange (o.treeSize, 0))
+    {
+    }
+
+    SlidingExtremeTree& operator= (SlidingExtremeTree&& o) noexcept
+    {
+        if (this != &o)
+        {
+            AlignedStorage::release (tree);
+            position = std::exchange (o.position, 0u);
+            length = std::exchange (o.length, 0u);
+            tree = std::exchange (o.tree, nullptr);
+            treeSize = std::exchange (o.treeSize, 0);
+        }
+        return *this;
+    }
+
+    /** Number of elements in all padded levels for a window of n (the root is one more). */
+    static int computeTreeSize (std::uint32_t n) noexcept
+    {
+        std::size_t total = 0;
+        std::size_t count = n;
+
+        while (count > 1)
+        {
+            count = AlignedStorage::padToMultipleOf8 (count);
+            total += count;
+            count /= 8;
+        }
+
+        return (int) total;
+    }
+
+    /** Window of n values (at least 1), every entry set to fillValue. Nothing happens when n equals the
+        current length. Allocates. */
+    void setLength (std::uint32_t n, Element fillValue)
+    {
+        n = std::max (n, 1u);
+
+        if (n == length && tree != nullptr)
+            return;
+
+        AlignedStorage::release (tree);
+        treeSize = computeTreeSize (n);
+        tree = AlignedStorage::allocateArray<Element> ((std::size_t) treeSize + 1);
+        length = tree != nullptr ? n : 0u;
+        fill (fillValue);
+    }
+
+    /** Every leaf and node = x, filler entries neutral, position 0. */
+    void fill (Element x) noexcept
+    {
+        position = 0;
+
+        if (tree == nullptr)
+            return;
+
+        std::size_t levelStart = 0;
+        std::size_t count = length;
+
+        while (count > 1)
+        {
+            const auto padded = AlignedStorage::padToMultipleOf8 (count);
+            std::fill (tree + levelStart, tree + levelStart + count, x);
+            std::fill (tree + levelStart + count, tree + levelStart + padded, Traits::neutral());
+            levelStart += padded;
+            count = padded / 8;
+        }
+
+        tree[treeSize] = x;
+    }
+
+    /** Replaces the oldest value with x and returns the value replaced. */
+    Element push (Element x) noexcept
+    {
+        if (tree == nullptr)
+            return x;
+
+        auto p = position;
+        const auto replaced = tree[p];
+        tree[p] = x;
+
+        if (++position == length)
+            position = 0;
+
+        std::size_t levelStart = 0;
+        std::size_t count = length;
+
+        while (count > 1)
+        {
+            const auto padded = AlignedStorage::padToMultipleOf8 (count);
+            const auto group = p / 8;
+            tree[levelStart + padded + group] = Traits::reduce (tree + levelStart + 8 * group);
+            p = group;
+            levelStart += padded;
+            count = padded / 8;
+        }
+
+        return replaced;
+    }
+
+    /** The extreme of the window (the root); the neutral value before setLength. */
+    Element current() const noexcept { return tree != nullptr ? tree[treeSize] : Traits::neutral(); }
+
+    std::uint32_t getLength() const noexcept { return length; }
+    int getTreeSize() const noexcept { return treeSize; }
+    std::uint32_t getPosition() const noexcept { return position; }
+
+    /** Raw storage (treeSize + 1 entries), for inspection. */
+    const Element* data() const noexcept { return tree; }
+
+private:
+    std::uint32_t position = 0;
+    std::uint32_t length = 0;
+    Element* tree = nullptr;
+    int treeSize = 0;
+};
+
+struct SlidingMinTraits
+{
+    using Element = double;
+    static constexpr double neutral() noexcept { return std::numeric_limits<double>::max(); }
+    static double reduce (const double* g) noexcept { return minOfFourPairs (g); }
+};
+
+struct SlidingMaxTraits
+{
+    using Element = double;
+    static constexpr double neutral() noexcept { return -std::numeric_limits<double>::max(); }
+    static double reduce (const double* g) noexcept { return maxOfFourPairs (g); }
+};
+
+struct StereoSlidingMinTraits
+{
+    using Element = StereoFrame;
+    static constexpr StereoFrame neutral() noexcept { return StereoFrame::broadcast (std::numeric_limits<double>::max()); }
+    static StereoFrame reduce (const StereoFrame* g) noexcept { return minOfEightPairs (g); }
+};

@@ -1,0 +1,3 @@
+#include "dsp/SlidingMax.h"
+
+template class SlidingExtremeTree<SlidingMaxTraits>;

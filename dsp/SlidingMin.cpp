@@ -1,0 +1,3 @@
+#include "dsp/SlidingMin.h"
+
+template class SlidingExtremeTree<SlidingMinTraits>;

@@ -1,0 +1,3 @@
+#include "dsp/StereoSlidingMin.h"
+
+template class SlidingExtremeTree<StereoSlidingMinTraits>;

@@ -1,0 +1,113 @@
+#include "dsp/SlidingMax.h"
+#include "dsp/SlidingMin.h"
+#include "dsp/StereoSlidingMin.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <deque>
+#include <random>
+
+TEST (SlidingMax, ExampleMaximaAndReplacedValues)
+{
+    SlidingMax m;
+    m.setLength (3, 0.0);
+    std::vector<double> maxima, replaced;
+    for (double x : { 1.0, 5.0, 2.0, 0.0, 0.0 })
+    {
+        replaced.push_back (m.push (x));
+        maxima.push_back (m.current());
+    }
+    EXPECT_EQ (maxima, (std::vector<double> { 1, 5, 5, 5, 2 }));
+    EXPECT_EQ (replaced, (std::vector<double> { 0, 0, 0, 1, 5 }));
+}
+
+TEST (SlidingMin, TreeSizes)
+{
+    struct Case { std::uint32_t n; int treeSize; };
+    for (auto c : { Case { 1, 0 }, Case { 2, 8 }, Case { 8, 8 }, Case { 9, 24 }, Case { 64, 72 }, Case { 65, 96 }, Case { 100, 128 } })
+    {
+        SlidingMin m;
+        m.setLength (c.n, 3.0);
+        EXPECT_EQ (m.getTreeSize(), c.treeSize) << c.n;
+        EXPECT_EQ (m.current(), 3.0);
+        EXPECT_EQ (m.data()[m.getTreeSize()], 3.0); // the root is stored right after the levels
+    }
+
+    // Length 100: levels of 104, 16 and 8 with fillers past the real entries.
+    SlidingMin m;
+    m.setLength (100, 1.0);
+    const auto* t = m.data();
+    EXPECT_EQ (t[99], 1.0);
+    EXPECT_EQ (t[100], std::numeric_limits<double>::max());
+    EXPECT_EQ (t[104 + 12], 1.0);
+    EXPECT_EQ (t[104 + 13], std::numeric_limits<double>::max());
+    EXPECT_EQ (t[120 + 1], 1.0);
+    EXPECT_EQ (t[120 + 2], std::numeric_limits<double>::max());
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (t) % 16, 0u);
+}
+
+TEST (SlidingMin, MatchesABruteForceWindowForManyLengths)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+
+    for (std::uint32_t n : { 1u, 2u, 7u, 8u, 9u, 63u, 64u, 65u, 100u, 513u })
+    {
+        SlidingMin lo;
+        SlidingMax hi;
+        lo.setLength (n, 0.0);
+        hi.setLength (n, 0.0);
+        std::deque<double> window (n, 0.0);
+
+        for (int i = 0; i < 3000; ++i)
+        {
+            const auto x = dist (rng);
+            const auto oldest = window.front();
+            window.pop_front();
+            window.push_back (x);
+            EXPECT_EQ (lo.push (x), oldest);
+            hi.push (x);
+            ASSERT_EQ (lo.current(), *std::min_element (window.begin(), window.end())) << n << " " << i;
+            ASSERT_EQ (hi.current(), *std::max_element (window.begin(), window.end())) << n << " " << i;
+        }
+    }
+}
+
+TEST (SlidingMin, SameLengthKeepsContentsAndFillRestarts)
+{
+    SlidingMin m;
+    m.setLength (4, 0.0);
+    m.push (-3.0);
+    m.setLength (4, 10.0);
+    EXPECT_EQ (m.current(), -3.0);
+    m.fill (2.0);
+    EXPECT_EQ (m.current(), 2.0);
+    EXPECT_EQ (m.getPosition(), 0u);
+
+    SlidingMin empty;
+    EXPECT_EQ (empty.push (1.0), 1.0); // no storage yet: nothing breaks
+}
+
+TEST (StereoSlidingMin, EachLaneHasItsOwnMinimum)
+{
+    StereoSlidingMin m;
+    m.setLength (0.001, 10000.0, { 5.0, 5.0 }); // 10 frames
+    EXPECT_EQ (m.getLength(), 10u);
+
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<double> dist (0.0, 1.0);
+    std::deque<StereoFrame> window (10, StereoFrame { 5.0, 5.0 });
+
+    for (int i = 0; i < 500; ++i)
+    {
+        const StereoFrame x { dist (rng), dist (rng) };
+        window.pop_front();
+        window.push_back (x);
+        m.push (x);
+
+        StereoFrame expected { 1e300, 1e300 };
+        for (auto f : window)
+            expected = StereoFrame::min (expected, f);
+        ASSERT_EQ (m.current(), expected);
+    }
+}
