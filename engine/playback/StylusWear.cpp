@@ -1,0 +1,102 @@
+#include "engine/playback/StylusWear.h"
+
+#include "dsp/BiquadDesign.h"
+#include "dsp/LevelConversion.h"
+
+#include <algorithm>
+#include <cmath>
+
+void StylusWear::prepare (double rate)
+{
+    if (rate == sampleRate || ! (rate > 0.0))
+        return;
+
+    sampleRate = rate;
+    averageLength = std::max (1, static_cast<int32_t> (std::floor (rate * 6.0 / 44100.0 + 0.5)));
+    accelerationAverage.setLength (static_cast<uint32_t> (averageLength), 0.0);
+    positionSmoother = designOnePoleLowPassForMovingAverage (averageLength);
+
+    grainFilter.setSectionCount (2);
+    auto lowPass = designBesselLowPassBiquad (15000.0 / rate);
+    constexpr double perSecondSquared = 5.141890467449263e-10; // 1 / 44100^2
+    lowPass.b0 *= perSecondSquared;
+    lowPass.b1 *= perSecondSquared;
+    lowPass.b2 *= perSecondSquared;
+    grainFilter[0].copyCoefficients (lowPass);
+    grainFilter[1].copyCoefficients (designHighShelfBiquad (1200.0 / rate, 0.7, decibelsToGain (-16.0)));
+}
+
+void StylusWear::reset() noexcept
+{
+    firstSample = true;
+    grainFilter.reset();
+}
+
+double StylusWear::process (double p) noexcept
+{
+    const double f = sampleRate;
+    const double y = p * 5.890486225480861;
+
+    if (firstSample)
+    {
+        previousPosition = y;
+        positionSmoother.x1 = y;
+        const double denominator = 1.0 - positionSmoother.A1;
+        positionSmoother.y1 = denominator != 0.0 ? (positionSmoother.b0 + positionSmoother.b1) * y / denominator : 0.0;
+    }
+
+    const double v = (y - previousPosition) * f;
+    previousPosition = y;
+
+    if (firstSample)
+        previousVelocity = v;
+
+    const double a = (v - previousVelocity) * f;
+    previousVelocity = v;
+
+    if (firstSample)
+    {
+        accelerationAverage.fill (a);
+        firstSample = false;
+    }
+
+    accelerationAverage.push (a);
+    const double m = accelerationAverage.getSum() / averageLength;
+
+    double grainLevel;
+    if (m >= 0.0)
+        grainLevel = m <= 628.0 ? m * m * 0.0020284798571950182 : 800.0;
+    else
+        grainLevel = m >= -150.0 ? 0.0 : std::min (1200.0, -90.0 - 0.6 * m);
+
+    double impulse = 0.0;
+    if (grainCount < grainPeriod)
+    {
+        grainEnergy += grainLevel * grainLevel;
+        ++grainCount;
+    }
+    else
+    {
+        if (grainPeriod > 0)
+            impulse = std::sqrt (grainEnergy / grainPeriod) * (f / 44100.0) * amount * 50.0;
+
+        const auto longest = static_cast<uint32_t> (std::floor (0.01 * f));
+        const auto draw = random.next();
+        grainPeriod = longest > 0 ? static_cast<int32_t> (draw % longest) : 0;
+        grainEnergy = 0.0;
+        grainCount = 0;
+    }
+
+    const double smoothed = positionSmoother.processSample (y);
+
+    double k = 1.0;
+    if (m >= 0.0 && m <= 80.0)
+        k = 0.85 + 0.15 * std::abs (m) / 80.0;
+    else if (m < 0.0 && m >= -110.0)
+        k = 0.85 + 0.15 * std::abs (m) / 110.0;
+
+    const double w = 1.0 - (1.0 - k) * amount;
+    const double deviation = w < 1.0 ? (1.0 - w) * (smoothed - y) : 0.0;
+
+    return grainFilter.processSample (impulse) + deviation;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+#include "engine/playback/TonearmGeometry.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+/** Traces one groove wall with a stylus tip on a pivoted tonearm.
+
+    Turns the wall's recent positions (metres of lateral displacement) into the position of the tip: the
+    tip is a rounded profile of finite length along the groove, sheared by the arm's tracking error at the
+    current radius, resting on the highest point of the wall under it; when the wall falls away faster
+    than the cartridge can accelerate the tip, the tip flies ballistically until the wall catches up.
+
+    Runs at the tracing rate (twice the pickup model's rate). `prepare` allocates; `process` does not.
+    Audio thread; configured under the owner's model lock.
+*/
+class TonearmModel
+{
+public:
+    TonearmModel() = default;
+
+    /** Sizes the history for the largest contact window at the innermost radius and the slowest speed,
+        and sets the tracing rate (Hz) and speed (rpm). Allocates. */
+    void prepare (double tracingRate, double rpm);
+
+    /** Clears the wall history, the filter and the contact state. */
+    void reset() noexcept;
+
+    /** Turntable speed in rpm (at least 16.666666666666668). */
+    void setRpm (double rpm) noexcept;
+
+    /** Automatic (from the arm geometry) or manual tracking angle in degrees, clamped to -6 .. 6. */
+    void setTrackingAngle (bool automatic, double degrees) noexcept;
+
+    /** Arm geometry; the profile is rebuilt on the next sample. */
+    void setGeometry (const TonearmGeometry& geometry) noexcept;
+
+    /** Rebuilds the tracking error and the tip profile for a radius (metres, already at least 0.048 m)
+        when it moved by 0.0001 m or more, or when the geometry changed. */
+    void updateGeometry (double radius) noexcept;
+
+    /** Writes one wall sample and returns the tip position (metres). */
+    double process (double wallPosition, double radius) noexcept;
+
+    /** Writes one wall sample without tracing (keeps the history running). */
+    void push (double wallPosition) noexcept;
+
+    /** Number of samples in the wall history (2n + 1). */
+    int getRingLength() const noexcept { return static_cast<int> (wallHistory.size()); }
+
+    /** The ring length for a tracing rate: room for the largest contact half length at 0.048 m and
+        16.666666666666668 rpm on both sides of the centre. */
+    static int ringLengthFor (double tracingRate) noexcept;
+
+    static constexpr double smallestRadius = 0.048;
+    static constexpr double slowestRpm = 16.666666666666668;
+    static constexpr double largestContactHalfLength = 1.6970562748477143e-05;
+
+    // Tip, written by the pickup model's per-type configuration.
+    double scanRadius = 1.8e-05;
+    double tipHeight = 1.8e-05;
+    double contactHalfLength = 1.2727922061357856e-05;
+
+    /** Largest wall acceleration the tip follows, m/s^2. */
+    double maxAcceleration = 1000.0;
+
+    /** 0 for wall A (the lower wall), 1 for wall B. */
+    int32_t side = 0;
+
+    /** The engine's Quality: with 2 the tip is turned by the tracking error at the exact current radius. */
+    int32_t quality = 1;
+
+    // Read-outs, mainly for tests and the editor.
+    double getTrackingAngle() const noexcept { return trackingAngle; }
+    double getProfileRadius() const noexcept { return profileRadius; }
+    bool isInContact() const noexcept { return inContact; }
+    double getSamplesPerRevolution() const noexcept { return samplesPerRevolution; }
+
+private:
+    int windowHalfLength (double step) const noexcept;
+
+    double sampleRate = 88200.0;
+    double rpm = 33.333333333333336;
+    double samplesPerRevolution = 88200.0 * 60.0 / 33.333333333333336;
+    bool autoTrackingAngle = true;
+
+    // Plain ring of wall positions: one written per call, any read.
+    std::vector<double> wallHistory;
+    int32_t writePosition = 0;
+
+    std::vector<std::pair<double, double>> scratch; // (wall term, profile term) per window entry
+    std::vector<std::pair<double, double>> profile; // (lateral shear, tip height), indexed like the ring
+    double profileRadius = 0.0;
+
+    double armLength = 0.22, overhang = 0.01, offsetAngle = 20.0;
+    bool geometryDirty = true;
+    double trackingCos = 1.0, trackingSin = 0.0, trackingAngle = 0.0;
+
+    double lowPrevious = 0.0, lowPrevious2 = 0.0;
+    double flightPosition = 0.0, flightVelocity = 0.0;
+    bool inContact = true;
+    Biquad lowPass;
+};
