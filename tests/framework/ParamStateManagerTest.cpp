@@ -1,0 +1,246 @@
+// The state manager's configuration file: settings, snap specifications, user presets shared between
+// instances, corrupt files, restarts and the lock order under two threads.
+#include "framework/ParamStateManager.h"
+#include "framework/SettingsFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <thread>
+
+namespace
+{
+    const juce::String confName = "VEK Sulcato ZAN.conf";
+
+    std::unique_ptr<ParamManager> makeProduct()
+    {
+        auto m = std::make_unique<ParamManager> (3, 8, 20);
+        m->setParameter (0, std::make_unique<Parameter> ("Gain", "Gain", "dB", -10.0, 10.0, 0.0, 1));
+        m->setParameter (1, std::make_unique<Parameter> ("Width", "Width", "", 0.0, 100.0, 50.0, 0));
+        m->setParameter (2, std::make_unique<Parameter> ("Pitch", "Pitch", "", 0.0, 10.0, 0.0, 1));
+        m->setProperty ("markers", "");
+        m->initialisePresetSlots();
+        return m;
+    }
+
+    juce::File confFile() { return juce::File (settingsFilePath (confName)); }
+
+    struct StateFiles : ::testing::Test
+    {
+        void SetUp() override { clean(); }
+        void TearDown() override { clean(); }
+        static void clean()
+        {
+            ParamStateManager::releaseSharedConfiguration();
+            settingsFolder().deleteRecursively();
+        }
+    };
+}
+
+TEST_F (StateFiles, SettingsAreCreatedOnFirstWriteAndSharedBetweenInstances)
+{
+    ParamStateManager first (makeProduct(), confName), second (makeProduct(), confName);
+    juce::String value;
+    EXPECT_FALSE (first.getSetting ("rendering", "always_highest_quality", value));
+    EXPECT_TRUE (settingsFolder().isDirectory());
+    EXPECT_FALSE (confFile().exists()) << "reading writes nothing";
+
+    second.confChanged();
+    ASSERT_TRUE (first.setSetting ("rendering", "always_highest_quality", "no"));
+    auto root = juce::XmlDocument::parse (confFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "QuorvaneLabs");
+    EXPECT_EQ (root->getNumChildElements(), 1);
+    EXPECT_EQ (root->getChildByName ("rendering")->getStringAttribute ("always_highest_quality"), "no");
+
+    EXPECT_TRUE (second.confChanged());
+    EXPECT_FALSE (second.confChanged()) << "once per change";
+    ASSERT_TRUE (second.setSetting ("rendering", "always_highest_quality", "no"));
+    EXPECT_FALSE (second.confChanged()) << "the same value writes nothing";
+
+    EXPECT_TRUE (second.getSettingWithFallback ("RENDERING", "missing", "always_highest_quality", value));
+    EXPECT_EQ (value, "no");
+}
+
+TEST_F (StateFiles, EveryWriteKeepsWhatAnotherProcessWroteMeanwhile)
+{
+    ParamStateManager state (makeProduct(), confName);
+    ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.25"));
+    // Another process adds an element behind our cached copy's back, within the same second.
+    auto root = juce::XmlDocument::parse (confFile());
+    root->createNewChildElement ("update")->setAttribute ("last_update_check", "123");
+    ASSERT_TRUE (writeSettingsXml (*root, confFile()));
+
+    ASSERT_TRUE (state.setSetting ("ui", "framerate", "25"));
+    root = juce::XmlDocument::parse (confFile());
+    EXPECT_EQ (root->getChildByName ("update")->getStringAttribute ("last_update_check"), "123");
+    EXPECT_EQ (root->getChildByName ("ui")->getStringAttribute ("ui_scale"), "1.25");
+    juce::String value;
+    EXPECT_TRUE (state.getSetting ("update", "last_update_check", value));
+}
+
+TEST_F (StateFiles, TwoManagersSeeEachOthersPresetsWithoutLosingEither)
+{
+    ParamStateManager first (makeProduct(), confName), second (makeProduct(), confName);
+    first.setParameterNormalised (0, 0.75f);
+    ASSERT_TRUE (first.saveUserPreset (first.findFreeUserPresetNumber(), "First"));
+    EXPECT_EQ (first.getParamManager().getCurrentPreset(), 8);
+
+    EXPECT_EQ (second.findFreeUserPresetNumber(), 9);
+    second.setParameterNormalised (1, 0.2f);
+    ASSERT_TRUE (second.saveUserPreset (9, "Second"));
+    ASSERT_TRUE (second.setSetting ("ui", "ui_scale", "1.5"));
+
+    first.refreshFromConfigurationFile();
+    second.refreshFromConfigurationFile();
+    for (auto* state : { &first, &second })
+    {
+        EXPECT_EQ (state->getPresetName (8), "First");
+        EXPECT_EQ (state->getPresetName (9), "Second");
+        EXPECT_TRUE (state->getParamManager().getSlot (8).inUse);
+        EXPECT_TRUE (state->getParamManager().getSlot (9).inUse);
+    }
+    first.selectPreset (9);
+    EXPECT_FLOAT_EQ (first.getParameterNormalised (1), 0.2f);
+
+    // Deleted by one, gone from the other's list at its next refresh.
+    second.deleteCurrentUserPreset();
+    first.selectPreset (0);
+    first.refreshFromConfigurationFile();
+    EXPECT_FALSE (first.getParamManager().getSlot (9).inUse);
+    EXPECT_TRUE (first.getParamManager().getSlot (8).inUse);
+}
+
+TEST_F (StateFiles, PresetsSurviveACorruptFileAndARestart)
+{
+    {
+        ParamStateManager state (makeProduct(), confName);
+        state.setParameterNormalised (0, 0.9f);
+        ASSERT_TRUE (state.saveUserPreset (8, "Keeper"));
+        state.setParameterNormalised (0, 0.1f);
+        ASSERT_TRUE (state.saveDefaultPreset());
+    }
+    ParamStateManager::releaseSharedConfiguration();
+    const auto saved = confFile().loadFileAsString();
+    confFile().replaceWithText (saved.substring (0, saved.length() / 2)); // a crash halfway through a write
+
+    {
+        ParamStateManager state (makeProduct(), confName);
+        EXPECT_FALSE (state.getParamManager().getSlot (8).inUse) << "nothing readable";
+        ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.0"));
+        const auto aside = confFile().getSiblingFile (confName + ".unreadable");
+        EXPECT_EQ (aside.loadFileAsString(), saved.substring (0, saved.length() / 2)) << "never overwritten";
+
+        state.setParameterNormalised (1, 0.6f);
+        ASSERT_TRUE (state.saveUserPreset (10, "After"));
+    }
+    ParamStateManager::releaseSharedConfiguration();
+
+    ParamStateManager restarted (makeProduct(), confName);
+    EXPECT_EQ (restarted.getPresetName (10), "After");
+    restarted.selectPreset (10);
+    EXPECT_FLOAT_EQ (restarted.getParameterNormalised (1), 0.6f);
+    juce::String value;
+    EXPECT_TRUE (restarted.getSetting ("ui", "ui_scale", value));
+}
+
+TEST_F (StateFiles, SavedDefaultAndUserPresetsComeBackAfterARestart)
+{
+    {
+        ParamStateManager state (makeProduct(), confName);
+        state.setParameterNormalised (0, 0.9f);
+        ASSERT_TRUE (state.saveUserPreset (8, "Keeper"));
+        state.selectPreset (0);
+        state.setParameterNormalised (2, 0.3f);
+        ASSERT_TRUE (state.saveDefaultPreset());
+    }
+    ParamStateManager::releaseSharedConfiguration();
+
+    ParamStateManager restarted (makeProduct(), confName);
+    EXPECT_FLOAT_EQ (restarted.getParameterNormalised (2), 0.3f) << "a new instance starts with the saved Default";
+    EXPECT_EQ (restarted.getPresetName (8), "Keeper");
+    EXPECT_TRUE (restarted.getParamManager().hasNextPreset());
+    restarted.selectPreset (8);
+    EXPECT_FLOAT_EQ (restarted.getParameterNormalised (0), 0.9f);
+    EXPECT_FALSE (restarted.isPresetModified());
+}
+
+TEST_F (StateFiles, FailedSavesAreReported)
+{
+    ParamStateManager state (makeProduct(), confName);
+    settingsFolder().deleteRecursively();
+    settingsFolder().replaceWithText ("in the way");
+    state.setParameterNormalised (0, 0.9f);
+    EXPECT_FALSE (state.saveUserPreset (8, "Lost"));
+    EXPECT_FALSE (state.getParamManager().getSlot (8).inUse);
+    EXPECT_TRUE (state.isPresetModified());
+    EXPECT_FALSE (state.saveCurrentPreset());
+    EXPECT_TRUE (state.isPresetModified());
+    EXPECT_FALSE (state.setSetting ("ui", "ui_scale", "1.5"));
+    settingsFolder().deleteFile();
+}
+
+TEST_F (StateFiles, SnapSettingsFallBackToTheDefaultSpecification)
+{
+    ParamStateManager state (makeProduct(), confName);
+    state.loadSnapSetting (1, ":0:100:25");
+    EXPECT_EQ (state.getParameter (1).getSnapValues(), (std::vector<double> { 0, 25, 50, 75, 100 }));
+
+    ASSERT_TRUE (state.setSetting ("snap", "Width", "10,20"));
+    state.loadSnapSetting (1, ":0:100:25");
+    EXPECT_EQ (state.getParameter (1).getSnapValues(), (std::vector<double> { 0, 10, 20, 100 }));
+
+    ASSERT_TRUE (state.setSetting ("snap", "Width", ":0:100:0.0000001"));
+    state.loadSnapSetting (1, ":0:100:25");
+    EXPECT_EQ (state.getParameter (1).getSnapValues(), (std::vector<double> { 0, 25, 50, 75, 100 })) << "a user spec that never ends";
+}
+
+TEST_F (StateFiles, AccessorsAndSettersIgnoreBadIndexes)
+{
+    ParamStateManager state (makeProduct(), confName);
+    state.takeFlags();
+    state.setParameterNormalised (3, 0.5f);
+    state.setParameterNormalised (-1, 0.5f);
+    EXPECT_EQ (state.takeFlags(), 0u);
+    EXPECT_EQ (state.getParameterName (99), "invalid");
+    EXPECT_EQ (state.getNormalisedValue (-1), 0.0f);
+    EXPECT_EQ (state.getPresetName (50), "N/A");
+    EXPECT_TRUE (state.presetNameExists ("default"));
+
+    state.setParameterNormalised (1, state.getParameterNormalised (1));
+    EXPECT_EQ (state.getUndoCount(), 0) << "an unchanged value records nothing";
+    EXPECT_EQ (state.takeFlags(), (juce::uint32) ParamStateManager::parameterSet);
+    EXPECT_TRUE (state.isPresetModified());
+
+    state.setSampleRate (48000.0);
+    EXPECT_EQ (state.getSmoothers()[0].steps, 4800);
+}
+
+TEST_F (StateFiles, TwoThreadsRespectingTheLockOrderFinish)
+{
+    // Each thread works its own instance through every lock: instance, settings, presets file.
+    ParamStateManager first (makeProduct(), confName), second (makeProduct(), confName);
+    std::atomic<int> done { 0 };
+    const auto work = [&done] (ParamStateManager& state, int seed)
+    {
+        juce::String value;
+        for (int i = 0; i < 25; ++i)
+        {
+            state.setParameterNormalised (i % 3, (float) ((i * 7 + seed) % 10) / 10.0f);
+            state.setSetting ("stress" + juce::String (seed), "i", juce::String (i));
+            state.getSetting ("stress" + juce::String (1 - seed), "i", value);
+            if (i % 5 == 0)
+                state.saveUserPreset (8 + seed, "T" + juce::String (seed));
+            state.refreshFromConfigurationFile();
+            state.undo();
+        }
+        ++done;
+    };
+    std::thread a (work, std::ref (first), 0), b (work, std::ref (second), 1);
+    a.join();
+    b.join();
+    EXPECT_EQ (done.load(), 2);
+
+    auto root = juce::XmlDocument::parse (confFile());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("stress0")->getStringAttribute ("i"), "24");
+    EXPECT_EQ (root->getChildByName ("stress1")->getStringAttribute ("i"), "24");
+}
