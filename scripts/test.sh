@@ -4,7 +4,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$repo_root/scripts/setup.sh"
-configure "$build_dir"
+configure "$build_dir" -DSULCATO_BUILD_BENCHMARKS=OFF   # benchmarks: scripts/bench.sh
 cmake --build "$build_dir" -j "$jobs"
 
 # One Xvfb for the whole run: GUI tests need a display, the rest ignore it.
