@@ -1,0 +1,379 @@
+#include "engine/groove/GrooveBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    double quantise (double q, double step) noexcept
+    {
+        return std::round (q / step) * step; // std::round takes halves away from zero
+    }
+}
+
+//==============================================================================
+GrooveBuffer::Buffer::Buffer() noexcept
+{
+    trackers[landSmallest].setKeepLargest (false);
+    trackers[centreDeviationLargest].setKeepLargest (true);
+    trackers[widthSmallest].setKeepLargest (false);
+    trackers[widthLargest].setKeepLargest (true);
+    trackers[wallVelocityLargest].setKeepLargest (true);
+}
+
+void GrooveBuffer::Buffer::computeStatistics() noexcept
+{
+    for (auto& tracker : trackers)
+        tracker.clear();
+
+    if (rate <= 0.0 || rpm <= 0.0)
+        return;
+
+    const auto trim = static_cast<std::int64_t> (std::ceil (rate * 0.01));
+    const auto revolution = static_cast<std::int64_t> (std::floor (60.0 / rpm * rate + 0.5));
+    const auto count = static_cast<std::int64_t> (std::min<std::uint64_t> (fill, records.size()));
+
+    for (std::int64_t i = trim; i < count - trim; ++i)
+    {
+        const auto& r = records[(size_t) i];
+        const auto deviation = std::abs ((r.wallA + r.wallB) * 0.5 - r.centre);
+        trackers[centreDeviationLargest].add (quantise (deviation, 1e-7), i, revolution);
+
+        const auto width = quantise (r.wallB - r.wallA, 1e-7);
+        trackers[widthSmallest].add (width, i, revolution);
+        trackers[widthLargest].add (width, i, revolution);
+
+        if (i > trim)
+        {
+            const auto& previous = records[(size_t) i - 1];
+            const auto velocity = std::max (std::abs (r.wallB - previous.wallB) * rate,
+                                            std::abs (r.wallA - previous.wallA) * rate);
+            trackers[wallVelocityLargest].add (quantise (velocity, 0.001), i, revolution);
+        }
+
+        if (i >= trim + revolution)
+        {
+            // the gap to the same angle one revolution earlier
+            const auto land = records[(size_t) (i - revolution)].wallA - r.wallB;
+            trackers[landSmallest].add (quantise (land, 1e-7), i, revolution);
+        }
+    }
+}
+
+void GrooveBuffer::Buffer::taperEnds() noexcept
+{
+    const auto valid = std::min<std::uint64_t> (fill, records.size());
+    const auto count = std::min<std::uint64_t> (valid, (std::uint64_t) std::max (0.0, std::floor (rate * 0.01)));
+
+    for (std::uint64_t i = 0; i < count; ++i)
+    {
+        const auto v = (double) i / (double) count;
+        const auto w = (3.0 - 2.0 * v) * v * v;
+
+        for (auto index : { i, valid - 1 - i })
+        {
+            auto& r = records[(size_t) index];
+            const auto mid = (r.wallA + r.wallB) * 0.5;
+            const auto halfSpan = (r.wallA - r.wallB) * 0.5 * w;
+            r.wallA = mid + halfSpan;
+            r.wallB = mid - halfSpan;
+        }
+    }
+}
+
+//==============================================================================
+GrooveBuffer::Ring::Ring (std::uint64_t size)
+    : records ((size_t) size), lateral ((size_t) size), vertical ((size_t) size)
+{
+}
+
+GrooveBuffer::GrooveBuffer() = default;
+
+GrooveBuffer::~GrooveBuffer() = default;
+
+std::uint64_t GrooveBuffer::capacityForRate (double sampleRate, double historySeconds) noexcept
+{
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return 0;
+
+    return (std::uint64_t) std::floor (historySeconds * sampleRate + 0.5);
+}
+
+std::uint64_t GrooveBuffer::getCapacity() const noexcept
+{
+    return ring != nullptr ? capacity : 0;
+}
+
+void GrooveBuffer::acquire() noexcept
+{
+    int expected = 0;
+
+    if (lock.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+        return;
+
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        expected = 0;
+
+        if (lock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+            return;
+    }
+
+    for (;;)
+    {
+        std::this_thread::yield();
+        expected = 0;
+
+        if (lock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+            return;
+    }
+}
+
+void GrooveBuffer::emptyLocked() noexcept
+{
+    fill = 0;
+    lastPosition = -1;
+    writeIndex = 0;
+    pushCount = 0;
+    ++generation;
+}
+
+void GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
+{
+    const auto newCapacity = newRing != nullptr ? (std::uint64_t) newRing->records.size() : 0;
+
+    acquire();
+    std::swap (ring, newRing);
+    capacity = newCapacity;
+    emptyLocked();
+    release();
+
+    // newRing now holds the old ring, which is freed here, outside the lock
+}
+
+void GrooveBuffer::setRecording (bool shouldRecord)
+{
+    if (shouldRecord == recording)
+        return;
+
+    recording = shouldRecord;
+
+    if (recording)
+    {
+        const auto size = capacityForRate (rate, seconds);
+        replaceRing (size > 0 ? std::make_unique<Ring> (size) : nullptr);
+    }
+    else
+    {
+        replaceRing (nullptr);
+        snapshot = nullptr; // a reader still holding it keeps its own reference
+    }
+}
+
+void GrooveBuffer::setSampleRate (double newRate)
+{
+    samplesPerRevolution = rpm > 0.0 ? 60.0 / rpm * newRate : 0.0;
+
+    if (newRate == rate)
+        return;
+
+    rate = newRate;
+    snapshot = nullptr;
+
+    if (recording)
+    {
+        const auto size = capacityForRate (rate, seconds);
+        replaceRing (size > 0 ? std::make_unique<Ring> (size) : nullptr);
+    }
+    else
+    {
+        acquire();
+        emptyLocked();
+        release();
+    }
+}
+
+void GrooveBuffer::setRpm (double newRpm) noexcept
+{
+    if (newRpm == rpm)
+        return;
+
+    acquire();
+    rpm = newRpm;
+    samplesPerRevolution = rpm > 0.0 ? 60.0 / rpm * rate : 0.0;
+    emptyLocked();
+    release();
+}
+
+void GrooveBuffer::push (double wallA, double wallB, double centre, double lateralValue, double verticalValue,
+                         std::int64_t position, bool hostMode) noexcept
+{
+    double phase = 0.0;
+
+    if (samplesPerRevolution > 0.0)
+    {
+        const auto turns = (double) position / samplesPerRevolution;
+        phase = turns - std::floor (turns);
+    }
+
+    acquire();
+
+    if (ring == nullptr || capacity == 0)
+    {
+        release();
+        return;
+    }
+
+    if (hostMode != followsHost)
+    {
+        followsHost = hostMode;
+        emptyLocked();
+    }
+
+    if (position != lastPosition + 1 && (fill != 0 || writeIndex != 0))
+        emptyLocked(); // a jump or a restart
+
+    ring->records[(size_t) writeIndex] = { wallA, wallB, phase, centre };
+    ring->lateral[(size_t) writeIndex] = (float) lateralValue;
+    ring->vertical[(size_t) writeIndex] = (float) verticalValue;
+
+    if (++writeIndex >= capacity)
+        writeIndex = 0;
+
+    if (fill < capacity)
+        ++fill;
+
+    ++pushCount;
+    lastPosition = position;
+    release();
+}
+
+void GrooveBuffer::clear() noexcept
+{
+    acquire();
+    emptyLocked();
+    release();
+}
+
+GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
+{
+    // a copy a reader still holds is never overwritten under it
+    if (snapshot == nullptr || snapshot->getReferenceCount() > 1)
+        snapshot = new Buffer();
+
+    auto& out = *snapshot;
+
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        acquire();
+        const auto startGeneration = generation;
+        const auto startPushes = pushCount;
+        const auto ringCapacity = capacity;
+        const auto total = ring != nullptr ? fill : 0;
+        const auto newest = writeIndex == 0 ? (ringCapacity > 0 ? ringCapacity - 1 : 0) : writeIndex - 1;
+        const auto newestPosition = lastPosition;
+        const auto hostMode = followsHost;
+        const auto snapshotRate = rate;
+        const auto snapshotRpm = rpm;
+        release();
+
+        out.records.resize ((size_t) total);
+        out.lateral.resize ((size_t) total);
+        out.vertical.resize ((size_t) total);
+
+        // copy newest to oldest; `valid` shrinks as the audio thread overwrites the oldest records
+        std::uint64_t copied = 0;
+        std::uint64_t valid = total;
+        bool restarted = false;
+
+        while (copied < valid)
+        {
+            acquire();
+
+            if (generation != startGeneration)
+            {
+                release();
+                restarted = true;
+                break;
+            }
+
+            const auto pushed = pushCount - startPushes;
+            const auto overwritten = total + pushed > ringCapacity ? total + pushed - ringCapacity : 0;
+            valid = total - std::min (total, overwritten);
+            const auto n = std::min<std::uint64_t> ((std::uint64_t) snapshotSliceRecords,
+                                                    valid > copied ? valid - copied : 0);
+
+            // walk back from the slice's newest record, wrapping below index 0
+            auto source = (newest + ringCapacity - (copied % ringCapacity)) % ringCapacity;
+            auto target = total - 1 - copied;
+
+            for (std::uint64_t k = 0; k < n; ++k)
+            {
+                out.records[(size_t) target] = ring->records[(size_t) source];
+                out.lateral[(size_t) target] = ring->lateral[(size_t) source];
+                out.vertical[(size_t) target] = ring->vertical[(size_t) source];
+                --target;
+                source = source == 0 ? ringCapacity - 1 : source - 1;
+            }
+
+            release();
+            copied += n;
+        }
+
+        if (restarted)
+            continue;
+
+        const auto dropped = (size_t) (total - valid);
+
+        if (dropped > 0)
+        {
+            std::move (out.records.begin() + (std::ptrdiff_t) dropped, out.records.end(), out.records.begin());
+            std::move (out.lateral.begin() + (std::ptrdiff_t) dropped, out.lateral.end(), out.lateral.begin());
+            std::move (out.vertical.begin() + (std::ptrdiff_t) dropped, out.vertical.end(), out.vertical.begin());
+            out.records.resize ((size_t) valid);
+            out.lateral.resize ((size_t) valid);
+            out.vertical.resize ((size_t) valid);
+        }
+
+        out.fill = valid;
+        out.rate = snapshotRate;
+        out.rpm = snapshotRpm;
+        out.prepared = 0;
+
+        if (hostMode)
+        {
+            out.lastPosition = newestPosition;
+        }
+        else
+        {
+            if (valid != 0)
+            {
+                const auto shift = radiusOffset.load (std::memory_order_relaxed) - out.records[0].centre;
+
+                for (size_t i = 0; i < (size_t) valid; ++i)
+                {
+                    auto& r = out.records[i];
+                    r.centre += shift;
+                    r.wallA += shift;
+                    r.wallB += shift;
+                }
+            }
+
+            out.lastPosition = (std::int64_t) valid - 1;
+        }
+
+        return snapshot;
+    }
+
+    // the history kept restarting under the copy: hand out an empty one
+    out.records.clear();
+    out.lateral.clear();
+    out.vertical.clear();
+    out.fill = 0;
+    out.lastPosition = -1;
+    out.rate = rate;
+    out.rpm = rpm;
+    out.prepared = 0;
+    return snapshot;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "dsp/ExtremaTracker.h"
+#include "engine/groove/GrooveRecord.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** The last 18 seconds of the simulated groove, for the groove microscope.
+
+    The groove simulator pushes one record per oversampled sample on the audio thread; the message thread
+    takes time-ordered copies with getSnapshot. A ring of 18 s at the highest oversampled rates is several
+    hundred megabytes, so the ring exists only while recording is switched on (setRecording, message thread)
+    and is released when it is switched off; push does nothing while there is no ring.
+
+    The ring is guarded by a spin lock that the audio thread holds only for a few stores per push. A
+    snapshot copies the ring in slices of at most snapshotSliceRecords records per lock hold, newest first;
+    records that the audio thread overwrites meanwhile are dropped from the oldest end of the copy, so the
+    copy is always one contiguous, time-ordered run that ends at the newest record of the moment the
+    snapshot began.
+*/
+class GrooveBuffer
+{
+public:
+    /** Records copied per lock hold while taking a snapshot: one block's records at the highest
+        oversampling (32 frames x 8). */
+    static constexpr int snapshotSliceRecords = 256;
+
+    /** A time-ordered copy of the groove history handed to the editor (reference-counted). The reader owns
+        the copy: it may run the statistics and the end taper on it and displace its walls. */
+    class Buffer : public juce::ReferenceCountedObject
+    {
+    public:
+        using Ptr = juce::ReferenceCountedObjectPtr<Buffer>;
+
+        enum TrackerIndex
+        {
+            landSmallest = 0,
+            centreDeviationLargest,
+            widthSmallest,
+            widthLargest,
+            wallVelocityLargest,
+            numTrackers
+        };
+
+        Buffer() noexcept;
+
+        std::vector<GrooveRecord> records; ///< time-ordered; the first `fill` are valid
+        std::vector<float> lateral;        ///< one audio value per record
+        std::vector<float> vertical;       ///< one audio value per record
+        std::int64_t lastPosition = 0;     ///< host position of the newest record, or its index when free-running
+        std::uint64_t fill = 0;            ///< number of valid records
+        double rate = 0.0;                 ///< records per second
+        double rpm = 33.333333333333336;
+        ExtremaTracker trackers[numTrackers];
+        std::int32_t seed = 0;             ///< seed of the lacquer unevenness for this copy
+        std::uint8_t prepared = 0;         ///< set by the reader once it has run its statistics
+
+        /** Hotspots of the copy: smallest land, largest centre deviation, smallest and largest width and
+            largest wall velocity, 10 ms trimmed at each end, kept more than one revolution apart. */
+        void computeStatistics() noexcept;
+
+        /** Narrows the groove smoothly to zero width over the first and last 10 ms. */
+        void taperEnds() noexcept;
+    };
+
+    GrooveBuffer();
+    ~GrooveBuffer();
+
+    /** Allocates the ring (true) or releases it and the cached snapshot (false). Message thread or under
+        the engine's model lock; never the audio thread. Switching on empties the history. */
+    void setRecording (bool shouldRecord);
+    bool isRecording() const noexcept { return recording; }
+
+    /** Oversampled rate of the pushes. A changed rate empties the history and, while recording,
+        reallocates the ring (prepare time only; with an unchanged rate nothing is allocated). */
+    void setSampleRate (double newRate);
+
+    /** Disc speed; a change empties the history. Allocates nothing. */
+    void setRpm (double newRpm) noexcept;
+
+    /** One groove point at a host position (oversampled samples). A position that does not follow the
+        previous one, or a change of followsHost, restarts the history. Audio thread; no allocation. */
+    void push (double wallA, double wallB, double centre, double lateral, double vertical,
+               std::int64_t position, bool followsHost) noexcept;
+
+    /** A time-ordered copy of the history. The cached snapshot object is reused only when no reader
+        holds it any more; otherwise a new one is made. Message thread. */
+    Buffer::Ptr getSnapshot();
+
+    /** Empties the history. Any thread but the audio thread's push. */
+    void clear() noexcept;
+
+    /** Display radius of the free-running playhead (metres); free-running snapshots are rebased to it. */
+    void setRadiusOffset (double radius) noexcept { radiusOffset.store (radius, std::memory_order_relaxed); }
+
+    double getHistorySeconds() const noexcept { return seconds; }
+    double getSampleRate() const noexcept { return rate; }
+
+    /** Records the ring holds at the current rate (0 while not recording). */
+    std::uint64_t getCapacity() const noexcept;
+
+    /** floor(seconds x rate + 0.5): the ring length for a rate. */
+    static std::uint64_t capacityForRate (double rate, double seconds = 18.0) noexcept;
+
+private:
+    struct Ring
+    {
+        explicit Ring (std::uint64_t capacity);
+
+        std::vector<GrooveRecord> records;
+        std::vector<float> lateral;
+        std::vector<float> vertical;
+    };
+
+    void acquire() noexcept;
+    void release() noexcept { lock.exchange (0, std::memory_order_release); }
+    void emptyLocked() noexcept;
+    void replaceRing (std::unique_ptr<Ring> newRing);
+
+    const double seconds = 18.0;
+    double rate = 44100.0;
+    double rpm = 33.333333333333336;
+    double samplesPerRevolution = 0.0;
+    bool recording = false;
+
+    std::unique_ptr<Ring> ring;       // swapped under the lock, freed outside it
+    std::uint64_t capacity = 0;       // ring length, 0 without a ring
+    std::uint64_t writeIndex = 0;
+    std::uint64_t fill = 0;
+    std::int64_t lastPosition = -1;
+    std::uint64_t pushCount = 0;      // pushes since the last restart
+    std::uint64_t generation = 0;     // bumped on every restart, so a sliced snapshot sees it
+    bool followsHost = false;
+    std::atomic<double> radiusOffset { 0.0 };
+    std::atomic<int> lock { 0 };
+
+    Buffer::Ptr snapshot;
+
+    JUCE_DECLARE_NON_COPYABLE (GrooveBuffer)
+};
