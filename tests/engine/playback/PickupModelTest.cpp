@@ -259,3 +259,22 @@ TEST (PickupModel, SwitchingSampleIsTheContactOutputDelayedByTheLatency)
     EXPECT_EQ (model.getCurrentType(), 2);
     EXPECT_NEAR (mid, expected[expected.size() - 1 - (size_t) latency], 1.0e-15);
 }
+
+TEST (PickupModel, DistortionMeterFadesInAndGrowsWithLevel)
+{
+    constexpr double rate = 88200.0;
+    auto reading = [&] (double amplitude, int frames)
+    {
+        PickupModel model;
+        configure (model, rate, 4, 33.333333333333336, 1, false);
+        play (model, rate, frames, amplitude, 0.07, 0.07);
+        return model.getDistortion();
+    };
+
+    EXPECT_EQ (reading (4.0e-5, 1), 0.0); // the reading starts from zero after a reset
+    const double quiet = reading (2.0e-6, static_cast<int> (rate * 2.0));
+    const double loud = reading (6.0e-5, static_cast<int> (rate * 2.0));
+    EXPECT_TRUE (std::isfinite (quiet) && std::isfinite (loud));
+    EXPECT_GT (loud, quiet);
+    EXPECT_GT (loud, 0.0);
+}
