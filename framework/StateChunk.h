@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The plug-in state chunk in JUCE's binary-XML form: the magic "VC2!" (0x21324356, little-endian), the
+    XML text's length in bytes (32-bit little-endian), the UTF-8 XML text, one terminating zero byte.
+    Any thread; no locks. */
+namespace StateChunk
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    /** Writes the element as a chunk (replacing what dest held). */
+    void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
+
+    /** Reads a chunk: null unless the data is longer than 8 bytes, starts with the magic, has a length
+        field greater than 0 (read as signed) and holds XML whose root tag is expectedRootTag. At most
+        min(length, size - 8) bytes are read. */
+    std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& expectedRootTag);
+}

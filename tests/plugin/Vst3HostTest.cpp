@@ -1,0 +1,149 @@
+// The shipped VST3, loaded and driven through JUCE's VST3 hosting like a host would.
+#include "tests/support/TestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+class Vst3Host : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        formats.addFormat (new juce::VST3PluginFormat());
+        juce::OwnedArray<juce::PluginDescription> found;
+        formats.getFormat (0)->findAllTypesForFile (found, SULCATO_VST3_BUNDLE);
+        ASSERT_EQ (found.size(), 1) << "no plug-in in " << SULCATO_VST3_BUNDLE;
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = formats.createPluginInstance (description, rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    testsupport::ScopedGuiInit gui;
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+};
+
+float processAndMeasure (juce::AudioPluginInstance& plugin, double rate, int blockSize, int numBlocks)
+{
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    int t = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.25f * std::sin ((float) t * 0.05f));
+        plugin.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            peak = std::max (peak, buffer.getMagnitude (ch, 0, blockSize));
+    }
+    plugin.releaseResources();
+    return peak;
+}
+}
+
+TEST_F (Vst3Host, IdentityBusesAndPrograms)
+{
+    EXPECT_EQ (description.name, "VEK Sulcato ZAN");
+    EXPECT_EQ (description.manufacturerName, "Quorvane Labs");
+    EXPECT_EQ (description.version, "1.0.5");
+    EXPECT_FALSE (description.isInstrument);
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_GT (plugin->getParameters().size(), 0);
+    EXPECT_GT (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+}
+
+TEST_F (Vst3Host, ParametersHaveTextsAndSteps)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    for (auto* p : plugin->getParameters())
+    {
+        SCOPED_TRACE (p->getName (100).toStdString());
+        EXPECT_FALSE (p->getName (100).isEmpty());
+        EXPECT_FALSE (p->getCurrentValueAsText().isEmpty());
+        EXPECT_GE (p->getValue(), 0.0f);
+        EXPECT_LE (p->getValue(), 1.0f);
+        if (p->isDiscrete())
+            EXPECT_GE (p->getNumSteps(), 2);
+    }
+}
+
+TEST_F (Vst3Host, ProcessesEveryBlockSizeAndRateWithFiniteOutput)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    for (double rate : { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        for (int block : { 1, 32, 33, 512, 4096 })
+        {
+            const float peak = processAndMeasure (*plugin, rate, block, block == 1 ? 2000 : 8);
+            EXPECT_TRUE (std::isfinite (peak)) << rate << " Hz, " << block;
+            EXPECT_LT (peak, 4.0f) << rate << " Hz, " << block;
+        }
+}
+
+TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    auto& params = first->getParameters();
+    ASSERT_GT (params.size(), 0);
+
+    // Move every parameter somewhere other than its default.
+    for (auto* p : params)
+    {
+        const float target = p->getDefaultValue() < 0.5f ? 1.0f : 0.0f;
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (target);
+        p->endChangeGesture();
+    }
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText())
+            << params[i]->getName (100);
+
+    // Garbage leaves the instance as it was.
+    const char garbage[] = "VC2!\xff\xff\xff\x7fnot xml";
+    second->setStateInformation (garbage, (int) sizeof (garbage));
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText());
+}
+
+TEST_F (Vst3Host, EditorOpensAndCloses)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
+    editor->setVisible (false);
+    editor.reset();
+}
