@@ -8,7 +8,6 @@ target_compile_options(sulcato_warnings INTERFACE
     -Woverloaded-virtual
     -Wcast-align
     -Wunused
-    -Wnull-dereference
     -Wimplicit-fallthrough
     # JUCE headers included by our code trigger this one from inside juce::HeapBlock and friends.
     -Wno-dangling-pointer

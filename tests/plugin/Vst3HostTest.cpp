@@ -80,7 +80,9 @@ TEST_F (Vst3Host, ParametersHaveTextsAndSteps)
         EXPECT_GE (p->getValue(), 0.0f);
         EXPECT_LE (p->getValue(), 1.0f);
         if (p->isDiscrete())
+        {
             EXPECT_GE (p->getNumSteps(), 2);
+        }
     }
 }
 
