@@ -121,15 +121,23 @@ TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
     auto second = load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
+    // JUCE's VST3 wrapper adds a "Program" parameter of its own; programs are checked elsewhere.
+    auto isOurs = [] (juce::AudioProcessorParameter* p) { return p->getName (100) != "Program"; };
     for (int i = 0; i < params.size(); ++i)
-        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText())
-            << params[i]->getName (100);
+        if (isOurs (params[i]))
+        {
+            EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText())
+                << params[i]->getName (100);
+        }
 
     // Garbage leaves the instance as it was.
     const char garbage[] = "VC2!\xff\xff\xff\x7fnot xml";
     second->setStateInformation (garbage, (int) sizeof (garbage));
     for (int i = 0; i < params.size(); ++i)
-        EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText());
+        if (isOurs (params[i]))
+        {
+            EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText());
+        }
 }
 
 TEST_F (Vst3Host, EditorOpensAndCloses)

@@ -1,0 +1,697 @@
+#include "framework/QuorvaneLabsAudioProcessor.h"
+
+#include "framework/DiscreteParameter.h"
+#include "framework/FrameworkInfo.h"
+#include "framework/ReaperVendorQuery.h"
+#include "framework/StateChunk.h"
+
+const juce::String QuorvaneLabsAudioProcessor::displayName { "VEK Sulcato ZAN" };
+const juce::String QuorvaneLabsAudioProcessor::confFileName { "VEK Sulcato ZAN.conf" };
+const juce::String QuorvaneLabsAudioProcessor::stateRootTag { "VEKSulcatoZAN" };
+const juce::String QuorvaneLabsAudioProcessor::versionText { "1.0.5" };
+
+namespace
+{
+struct LiveInstances
+{
+    juce::CriticalSection lock;
+    std::set<QuorvaneLabsAudioProcessor*> instances;
+};
+
+LiveInstances& liveInstances()
+{
+    static LiveInstances live;
+    return live;
+}
+
+std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int maximum, int defaultValue, const char* texts)
+{
+    return std::make_unique<DiscreteParameter> (id, "", "", minimum, maximum, defaultValue, texts);
+}
+}
+
+juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
+const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
+
+//==============================================================================
+QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamManager> params,
+                                                        const std::vector<ItemDescriptor>& dataItems,
+                                                        const BusesProperties& buses,
+                                                        const std::vector<int>& hostOrder)
+    : juce::AudioProcessor (buses),
+      DataInterface (const_cast<juce::CriticalSection&> (getCallbackLock()), dataItems),
+      stateManager (std::move (params), confFileName)
+{
+    const int count = stateManager.getNumParameters();
+    if ((int) hostOrder.size() == count && count > 0)
+        stateManager.setHostParameterOrder (hostOrder);
+
+    for (int position = 0; position < count; ++position)
+    {
+        const int index = stateManager.isHostOrderSet() ? hostOrder[(size_t) position] : position;
+        auto* adapter = new QuorvaneLabsAudioProcessorParameter (*this, index);
+        addParameter (adapter);
+        hostParameters.push_back (adapter);
+        if ((stateManager.getParameter (index).getTypeFlags() & Parameter::bypassParameter) != 0)
+            bypassAdapter = adapter;
+    }
+
+    for (int i = 0; i < count; ++i)
+        if ((stateManager.getParameter (i).getTypeFlags() & Parameter::metaParameter) != 0)
+            priorityParameters.push_back (i);
+
+    globalSettings.setParameter (0, makeGlobalSetting ("sliderMode", 0, 1, 0, "velocity|linear"));
+    globalSettings.setParameter (1, makeGlobalSetting ("mouseSensitivity", 1, 200, 100, ""));
+    globalSettings.setParameter (2, makeGlobalSetting ("useOpenGL", 0, 1, 0, "no|yes"));
+    globalSettings.setParameter (3, makeGlobalSetting ("checkForUpdate", 0, 1, 0, "no|yes"));
+    globalSettings.setParameter (4, makeGlobalSetting ("showUpdateNotifications", 0, 1, 0, "no|yes"));
+    globalSettings.setParameter (5, makeGlobalSetting ("cacheAnalyzedAudioFiles", 0, 1, 0, "no|yes"));
+    juce::Random random;
+    random.setSeedRandomly();
+    globalSettings.setParameter (6, makeGlobalSetting ("id", 0, 100000000, random.nextInt (100000000), ""));
+    globalSettings.buildDefaultSnapLists();
+    globalSettings.setFileAndLoad ("global.conf");
+    stateManager.setGlobalSettings (&globalSettings);
+
+    juce::String value;
+    if (stateManager.getSetting ("rendering", "always_highest_quality", value) && value.isNotEmpty())
+        alwaysHighestQualityWhenRendering = value == "yes";
+    else
+        stateManager.setSetting ("rendering", "always_highest_quality", "no");
+
+    setInstanceName ({}, true);
+
+    for (auto* key : { "AAX_stepped_force_old_behavior", "AAX_useLegacyPluginID" })
+        if (! stateManager.getSetting ("on_load", key, value))
+            stateManager.setSetting ("on_load", key, "0");
+
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    liveInstances().instances.insert (this);
+}
+
+QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
+{
+    {
+        const juce::ScopedLock sl (getLiveInstancesLock());
+        liveInstances().instances.erase (this);
+        if (liveInstances().instances.empty())
+            ParamStateManager::releaseSharedConfiguration();
+    }
+    reaperBridge.reset();
+    setPlayHead (nullptr);
+    juce::AudioProcessor::setPlayHead (nullptr);
+    ownedPlayHead.reset();
+}
+
+const juce::String QuorvaneLabsAudioProcessor::getName() const { return displayName; }
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    updateNameFromHost();
+    prepared = false;
+    preparedSampleRate = sampleRate;
+
+    if (sampleRate != smootherRate)
+    {
+        stateManager.setSampleRate (sampleRate);
+        smootherRate = sampleRate;
+    }
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        editorOpenAtPrepare = getActiveEditor() != nullptr;
+        // The float bridge works in pieces of at most this many frames, so it never allocates per block.
+        doubleBuffer.setSize (std::max ({ getTotalNumInputChannels(), getTotalNumOutputChannels(), 1 }),
+                              std::max (maximumExpectedSamplesPerBlock, subBlockSize), false, true, false);
+    }
+
+    ParamStateManager::reloadConfIfChanged (confFileName);
+    juce::String value;
+    alwaysHighestQualityWhenRendering = stateManager.getSetting ("rendering", "always_highest_quality", value) && value == "yes";
+
+    rotationCounter = 0;
+    prepared = true;
+}
+
+void QuorvaneLabsAudioProcessor::releaseResources()
+{
+    prepared = false;
+    stateManager.resetSmoothers();
+    requestedLatency = getLatencySamples();
+    latencyChangePending = false;
+}
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // JUCE 7's wrappers never call processBlockBypassed while a bypass parameter exists.
+    const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
+    processBlockFloat (buffer, midi, bypassed);
+}
+
+void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
+    processBlockDouble (buffer, midi, bypassed);
+    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockFloat (buffer, midi, true);
+}
+
+void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    processBlockDouble (buffer, midi, true);
+}
+
+void QuorvaneLabsAudioProcessor::processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int numInputs = getTotalNumInputChannels();
+    const int channels = std::min (doubleBuffer.getNumChannels(), std::max (numInputs, getTotalNumOutputChannels()));
+    const int capacity = doubleBuffer.getNumSamples();
+    const int total = buffer.getNumSamples();
+
+    if (channels == 0 || capacity == 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    // A host may send more frames than it announced: work in pieces that fit the prepared buffer.
+    for (int offset = 0; offset < total; offset += capacity)
+    {
+        const int n = std::min (capacity, total - offset);
+        juce::AudioBuffer<double> piece (doubleBuffer.getArrayOfWritePointers(), channels, 0, n);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* dest = piece.getWritePointer (ch);
+            if (ch < numInputs && ch < buffer.getNumChannels())
+            {
+                const auto* src = buffer.getReadPointer (ch, offset);
+                for (int i = 0; i < n; ++i)
+                    dest[i] = (double) src[i];
+            }
+            else
+            {
+                juce::FloatVectorOperations::clear (dest, n);
+            }
+        }
+
+        processBlockDouble (piece, midi, bypassed);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* dest = buffer.getWritePointer (ch, offset);
+            if (ch < channels && ch < getTotalNumOutputChannels() && ch < numInputs)
+            {
+                const auto* src = piece.getReadPointer (ch);
+                for (int i = 0; i < n; ++i)
+                    dest[i] = (float) src[i];
+            }
+            else
+            {
+                juce::FloatVectorOperations::clear (dest, n);
+            }
+        }
+    }
+}
+
+void QuorvaneLabsAudioProcessor::processBlockDouble (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool)
+{
+}
+
+juce::AudioProcessorParameter* QuorvaneLabsAudioProcessor::getBypassParameter() const { return bypassAdapter; }
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::deliverIfChanged (int index)
+{
+    if (stateManager.testAndClearParameterFlags (index, Parameter::processorBit))
+        parameterChanged (index);
+}
+
+void QuorvaneLabsAudioProcessor::applyPriorityParameterChanges()
+{
+    for (int index : priorityParameters)
+        deliverIfChanged (index);
+}
+
+void QuorvaneLabsAudioProcessor::processParameterChanges (int numSamples)
+{
+    applyPriorityParameterChanges();
+
+    rotationCounter += numSamples;
+    if (rotationCounter > 1000000000)
+        rotationCounter = 0;
+
+    if (const int n = stateManager.getNumParameters(); n > 0)
+        deliverIfChanged ((rotationCounter / subBlockSize) % n);
+
+    processPendingFromAudioThread();
+}
+
+void QuorvaneLabsAudioProcessor::applyAllParameterChanges()
+{
+    if (isRemote())
+        return;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    const juce::ScopedNoDenormals noDenormals;
+    applyPriorityParameterChanges();
+    for (int i = 0; i < stateManager.getNumParameters(); ++i)
+        deliverIfChanged (i);
+    stateManager.takeFlags();
+}
+
+void QuorvaneLabsAudioProcessor::flushParameterChanges()
+{
+    if (isRemote())
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    applyPriorityParameterChanges();
+
+    const int count = stateManager.getNumParameters();
+    int budget = getBlockSize() / subBlockSize;
+    if (budget == 0 || ! isHostProcessing())
+        budget = count;
+
+    int delivered = 0;
+    for (int pass = 0; pass < 3 && delivered < budget; ++pass)
+    {
+        int deliveredThisPass = 0;
+        for (int i = 0; i < count && delivered < budget; ++i)
+        {
+            if (stateManager.testAndClearParameterFlags (i, Parameter::processorBit))
+            {
+                parameterChanged (i);
+                ++delivered;
+                ++deliveredThisPass;
+            }
+        }
+        if (deliveredThisPass == 0)
+            break;
+    }
+
+    stateManager.takeFlags();
+}
+
+void QuorvaneLabsAudioProcessor::tryFlushParameterChanges()
+{
+    {
+        const juce::ScopedTryLock stl (getCallbackLock());
+        if (stl.isLocked())
+            flushParameterChanges();
+    }
+    updateHostDisplay();
+}
+
+int QuorvaneLabsAudioProcessor::hostIndexOf (int index) const
+{
+    return stateManager.isHostOrderSet() ? stateManager.getHostIndexOfParameter (index) : index;
+}
+
+void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
+{
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        applyPriorityParameterChanges();
+    }
+
+    for (int i = 0; i < stateManager.getNumParameters(); ++i)
+    {
+        if (! stateManager.testAndClearParameterFlags (i, Parameter::hostBit))
+            continue;
+
+        const float v = stateManager.normaliseForHost (i, stateManager.getParameterNormalised (i));
+        const int h = hostIndexOf (i);
+        if (juce::isPositiveAndBelow (h, (int) hostParameters.size()))
+            hostParameters[(size_t) h]->sendValueChangedMessageToListeners (v); // informs the host; never calls setValue
+    }
+}
+
+void QuorvaneLabsAudioProcessor::setParameterFromEditor (int index, float normalised)
+{
+    stateManager.setParameterNormalised (index, normalised);
+
+    if (! isRemote())
+    {
+        const juce::ScopedTryLock stl (getCallbackLock());
+        if (stl.isLocked())
+            flushParameterChanges();
+    }
+
+    const float v = stateManager.normaliseForHost (index, stateManager.getParameterNormalised (index));
+    const int h = hostIndexOf (index);
+    if (juce::isPositiveAndBelow (h, (int) hostParameters.size()))
+        hostParameters[(size_t) h]->sendValueChangedMessageToListeners (v);
+    stateManager.testAndClearParameterFlags (index, Parameter::hostBit);
+}
+
+void QuorvaneLabsAudioProcessor::beginHostGesture (int hostPosition)
+{
+    if (juce::isPositiveAndBelow (hostPosition, (int) hostParameters.size()))
+        hostParameters[(size_t) hostPosition]->beginChangeGesture();
+}
+
+void QuorvaneLabsAudioProcessor::endHostGesture (int hostPosition)
+{
+    if (juce::isPositiveAndBelow (hostPosition, (int) hostParameters.size()))
+        hostParameters[(size_t) hostPosition]->endChangeGesture();
+}
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::setLatencyDeferred (int samples)
+{
+    if (samples == requestedLatency)
+        return;
+    requestedLatency = samples;
+
+    const juce::PluginHostType host;
+    const bool reportNow = (wrapperType == wrapperType_AudioUnit && (host.isReaper() || host.isLogic()))
+                        || wrapperType == wrapperType_AAX
+                        || ! isHostProcessing();
+    if (! reportNow)
+    {
+        latencyChangePending = true;
+        return;
+    }
+
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+    latencyChangePending = false;
+}
+
+bool QuorvaneLabsAudioProcessor::takeLatencyChangePending (bool clear)
+{
+    return clear ? latencyChangePending.exchange (false) : latencyChangePending.load();
+}
+
+bool QuorvaneLabsAudioProcessor::isHostProcessing() const
+{
+    return ReaperBridge::isHostProcessing (reaperBridge.get(), prepared.load());
+}
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::setInstanceName (const juce::String& name, bool makeUnique)
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+
+    auto takenByOther = [this] (const juce::String& candidate) {
+        for (auto* other : liveInstances().instances)
+            if (other != this && other->instanceName == candidate)
+                return true;
+        return false;
+    };
+
+    if (makeUnique)
+    {
+        const auto base = name.isNotEmpty() ? name : displayName;
+        for (int n = 1; n <= 999; ++n)
+        {
+            const auto candidate = base + " (" + juce::String (n) + ")";
+            if (! takenByOther (candidate))
+            {
+                instanceName = candidate;
+                instanceNameIsAutomatic = name.isEmpty();
+                return;
+            }
+        }
+        return;
+    }
+
+    if (! takenByOther (name))
+    {
+        instanceName = name;
+        instanceNameIsAutomatic = false;
+        return;
+    }
+
+    if (name.isNotEmpty() && juce::CharacterFunctions::isDigit (name.getLastCharacter()) && name.containsChar (' '))
+        setInstanceName (name.substring (0, name.lastIndexOfChar (' ')), true);
+}
+
+bool QuorvaneLabsAudioProcessor::isInstanceNameUnique (const juce::String& name) const
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    for (auto* instance : liveInstances().instances)
+        if (instance->instanceName == name)
+            return false;
+    return true;
+}
+
+juce::String QuorvaneLabsAudioProcessor::getInstanceName() const
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    return instanceName;
+}
+
+bool QuorvaneLabsAudioProcessor::isInstanceNameAutomatic() const
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    return instanceNameIsAutomatic;
+}
+
+void QuorvaneLabsAudioProcessor::updateNameFromHost()
+{
+    if (reaperBridge == nullptr)
+        return;
+
+    reaperBridge->updateNameFromHost (isInstanceNameAutomatic(), [this] (const juce::String& n) { setInstanceName (n, true); });
+}
+
+//==============================================================================
+int QuorvaneLabsAudioProcessor::getNumPrograms()
+{
+    return std::max (1, stateManager.getParamManager().getNumSlots());
+}
+
+int QuorvaneLabsAudioProcessor::getCurrentProgram()
+{
+    return stateManager.getParamManager().getCurrentPreset();
+}
+
+void QuorvaneLabsAudioProcessor::setCurrentProgram (int index)
+{
+    stateManager.selectPresetIfAvailable (index);
+    const juce::ScopedTryLock stl (getCallbackLock());
+    if (stl.isLocked())
+        flushParameterChanges();
+}
+
+const juce::String QuorvaneLabsAudioProcessor::getProgramName (int index)
+{
+    return stateManager.getPresetName (index);
+}
+
+void QuorvaneLabsAudioProcessor::changeProgramName (int index, const juce::String& newName)
+{
+    stateManager.renamePreset (index, newName);
+}
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& root)
+{
+    const juce::ScopedLock sl (stateManager.getLock());
+    stateManager.writeCurrentPresetXml (root);
+    root.setAttribute ("currentPreset", stateManager.getParamManager().getCurrentPreset());
+    root.addChildElement (new juce::XmlElement (extraState));
+}
+
+void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
+{
+    const juce::ScopedLock sl (stateManager.getLock());
+    auto& manager = stateManager.getParamManager();
+
+    // Values the chunk lacks keep their current value.
+    PresetSlot slot (manager.getCount());
+    manager.captureValuesInto (slot);
+    slot.partial = true;
+    juce::XmlElement values (root);
+    values.setAttribute ("_Partial_", 1);
+    manager.readPresetElement (slot, values);
+
+    for (int i = 0; i < manager.getCount(); ++i)
+        if (slot.setBits[(size_t) i])
+            manager.getParameter (i).setValue (slot.valueAt (i), false);
+    manager.mergeProperties (slot.properties);
+
+    if (root.hasAttribute ("currentPreset"))
+        manager.setCurrentPreset (juce::jlimit (0, manager.getNumSlots() - 1, root.getIntAttribute ("currentPreset")));
+
+    if (auto* extra = root.getChildByName ("param"))
+        extraState = *extra;
+}
+
+void QuorvaneLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    updateNameFromHost();
+    juce::XmlElement root (stateRootTag);
+    writeStateXml (root);
+    StateChunk::write (root, destData);
+}
+
+void QuorvaneLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    updateNameFromHost();
+    if (auto root = StateChunk::read (data, sizeInBytes, stateRootTag))
+        readStateXml (*root);
+}
+
+//==============================================================================
+void QuorvaneLabsAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead != nullptr && newPlayHead == ownedPlayHead.get())
+        return;
+
+    auto wrapper = std::make_unique<QuorvaneLabsAudioPlayHead> (*this, newPlayHead);
+    juce::AudioProcessor::setPlayHead (wrapper.get());
+    playHeadWrapper.store (wrapper.get());
+    ownedPlayHead = std::move (wrapper);
+}
+
+juce::pointer_sized_int QuorvaneLabsAudioProcessor::handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt)
+{
+    struct Access : ReaperVendorQuery::ParameterAccess
+    {
+        explicit Access (ParamStateManager& s) : state (s) {}
+        int getNumSteps (int i) const override { return state.getParameter (i).getNumSteps(); }
+        bool textToNormalised (int i, const juce::String& text, double& n) const override
+        {
+            float f = 0.0f;
+            const bool ok = state.parameterTextToNormalised (i, text, f);
+            n = f;
+            return ok;
+        }
+        ParamStateManager& state;
+    } access (stateManager);
+
+    return ReaperVendorQuery::handle (index, value, ptr, opt, access);
+}
+
+void QuorvaneLabsAudioProcessor::handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback)
+{
+    if (reaperBridge == nullptr)
+        reaperBridge = ReaperBridge::bindVst2 (std::move (callback), ReaperBridge::isReaperHost());
+}
+
+void QuorvaneLabsAudioProcessor::setIHostApplication (Steinberg::FUnknown* context)
+{
+    if (reaperBridge == nullptr && context != nullptr)
+        reaperBridge = ReaperBridge::bindVst3 (context);
+}
+
+//==============================================================================
+QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::QuorvaneLabsAudioProcessorParameter (QuorvaneLabsAudioProcessor& o, int index)
+    : owner (o), parameterIndex (index)
+{
+}
+
+Parameter& QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::parameter() const
+{
+    return owner.stateManager.getParameter (parameterIndex);
+}
+
+float QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getValue() const
+{
+    return owner.stateManager.normaliseForHost (parameterIndex, parameter().getNormalisedValue());
+}
+
+void QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::setValue (float newValue)
+{
+    if (! std::isfinite (newValue))
+        return;
+
+    // Host automation: reaches the DSP and the editor, is not echoed to the host, records no undo, and
+    // takes no lock (the host may call this on its audio thread).
+    const float n = juce::jlimit (0.0f, 1.0f, owner.stateManager.denormaliseFromHost (parameterIndex, newValue));
+    parameter().setNormalisedValue (n, false, Parameter::valueChangedBits & ~Parameter::hostBit);
+}
+
+float QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getDefaultValue() const
+{
+    return parameter().valueToNormalised (parameter().getDefault());
+}
+
+juce::String QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getName (int) const { return parameter().getName(); }
+juce::String QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getLabel() const { return parameter().getUnit(); }
+
+int QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getNumSteps() const
+{
+    const int steps = parameter().getNumSteps();
+    return steps != 0 ? steps : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::isDiscrete() const { return parameter().getNumSteps() != 0; }
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::isBoolean() const { return parameter().getNumSteps() == 2; }
+
+juce::String QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getText (float normalisedValue, int) const
+{
+    return parameter().normalisedToText (owner.stateManager.denormaliseFromHost (parameterIndex, normalisedValue));
+}
+
+float QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getValueForText (const juce::String& text) const
+{
+    float n = 0.0f;
+    if (! parameter().textToNormalised (text, n))
+        return getValue(); // an unreadable text leaves the value where it is
+    return owner.stateManager.normaliseForHost (parameterIndex, n);
+}
+
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::isOrientationInverted() const { return (parameter().getTypeFlags() & Parameter::inverted) != 0; }
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::isAutomatable() const { return (parameter().getTypeFlags() & Parameter::notAutomatable) == 0; }
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::isMetaParameter() const { return (parameter().getTypeFlags() & Parameter::metaParameter) != 0; }
+juce::String QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getCurrentValueAsText() const { return parameter().getText(); }
+
+juce::StringArray QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::getAllValueStrings() const
+{
+    juce::StringArray texts;
+    auto& p = parameter();
+    if (p.getNumSteps() != 0)
+        for (int i = p.getMinimumInt(); i <= p.getMaximumInt(); ++i)
+            texts.add (p.valueToText ((double) i));
+    return texts;
+}
+
+//==============================================================================
+QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::QuorvaneLabsAudioPlayHead (QuorvaneLabsAudioProcessor& o, juce::AudioPlayHead* host)
+    : owner (o), hostPlayHead (host)
+{
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::getPosition() const
+{
+    return hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::nullopt;
+}
+
+bool QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::canControlTransport() { return owner.reaperBridge != nullptr; }
+
+void QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::transportPlay (bool shouldStartPlaying)
+{
+    if (owner.reaperBridge != nullptr)
+        owner.reaperBridge->transportPlay (shouldStartPlaying);
+}
+
+void QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::transportRecord (bool shouldStartRecording)
+{
+    if (owner.reaperBridge != nullptr)
+        owner.reaperBridge->transportRecord (shouldStartRecording);
+}
+
+void QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::transportRewind()
+{
+    if (owner.reaperBridge != nullptr)
+        owner.reaperBridge->transportRewind();
+}
+
+void QuorvaneLabsAudioProcessor::QuorvaneLabsAudioPlayHead::setPosition (double seconds)
+{
+    if (owner.reaperBridge != nullptr)
+        owner.reaperBridge->setEditCursor (seconds);
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "framework/DataInterface.h"
+#include "framework/GlobalParamList.h"
+#include "framework/ParamStateManager.h"
+#include "framework/ReaperBridge.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <set>
+
+/** The framework's processor base between the host wrapper and the product processor.
+
+    It owns the instance's parameter state (`ParamStateManager` over the product's `ParamManager`), the
+    per-user global settings, one host parameter adapter per parameter, the plug-in state chunk, programs
+    (= preset slots), deferred latency reports and the process-wide registry of live instances with unique
+    names. Block processing reaches the product as double precision through `processBlockDouble`; changed
+    parameters reach it through `parameterChanged`, one at a time.
+
+    Threads: block processing and `processParameterChanges` on the audio thread (processor lock held by the
+    wrapper); editor operations on the message thread, which only try-locks the processor lock. */
+class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
+                                   public DataInterface,
+                                   public juce::VSTCallbackHandler,
+                                   public juce::VST3ClientExtensions
+{
+public:
+    static constexpr int subBlockSize = 32;
+
+    QuorvaneLabsAudioProcessor (std::unique_ptr<ParamManager> params,
+                                const std::vector<ItemDescriptor>& dataItems,
+                                const BusesProperties& buses,
+                                const std::vector<int>& hostOrder);
+    ~QuorvaneLabsAudioProcessor() override;
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+
+    // juce::VSTCallbackHandler
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value, void* ptr, float opt) override;
+    void handleVstHostCallbackAvailable (std::function<VstHostCallbackType>&& callback) override;
+
+    // juce::VST3ClientExtensions
+    void setIHostApplication (Steinberg::FUnknown* context) override;
+
+    //==============================================================================
+    /** The product's processing; bypassed = the host asked for bypass. Audio thread. */
+    virtual void processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+    virtual void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    /** Applies the current value of one parameter to the product's DSP. Called only by the delivery
+        operations below: on the audio thread or with the processor lock held. */
+    virtual void parameterChanged (int index) = 0;
+
+    //==============================================================================
+    void applyPriorityParameterChanges();
+    void processParameterChanges (int numSamples);
+    void applyAllParameterChanges();
+    void flushParameterChanges();
+    void tryFlushParameterChanges();
+    void notifyHostOfParameterChanges();
+    void setParameterFromEditor (int index, float normalised);
+    void beginHostGesture (int hostPosition);
+    void endHostGesture (int hostPosition);
+    void setLatencyDeferred (int samples);
+    bool takeLatencyChangePending (bool clear);
+    bool isHostProcessing() const;
+    void setInstanceName (const juce::String& name, bool makeUnique);
+    bool isInstanceNameUnique (const juce::String& name) const;
+    void updateNameFromHost();
+
+    juce::String getInstanceName() const;
+    bool isInstanceNameAutomatic() const;
+    ParamStateManager& getStateManager() { return stateManager; }
+    GlobalParamList& getGlobalSettings() { return globalSettings; }
+    juce::XmlElement& getExtraState() { return extraState; }
+    ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
+    double getPreparedSampleRate() const { return preparedSampleRate; }
+    bool isPrepared() const { return prepared.load(); }
+    bool getAlwaysHighestQualityWhenRendering() const { return alwaysHighestQualityWhenRendering; }
+    bool takeEditorOpenAtPrepare() { return editorOpenAtPrepare.exchange (false); }
+    int getRequestedLatency() const { return requestedLatency; }
+
+    /** The live instances (ordered by address) and the lock that guards them and every instance name. */
+    static juce::CriticalSection& getLiveInstancesLock();
+    static const std::set<QuorvaneLabsAudioProcessor*>& getLiveInstances();
+
+    static const juce::String displayName;
+    static const juce::String confFileName;
+    static const juce::String stateRootTag;
+    static const juce::String versionText;
+
+    //==============================================================================
+    /** The parameter the host sees: answers everything from the framework `Parameter` it stands for. */
+    class QuorvaneLabsAudioProcessorParameter : public juce::AudioProcessorParameter
+    {
+    public:
+        QuorvaneLabsAudioProcessorParameter (QuorvaneLabsAudioProcessor& owner, int parameterIndex);
+
+        float getValue() const override;
+        void setValue (float newValue) override;
+        float getDefaultValue() const override;
+        juce::String getName (int maximumStringLength) const override;
+        juce::String getLabel() const override;
+        int getNumSteps() const override;
+        bool isDiscrete() const override;
+        bool isBoolean() const override;
+        juce::String getText (float normalisedValue, int maximumStringLength) const override;
+        float getValueForText (const juce::String& text) const override;
+        bool isOrientationInverted() const override;
+        bool isAutomatable() const override;
+        bool isMetaParameter() const override;
+        juce::String getCurrentValueAsText() const override;
+        juce::StringArray getAllValueStrings() const override;
+
+        int getParameterIndex() const { return parameterIndex; }
+
+    private:
+        Parameter& parameter() const;
+
+        QuorvaneLabsAudioProcessor& owner;
+        const int parameterIndex;
+    };
+
+    /** Wraps the host's play head; in REAPER it also drives the transport and the edit cursor. */
+    class QuorvaneLabsAudioPlayHead : public juce::AudioPlayHead
+    {
+    public:
+        QuorvaneLabsAudioPlayHead (QuorvaneLabsAudioProcessor& owner, juce::AudioPlayHead* hostPlayHead);
+
+        juce::Optional<PositionInfo> getPosition() const override;
+        bool canControlTransport() override;
+        void transportPlay (bool shouldStartPlaying) override;
+        void transportRecord (bool shouldStartRecording) override;
+        void transportRewind() override;
+        void setPosition (double seconds);
+
+    private:
+        QuorvaneLabsAudioProcessor& owner;
+        juce::AudioPlayHead* hostPlayHead;
+    };
+
+protected:
+    /** The current play-head wrapper (null before the host set one). */
+    QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
+
+private:
+    void writeStateXml (juce::XmlElement& root);
+    void readStateXml (const juce::XmlElement& root);
+    void deliverIfChanged (int index);
+    int hostIndexOf (int index) const;
+
+    ParamStateManager stateManager;
+    GlobalParamList globalSettings { 7 };
+    double preparedSampleRate = 44100.0;
+    double smootherRate = 0.0;
+    juce::AudioProcessorParameter* bypassAdapter = nullptr;
+    std::vector<QuorvaneLabsAudioProcessorParameter*> hostParameters;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> editorOpenAtPrepare { false };
+    int rotationCounter = 0;
+    std::vector<int> priorityParameters;
+    int requestedLatency = 0;
+    std::atomic<bool> latencyChangePending { false };
+    bool alwaysHighestQualityWhenRendering = false;
+    juce::String instanceName;
+    bool instanceNameIsAutomatic = true;
+    juce::XmlElement extraState { "param" };
+    std::unique_ptr<ReaperBridge> reaperBridge;
+    std::atomic<QuorvaneLabsAudioPlayHead*> playHeadWrapper { nullptr };
+    std::unique_ptr<QuorvaneLabsAudioPlayHead> ownedPlayHead;
+    juce::AudioBuffer<double> doubleBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneLabsAudioProcessor)
+};

@@ -1,0 +1,179 @@
+#include "framework/BooleanParameter.h"
+#include "framework/DecibelParameter.h"
+#include "framework/DiscreteParameter.h"
+#include "framework/QuorvaneLabsAudioProcessor.h"
+#include "tests/support/TestSupport.h"
+
+namespace
+{
+// Records every delivery; three plain parameters, one priority parameter, one bypass.
+struct RecordingProcessor : QuorvaneLabsAudioProcessor
+{
+    enum { gain, mode, meta, other, bypass, count };
+
+    static std::unique_ptr<ParamManager> params()
+    {
+        auto pm = std::make_unique<ParamManager> (count, 2, 2);
+        pm->setParameter (gain, std::make_unique<DecibelParameter> ("Gain", "Gain", "dB", -24.0, 24.0, 0.0, 1));
+        pm->setParameter (mode, std::make_unique<DiscreteParameter> ("Mode", "Mode", "", 0, 2, 0, "A|B|C"));
+        pm->setParameter (meta, std::make_unique<DiscreteParameter> ("Meta", "Meta", "", 0, 10, 0, "", Parameter::metaParameter));
+        pm->setParameter (other, std::make_unique<DecibelParameter> ("Other", "Other", "dB", -24.0, 24.0, 0.0, 1));
+        pm->setParameter (bypass, std::make_unique<BooleanParameter> ("Bypass", "Bypass", "", false, "off|on", Parameter::bypassParameter));
+        pm->initialisePresetSlots();
+        return pm;
+    }
+
+    RecordingProcessor()
+        : QuorvaneLabsAudioProcessor (params(), {}, BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo()), {})
+    {
+        for (int i = 0; i < count; ++i)
+            getStateManager().testAndClearParameterFlags (i, Parameter::valueChangedBits);
+    }
+
+    void parameterChanged (int index) override { delivered.push_back (index); }
+
+    void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed) override
+    {
+        lastBypassed = bypassed;
+        maxFrames = std::max (maxFrames, buffer.getNumSamples());
+        buffer.applyGain (2.0);
+    }
+
+    std::vector<int> delivered;
+    bool lastBypassed = false;
+    int maxFrames = 0;
+};
+
+void setParam (RecordingProcessor& p, int index, float normalised)
+{
+    p.getStateManager().getParameter (index).setNormalisedValue (normalised, false, Parameter::valueChangedBits);
+}
+}
+
+TEST (QuorvaneLabsAudioProcessor, InstanceNamesAreUniqueAndReused)
+{
+    auto first = std::make_unique<RecordingProcessor>();
+    auto second = std::make_unique<RecordingProcessor>();
+    EXPECT_EQ (first->getInstanceName(), "VEK Sulcato ZAN (1)");
+    EXPECT_EQ (second->getInstanceName(), "VEK Sulcato ZAN (2)");
+    first.reset();
+    RecordingProcessor third;
+    EXPECT_EQ (third.getInstanceName(), "VEK Sulcato ZAN (1)");
+    EXPECT_TRUE (third.isInstanceNameAutomatic());
+
+    struct Case { const char* taken; const char* asked; const char* result; };
+    for (auto c : { Case { "Drums 2", "Drums 2", "Drums (1)" }, Case { "Drums (2)", "Drums (2)", "VEK Sulcato ZAN (1)" },
+                    Case { "Drums", "Drums", "VEK Sulcato ZAN (1)" }, Case { "Bass", "Keys", "Keys" } })
+    {
+        second->setInstanceName (c.taken, false);
+        third.setInstanceName ({}, true);
+        third.setInstanceName (c.asked, false);
+        EXPECT_EQ (third.getInstanceName(), c.result) << c.asked;
+    }
+    EXPECT_FALSE (third.isInstanceNameUnique ("Keys"));
+    EXPECT_TRUE (third.isInstanceNameUnique ("Nobody"));
+}
+
+TEST (QuorvaneLabsAudioProcessor, EachChangeReachesTheDspOnceInPriorityThenRotationOrder)
+{
+    RecordingProcessor p;
+    setParam (p, RecordingProcessor::other, 0.7f);
+    setParam (p, RecordingProcessor::meta, 0.5f);
+
+    p.processParameterChanges (32); // rotation looks at parameter 1
+    EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::meta }));
+    for (int i = 0; i < 10; ++i)
+        p.processParameterChanges (32);
+    EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::meta, RecordingProcessor::other }));
+
+    setParam (p, RecordingProcessor::gain, 0.9f);
+    setParam (p, RecordingProcessor::mode, 1.0f);
+    p.applyAllParameterChanges();
+    p.applyAllParameterChanges();
+    EXPECT_EQ (p.delivered.size(), 4u) << "a second pass finds nothing new";
+}
+
+TEST (QuorvaneLabsAudioProcessor, HostAutomationReachesTheDspWithoutEchoingToTheHost)
+{
+    RecordingProcessor p;
+    auto* adapter = p.getParameters()[RecordingProcessor::gain];
+    adapter->setValue (1.0f);
+    EXPECT_TRUE (p.getStateManager().getParameter (RecordingProcessor::gain).testChangeFlags (Parameter::processorBit));
+    EXPECT_FALSE (p.getStateManager().getParameter (RecordingProcessor::gain).testChangeFlags (Parameter::hostBit));
+    EXPECT_EQ (p.getStateManager().getUndoCount(), 0);
+    EXPECT_FLOAT_EQ (adapter->getValueForText ("not a number"), adapter->getValue());
+    adapter->setValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (adapter->getValue(), 1.0f);
+
+    auto* modeAdapter = p.getParameters()[RecordingProcessor::mode];
+    EXPECT_TRUE (modeAdapter->isDiscrete());
+    EXPECT_FALSE (modeAdapter->isBoolean());
+    EXPECT_EQ (modeAdapter->getAllValueStrings(), juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_TRUE (p.getParameters()[RecordingProcessor::bypass]->isBoolean());
+    EXPECT_EQ (p.getBypassParameter(), p.getParameters()[RecordingProcessor::bypass]);
+    EXPECT_FALSE (adapter->isDiscrete());
+}
+
+TEST (QuorvaneLabsAudioProcessor, FloatBridgeHandlesBypassAndBlocksLargerThanPrepared)
+{
+    RecordingProcessor p;
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 1000);
+    buffer.clear();
+    buffer.setSample (0, 999, 0.25f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 999), 0.5f);
+    EXPECT_LE (p.maxFrames, 64);
+    EXPECT_FALSE (p.lastBypassed);
+
+    p.getParameters()[RecordingProcessor::bypass]->setValue (1.0f);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.lastBypassed) << "the host's bypass comes through the bypass parameter";
+}
+
+TEST (QuorvaneLabsAudioProcessor, StateRoundTripsAndBadChunksChangeNothing)
+{
+    RecordingProcessor a;
+    setParam (a, RecordingProcessor::gain, 0.75f);
+    setParam (a, RecordingProcessor::mode, 1.0f);
+    a.getExtraState().setAttribute ("seed", 1234);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    RecordingProcessor b;
+    b.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (b.getStateManager().getParameterText (RecordingProcessor::gain), a.getStateManager().getParameterText (RecordingProcessor::gain));
+    EXPECT_EQ (b.getStateManager().getParameterText (RecordingProcessor::mode), "C");
+    EXPECT_EQ (b.getExtraState().getIntAttribute ("seed"), 1234);
+    EXPECT_TRUE (b.getStateManager().getParameter (RecordingProcessor::gain).testChangeFlags (Parameter::processorBit));
+
+    const auto before = b.getStateManager().getParameterText (RecordingProcessor::gain);
+    juce::MemoryBlock bad (chunk);
+    static_cast<char*> (bad.getData())[10] ^= 0x55;
+    b.setStateInformation (bad.getData(), (int) bad.getSize());
+    b.setStateInformation (chunk.getData(), 8);
+    EXPECT_EQ (b.getStateManager().getParameterText (RecordingProcessor::gain), before);
+}
+
+TEST (QuorvaneLabsAudioProcessor, LatencyIsReportedAtOnceOnlyWhileTheHostIsNotProcessing)
+{
+    RecordingProcessor p;
+    p.setLatencyDeferred (100);
+    EXPECT_EQ (p.getLatencySamples(), 100);
+
+    p.prepareToPlay (48000.0, 512);
+    p.setLatencyDeferred (200);
+    EXPECT_EQ (p.getLatencySamples(), 100);
+    EXPECT_TRUE (p.takeLatencyChangePending (false));
+    p.setLatencyDeferred (200);
+    EXPECT_TRUE (p.takeLatencyChangePending (true));
+    EXPECT_FALSE (p.takeLatencyChangePending (false));
+
+    p.releaseResources();
+    EXPECT_EQ (p.getRequestedLatency(), 100);
+    p.setLatencyDeferred (200);
+    EXPECT_EQ (p.getLatencySamples(), 200);
+}
