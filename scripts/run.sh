@@ -7,4 +7,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 configure "$build_dir" -DSULCATO_BUILD_BENCHMARKS=ON
 cmake --build "$build_dir" -j "$jobs"
 
+# Install the plug-in where Linux VST3 hosts look for it.
+bundle="$(find "$build_dir/plugin" -maxdepth 4 -type d -name 'VEK Sulcato ZAN.vst3' | head -n 1)"
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/VEK Sulcato ZAN.vst3"
+cp -r "$bundle" "$HOME/.vst3/"
+echo "Installed: $HOME/.vst3/VEK Sulcato ZAN.vst3"
+
 "$build_dir/tools/sulcato-params-demo"
