@@ -1,10 +1,10 @@
 #include "engine/playback/PickupModel.h"
 
-#include "dsp/AnalogCascade.h"
 #include "dsp/AnalogSection.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/LevelConversion.h"
 #include "engine/PickupType.h"
+#include "engine/groove/AWeighting.h"
 #include "engine/playback/SurfaceNoiseTables.h"
 
 #include <algorithm>
@@ -38,17 +38,6 @@ namespace
             b.b2 /= g;
         }
         return b;
-    }
-
-    /** A-weighting with the four zeros at -1 rad/s, prewarped at 12200 Hz. */
-    StereoBiquadCascade aWeighting (double rate)
-    {
-        const double omega = 1.0 / 1.304546344008871e-05;
-        AnalogCascade cascade;
-        cascade.add (AnalogSection::make (1.0, 2.0, 1.0, 1.0, 258.8, 16744.36).scaled (omega));
-        cascade.add (AnalogSection::make (1.0, 2.0, 1.0, 1.0, 5322.7, 3143948.2).scaled (omega));
-        cascade.add (AnalogSection::make (0.0, 0.0, 7.39705e9, 1.0, 153310.0, 5875989025.0).scaled (omega));
-        return StereoBiquadCascade::fromAnalog (cascade, 12200.022162709238 / rate);
     }
 
     void scaleNumerator (Biquad& b, double g) noexcept
@@ -122,8 +111,8 @@ void PickupModel::prepare (double rate)
 
     referenceWeighting.copyCoefficients (playbackWeighting (rate, false));
     pickupWeighting.copyCoefficients (playbackWeighting (rate, false));
-    referenceAWeighting = aWeighting (rate);
-    pickupAWeighting = aWeighting (rate);
+    referenceAWeighting = aweighting::designStereoCascade (rate);
+    pickupAWeighting = aweighting::designStereoCascade (rate);
 
     // The cartridge's pre-emphasis of each pickup at this rate, and its exact inverse.
     for (int32_t type = 2; type <= 4; ++type)
