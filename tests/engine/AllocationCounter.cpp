@@ -1,0 +1,72 @@
+#include "tests/engine/AllocationCounter.h"
+
+#include <cstddef>
+
+// Every heap allocation in this test binary (operator new, calloc-based aligned storage) reaches one of
+// these; they count on the calling thread and forward to glibc's own allocator.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+}
+
+namespace
+{
+    thread_local std::size_t allocationCount = 0;
+    thread_local int countingDepth = 0;
+
+    inline void count() noexcept
+    {
+        if (countingDepth > 0)
+            ++allocationCount;
+    }
+}
+
+extern "C"
+{
+    void* malloc (std::size_t size)
+    {
+        count();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        count();
+        return __libc_calloc (n, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        count();
+        return __libc_realloc (p, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        count();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size)
+    {
+        count();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        count();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *out = p;
+        return 0;
+    }
+}
+
+ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationCount) { ++countingDepth; }
+ScopedAllocationCount::~ScopedAllocationCount() noexcept { --countingDepth; }
+std::size_t ScopedAllocationCount::get() const noexcept { return allocationCount - start; }
