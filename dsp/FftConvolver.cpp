@@ -61,7 +61,10 @@ void FftConvolver::setKernel (const double* taps, std::uint32_t count, double ga
         return;
     }
 
-    AlignedDoubleBuffer padded (2 * (std::uint64_t) n);
+    // The accumulator is free between blocks (each block step clears it first), so the padded kernel is
+    // built there: a kernel change from a parameter setter then allocates nothing on the audio thread.
+    auto& padded = accumulator;
+    padded.clear();
     count = std::min (count, n);
     const std::uint32_t offset = centred ? (n - count) / 2 : 0;
 
