@@ -4,24 +4,6 @@
 
 #include <cmath>
 
-namespace
-{
-    // The frame type the FIR filter works on (its two-lane frame has the StereoFrame layout).
-    template <typename Method>
-    struct FirFrameOf;
-
-    template <typename Class, typename Result, typename Frame, typename... Rest>
-    struct FirFrameOf<Result (Class::*) (const Frame*, Rest...) noexcept>
-    {
-        using type = Frame;
-    };
-
-    using FirFrame = FirFrameOf<decltype (&FirFilter::processBlock)>::type;
-
-    static_assert (sizeof (FirFrame) == sizeof (StereoFrame) && alignof (FirFrame) == alignof (StereoFrame),
-                   "FIR frames share the StereoFrame layout");
-}
-
 std::vector<double> SafetyLowPass::designTaps (double sampleRate)
 {
     const int m = (int) std::ceil (sampleRate * 0.001);
@@ -40,8 +22,7 @@ void SafetyLowPass::prepare (double sampleRate)
 
 void SafetyLowPass::process (StereoBlock& block) noexcept
 {
-    auto* frames = reinterpret_cast<FirFrame*> (block.frames);
-    filter.processBlock (frames, frames, (std::uint32_t) block.count);
+    filter.processBlock (block.frames, block.frames, (std::uint32_t) block.count);
 }
 
 void SafetyLowPass::feedHistory (const StereoBlock& block) noexcept
