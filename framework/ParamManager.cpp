@@ -428,6 +428,30 @@ void ParamManager::writeCurrentPresetXml (juce::XmlElement& element)
     writePresetElement (temporary, element, false);
 }
 
+juce::String ParamManager::makeStateCode (const juce::String& presetName)
+{
+    juce::XmlElement element ("preset");
+    if (presetName.isNotEmpty())
+        element.setAttribute ("_Name_", presetName);
+    writeCurrentPresetXml (element);
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+bool ParamManager::readStateCode (const juce::String& code, PresetSlot& slot, juce::String& presetName)
+{
+    if (code.length() > maxStateCodeLength)
+        return false;
+    const auto element = juce::parseXML (code.trim());
+    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("preset"))
+        return false;
+    PresetSlot fresh (count);
+    captureValuesInto (fresh);
+    readPresetElement (fresh, *element);
+    presetName = element->getStringAttribute ("_Name_");
+    slot = fresh;
+    return true;
+}
+
 void ParamManager::loadUserPresets (const juce::XmlElement& root, bool applyDefaultWhenCurrent)
 {
     const auto* presetsElement = isSettingsRoot (&root) ? childIgnoringCase (root, "presets") : nullptr;

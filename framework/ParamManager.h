@@ -66,6 +66,15 @@ public:
     /** The current state as parameter texts and properties only (the copy and share element). */
     void writeCurrentPresetXml (juce::XmlElement& element);
 
+    /** The current state as the one-line share code: a "preset" element with the parameter texts, the
+        properties and, when not empty, the preset name as "_Name_". */
+    juce::String makeStateCode (const juce::String& presetName);
+    /** Reads a share code (outside input: pasted or mailed) into slot, starting from the current state, so
+        parameters the code lacks keep their values. False, with slot untouched, for text that is not a
+        "preset" element or is longer than maxStateCodeLength. */
+    bool readStateCode (const juce::String& code, PresetSlot& slot, juce::String& presetName);
+    static constexpr int maxStateCodeLength = 1 << 20;
+
     /** Reads the saved user presets and a saved "Default" of a configuration document into their slots
         (and their stored copies). Slots whose preset is gone from the document become free again. The
         current slot is left alone unless applyDefaultWhenCurrent is set, slot 0 is current and a saved

@@ -468,6 +468,34 @@ void ParamStateManager::writeCurrentPresetXml (juce::XmlElement& element)
     paramManager->writeCurrentPresetXml (element);
 }
 
+juce::String ParamStateManager::getStateCode (const juce::String& presetName)
+{
+    const juce::ScopedLock sl (lock);
+    return paramManager->makeStateCode (presetName);
+}
+
+bool ParamStateManager::applyStateCode (const juce::String& code)
+{
+    const juce::ScopedLock sl (lock);
+    PresetSlot slot;
+    juce::String name;
+    if (! paramManager->readStateCode (code, slot, name))
+        return false;
+    if (undoEnabled)
+    {
+        recordRevert();
+        historyChanged = true;
+    }
+    // Keep the defaults: a shared code carries values, not a new "Default".
+    for (int i = 0; i < slot.count; ++i)
+        slot.defaults[(size_t) i] = getParameter (i).getDefault();
+    paramManager->applyPreset (slot, true, true);
+    abEqual = paramManager->matchesInactiveAB();
+    presetModified = paramManager->isCurrentPresetModified();
+    flags |= parameterSet;
+    return true;
+}
+
 bool ParamStateManager::undo()
 {
     const juce::ScopedLock sl (lock);

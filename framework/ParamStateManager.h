@@ -104,6 +104,11 @@ public:
     void setProperty (const juce::String& key, const juce::String& value);
     juce::String getProperty (const juce::String& key) const;
     void writeCurrentPresetXml (juce::XmlElement& element);
+    /** The one-line share code of the current state (ParamManager::makeStateCode). */
+    juce::String getStateCode (const juce::String& presetName);
+    /** Applies a share code like a preset load, undoable as one "restore values" step; false (nothing
+        changed) for text that is not a code. */
+    bool applyStateCode (const juce::String& code);
     bool undo();
     bool redo();
     juce::String getUndoDescription() const;

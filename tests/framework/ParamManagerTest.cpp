@@ -229,3 +229,39 @@ TEST_F (ParamManagerFiles, CorruptFileIsKeptAsideAndFailedSavesReportFailure)
     EXPECT_TRUE (m->isCurrentPresetModified());
     settingsFolder().deleteFile();
 }
+
+TEST (ParamManager, StateCodeRoundTripAndHostileText)
+{
+    auto source = makeManager();
+    source->getParameter (0).setValue (-3.5, true);
+    source->getParameter (1).setValue (2.0, true);
+    source->setProperty ("markers", "0:01,0:02");
+    const auto code = source->makeStateCode ("Shared");
+    EXPECT_FALSE (code.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (code.startsWith ("<preset"));
+
+    auto target = makeManager();
+    PresetSlot slot;
+    juce::String name;
+    ASSERT_TRUE (target->readStateCode (code, slot, name));
+    EXPECT_EQ (name, "Shared");
+    target->applyPreset (slot, true, true);
+    EXPECT_EQ (value (*target, 0), -3.5);
+    EXPECT_EQ (value (*target, 1), 2.0);
+    EXPECT_EQ (target->getProperty ("markers"), "0:01,0:02");
+
+    for (const juce::String& bad : { juce::String ("hello"), juce::String ("<other Gain=\"1\"/>"), juce::String ("<preset Gain=\"1\" <<"),
+                                    "<preset Gain=\"" + juce::String::repeatedString ("9", ParamManager::maxStateCodeLength) + "\"/>" })
+    {
+        slot.name = "untouched";
+        EXPECT_FALSE (target->readStateCode (bad, slot, name)) << bad.substring (0, 40);
+        EXPECT_EQ (slot.name, "untouched");
+    }
+
+    // Unknown attributes and unreadable values are ignored; missing parameters keep their values.
+    ASSERT_TRUE (target->readStateCode ("<preset Gain=\"inf\" Quality=\"Eco\" evil=\"x\" />", slot, name));
+    target->applyPreset (slot, true, true);
+    EXPECT_EQ (value (*target, 0), -3.5);
+    EXPECT_EQ (value (*target, 1), 0.0);
+    EXPECT_EQ (target->getProperty ("evil"), "");
+}

@@ -244,3 +244,20 @@ TEST_F (StateFiles, TwoThreadsRespectingTheLockOrderFinish)
     EXPECT_EQ (root->getChildByName ("stress0")->getStringAttribute ("i"), "24");
     EXPECT_EQ (root->getChildByName ("stress1")->getStringAttribute ("i"), "24");
 }
+
+TEST_F (StateFiles, AppliedStateCodeIsOneUndoStep)
+{
+    ParamStateManager source (makeProduct(), confName), target (makeProduct(), confName);
+    source.setParameterNormalised (0, 0.25f);
+    source.setParameterNormalised (1, 0.75f);
+    const auto code = source.getStateCode ({});
+    ASSERT_TRUE (target.applyStateCode (code));
+    EXPECT_FLOAT_EQ (target.getParameterNormalised (0), 0.25f);
+    EXPECT_FLOAT_EQ (target.getParameterNormalised (1), 0.75f);
+    EXPECT_EQ (target.getParameterDefault (0), 0.0) << "defaults stay";
+    EXPECT_EQ (target.getUndoCount(), 1);
+    ASSERT_TRUE (target.undo());
+    EXPECT_FLOAT_EQ (target.getParameterNormalised (0), 0.5f);
+    EXPECT_FALSE (target.applyStateCode ("not a code"));
+    EXPECT_EQ (target.getUndoCount(), 0);
+}
