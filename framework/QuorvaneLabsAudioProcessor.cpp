@@ -97,10 +97,10 @@ QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
         if (liveInstances().instances.empty())
             ParamStateManager::releaseSharedConfiguration();
     }
-    reaperBridge.reset();
-    setPlayHead (nullptr);
     juce::AudioProcessor::setPlayHead (nullptr);
+    playHeadWrapper.store (nullptr);
     ownedPlayHead.reset();
+    reaperBridge.reset();
 }
 
 const juce::String QuorvaneLabsAudioProcessor::getName() const { return displayName; }
@@ -547,7 +547,11 @@ void QuorvaneLabsAudioProcessor::setStateInformation (const void* data, int size
 //==============================================================================
 void QuorvaneLabsAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
+    // Some hosts hand over the same play head with every block: keep the wrapper then, so the audio
+    // thread never allocates here.
     if (newPlayHead != nullptr && newPlayHead == ownedPlayHead.get())
+        return;
+    if (ownedPlayHead != nullptr && ownedPlayHead->getHostPlayHead() == newPlayHead)
         return;
 
     auto wrapper = std::make_unique<QuorvaneLabsAudioPlayHead> (*this, newPlayHead);

@@ -159,6 +159,8 @@ public:
         void transportRewind() override;
         void setPosition (double seconds);
 
+        juce::AudioPlayHead* getHostPlayHead() const { return hostPlayHead; }
+
     private:
         QuorvaneLabsAudioProcessor& owner;
         juce::AudioPlayHead* hostPlayHead;

@@ -177,3 +177,29 @@ TEST (QuorvaneLabsAudioProcessor, LatencyIsReportedAtOnceOnlyWhileTheHostIsNotPr
     p.setLatencyDeferred (200);
     EXPECT_EQ (p.getLatencySamples(), 200);
 }
+
+TEST (QuorvaneLabsAudioProcessor, PlayHeadWrapperIsKeptForTheSameHostPlayHead)
+{
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (2.5);
+            return info;
+        }
+    } host;
+
+    RecordingProcessor p;
+    p.setPlayHead (&host);
+    auto* wrapper = p.getPlayHead();
+    p.setPlayHead (&host);
+    EXPECT_EQ (p.getPlayHead(), wrapper) << "no new wrapper for the same host play head";
+    ASSERT_TRUE (wrapper->getPosition().hasValue());
+    EXPECT_EQ (*wrapper->getPosition()->getTimeInSeconds(), 2.5);
+    EXPECT_FALSE (wrapper->canControlTransport()) << "no REAPER here";
+    wrapper->transportPlay (true); // does nothing without REAPER
+
+    p.setPlayHead (nullptr);
+    EXPECT_FALSE (p.getPlayHead()->getPosition().hasValue());
+}
