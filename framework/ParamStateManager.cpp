@@ -378,20 +378,10 @@ void ParamStateManager::resetPresetsToStored()
     flags |= presetsReset;
 }
 
-void ParamStateManager::selectA()
-{
-    const juce::ScopedLock sl (lock);
-    if (undoEnabled)
-    {
-        history.recordABSwitch (paramManager->isActiveB());
-        historyChanged = true;
-    }
-    paramManager->selectAB (false);
-    presetModified = paramManager->isCurrentPresetModified();
-    flags |= abSelected;
-}
+void ParamStateManager::selectA() { selectSnapshot (false); }
+void ParamStateManager::selectB() { selectSnapshot (true); }
 
-void ParamStateManager::selectB()
+void ParamStateManager::selectSnapshot (bool b)
 {
     const juce::ScopedLock sl (lock);
     if (undoEnabled)
@@ -399,7 +389,7 @@ void ParamStateManager::selectB()
         history.recordABSwitch (paramManager->isActiveB());
         historyChanged = true;
     }
-    paramManager->selectAB (true);
+    paramManager->selectAB (b);
     presetModified = paramManager->isCurrentPresetModified();
     flags |= abSelected;
 }
@@ -670,16 +660,16 @@ bool ParamStateManager::setSetting (const juce::String& element, const juce::Str
     return true;
 }
 
-void ParamStateManager::loadSnapSetting (int index, const juce::String& defaultSpecification)
+void ParamStateManager::loadSnapSetting (int index, const juce::String& defaultSnapSpec)
 {
     auto& p = getParameter (index);
-    juce::String specification;
-    const bool stored = getSetting ("snap", p.getID(), specification);
+    juce::String snapSpec;
+    const bool stored = getSetting ("snap", p.getID(), snapSpec);
     const juce::ScopedLock file (presetsFileLock());
     if (! stored)
-        specification = defaultSpecification;
-    if (! p.parseSnapList (specification) && stored)
-        p.parseSnapList (defaultSpecification);
+        snapSpec = defaultSnapSpec;
+    if (! p.parseSnapList (snapSpec) && stored)
+        p.parseSnapList (defaultSnapSpec);
 }
 
 void ParamStateManager::releaseSharedConfiguration()

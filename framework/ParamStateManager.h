@@ -136,7 +136,7 @@ public:
     bool setSetting (const juce::String& element, const juce::String& attribute, const juce::String& value);
     /** The parameter's snap specification from the "snap" element, else the default one; a specification
         that is refused falls back to the default one, then to the default snap list. */
-    void loadSnapSetting (int index, const juce::String& defaultSpecification);
+    void loadSnapSetting (int index, const juce::String& defaultSnapSpec);
     /** Deletes the shared document; the processor base calls it when its last instance goes. */
     static void releaseSharedConfiguration();
 
@@ -161,6 +161,7 @@ public:
     const juce::File& getConfFile() const { return confFile; }
 
 private:
+    void selectSnapshot (bool b);
     void refreshIndicators();
     void recordRevert();
 
