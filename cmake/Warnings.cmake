@@ -20,10 +20,21 @@ endif()
 
 # Helper for every subsystem library: sources globbed from the folder (one class per .h/.cpp pair),
 # JUCE from the shared library, our warnings.
+# EXCLUDE names subfolders that are libraries of their own.
 function(sulcato_add_subsystem_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    foreach(_sub ${ARG_EXCLUDE})
+        list(FILTER _sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/")
+    endforeach()
+    if(NOT _sources)
+        # A subsystem whose classes have not arrived yet still gives its dependents the right links.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${name} INTERFACE sulcato_juce ${ARG_DEPENDS})
+        return()
+    endif()
     add_library(${name} STATIC ${_sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC sulcato_juce ${ARG_DEPENDS} PRIVATE sulcato_warnings)

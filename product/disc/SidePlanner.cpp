@@ -1,4 +1,4 @@
-#include "product/SidePlanner.h"
+#include "product/disc/SidePlanner.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/CoarseSlot.h"
+#include "product/disc/CoarseSlot.h"
 
 #include <juce_core/juce_core.h>
 
