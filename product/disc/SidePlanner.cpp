@@ -1,5 +1,7 @@
 #include "product/disc/SidePlanner.h"
 
+#include "dsp/RiaaDesign.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,42 +28,99 @@ bool SidePlanner::Settings::operator== (const Settings& o) const noexcept
         && initialGrooveWidth == o.initialGrooveWidth && minimalGrooveWidth == o.minimalGrooveWidth
         && land == o.land && markerPitch == o.markerPitch && markerLength == o.markerLength
         && fixedPitch == o.fixedPitch && dynamicLandAmount == o.dynamicLandAmount
-        && lookaheadRevolutions == o.lookaheadRevolutions;
+        && lookaheadRevolutions == o.lookaheadRevolutions && lateralGain == o.lateralGain
+        && verticalGain == o.verticalGain && excursionScale == o.excursionScale
+        && lateralPreview == o.lateralPreview && verticalPreview == o.verticalPreview;
 }
 
 SidePlanner::SidePlanner()
 {
     samplesPerRevolution = 60.0 / settings.rpm * sampleRate;
+    designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
+    restartAccumulator();
 }
 
-void SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
+std::int32_t SidePlanner::slotsPerRevolution (double rpm) noexcept
 {
-    if (! (rate > 0.0) || ! (rpm > 0.0))
-        return; // a timeline needs a speed and a rate; keep the last good one
+    return rpm > 0.0 ? (std::int32_t) std::floor (60.0 / rpm * slotsPerSecond + 0.5) : 1;
+}
 
-    sampleRate = rate;
-    settings.rpm = rpm;
-    settings.lookaheadRevolutions = lookaheadRevolutions;
-    beginSample = begin;
-    endSample = std::max (begin, end);
-    samplesPerRevolution = rate * 60.0 / rpm;
-    samplesPerSlot = rate / slotsPerSecond;
+//==============================================================================
+double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
+{
+    const auto previousLookahead = settings.lookaheadRevolutions;
 
-    const auto count = (std::int32_t) std::ceil ((double) (endSample - beginSample) / rate * slotsPerSecond);
+    if (! (rate > 0.0) || ! (rpm > 0.0) || ! std::isfinite (rate) || ! std::isfinite (rpm))
+        return previousLookahead; // a timeline needs a speed and a rate; keep the last good one
 
-    if (count != slotCount)
+    end = std::max (begin, end);
+    const auto countFor = [&] { return (std::int32_t) std::ceil ((double) (end - begin) / rate * slotsPerSecond); };
+
+    if (begin == beginSample && rpm == settings.rpm && rate == sampleRate)
     {
-        const juce::SpinLock::ScopedLockType lock (storeLock);
-        slotCount = count;
-        markerBits.resize ((size_t) count, 0); // slots beyond the new end are dropped
+        if (end != endSample)
+        {
+            const auto n = countFor();
+            resizeMarkerBits (n);
+
+            {
+                const juce::SpinLock::ScopedLockType lock (storeLock);
+                live.resize (n); // erases the stored slots from n on
+                live.dirty.store (true);
+                slotCount = n;
+                endSample = end;
+            }
+
+            changed.store (1);
+        }
+    }
+    else
+    {
+        if (rate != sampleRate)
+            designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, rate, 0.0);
+
+        const auto n = countFor();
+
+        if (n != slotCount)
+            resizeMarkerBits (n);
+
+        {
+            const juce::SpinLock::ScopedLockType lock (storeLock);
+            beginSample = begin;
+            endSample = end;
+            settings.rpm = rpm;
+            sampleRate = rate;
+            samplesPerRevolution = 1.0 / (rpm / 60.0) * rate;
+            samplesPerSlot = rate / slotsPerSecond;
+
+            if (n != slotCount)
+            {
+                live.resize (n);
+                live.clear();
+                slotCount = n;
+            }
+
+            live.dirty.store (true);
+        }
+
+        if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
+            restartAccumulator();
+
+        changed.store (1);
     }
 
-    changed.store (1);
+    if (lookaheadRevolutions != settings.lookaheadRevolutions)
+    {
+        settings.lookaheadRevolutions = lookaheadRevolutions;
+        changed.store (1);
+    }
+
+    return previousLookahead;
 }
 
 void SidePlanner::setSampleRate (double rate)
 {
-    if (! (rate > 0.0) || rate == sampleRate)
+    if (! (rate > 0.0) || ! std::isfinite (rate))
         return;
 
     const auto rescale = [this, rate] (std::int64_t sample)
@@ -72,15 +131,28 @@ void SidePlanner::setSampleRate (double rate)
     setTimeline (rescale (beginSample), rescale (endSample), settings.rpm, settings.lookaheadRevolutions, rate);
 }
 
+void SidePlanner::resizeMarkerBits (std::int32_t n)
+{
+    // grown outside the lock, so the audio thread's marker look-ups never wait for an allocation
+    std::vector<std::uint8_t> bits ((size_t) std::max (0, n), 0);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (markerLock);
+        std::copy_n (markerBits.begin(), std::min (markerBits.size(), bits.size()), bits.begin());
+        std::swap (bits, markerBits);
+    }
+}
+
 void SidePlanner::setSettings (const Settings& newSettings)
 {
     if (newSettings.rpm != settings.rpm)
         setTimeline (beginSample, endSample, newSettings.rpm, newSettings.lookaheadRevolutions, sampleRate);
 
-    if (newSettings == settings)
+    if (newSettings == settings && configured)
         return;
 
     settings = newSettings;
+    configured = true;
     changed.store (1);
 }
 
@@ -93,9 +165,176 @@ void SidePlanner::setActive (bool shouldBeActive) noexcept
     }
 }
 
-void SidePlanner::setMarkerSlot (std::int32_t slot, bool isMarker) noexcept
+//==============================================================================
+void SidePlanner::restartAccumulator() noexcept
+{
+    accumulatorLength = (std::int64_t) std::ceil (samplesPerSlot) + 1;
+    slotStart = 0;
+    slotEnd = (std::int64_t) std::ceil (samplesPerSlot);
+    pendingCount = 0;
+}
+
+void SidePlanner::resetFeed() noexcept
+{
+    feedFilter.reset();
+    restartAccumulator();
+}
+
+void SidePlanner::warmFeedFilter (double left, double right) noexcept
+{
+    const auto y = feedFilter.processFrame ({ (left + right) * 0.5, (left - right) * 0.5 });
+
+    if (! std::isfinite (y.left) || ! std::isfinite (y.right))
+        feedFilter.reset();
+}
+
+void SidePlanner::feed (double left, double right, std::int64_t samplePosition) noexcept
+{
+    const auto y = feedFilter.processFrame ({ (left + right) * 0.5, (left - right) * 0.5 });
+
+    if (! std::isfinite (y.left) || ! std::isfinite (y.right))
+    {
+        // a bad sample would poison the filter for good: start again and give up this slot
+        feedFilter.reset();
+        pendingCount = 0;
+        slotStart = slotEnd = 0;
+        return;
+    }
+
+    if (samplePosition < beginSample)
+        return;
+
+    accumulate (y, samplePosition);
+}
+
+void SidePlanner::accumulate (StereoFrame frame, std::int64_t position) noexcept
+{
+    if (position >= endSample)
+        return;
+
+    const auto rel = position - beginSample;
+    const auto sps = samplesPerSlot;
+
+    if (rel < slotStart || rel >= slotEnd)
+    {
+        const auto d = std::floor ((double) rel / sps);
+        slotStart = (std::int64_t) std::floor (d * sps);
+        slotEnd = (std::int64_t) std::ceil ((d + 1.0) * sps);
+
+        if (rel != slotStart)
+        {
+            // entered in the middle of a slot: its start is missing, so record from the next one
+            slotStart = (std::int64_t) std::floor ((d + 1.0) * sps);
+            slotEnd = (std::int64_t) std::ceil ((d + 2.0) * sps);
+        }
+
+        pendingCount = 0;
+    }
+
+    if (rel - slotStart == pendingCount && pendingCount < accumulatorLength)
+    {
+        if (pendingCount == 0)
+        {
+            pendingMin = pendingMax = pendingPrevious = frame;
+            pendingRise = {};
+        }
+        else
+        {
+            pendingMin = StereoFrame::min (pendingMin, frame);
+            pendingMax = StereoFrame::max (pendingMax, frame);
+            pendingRise = StereoFrame::max (pendingRise, frame - pendingPrevious);
+            pendingPrevious = frame;
+        }
+
+        ++pendingCount;
+    }
+
+    if (pendingCount > 0 && pendingCount == slotEnd - slotStart)
+    {
+        finishSlot ((std::int32_t) std::floor ((double) rel / sps));
+
+        const auto f = std::floor ((double) (rel + 1) / sps);
+        slotStart = (std::int64_t) std::ceil (f * sps);
+        slotEnd = (std::int64_t) std::ceil ((f + 1.0) * sps);
+        pendingCount = 0;
+    }
+}
+
+void SidePlanner::finishSlot (std::int32_t index) noexcept
+{
+    LevelSlot s;
+    s.lateralMin = (float) pendingMin.left;
+    s.lateralMax = (float) pendingMax.left;
+    s.verticalMax = (float) pendingMax.right;
+    s.verticalMin = (float) pendingMin.right;
+    s.lateralVelocity = (float) (pendingRise.left * sampleRate);
+    s.verticalVelocity = (float) (pendingRise.right * sampleRate);
+    storeFinishedSlot (index, s);
+}
+
+void SidePlanner::storeFinishedSlot (std::int32_t index, const LevelSlot& slot) noexcept
+{
+    if (storeLock.tryEnter())
+    {
+        const auto generation = live.generation.load();
+
+        for (int i = 0; i < deferredCount; ++i)
+            if (deferred[(size_t) i].generation == generation)
+                live.setSlot (deferred[(size_t) i].index, deferred[(size_t) i].slot);
+
+        deferredCount = 0;
+        live.setSlot (index, slot);
+        storeLock.exit();
+        return;
+    }
+
+    // the store is busy (a copy or a clear): keep the slot for the next time rather than wait
+    if (deferredCount == (int) deferred.size())
+    {
+        std::move (deferred.begin() + 1, deferred.end(), deferred.begin());
+        --deferredCount;
+    }
+
+    deferred[(size_t) deferredCount++] = { index, slot, live.generation.load() };
+}
+
+//==============================================================================
+void SidePlanner::clearLevels() noexcept
 {
     const juce::SpinLock::ScopedLockType lock (storeLock);
+    live.clear();
+}
+
+void SidePlanner::clearFedMarks() noexcept
+{
+    if (! live.fedChanged.load())
+        return;
+
+    const juce::SpinLock::ScopedLockType lock (storeLock);
+    live.clearFedMarks();
+}
+
+LevelSlotStore::LoadResult SidePlanner::loadFloats (const juce::MemoryBlock& blob)
+{
+    const juce::SpinLock::ScopedLockType lock (storeLock);
+    return live.loadFloats (blob);
+}
+
+juce::MemoryBlock SidePlanner::saveFloats() const
+{
+    const juce::SpinLock::ScopedLockType lock (storeLock);
+    return live.saveFloats();
+}
+
+//==============================================================================
+void SidePlanner::setMarkerSlot (std::int32_t slot, bool isMarker) noexcept
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (storeLock);
+        live.setMarker (slot, isMarker);
+    }
+
+    const juce::SpinLock::ScopedLockType lock (markerLock);
 
     if (slot >= 0 && slot < (std::int32_t) markerBits.size())
         markerBits[(size_t) slot] = isMarker ? 1 : 0;
@@ -103,10 +342,11 @@ void SidePlanner::setMarkerSlot (std::int32_t slot, bool isMarker) noexcept
 
 bool SidePlanner::isMarkerSlot (std::int32_t slot) const noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (storeLock);
+    const juce::SpinLock::ScopedLockType lock (markerLock);
     return slot >= 0 && slot < slotCount && slot < (std::int32_t) markerBits.size() && markerBits[(size_t) slot] != 0;
 }
 
+//==============================================================================
 void SidePlanner::setModel (std::vector<CoarseSlot> newModel)
 {
     {
@@ -118,9 +358,9 @@ void SidePlanner::setModel (std::vector<CoarseSlot> newModel)
 
 CoarseSlot SidePlanner::synthesisedSlot (std::int32_t slot) const noexcept
 {
-    const auto slotsPerRevolution = std::floor (60.0 / settings.rpm * slotsPerSecond + 0.5);
+    const auto perRevolution = (double) slotsPerRevolution (settings.rpm);
     CoarseSlot s;
-    s.radius = settings.outerRadius - ((double) slot / slotsPerRevolution) / 1000.0 * (settings.outerRadius - settings.innerRadius);
+    s.radius = settings.outerRadius - ((double) slot / perRevolution) / 1000.0 * (settings.outerRadius - settings.innerRadius);
     s.minusHalfWidth = -settings.initialGrooveWidth * 0.5;
     return s;
 }
@@ -128,7 +368,7 @@ CoarseSlot SidePlanner::synthesisedSlot (std::int32_t slot) const noexcept
 void SidePlanner::readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept
 {
     const juce::SpinLock::ScopedLockType lock (modelLock);
-    const auto slotsPerRevolution = std::floor (60.0 / settings.rpm * slotsPerSecond + 0.5);
+    const auto perRevolution = (double) slotsPerRevolution (settings.rpm);
     const auto modelSize = (std::int64_t) model.size();
 
     for (size_t i = 0; i < slots.size(); ++i)
@@ -144,7 +384,7 @@ void SidePlanner::readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& sl
         {
             out = {};
             out.radius = settings.outerRadius
-                       + ((double) -slot / slotsPerRevolution) * (settings.initialGrooveWidth + settings.land);
+                       + ((double) -slot / perRevolution) * (settings.initialGrooveWidth + settings.land);
             out.minusHalfWidth = -settings.initialGrooveWidth * 0.5;
         }
         else if (slot >= modelSize)
@@ -162,6 +402,7 @@ void SidePlanner::readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& sl
 
 CoarseSlot SidePlanner::readSlot (std::int32_t slot) const noexcept
 {
+    CoarseSlot out;
     const juce::SpinLock::ScopedLockType lock (modelLock);
     const auto modelSize = (std::int32_t) model.size();
 
@@ -171,9 +412,8 @@ CoarseSlot SidePlanner::readSlot (std::int32_t slot) const noexcept
     if (modelSize == 0)
         return synthesisedSlot (slot);
 
-    const auto slotsPerRevolution = std::floor (60.0 / settings.rpm * slotsPerSecond + 0.5);
-    CoarseSlot out;
-    out.radius = slot < 0 ? settings.outerRadius + ((double) -slot / slotsPerRevolution) * (settings.initialGrooveWidth + settings.land)
+    const auto perRevolution = (double) slotsPerRevolution (settings.rpm);
+    out.radius = slot < 0 ? settings.outerRadius + ((double) -slot / perRevolution) * (settings.initialGrooveWidth + settings.land)
                           : model.back().radius;
     out.minusHalfWidth = slot < 0 ? -settings.initialGrooveWidth * 0.5 : model.back().minusHalfWidth;
     return out;

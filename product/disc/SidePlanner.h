@@ -1,25 +1,38 @@
 #pragma once
 
 #include "product/disc/CoarseSlot.h"
+#include "product/disc/LevelSlotStore.h"
+
+#include "dsp/StereoBiquad.h"
+#include "dsp/StereoFrame.h"
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 /** Land between neighbouring grooves, narrowed where the excursions leave room: with the knee
     k = 4e-6 m and x = min (outwardMax, -inwardMin), the full land below 0.9 k, land x (1 - amount) above
-    k / 0.9 and a smoothstep between. Metres; amount 0 to 1. */
+    k / 0.9 and a smoothstep between. Metres; amount -1 to 1 (negative widens). */
 double softLandFactor (double outwardMax, double inwardMin, double land, double amount) noexcept;
 
 /** The coarse placement planner of one disc side: the side's timeline in samples of the engine's
-    (oversampled) rate, its geometry settings, the marker slots, and the coarse groove model at 195 slots
-    per second that the groove simulator reads.
+    (oversampled) rate, its geometry settings, the measured levels of the side (one LevelSlot per 1/195 s)
+    and the coarse groove model at 195 slots per second that the groove simulator reads.
 
-    Until the product's refresh thread has computed a model, readSlots synthesises a plain spiral from the
-    outer radius inward. Timeline and settings setters run under the product's model lock; readSlots and
-    isMarkerSlot may run on the audio thread (they take the planner's short locks and allocate nothing).
+    Threads:
+    - audio thread: feed, warmFeedFilter, resetFeed, readSlots, readSlot, isMarkerSlot. They allocate
+      nothing and never wait: a finished slot goes into the store only when the store lock is free at once
+      (otherwise it waits in a small queue for the next slot), and the marker bits have a lock of their own
+      that is only ever held for a few bit writes.
+    - message thread, under the product's model lock: the timeline and settings setters, the store
+      maintenance (clearLevels, clearFedMarks, loadFloats, saveFloats).
+    - the engine may clear the live store itself, holding getStoreLock().
+
+    Until a model has been computed, readSlots synthesises a plain spiral from the outer radius inward.
 */
 class SidePlanner
 {
@@ -28,32 +41,49 @@ public:
 
     SidePlanner();
 
-    /** Side from begin to end (samples at sampleRate); slot count = ceil ((end - begin) / rate x 195). */
-    void setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
+    /** Slots per revolution at rpm: floor (60 / rpm x 195 + 0.5) (351 at 33 1/3, 260 at 45, 150 at 78). */
+    static std::int32_t slotsPerRevolution (double rpm) noexcept;
 
-    /** Rescales begin and end to the new rate and re-applies the timeline. */
+    /** Side from begin to end (samples at sampleRate); slot count = ceil ((end - begin) / rate x 195).
+        Only the end moved: measured slots before the new end stay. A new slot count with a new begin,
+        rpm or rate clears the store. A new rate redesigns the feed filter. Returns the previous lookahead. */
+    double setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
+
+    /** Rescales begin and end to the new rate (floor) and re-applies the timeline. */
     void setSampleRate (double rate);
+
+    /** Begin and end sample of the side. */
+    std::pair<std::int64_t, std::int64_t> getTimeline() const noexcept { return { beginSample, endSample }; }
 
     struct Settings
     {
-        double outerRadius = 0.146;
-        double innerRadius = 0.06;
+        double outerRadius = 0.146;           ///< m
+        double innerRadius = 0.06;            ///< m
         double rpm = 33.333333333333336;
-        double initialGrooveWidth = 6e-5;
-        double minimalGrooveWidth = 3e-5;
-        double land = 2e-5;
-        double markerPitch = 1e-3;
-        double markerLength = 0.0;
-        double fixedPitch = 0.0;
-        double dynamicLandAmount = 0.0;
+        double initialGrooveWidth = 6e-5;     ///< m
+        double minimalGrooveWidth = 3e-5;     ///< m
+        double land = 2e-5;                   ///< m
+        double markerPitch = 1e-3;            ///< m per revolution
+        double markerLength = 1.0;            ///< s
+        double fixedPitch = 0.0;              ///< m per revolution, 0 = variable pitch
+        double dynamicLandAmount = 0.0;       ///< -1 to 1
         double lookaheadRevolutions = 0.5;
+        double lateralGain = 1.0;             ///< the lathe gain
+        double verticalGain = 1.0;            ///< the lathe width fraction
+        double excursionScale = 1.1140846016432676e-5; ///< m per signal unit (7 cm/s at 1 kHz)
+        double lateralPreview = 1.0;          ///< trim pair applied to the excursions in the placement
+        double verticalPreview = 1.0;
 
         bool operator== (const Settings& o) const noexcept;
+        bool operator!= (const Settings& o) const noexcept { return ! operator== (o); }
     };
 
-    /** Stores new settings; unchanged settings do nothing; a changed rpm re-applies the timeline. */
+    /** Stores new settings; a changed rpm re-applies the timeline first; unchanged settings do nothing. */
     void setSettings (const Settings& newSettings);
     const Settings& getSettings() const noexcept { return settings; }
+
+    /** False until the first setSettings: until then the model holds only its header. */
+    bool isConfigured() const noexcept { return configured; }
 
     void setActive (bool shouldBeActive) noexcept;
     bool isActive() const noexcept { return active; }
@@ -65,25 +95,73 @@ public:
     double getSamplesPerSlot() const noexcept { return samplesPerSlot; }
     std::int32_t getSlotCount() const noexcept { return slotCount; }
 
+    //==============================================================================
+    /** One sample pair of the signal being cut, at an absolute sample position of the side timeline.
+        lateral = (L + R) / 2 and vertical = (L - R) / 2 pass the feed filter (RIAA recording curve with a
+        3 Hz integrator, 0 dB at 1 kHz, so the result follows groove displacement). Positions before the
+        side or at/after its end are dropped; a slot is recorded only when all its samples arrived in
+        order. Non-finite input restarts the filter and abandons the slot. Audio thread. */
+    void feed (double left, double right, std::int64_t samplePosition) noexcept;
+
+    /** Runs a pair through the feed filter only, so its state settles before feeding starts. Audio thread. */
+    void warmFeedFilter (double left, double right) noexcept;
+
+    /** Clears the feed filter's states and restarts the slot accumulator. Audio thread. */
+    void resetFeed() noexcept;
+
+    //==============================================================================
+    /** The lock that guards the live level store and its marker bits. Never held together with the
+        model buffer lock. */
+    juce::SpinLock& getStoreLock() const noexcept { return storeLock; }
+
+    /** The live level store; hold getStoreLock() while touching it. */
+    LevelSlotStore& getLevelStore() noexcept { return live; }
+    const LevelSlotStore& getLevelStore() const noexcept { return live; }
+
+    /** LevelSlotStore::clear of the live store under the store lock. */
+    void clearLevels() noexcept;
+
+    /** Starts a new measuring pass: clears the fed bits under the store lock. */
+    void clearFedMarks() noexcept;
+
+    /** Loads a saved level blob into the live store under the store lock. */
+    LevelSlotStore::LoadResult loadFloats (const juce::MemoryBlock& blob);
+
+    /** The live store as a level blob, under the store lock. */
+    juce::MemoryBlock saveFloats() const;
+
+    /** Set when the model needs computing again (store changes and the setters). */
+    bool needsRefresh() const noexcept { return changed.load() != 0 || live.dirty.load(); }
+
+    //==============================================================================
     /** Fills `slots` (its size gives the count) with the model's slots from firstSlot on; slots outside
         the model are extrapolated, and without a model every slot is synthesised. No allocation. */
     void readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept;
     CoarseSlot readSlot (std::int32_t slot) const noexcept;
 
-    /** Marks slot as a marker slot (or clears it). Under the store lock. */
+    /** Marks slot as a marker slot (or clears it). */
     void setMarkerSlot (std::int32_t slot, bool isMarker) noexcept;
+
+    /** True when 0 <= slot < slot count and the slot lies in a track marker. Audio thread. */
     bool isMarkerSlot (std::int32_t slot) const noexcept;
 
     /** Hands over a computed model (refresh thread). */
     void setModel (std::vector<CoarseSlot> model);
 
-    /** Set to 1 by every change; the refresh thread clears it when it recomputes. */
+    /** Set to 1 by every setter; the refresh thread clears it when it recomputes. */
     std::atomic<std::uint8_t> changed { 1 };
 
 private:
     CoarseSlot synthesisedSlot (std::int32_t slot) const noexcept;
+    void restartAccumulator() noexcept;
+    void accumulate (StereoFrame frame, std::int64_t position) noexcept;
+    void finishSlot (std::int32_t index) noexcept;
+    void storeFinishedSlot (std::int32_t index, const LevelSlot& slot) noexcept;
+    void eraseSlotsFrom (std::int32_t n) noexcept;
+    void resizeMarkerBits (std::int32_t n);
 
     Settings settings;
+    bool configured = false;
     double sampleRate = 44100.0;
     double samplesPerRevolution = 0.0;
     double samplesPerSlot = 44100.0 / slotsPerSecond;
@@ -92,7 +170,29 @@ private:
     std::int32_t slotCount = 0;
     bool active = false;
 
+    // feed state (audio thread)
+    StereoBiquad feedFilter;
+    std::int64_t slotStart = 0, slotEnd = 0; // relative to beginSample
+    std::int32_t pendingCount = 0;
+    std::int64_t accumulatorLength = 0;     // ceil (samplesPerSlot) + 1: the longest slot the accumulator takes
+    StereoFrame pendingMin, pendingMax, pendingPrevious, pendingRise;
+
+    struct DeferredSlot
+    {
+        std::int32_t index = 0;
+        LevelSlot slot;
+        std::uint32_t generation = 0;
+    };
+
+    // finished slots that met a busy store lock; written at the next slot that gets it
+    std::array<DeferredSlot, 16> deferred;
+    int deferredCount = 0;
+
     mutable juce::SpinLock storeLock;
+    LevelSlotStore live;
+
+    // a copy of the store's marker bits for the audio thread, under a lock that is never held for long
+    mutable juce::SpinLock markerLock;
     std::vector<std::uint8_t> markerBits;
 
     mutable juce::SpinLock modelLock;

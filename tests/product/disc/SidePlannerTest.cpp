@@ -68,6 +68,8 @@ TEST (SidePlannerTest, MarkerSlotsOnlyInsideTheSide)
     EXPECT_FALSE (planner.isMarkerSlot (-1));
     EXPECT_FALSE (planner.isMarkerSlot (100000));
 
+    planner.setSettings (planner.getSettings()); // the first settings configure the planner
+    EXPECT_TRUE (planner.isConfigured());
     planner.changed.store (0);
     planner.setSettings (planner.getSettings());
     EXPECT_EQ (planner.changed.load(), 0); // unchanged settings change nothing

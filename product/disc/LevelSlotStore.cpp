@@ -1,0 +1,261 @@
+#include "product/disc/LevelSlotStore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    bool isFinite (const LevelSlot& s) noexcept
+    {
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+            if (! std::isfinite (s.get (k)))
+                return false;
+
+        return true;
+    }
+
+    float readFloatLE (const std::uint8_t* p) noexcept
+    {
+        const auto bits = juce::ByteOrder::littleEndianInt (p);
+        float v;
+        std::memcpy (&v, &bits, sizeof (v));
+        return v;
+    }
+
+    void writeFloatLE (std::uint8_t* p, float v) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
+        std::memcpy (p, &bits, sizeof (bits));
+    }
+}
+
+LevelSlotStore::LevelSlotStore (const LevelSlotStore& other)
+{
+    *this = other;
+}
+
+LevelSlotStore& LevelSlotStore::operator= (const LevelSlotStore& other)
+{
+    if (this == &other)
+        return *this;
+
+    slots = other.slots;
+    stored = other.stored;
+    fed = other.fed;
+    marker = other.marker;
+    slotCount = other.slotCount;
+    sums = other.sums;
+    storedCount = other.storedCount;
+    dirty.store (other.dirty.load());
+    fedChanged.store (other.fedChanged.load());
+    return *this;
+}
+
+void LevelSlotStore::clear() noexcept
+{
+    std::fill (slots.begin(), slots.end(), LevelSlot {});
+    std::fill (stored.begin(), stored.end(), std::uint8_t (0));
+    std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    sums = {};
+    storedCount = 0;
+    fedChanged.store (false);
+    generation.fetch_add (1);
+    dirty.store (true);
+}
+
+void LevelSlotStore::resize (std::int32_t n)
+{
+    n = std::max (0, n);
+
+    if (n == slotCount)
+        return;
+
+    // slots cut off at the end leave the sums first, so the invariant holds
+    for (auto i = n; i < slotCount; ++i)
+        eraseSlot (i);
+
+    slotCount = n;
+    slots.resize ((size_t) n);
+    stored.resize ((size_t) n, 0);
+    fed.resize ((size_t) n, 0);
+    marker.resize ((size_t) n, 0);
+    dirty.store (true);
+}
+
+LevelSlot LevelSlotStore::average() const noexcept
+{
+    LevelSlot a;
+
+    if (storedCount > 0)
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+            a.set (k, (float) (sums[(size_t) k] / storedCount));
+
+    return a;
+}
+
+LevelSlot LevelSlotStore::getOrAverage (std::int32_t i) const noexcept
+{
+    if (isStored (i))
+        return slots[(size_t) i];
+
+    if (isMarker (i))
+        return {};
+
+    return average();
+}
+
+void LevelSlotStore::addToSums (const LevelSlot& s, double sign) noexcept
+{
+    for (int k = 0; k < LevelSlot::numValues; ++k)
+        sums[(size_t) k] += sign * (double) s.get (k);
+}
+
+void LevelSlotStore::eraseSlot (std::int32_t i) noexcept
+{
+    if (! isStored (i))
+        return;
+
+    addToSums (slots[(size_t) i], -1.0);
+    --storedCount;
+    slots[(size_t) i] = {};
+    stored[(size_t) i] = 0;
+    fed[(size_t) i] = 0;
+    dirty.store (true);
+}
+
+bool LevelSlotStore::setSlot (std::int32_t i, const LevelSlot& s) noexcept
+{
+    if (! inRange (i) || ! isFinite (s))
+        return false;
+
+    const auto index = (size_t) i;
+    auto written = false;
+    auto differs = stored[index] == 0;
+
+    if (! differs)
+        for (int k = 0; k < 4; ++k)
+            if (std::abs (s.get (k) - slots[index].get (k)) > tolerance)
+                differs = true;
+
+    if (differs)
+    {
+        if (stored[index] != 0)
+        {
+            addToSums (slots[index], -1.0);
+            --storedCount;
+        }
+
+        slots[index] = s;
+        stored[index] = 1;
+        addToSums (s, 1.0);
+        ++storedCount;
+        dirty.store (true);
+        written = true;
+    }
+
+    if (fed[index] == 0)
+    {
+        fed[index] = 1;
+        fedChanged.store (true);
+        dirty.store (true);
+    }
+
+    return written;
+}
+
+void LevelSlotStore::clearFedMarks() noexcept
+{
+    if (! fedChanged.exchange (false))
+        return;
+
+    std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    dirty.store (true);
+}
+
+void LevelSlotStore::setMarker (std::int32_t i, bool isMarker) noexcept
+{
+    if (inRange (i) && (marker[(size_t) i] != 0) != isMarker)
+    {
+        marker[(size_t) i] = isMarker ? 1 : 0;
+        dirty.store (true);
+    }
+}
+
+void LevelSlotStore::clearMarkers() noexcept
+{
+    std::fill (marker.begin(), marker.end(), std::uint8_t (0));
+    dirty.store (true);
+}
+
+LevelSlotStore::LoadResult LevelSlotStore::loadFloats (const void* data, size_t numBytes)
+{
+    if (numBytes == 0)
+    {
+        clear();
+        return LoadResult::empty;
+    }
+
+    const auto expected = (size_t) slotCount * (size_t) bytesPerSlot;
+
+    if (data == nullptr || numBytes < expected)
+        return LoadResult::truncated;
+
+    if (numBytes > expected)
+        return LoadResult::oversized;
+
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    std::vector<LevelSlot> groups ((size_t) slotCount);
+    std::vector<std::uint8_t> present ((size_t) slotCount, 0);
+
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        auto allEmpty = true;
+
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+        {
+            const auto v = readFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4);
+
+            if (! std::isfinite (v))
+                return LoadResult::invalidValues;
+
+            groups[g].set (k, v);
+            allEmpty = allEmpty && v == emptyValue;
+        }
+
+        present[g] = allEmpty ? 0 : 1;
+    }
+
+    clear();
+
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        if (present[g] == 0)
+            continue;
+
+        slots[g] = groups[g];
+        stored[g] = 1;
+        fed[g] = 1;
+        addToSums (groups[g], 1.0);
+        ++storedCount;
+    }
+
+    fedChanged.store (true);
+    dirty.store (true);
+    return LoadResult::loaded;
+}
+
+juce::MemoryBlock LevelSlotStore::saveFloats() const
+{
+    juce::MemoryBlock blob ((size_t) slotCount * (size_t) bytesPerSlot);
+    auto* bytes = static_cast<std::uint8_t*> (blob.getData());
+
+    for (size_t g = 0; g < (size_t) slotCount; ++g)
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+            writeFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4,
+                          stored[g] != 0 ? slots[g].get (k) : emptyValue);
+
+    return blob;
+}

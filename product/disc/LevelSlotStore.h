@@ -1,0 +1,108 @@
+#pragma once
+
+#include "product/disc/LevelSlot.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+/** The measured levels of one disc side: one LevelSlot per 1/195 s of side time, with a bit per slot for
+    "holds measured data" (stored), "fed or confirmed in this pass" (fed) and "lies in a track marker"
+    (marker), and running sums over the stored slots, so unmeasured slots can stand in as the side's
+    average level.
+
+    Plain data with one owner at a time: the planner guards its live store with its store lock; the model
+    computation reads a private copy. Only resize, the copy and the blob functions allocate. */
+class LevelSlotStore
+{
+public:
+    /** A slot is replaced only when one of its first four values moves by more than this. */
+    static constexpr float tolerance = 1.0f / 1024.0f;
+
+    /** Value of every field of an unstored slot in a saved blob. */
+    static constexpr float emptyValue = -1.0f;
+
+    static constexpr int bytesPerSlot = LevelSlot::numValues * 4;
+
+    LevelSlotStore() = default;
+    LevelSlotStore (const LevelSlotStore& other);
+    LevelSlotStore& operator= (const LevelSlotStore& other);
+
+    /** Zeroes every slot, clears the stored and fed bits, the sums and the count; sets dirty. The marker
+        bits stay. */
+    void clear() noexcept;
+
+    /** New slot count; new slots are zero and unmarked. Unchanged n does nothing. Allocates. */
+    void resize (std::int32_t n);
+
+    /** Per-value mean over the stored slots (zeros when none is stored). */
+    LevelSlot average() const noexcept;
+
+    /** The stored slot; zeros for an unmeasured marker slot; else the average. */
+    LevelSlot getOrAverage (std::int32_t i) const noexcept;
+
+    /** Removes a stored slot from the sums and clears it. */
+    void eraseSlot (std::int32_t i) noexcept;
+
+    /** Writes s into slot i unless the slot is stored and none of its first four values moves by more
+        than the tolerance (non-finite slots are refused). Either way a stored slot gets its fed bit.
+        Returns whether s was written. */
+    bool setSlot (std::int32_t i, const LevelSlot& s) noexcept;
+
+    /** Clears every fed bit (a new measuring pass) when any was set. */
+    void clearFedMarks() noexcept;
+
+    void setMarker (std::int32_t i, bool isMarker) noexcept;
+    void clearMarkers() noexcept;
+
+    enum class LoadResult
+    {
+        loaded,        ///< the blob had one group of six floats per slot
+        empty,         ///< an empty blob: the store was cleared, nothing stored
+        truncated,     ///< fewer bytes than the side's slots need: refused, store unchanged
+        oversized,     ///< more bytes than the side's slots need: refused, store unchanged
+        invalidValues  ///< a non-finite value: refused, store unchanged
+    };
+
+    /** Reads a blob of slotCount groups of six little-endian floats (an unstored slot as six -1.0). The
+        size must match the slot count exactly, so a blob from another side length is refused rather
+        than misread. On success the fed bits equal the stored bits and dirty is set. */
+    LoadResult loadFloats (const void* data, size_t numBytes);
+    LoadResult loadFloats (const juce::MemoryBlock& blob) { return loadFloats (blob.getData(), blob.getSize()); }
+
+    /** slotCount x six little-endian floats; unstored slots as six -1.0. */
+    juce::MemoryBlock saveFloats() const;
+
+    std::int32_t getSlotCount() const noexcept { return slotCount; }
+    std::int32_t getStoredCount() const noexcept { return storedCount; }
+    double getSum (int value) const noexcept { return sums[(size_t) value]; }
+
+    bool isStored (std::int32_t i) const noexcept { return inRange (i) && stored[(size_t) i] != 0; }
+    bool isFed (std::int32_t i) const noexcept { return inRange (i) && fed[(size_t) i] != 0; }
+    bool isMarker (std::int32_t i) const noexcept { return inRange (i) && marker[(size_t) i] != 0; }
+
+    /** Slot i as stored (zeros when out of range or never stored). */
+    LevelSlot getSlot (std::int32_t i) const noexcept { return inRange (i) ? slots[(size_t) i] : LevelSlot {}; }
+
+    /** Set by every change that affects the model; the planner's refresh exchanges it with false. */
+    std::atomic<bool> dirty { true };
+
+    /** Set when a fed bit was set. */
+    std::atomic<bool> fedChanged { false };
+
+    /** Counts clears, so a slot finished before a clear but written after it can be recognised. */
+    std::atomic<std::uint32_t> generation { 0 };
+
+private:
+    bool inRange (std::int32_t i) const noexcept { return i >= 0 && i < slotCount; }
+    void addToSums (const LevelSlot& s, double sign) noexcept;
+
+    std::vector<LevelSlot> slots;
+    std::vector<std::uint8_t> stored, fed, marker;
+    std::int32_t slotCount = 0;
+    std::array<double, LevelSlot::numValues> sums {};
+    std::int32_t storedCount = 0;
+};

@@ -1,0 +1,159 @@
+#include "product/disc/SidePlanner.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    // 19500 Hz gives exactly 100 samples per slot
+    constexpr double rate = 19500.0;
+
+    struct FeedFixture : ::testing::Test
+    {
+        FeedFixture()
+        {
+            planner.setTimeline (0, (std::int64_t) rate * 2, 33.333333333333336, 0.5, rate);
+        }
+
+        void feedRange (std::int64_t from, std::int64_t to, double value = 0.1)
+        {
+            for (auto p = from; p < to; ++p)
+                planner.feed (value, value, p);
+        }
+
+        bool stored (std::int32_t slot) const { return planner.getLevelStore().isStored (slot); }
+
+        SidePlanner planner;
+    };
+}
+
+TEST_F (FeedFixture, AFeedStartingMidSlotRecordsFromTheNextBoundary)
+{
+    feedRange (50, 400);
+    EXPECT_FALSE (stored (0));
+    EXPECT_TRUE (stored (1));
+    EXPECT_TRUE (stored (2));
+    EXPECT_TRUE (stored (3));
+    EXPECT_FALSE (stored (4));
+}
+
+TEST_F (FeedFixture, AJumpAbandonsThePartialSlot)
+{
+    feedRange (0, 150);  // slot 0 complete, slot 1 half
+    feedRange (250, 400); // jumped into the middle of slot 2
+    EXPECT_TRUE (stored (0));
+    EXPECT_FALSE (stored (1));
+    EXPECT_FALSE (stored (2));
+    EXPECT_TRUE (stored (3));
+
+    feedRange (100, 150); // backwards into slot 1, again incomplete
+    EXPECT_FALSE (stored (1));
+}
+
+TEST_F (FeedFixture, PositionsOutsideTheSideAreDropped)
+{
+    planner.setTimeline (1000, 1000 + 300, 33.333333333333336, 0.5, rate);
+    ASSERT_EQ (planner.getSlotCount(), 3);
+    planner.resetFeed();
+    feedRange (0, 2000);
+    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 3);
+    EXPECT_TRUE (stored (0));
+    EXPECT_TRUE (stored (2));
+}
+
+TEST_F (FeedFixture, BadSamplesRestartTheFilterAndCostOnlyTheirSlot)
+{
+    feedRange (0, 120);
+    planner.feed (std::numeric_limits<double>::quiet_NaN(), 0.0, 120);
+    feedRange (121, 400);
+    EXPECT_TRUE (stored (0));
+    EXPECT_FALSE (stored (1));
+    EXPECT_TRUE (stored (2));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE (std::isfinite (planner.getLevelStore().getSlot (i).lateralMax));
+}
+
+TEST (SidePlannerFeedTest, AOneKilohertzToneIsMeasuredAtItsOwnLevel)
+{
+    // the feed filter is normalised to 0 dB at 1 kHz; a mono tone is all lateral
+    constexpr double r = 195000.0;
+    SidePlanner planner;
+    planner.setTimeline (0, (std::int64_t) r * 2, 33.333333333333336, 0.5, r);
+    const auto tone = testsupport::sine (1000.0, r, (int) r * 2, 0.5);
+
+    for (size_t i = 0; i < tone.size(); ++i)
+        planner.feed (tone[i], tone[i], (std::int64_t) i);
+
+    const auto& store = planner.getLevelStore();
+    EXPECT_EQ (store.getStoredCount(), 390);
+    const auto late = store.getSlot (380);
+    EXPECT_NEAR (late.lateralMax, 0.5, 0.01);
+    EXPECT_NEAR (late.lateralMin, -0.5, 0.01);
+    EXPECT_NEAR (late.verticalMax, 0.0, 1e-6);
+    EXPECT_NEAR (late.lateralVelocity, 2.0 * juce::MathConstants<double>::pi * 1000.0 * 0.5, 40.0);
+    EXPECT_NEAR (late.verticalVelocity, 0.0, 1e-3);
+}
+
+TEST_F (FeedFixture, AFinishedSlotWaitsForABusyStoreInsteadOfBlocking)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+        feedRange (0, 100); // would block here if the feed waited for the lock
+    }
+
+    EXPECT_FALSE (stored (0));
+    feedRange (100, 200);
+    EXPECT_TRUE (stored (0));
+    EXPECT_TRUE (stored (1));
+
+    {
+        const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+        feedRange (200, 300);
+        planner.getLevelStore().clear();
+    }
+
+    feedRange (300, 400);
+    EXPECT_FALSE (stored (2)); // finished before the clear: dropped
+    EXPECT_TRUE (stored (3));
+}
+
+TEST_F (FeedFixture, TimelineChangesKeepOrClearTheMeasuredSlots)
+{
+    feedRange (0, 1000); // slots 0..9
+    ASSERT_EQ (planner.getLevelStore().getStoredCount(), 10);
+
+    // shortening: same begin, rpm and rate keeps the slots before the new end
+    planner.setTimeline (0, 550, 33.333333333333336, 0.5, rate);
+    EXPECT_EQ (planner.getSlotCount(), 6);
+    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
+
+    // a new begin with the same slot count keeps all slots
+    planner.setTimeline (50, 600, 33.333333333333336, 0.5, rate);
+    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
+
+    // a new begin and a new slot count clear the store
+    planner.setTimeline (100, 1000, 33.333333333333336, 0.5, rate);
+    EXPECT_EQ (planner.getSlotCount(), 9);
+    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 0);
+
+    // the lookahead alone marks the planner changed and hands back the old value
+    planner.changed.store (0);
+    EXPECT_EQ (planner.setTimeline (100, 1000, 33.333333333333336, 0.25, rate), 0.5);
+    EXPECT_EQ (planner.changed.load(), 1);
+    EXPECT_EQ (planner.getSettings().lookaheadRevolutions, 0.25);
+}
+
+TEST_F (FeedFixture, ResetFeedRestartsAtTheSideStart)
+{
+    feedRange (0, 150);
+    planner.resetFeed();
+    feedRange (150, 300); // the accumulator expects the side start again: 150 is mid-slot
+    EXPECT_TRUE (stored (0));
+    EXPECT_FALSE (stored (1));
+    EXPECT_TRUE (stored (2));
+}
