@@ -1,0 +1,699 @@
+#include "engine/LatheEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    std::uint32_t fiftyMilliseconds (double rate) noexcept
+    {
+        return (std::uint32_t) std::floor (rate * 0.05 + 0.5);
+    }
+
+    void crossfadeMono (SwitchRamp& ramp, const MonoBlock& dry, MonoBlock& wet) noexcept
+    {
+        // The ramp steps exactly as it does for stereo blocks; both lanes carry the mono signal.
+        StereoBlock d, w;
+        d.count = w.count = wet.count;
+
+        for (int i = 0; i < wet.count; ++i)
+        {
+            d.frames[i] = StereoFrame::broadcast (dry.samples[i]);
+            w.frames[i] = StereoFrame::broadcast (wet.samples[i]);
+        }
+
+        ramp.process (d, w);
+
+        for (int i = 0; i < wet.count; ++i)
+            wet.samples[i] = w.frames[i].left;
+    }
+
+    void resetRamp (SwitchRamp& ramp) noexcept
+    {
+        ramp.setLength (ramp.getLength());
+    }
+}
+
+LatheEngine::LatheEngine()
+{
+    static constexpr int pairFactors[numOversamplerPairs] { 2, 4, 2, 8, 4, 2 };
+
+    for (size_t i = 0; i < (size_t) numOversamplerPairs; ++i)
+    {
+        interpolators[i].design (pairFactors[i], (int) pairTaps[i], pairWindowType);
+        decimators[i].design (pairFactors[i], (int) pairTaps[i], pairWindowType);
+    }
+
+    sideLevels.resize (1);
+}
+
+LatheEngine::~LatheEngine() = default;
+
+//==================================================================================================
+void LatheEngine::setQuality (std::int32_t newQuality) noexcept
+{
+    quality = newQuality;
+}
+
+void LatheEngine::chooseOversampling() noexcept
+{
+    const double rate = baseRate;
+
+    auto choose = [this] (std::uint32_t f, int pair)
+    {
+        factor = f;
+        if (pair >= 0)
+            chosenPair = pair;
+    };
+
+    switch (quality)
+    {
+        case qualityEco:
+            if (rate <= 48000.0) choose (2, 0);
+            else                 choose (1, -1);
+            break;
+
+        case qualityPrecise:
+            if (rate < 88200.0)       choose (4, 1);
+            else if (rate < 176400.0) choose (2, 2);
+            else                      choose (1, -1);
+            break;
+
+        case qualityInsane:
+            if (rate < 88200.0)       choose (8, 3);
+            else if (rate < 176400.0) choose (4, 4);
+            else if (rate < 352800.0) choose (2, 5);
+            else                      choose (1, -1);
+            break;
+
+        default:
+            break; // an unknown Quality keeps the factor and the pair
+    }
+}
+
+void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
+{
+    baseRate = newBaseRate;
+    seed = newSeed;
+    inputFade.setLength ((std::uint32_t) std::floor (baseRate * 0.0005 + 0.5));
+
+    chooseOversampling();
+    const double overRate = baseRate * (double) factor;
+    const auto r50 = fiftyMilliseconds (baseRate);
+    const auto o50 = fiftyMilliseconds (overRate);
+
+    // Every stage first, so that every latency is known before any delay that depends on one is sized.
+    velocityLimiter.prepare (overRate);
+    grooveLimiters.prepare (baseRate, (int) factor);
+    safetyLowPass.prepare (baseRate);
+    sideElliptical.prepare (baseRate);
+    keyElliptical.prepare (baseRate);
+    excursionHighPass.prepare (baseRate);
+    dynamicHighPass.prepare (baseRate);
+    dynamicElliptical.prepare (baseRate, dynamicHighPass.getLookahead());
+    velocityLowPass.prepare (baseRate);
+
+    const auto velocityLatency = (std::uint32_t) velocityLimiter.getLatencySamples();
+    const auto grooveLimiterLatency = (std::uint32_t) grooveLimiters.getLatencySamples();
+    limiterLatency = grooveLimiterLatency + velocityLatency;
+    grooveLatency = 0;
+    const auto oversampledLatency = grooveLatency + limiterLatency;
+
+    const auto ellipticalLatency = (std::uint32_t) sideElliptical.getLatencySamples();
+    const auto lowPassLatency = (std::uint32_t) velocityLowPass.getLatencySamples();
+    const auto lookahead = (std::uint32_t) dynamicHighPass.getLookahead();
+    const auto safetyTaps = (std::uint32_t) safetyLowPass.getTapCount();
+    preprocessorLatency = ellipticalLatency + lowPassLatency + lookahead;
+    baseLatency = preprocessorLatency + safetyTaps / 2;
+
+    alignment = 0;
+    if (factor > 1)
+    {
+        const auto taps = pairTaps[(size_t) chosenPair];
+        const auto remainder = (taps / 2 + taps / 2 + oversampledLatency) % factor;
+        alignment = remainder == 0 ? 0 : factor - remainder;
+    }
+
+    // Oversampled stage.
+    velocityLimiterDryDelay.setDelay (0.0, 0.0, velocityLatency, {});
+    velocityLimiterRamp.setLength (o50);
+    limiterDryDelay.setDelay (0.0, 0.0, limiterLatency, {});
+    latheDryDelay.setDelay (0.0, 0.0, grooveLatency, {});
+    latheRamp.setLength (o50);
+    alignmentDelay.setDelay (0.0, 0.0, factor > 1 ? alignment : 0u, {});
+    oversampledProcessorRamp.setLength (o50);
+    monitorGainRamp.setLength ((std::uint32_t) std::floor (baseRate * 3.0 + 0.5));
+
+    // Base-rate chain.
+    baseProcessorRamp.setLength (r50);
+    midAlignDelay.setDelay (0.0, 0.0, ellipticalLatency, 0.0);
+    sideDryAlignDelay.setDelay (0.0, 0.0, ellipticalLatency, 0.0);
+    highPassRamp.setLength (r50);
+    ellipticalRamp.setLength (r50);
+    velocityLowPassDryDelay.setDelay (0.0, 0.0, lowPassLatency, {});
+    velocityLowPassRamp.setLength (r50);
+    safetyRamp.setLength (r50);
+    safetyDryDelay.setDelay (0.0, 0.0, safetyTaps / 2, {});
+    preprocessorDryDelay.setDelay (0.0, 0.0, preprocessorLatency, {});
+    bypassDryDelay.setDelay (0.0, 0.0, getLatencySamples(), {});
+    bypassRamp.setLength (r50);
+
+    baseProcessorWarmup.setLength (preprocessorLatency);
+    ellipticalWarmup.setLength (ellipticalLatency);
+    velocityLowPassWarmup.setLength (lowPassLatency);
+    oversampledProcessorWarmup.setLength (limiterLatency);
+    velocityLimiterWarmup.setLength (velocityLatency);
+    latheWarmup.setLength (grooveLatency);
+
+    outputPeakWindow = (std::int32_t) std::ceil (baseRate * 0.15);
+
+    for (auto& history : sideLevels)
+        history.setSampleRate (baseRate);
+
+    // A prepare at another rate leaves the FFT stages with a neutral kernel: the product's setters must
+    // design them again, so no setter call may be skipped as a repeat.
+    highPassDesign = ellipticalDesign = velocityLowPassDesign = FilterDesign {};
+
+    resizePickupDelays();
+    updateDelays();
+    compensationDelay.reset (gainCompensation);
+    bypassLookaheadDelay.reset();
+}
+
+void LatheEngine::resizePickupDelays()
+{
+    const auto maxLookahead = maximumPlaybackLookahead();
+    compensationDelay.prepare (grooveLatency + limiterLatency + maxLookahead, fiftyMilliseconds (baseRate * (double) factor));
+    bypassLookaheadDelay.prepare (maxLookahead / factor, fiftyMilliseconds (baseRate));
+    compensationDelay.reset (gainCompensation);
+}
+
+std::uint32_t LatheEngine::currentPlaybackLookahead() const noexcept
+{
+    return 0;
+}
+
+std::uint32_t LatheEngine::maximumPlaybackLookahead() const noexcept
+{
+    return 0;
+}
+
+bool LatheEngine::followsHostTimeline() const noexcept
+{
+    return hostTimeline;
+}
+
+void LatheEngine::updateDelays() noexcept
+{
+    playbackLookahead = currentPlaybackLookahead();
+    compensationDelay.setDelay (grooveLatency + limiterLatency + playbackLookahead);
+    bypassLookaheadDelay.setDelay (playbackLookahead / factor);
+}
+
+std::uint32_t LatheEngine::getLatencySamples() const noexcept
+{
+    const auto oversampledLatency = grooveLatency + limiterLatency;
+
+    if (factor <= 1)
+        return baseLatency + oversampledLatency;
+
+    const auto taps = pairTaps[(size_t) chosenPair];
+    return (taps / 2 + taps / 2 + alignment + oversampledLatency) / factor + baseLatency;
+}
+
+void LatheEngine::reset()
+{
+    compensationDelay.reset (gainCompensation);
+
+    inputFade.setOff (true);
+    inputFade.setLength (inputFade.getLength());
+    inputFade.setOff (false);
+
+    for (auto* ramp : { &safetyRamp, &monitorGainRamp, &baseProcessorRamp, &oversampledProcessorRamp, &highPassRamp,
+                        &ellipticalRamp, &velocityLowPassRamp, &velocityLimiterRamp, &bypassRamp, &latheRamp })
+        resetRamp (*ramp);
+
+    baseProcessorWarmup.reset (baseProcessorRamp.isOff());
+    ellipticalWarmup.reset (ellipticalRamp.isOff());
+    velocityLowPassWarmup.reset (velocityLowPassRamp.isOff());
+    oversampledProcessorWarmup.reset (oversampledProcessorRamp.isOff());
+    velocityLimiterWarmup.reset (velocityLimiterRamp.isOff());
+    latheWarmup.reset (latheRamp.isOff());
+
+    for (auto* delay : { &safetyDryDelay, &preprocessorDryDelay, &limiterDryDelay, &velocityLowPassDryDelay,
+                         &velocityLimiterDryDelay, &bypassDryDelay, &latheDryDelay, &alignmentDelay })
+        delay->reset();
+
+    midAlignDelay.reset();
+    sideDryAlignDelay.reset();
+    bypassLookaheadDelay.reset();
+
+    for (auto& interpolator : interpolators)
+        interpolator.reset();
+    for (auto& decimator : decimators)
+        decimator.reset();
+
+    excursionHighPass.reset();
+    sideElliptical.reset();
+    keyElliptical.reset();
+    velocityLowPass.reset();
+    dynamicHighPass.reset();
+    dynamicElliptical.reset();
+    velocityLimiter.reset();
+    grooveLimiters.reset();
+
+    outputPeak = {};
+    outputPeakCounter = 0;
+
+    for (auto& history : sideLevels)
+        history.resetAccumulators();
+
+    safetyLowPass.reset();
+}
+
+//==================================================================================================
+void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool isPlaying, bool isNonRealtime) noexcept
+{
+    const int n = std::min (block.count, StereoBlock::maxFrames);
+    if (n <= 0)
+        return;
+    block.count = n;
+
+    // A non-finite sample would poison every recursive state downstream; it counts as silence.
+    for (int i = 0; i < n; ++i)
+    {
+        auto& f = block.frames[i];
+        if (! std::isfinite (f.left))
+            f.left = 0.0;
+        if (! std::isfinite (f.right))
+            f.right = 0.0;
+    }
+
+    StereoBlock bypassDry;
+    bypassDry.copyFrom (block);
+    bypassDryDelay.process (bypassDry);
+    bypassLookaheadDelay.process (bypassDry.frames, bypassDry.frames, n);
+
+    if (! inputFade.isFullyOn())
+    {
+        StereoBlock silence;
+        silence.count = n;
+        inputFade.process (silence, block);
+    }
+
+    processPreprocessors (block);
+
+    const std::int64_t p = position - (std::int64_t) baseLatency;
+
+    if (factor > 1)
+    {
+        auto& interpolator = interpolators[(size_t) chosenPair];
+        auto& decimator = decimators[(size_t) chosenPair];
+        const auto f = (int) factor;
+
+        StereoFrame oversampled[8 * StereoBlock::maxFrames];
+        interpolator.process (block.frames, oversampled, (std::uint32_t) n);
+
+        std::int64_t q = p * f - (std::int64_t) (pairTaps[(size_t) chosenPair] / 2);
+        StereoBlock sub;
+
+        for (int s = 0; s < f; ++s)
+        {
+            sub.count = n;
+            std::copy_n (oversampled + s * n, n, sub.frames);
+            processLatheStage (sub, q, isPlaying, isNonRealtime);
+            alignmentDelay.process (sub);
+            std::copy_n (sub.frames, n, oversampled + s * n);
+
+            if (isPlaying)
+                q += n;
+        }
+
+        decimator.process (oversampled, block.frames, (std::uint32_t) n);
+    }
+    else
+    {
+        processLatheStage (block, p, isPlaying, isNonRealtime);
+    }
+
+    // A stage that ran away must not reach the host; the states recover at the next reset.
+    for (int i = 0; i < n; ++i)
+    {
+        auto& f = block.frames[i];
+        if (! std::isfinite (f.left))
+            f.left = 0.0;
+        if (! std::isfinite (f.right))
+            f.right = 0.0;
+    }
+
+    measureOutputPeak (block);
+
+    if (followsHostTimeline() && isPlaying && ! sideLevels.empty())
+        sideLevels[0].record (block, position - (std::int64_t) getLatencySamples());
+
+    bypassRamp.process (bypassDry, block);
+}
+
+void LatheEngine::processPreprocessors (StereoBlock& block) noexcept
+{
+    const int n = block.count;
+
+    StereoBlock safetyDry;
+    safetyDry.copyFrom (block);
+    safetyDryDelay.process (safetyDry);
+
+    if (! safetyRamp.isFullyOff())
+    {
+        safetyLowPass.process (block);
+        safetyRamp.process (safetyDry, block);
+    }
+    else
+    {
+        // The filter stays primed, so switching it on continues from real history.
+        safetyLowPass.feedHistory (block);
+        block.copyFrom (safetyDry);
+    }
+
+    StereoBlock preDry;
+    preDry.copyFrom (block);
+    preprocessorDryDelay.process (preDry);
+
+    if (baseProcessorRamp.isFullyOff())
+    {
+        baseProcessorWarmup.stopped();
+        block.copyFrom (preDry);
+        return;
+    }
+
+    if (! highPassRamp.isFullyOff())
+    {
+        StereoBlock highPassDry;
+        highPassDry.copyFrom (block);
+        excursionHighPass.process (block);
+        highPassRamp.process (highPassDry, block);
+    }
+
+    MonoBlock mid, side, sideDry, key, midBefore;
+    mid.count = side.count = sideDry.count = key.count = midBefore.count = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto f = block.frames[i];
+        mid.samples[i] = (f.left + f.right) * 0.5;
+        side.samples[i] = (f.left - f.right) * 0.5;
+    }
+
+    sideDry.copyFrom (side);
+    key.copyFrom (mid);
+    midAlignDelay.process (mid.samples, mid.samples, n);
+    sideDryAlignDelay.process (sideDry.samples, sideDry.samples, n);
+
+    if (! ellipticalRamp.isFullyOff())
+    {
+        sideElliptical.process (side);
+
+        if (ellipticalWarmup.holding (n))
+            side.copyFrom (sideDry);
+        else
+            crossfadeMono (ellipticalRamp, sideDry, side);
+
+        if (ellipticalDynamic)
+            keyElliptical.process (key);
+    }
+    else
+    {
+        ellipticalWarmup.stopped();
+        side.copyFrom (sideDry);
+    }
+
+    midBefore.copyFrom (mid);
+
+    // The dynamic stages follow the off flag, not the ramp: they stop as soon as their switch goes off.
+    if (! highPassRamp.isOff() && highPassDynamic)
+        dynamicHighPass.process (block, mid);
+    else
+        dynamicHighPass.delayMid (mid);
+
+    if (! ellipticalRamp.isOff() && ellipticalDynamic)
+        dynamicElliptical.process (side, sideDry, key, midBefore, mid);
+    else
+        dynamicElliptical.delaySide (side);
+
+    for (int i = 0; i < n; ++i)
+        block.frames[i] = { mid.samples[i] + side.samples[i], mid.samples[i] - side.samples[i] };
+
+    StereoBlock lowPassDry;
+    lowPassDry.copyFrom (block);
+    velocityLowPassDryDelay.process (lowPassDry);
+
+    if (! velocityLowPassRamp.isFullyOff())
+    {
+        velocityLowPass.process (block);
+
+        if (velocityLowPassWarmup.holding (n))
+            block.copyFrom (lowPassDry);
+        else
+            velocityLowPassRamp.process (lowPassDry, block);
+    }
+    else
+    {
+        velocityLowPassWarmup.stopped();
+        block.copyFrom (lowPassDry);
+    }
+
+    if (baseProcessorWarmup.holding (n))
+        block.copyFrom (preDry);
+    else
+        baseProcessorRamp.process (preDry, block);
+}
+
+void LatheEngine::processLatheStage (StereoBlock& block, std::int64_t position, bool isPlaying, bool isNonRealtime) noexcept
+{
+    juce::ignoreUnused (position, isPlaying, isNonRealtime);
+    const int n = block.count;
+
+    block.applyMidSideGain (latheGain, latheGain * latheWidth);
+
+    StereoBlock limiterDry;
+    limiterDry.copyFrom (block);
+    limiterDryDelay.process (limiterDry);
+
+    if (! oversampledProcessorRamp.isFullyOff())
+    {
+        grooveLimiters.process (block);
+
+        StereoBlock velocityDry;
+        velocityDry.copyFrom (block);
+        velocityLimiterDryDelay.process (velocityDry);
+
+        if (! velocityLimiterRamp.isFullyOff())
+        {
+            velocityLimiter.process (block);
+
+            if (velocityLimiterWarmup.holding (n))
+                block.copyFrom (velocityDry);
+            else
+                velocityLimiterRamp.process (velocityDry, block);
+        }
+        else
+        {
+            velocityLimiterWarmup.stopped();
+            block.copyFrom (velocityDry);
+        }
+
+        if (oversampledProcessorWarmup.holding (n))
+            block.copyFrom (limiterDry);
+        else
+            oversampledProcessorRamp.process (limiterDry, block);
+
+        if (limiterDelta && ! (grooveLimiters.getExcursionRamp().isFullyOff() && grooveLimiters.getWidthRamp().isFullyOff()
+                               && velocityLimiterRamp.isFullyOff()))
+            block.subtract (limiterDry);
+    }
+    else
+    {
+        oversampledProcessorWarmup.stopped();
+        block.copyFrom (limiterDry);
+    }
+
+    StereoBlock latheDry;
+    latheDry.copyFrom (block);
+    latheDryDelay.process (latheDry);
+    block.copyFrom (latheDry);
+
+    double compensation[StereoBlock::capacity];
+    std::fill_n (compensation, n, gainCompensation);
+    compensationDelay.process (compensation, compensation, n);
+
+    if (! monitorGainRamp.isFullyOff())
+    {
+        StereoBlock compensationDry;
+        compensationDry.copyFrom (block);
+
+        for (int i = 0; i < n; ++i)
+            block.frames[i] *= compensation[i];
+
+        monitorGainRamp.process (compensationDry, block);
+    }
+}
+
+void LatheEngine::measureOutputPeak (const StereoBlock& block) noexcept
+{
+    for (int i = 0; i < block.count; ++i)
+    {
+        const StereoFrame magnitude { std::abs (block.frames[i].left), std::abs (block.frames[i].right) };
+
+        if (outputPeakCounter < outputPeakWindow)
+        {
+            outputPeak = StereoFrame::max (outputPeak, magnitude);
+            ++outputPeakCounter;
+        }
+        else
+        {
+            outputPeak = magnitude;
+            outputPeakCounter = 0;
+        }
+    }
+}
+
+//==================================================================================================
+void LatheEngine::setProcessorActive (bool active) noexcept
+{
+    baseProcessorRamp.setOff (! active);
+    oversampledProcessorRamp.setOff (! active);
+}
+
+void LatheEngine::setHighPass (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept
+{
+    highPassRamp.setOff (! active);
+
+    if (highPassDesign.matches (normalisedFrequency, slopeIndex))
+        return;
+
+    highPassDesign = { normalisedFrequency, slopeIndex };
+    excursionHighPass.design (normalisedFrequency, slopeIndex);
+    dynamicHighPass.setCorrectionFrequency (normalisedFrequency);
+}
+
+void LatheEngine::setEllipticalFilter (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept
+{
+    ellipticalRamp.setOff (! active);
+
+    // The phase kernels are the costliest designs of the chain: a call that only switches keeps them.
+    if (ellipticalDesign.matches (normalisedFrequency, slopeIndex))
+        return;
+
+    ellipticalDesign = { normalisedFrequency, slopeIndex };
+
+    for (auto* filter : { &sideElliptical, &keyElliptical })
+    {
+        filter->design (normalisedFrequency, slopeIndex);
+        filter->buildPhaseKernel();
+    }
+}
+
+void LatheEngine::setVelocityLowPass (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept
+{
+    velocityLowPassRamp.setOff (! active);
+
+    if (velocityLowPassDesign.matches (normalisedFrequency, slopeIndex))
+        return;
+
+    velocityLowPassDesign = { normalisedFrequency, slopeIndex };
+    velocityLowPass.setCutoff (normalisedFrequency, slopeIndex);
+    velocityLowPass.design();
+    velocityLowPass.buildPhaseKernel();
+}
+
+void LatheEngine::setWidthLimit (bool active, double limitMetres) noexcept
+{
+    grooveLimiters.setWidthActive (active);
+    grooveLimiters.getWidthLimiter().setLimit (limitMetres);
+}
+
+void LatheEngine::setWidthTimes (double attackMs, double releaseMs) noexcept
+{
+    grooveLimiters.getWidthLimiter().setAttackRelease (attackMs, releaseMs, baseRate * (double) factor);
+}
+
+void LatheEngine::setExcursionLimit (bool active, double limitMetres) noexcept
+{
+    grooveLimiters.setExcursionActive (active);
+    grooveLimiters.getFixedPitchLimiter().setLimit (limitMetres);
+    grooveLimiters.getExcursionLimiter().setLimit (limitMetres);
+}
+
+void LatheEngine::setExcursionTimes (double attackMs, double releaseMs) noexcept
+{
+    const double rate = baseRate * (double) factor;
+    grooveLimiters.getFixedPitchLimiter().setAttackRelease (attackMs, releaseMs, rate);
+    grooveLimiters.getExcursionLimiter().setAttackRelease (attackMs, releaseMs, rate);
+}
+
+void LatheEngine::setVelocityLimit (bool active, double limitMetresPerSecond) noexcept
+{
+    velocityLimiterRamp.setOff (! active);
+    velocityLimiter.setLimit (limitMetresPerSecond);
+}
+
+void LatheEngine::setVelocityTimes (double attackMs, double releaseMs) noexcept
+{
+    velocityLimiter.setAttackRelease (attackMs, releaseMs, baseRate * (double) factor);
+}
+
+void LatheEngine::setLatheActive (bool active) noexcept
+{
+    latheRamp.setOff (! active);
+    updateDelays();
+}
+
+void LatheEngine::setCalibration (double g, double w, double r, double v, std::pair<double, double> trims) noexcept
+{
+    juce::ignoreUnused (trims);
+    latheGain = g;
+    // A gain of 0 (or a broken value) must not turn the compensation into inf x 0.
+    gainCompensation = (std::isfinite (g) && g != 0.0) ? 1.0 / g : 0.0;
+    latheWidth = std::max (w, 0.0001);
+
+    const double s = v / 6283.185307179586 / r;
+    if (std::isfinite (s) && s > 0.0)
+        excursionScale = s;
+
+    velocityLimiter.setVelocityScale (excursionScale);
+    grooveLimiters.setExcursionScale (excursionScale);
+    dynamicHighPass.setCalibration (excursionScale, latheGain, latheGain * latheWidth);
+    velocityLowPass.setCalibration (excursionScale, latheGain, latheGain * latheWidth);
+}
+
+//==================================================================================================
+std::pair<double, std::pair<double, double>> LatheEngine::getVelocityLimiterMeters() const noexcept
+{
+    const auto reduction = velocityLimiter.getReductionReading();
+    return { velocityLimiter.getVelocityReading(), { reduction.left, reduction.right } };
+}
+
+std::pair<double, double> LatheEngine::getExcursionLimiterMeters() noexcept
+{
+    if (fixedPitch != 0.0)
+    {
+        auto& limiter = grooveLimiters.getFixedPitchLimiter();
+        return { limiter.getExcursionReading(), limiter.getReductionReading() };
+    }
+
+    auto& limiter = grooveLimiters.getExcursionLimiter();
+    return { limiter.getExcursionReading(), limiter.getReductionReading() };
+}
+
+std::pair<double, double> LatheEngine::getWidthLimiterMeters() noexcept
+{
+    auto& limiter = grooveLimiters.getWidthLimiter();
+    return { limiter.getExcursionReading() * 2.0, limiter.getReductionReading() };
+}
+
+SideLevelHistory& LatheEngine::getSideLevelHistory (std::int32_t index) noexcept
+{
+    // A bad index reaches the first side rather than failing.
+    if (index < 0 || (size_t) index >= sideLevels.size())
+        index = 0;
+    return sideLevels[(size_t) index];
+}

@@ -1,0 +1,473 @@
+#include "engine/LatheEngine.h"
+
+#include "dsp/WindowedSinc.h"
+#include "tests/engine/AllocationCounter.h"
+#include "tests/engine/LatheEngineFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <random>
+
+using namespace latheengine;
+
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+
+    /** Largest |H(f) e^{j w delay} - 1| from 0 to maxHz for an impulse response h at rate. */
+    double deviationFromDelay (const std::vector<double>& h, double delay, double rate, double maxHz = 18000.0)
+    {
+        double worst = 0.0;
+
+        for (double f = 0.0; f <= maxHz; f += 50.0)
+        {
+            const double w = 2.0 * pi * f / rate;
+            std::complex<double> sum;
+
+            for (size_t k = 0; k < h.size(); ++k)
+                if (h[k] != 0.0)
+                    sum += h[k] * std::polar (1.0, -w * ((double) k - delay));
+
+            worst = std::max (worst, std::abs (sum - 1.0));
+        }
+
+        return worst;
+    }
+
+    /** What the resampler pair alone allows: the base-rate response of interpolator and decimator
+        prototypes (designed here from the window, independently of the engine) against a pure delay. */
+    double pairDeviation (int factor, int taps, double rate)
+    {
+        const auto hI = designWindowedSinc (taps, 2.0 * factor, windowBlackmanHarris7);
+        const auto hK = designWindowedSinc (taps, 2.0 * factor, windowBlackmanHarris7);
+        std::vector<double> g (hI.size() + hK.size() - 1, 0.0);
+
+        for (size_t i = 0; i < hI.size(); ++i)
+            for (size_t k = 0; k < hK.size(); ++k)
+                g[i + k] += factor * hI[i] * hK[k];
+
+        // Sample the oversampled response at the phase whose delay is a whole number of base samples.
+        const int centre = (taps / 2) * 2;
+        std::vector<double> base;
+        for (int i = centre % factor; i < (int) g.size(); i += factor)
+            base.push_back (g[(size_t) i]);
+
+        return deviationFromDelay (base, (double) (centre / factor), rate);
+    }
+
+    Signal impulses (size_t n, size_t at)
+    {
+        Signal s { std::vector<double> (n, 0.0), std::vector<double> (n, 0.0) };
+        s.left[at] = 1.0;
+        s.right[at] = -0.5;
+        return s;
+    }
+
+    Signal stereoSine (double hz, double rate, size_t n, double amplitude)
+    {
+        Signal s { std::vector<double> (n), std::vector<double> (n) };
+        for (size_t i = 0; i < n; ++i)
+        {
+            s.left[i] = amplitude * std::sin (2.0 * pi * hz * (double) i / rate);
+            s.right[i] = 0.5 * amplitude * std::sin (2.0 * pi * hz * (double) i / rate + 1.0);
+        }
+        return s;
+    }
+
+    double residualDb (const Signal& in, const Signal& out, size_t delay, size_t from)
+    {
+        double error = 0.0, power = 0.0;
+        for (size_t i = from; i < out.size(); ++i)
+        {
+            const double l = in.left[i - delay], r = in.right[i - delay];
+            error += std::pow (out.left[i] - l, 2.0) + std::pow (out.right[i] - r, 2.0);
+            power += l * l + r * r;
+        }
+        return 10.0 * std::log10 (error / power + 1e-300);
+    }
+}
+
+//==================================================================================================
+struct OversamplingCase
+{
+    int quality;
+    double rate;
+    int factor;
+    int pair;
+};
+
+class LatheEngineOversamplingTest : public ::testing::TestWithParam<OversamplingCase> {};
+
+TEST_P (LatheEngineOversamplingTest, QualityAndRateChooseFactorPairAndAnExactLatency)
+{
+    const auto c = GetParam();
+    LatheEngine engine;
+    engine.setQuality (c.quality);
+    engine.prepare (c.rate, 1);
+
+    EXPECT_EQ (engine.getOversamplingFactor(), c.factor);
+    const auto os = engine.getGrooveSimulatorLatency() + engine.getLimiterLatency();
+
+    if (c.factor > 1)
+    {
+        EXPECT_EQ (engine.getChosenPair(), c.pair);
+        const auto taps = engine.getPairTaps (c.pair);
+        const auto a = engine.getAlignmentDelay();
+        EXPECT_LT (a, (std::uint32_t) c.factor);
+        EXPECT_EQ ((taps / 2 + taps / 2 + a + os) % (std::uint32_t) c.factor, 0u);
+        EXPECT_EQ (engine.getLatencySamples(), (taps / 2 + taps / 2 + a + os) / (std::uint32_t) c.factor + engine.getBaseLatency());
+    }
+    else
+    {
+        EXPECT_EQ (engine.getLatencySamples(), engine.getBaseLatency() + os);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bounds, LatheEngineOversamplingTest,
+                          ::testing::Values (OversamplingCase { 0, 44100.0, 2, 1 }, OversamplingCase { 0, 48000.0, 2, 1 },
+                                             OversamplingCase { 0, 48001.0, 1, 0 }, OversamplingCase { 1, 44100.0, 4, 2 },
+                                             OversamplingCase { 1, 88199.0, 4, 2 }, OversamplingCase { 1, 88200.0, 2, 3 },
+                                             OversamplingCase { 1, 176399.0, 2, 3 }, OversamplingCase { 1, 176400.0, 1, 0 },
+                                             OversamplingCase { 2, 44100.0, 8, 4 }, OversamplingCase { 2, 88200.0, 4, 5 },
+                                             OversamplingCase { 2, 176399.0, 4, 5 }, OversamplingCase { 2, 176400.0, 2, 6 },
+                                             OversamplingCase { 2, 352799.0, 2, 6 }, OversamplingCase { 2, 352800.0, 1, 0 }));
+
+TEST (LatheEngineTest, UnknownQualityKeepsTheFactorAndPair)
+{
+    LatheEngine engine;
+    engine.setQuality (2);
+    engine.prepare (44100.0, 1);
+    engine.setQuality (7);
+    engine.prepare (96000.0, 1);
+    EXPECT_EQ (engine.getOversamplingFactor(), 8);
+    EXPECT_EQ (engine.getChosenPair(), 4);
+}
+
+TEST (LatheEngineTest, FiguresAt44100)
+{
+    LatheEngine engine;
+    start (engine, 1, 44100.0, Switches {});
+
+    EXPECT_TRUE (engine.getSafetyTapCount() == 91 || engine.getSafetyTapCount() == 90);
+    EXPECT_EQ (engine.getSafetyTapCount() / 2, 45);
+    EXPECT_EQ (engine.getInputFade().getLength(), 22u);
+    EXPECT_EQ (engine.getOutputPeakWindow(), 6615);
+    EXPECT_EQ (engine.getBaseProcessorRamp().getLength(), 2205u);
+    EXPECT_EQ (engine.getOversampledProcessorRamp().getLength(), 8820u);
+    EXPECT_EQ (engine.getMonitorGainRamp().getLength(), 132300u);
+    EXPECT_EQ (engine.getBypassRamp().getLength(), 2205u);
+}
+
+//==================================================================================================
+struct NullCase
+{
+    int quality;
+    double rate;
+};
+
+class LatheEngineNullTest : public ::testing::TestWithParam<NullCase> {};
+
+TEST_P (LatheEngineNullTest, SwitchedOffChainAndBypassAreTheInputDelayedByTheReportedLatency)
+{
+    const auto c = GetParam();
+    LatheEngine engine;
+
+    // The product prepares again on every Quality or rate change; latencies must not carry over.
+    start (engine, (c.quality + 1) % 3, c.rate == 48000.0 ? 96000.0 : 48000.0, Switches::allOn());
+
+    Switches processorOnly;
+    processorOnly.processor = true;
+    processorOnly.limiterDelta = true; // no limiter is on, so the delta leaves the signal alone
+
+    Switches bypassed = Switches::allOn();
+    bypassed.bypass = true;
+
+    struct Variant
+    {
+        const char* name;
+        Switches switches;
+        bool exact;
+    };
+
+    const Variant variants[] { { "every stage off", Switches {}, false },
+                               { "processor on, its stages off, limiter delta", processorOnly, false },
+                               { "every stage on, bypassed", bypassed, true } };
+
+    std::uint32_t reportedLatency = 0;
+
+    for (const auto& v : variants)
+    {
+        SCOPED_TRACE (v.name);
+        start (engine, c.quality, c.rate, v.switches);
+        const auto latency = engine.getLatencySamples();
+
+        if (reportedLatency == 0)
+            reportedLatency = latency;
+        EXPECT_EQ (latency, reportedLatency);
+
+        const size_t at = 128; // after the input fade
+        const auto in = impulses (at + latency + 400, at);
+        const auto out = run (engine, in);
+
+        if (v.exact)
+        {
+            for (size_t i = 0; i < out.size(); ++i)
+            {
+                ASSERT_EQ (out.left[i], i == at + latency ? 1.0 : 0.0) << i;
+                ASSERT_EQ (out.right[i], i == at + latency ? -0.5 : 0.0) << i;
+            }
+            continue;
+        }
+
+        std::vector<double> left (out.left.begin() + (long) at, out.left.end());
+        std::vector<double> right (out.right.begin() + (long) at, out.right.end());
+        for (auto& x : right)
+            x *= -2.0;
+
+        // -120 dB, or what the short 23-tap pair's own design allows.
+        double allowed = 1e-6;
+        if (engine.getOversamplingFactor() > 1 && engine.getPairTaps (engine.getChosenPair()) == 23)
+            allowed = std::max (allowed, pairDeviation (engine.getOversamplingFactor(), 23, c.rate) + 1e-7);
+
+        EXPECT_LT (deviationFromDelay (left, (double) latency, c.rate), allowed);
+        EXPECT_LT (deviationFromDelay (right, (double) latency, c.rate), allowed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (QualitiesAndRates, LatheEngineNullTest,
+                          ::testing::Values (NullCase { 0, 44100.0 }, NullCase { 0, 48000.0 }, NullCase { 0, 88200.0 },
+                                             NullCase { 0, 96000.0 }, NullCase { 0, 176400.0 }, NullCase { 0, 192000.0 },
+                                             NullCase { 1, 44100.0 }, NullCase { 1, 48000.0 }, NullCase { 1, 88200.0 },
+                                             NullCase { 1, 96000.0 }, NullCase { 1, 176400.0 }, NullCase { 1, 192000.0 },
+                                             NullCase { 2, 44100.0 }, NullCase { 2, 48000.0 }, NullCase { 2, 88200.0 },
+                                             NullCase { 2, 96000.0 }, NullCase { 2, 176400.0 }, NullCase { 2, 192000.0 }));
+
+TEST (LatheEngineTest, ResetFadesTheInputInOverHalfAMillisecond)
+{
+    // Eco at 96 kHz runs without oversampling, so the fade reaches the output unsmeared.
+    LatheEngine engine;
+    start (engine, 0, 96000.0, Switches {});
+    ASSERT_EQ (engine.getOversamplingFactor(), 1);
+    const auto fade = engine.getInputFade().getLength();
+    ASSERT_EQ (fade, 48u);
+
+    const auto latency = engine.getLatencySamples();
+    Signal dc { std::vector<double> (latency + 200, 1.0), std::vector<double> (latency + 200, -1.0) };
+    const auto out = run (engine, dc, 7);
+
+    for (size_t k = 0; k < 100; ++k)
+    {
+        const double expected = k < fade ? (double) k / (double) fade : 1.0;
+        EXPECT_NEAR (out.left[latency + k], expected, 1e-12) << k;
+        EXPECT_NEAR (out.right[latency + k], -expected, 1e-12) << k;
+    }
+}
+
+//==================================================================================================
+TEST (LatheEngineTest, EverySwitchableStageStaysAlignedWithItsDryPath)
+{
+    // A quiet 1 kHz tone passes every linear-phase stage and the limiters (far below their limits)
+    // nearly unchanged; a stage one sample off its dry path would leave a residual near -17 dB.
+    const double rate = 44100.0;
+    const auto in = stereoSine (1000.0, rate, 24000, 0.1);
+
+    auto only = [] (auto set)
+    {
+        Switches s;
+        s.processor = true;
+        set (s);
+        return s;
+    };
+
+    struct Row
+    {
+        const char* name;
+        Switches switches;
+        double maxResidualDb;
+    };
+
+    Switches noHighPass = Switches::allOn();
+    noHighPass.highPass = false;
+
+    Switches safetyOnly;
+    safetyOnly.safety = true;
+
+    const Row rows[] {
+        { "safety low-pass", safetyOnly, -60.0 },
+        { "elliptical filter", only ([] (Switches& s) { s.elliptical = true; }), -60.0 },
+        { "velocity low-pass", only ([] (Switches& s) { s.lowPass = true; }), -60.0 },
+        { "groove limiters", only ([] (Switches& s) { s.excursion = s.width = true; }), -60.0 },
+        // The two-band split of the velocity limiter alone leaves about -39 dB at 4x.
+        { "velocity limiter", only ([] (Switches& s) { s.velocity = true; }), -36.0 },
+        { "every stage but the recursive high-pass", noHighPass, -36.0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        LatheEngine engine;
+        start (engine, 1, rate, row.switches);
+        const auto latency = engine.getLatencySamples();
+        const auto out = run (engine, in);
+        EXPECT_LT (residualDb (in, out, latency, latency + 8000), row.maxResidualDb);
+    }
+}
+
+TEST (LatheEngineTest, SwitchingAStageWhilePlayingKeepsTheToneContinuous)
+{
+    const double rate = 44100.0;
+    const auto in = stereoSine (1000.0, rate, 30000, 0.1);
+
+    LatheEngine engine;
+    start (engine, 1, rate, Switches {});
+    const auto latency = engine.getLatencySamples();
+    Switches on = Switches::allOn();
+    on.highPass = false; // recursive: its phase at 1 kHz is no alignment fault
+
+    Signal out { std::vector<double> (in.size()), std::vector<double> (in.size()) };
+    for (size_t pos = 0; pos < in.size(); pos += 32)
+    {
+        // Every stage switched on and off again while the tone plays.
+        if (pos == 8000)
+            apply (engine, on);
+        if (pos == 20000)
+            apply (engine, Switches {});
+
+        StereoBlock block;
+        block.count = 32;
+        for (int i = 0; i < 32; ++i)
+            block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
+        engine.processBlock (block, (std::int64_t) pos, true, false);
+        for (int i = 0; i < 32; ++i)
+        {
+            out.left[pos + (size_t) i] = block.frames[i].left;
+            out.right[pos + (size_t) i] = block.frames[i].right;
+        }
+    }
+
+    // No dropout, no stale audio: every output sample stays close to the delayed tone.
+    double worst = 0.0;
+    for (size_t i = latency + 100; i < out.size(); ++i)
+        worst = std::max ({ worst, std::abs (out.left[i] - in.left[i - latency]), std::abs (out.right[i] - in.right[i - latency]) });
+    EXPECT_LT (worst, 0.003);
+    EXPECT_LT (residualDb (in, out, latency, latency + 100), -36.0);
+}
+
+//==================================================================================================
+TEST (LatheEngineTest, ProcessingAndValueChangesAllocateNothing)
+{
+    LatheEngine engine;
+    start (engine, 2, 44100.0, Switches::allOn());
+    const double rate = engine.getSampleRate();
+    const auto in = stereoSine (440.0, rate, 8192, 0.9);
+
+    size_t allocations = 0;
+    {
+        ScopedAllocationCount counter;
+        std::int64_t position = 0;
+
+        for (size_t pos = 0, b = 0; pos + 32 <= in.size(); pos += 32, ++b)
+        {
+            switch (b % 16)
+            {
+                case 1: engine.setHighPass (true, (20.0 + (double) (b % 7)) / rate, (int) (b % 5)); break;
+                case 2: engine.setEllipticalFilter (b % 3 != 0, (60.0 + (double) b) / rate, (int) (b % 5)); break;
+                case 3: engine.setVelocityLowPass (true, (12000.0 + (double) b) / rate, (int) (b % 6)); break;
+                case 4: engine.setExcursionLimit (b % 2 == 0, 30e-6); engine.setExcursionTimes (1.0, 80.0); break;
+                case 5: engine.setWidthLimit (true, 20e-6); engine.setWidthTimes (0.5, 30.0); break;
+                case 6: engine.setVelocityLimit (true, 0.2); engine.setVelocityTimes (0.2, 20.0); break;
+                case 7: engine.setCalibration (1.5, 0.8, 0.5, 0.07, { 1.0, 0.9 }); break;
+                case 8: engine.setBypass (b % 3 == 0); engine.setLimiterDelta (b % 5 == 0); break;
+                case 9: engine.setLatheActive (b % 2 == 0); engine.setMonitorGainCompensation (b % 3 != 0); break;
+                case 10: engine.setProcessorActive (b % 4 != 0); engine.setSafetyFilterActive (b % 2 == 0); break;
+                case 11: engine.setHighPassDynamic (b % 2 == 0); engine.setEllipticalFilterDynamic (b % 3 == 0); break;
+                case 12: engine.setVelocityLowPassDynamic (b % 2 == 0); engine.updateDelays(); break;
+                default: break;
+            }
+
+            StereoBlock block;
+            block.count = 32;
+            for (int i = 0; i < 32; ++i)
+                block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
+            engine.processBlock (block, position, true, false);
+            position += 32;
+            (void) engine.getOutputPeak();
+            (void) engine.getExcursionLimiterMeters();
+        }
+
+        allocations = counter.get();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+}
+
+//==================================================================================================
+class LatheEngineRobustnessTest : public ::testing::TestWithParam<int> {};
+
+TEST_P (LatheEngineRobustnessTest, HostileInputGivesFiniteBoundedOutputAndRecovers)
+{
+    const double rate = 48000.0;
+    LatheEngine engine;
+    start (engine, GetParam(), rate, Switches::allOn());
+
+    const size_t segment = 4800;
+    Signal in { std::vector<double> (7 * segment, 0.0), std::vector<double> (7 * segment, 0.0) };
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const auto sweep = testsupport::sweep (20.0, 20000.0, rate, (int) segment);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (size_t i = 0; i < segment; ++i)
+    {
+        in.left[i] = noise (random);                       // full-scale noise
+        in.right[i] = noise (random);
+        in.left[segment + i] = sweep[i];                   // sweep
+        in.right[segment + i] = -sweep[i];
+        in.left[3 * segment + i] = in.right[3 * segment + i] = 1.0;                         // DC
+        in.left[4 * segment + i] = i % 3 == 0 ? nan : (i % 3 == 1 ? inf : -inf);            // garbage
+        in.right[4 * segment + i] = i % 2 == 0 ? -inf : nan;
+        in.left[6 * segment + i] = 0.5 * std::sin (2.0 * pi * 500.0 * (double) i / rate);  // recovery
+        in.right[6 * segment + i] = in.left[6 * segment + i];
+    }
+
+    const auto out = run (engine, in);
+    double peak = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        peak = std::max ({ peak, std::abs (out.left[i]), std::abs (out.right[i]) });
+    }
+    EXPECT_LT (peak, 16.0);
+
+    // The garbage left no poisoned state: the closing tone comes through.
+    EXPECT_GT (testsupport::rms (out.left, out.size() - segment / 2), 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P (Qualities, LatheEngineRobustnessTest, ::testing::Values (0, 1, 2));
+
+//==================================================================================================
+TEST (LatheEngineTest, OutputPeakHoldsTheLargestOfItsWindow)
+{
+    LatheEngine engine;
+    start (engine, 0, 96000.0, Switches {});
+    const auto window = (size_t) engine.getOutputPeakWindow();
+    const auto latency = engine.getLatencySamples();
+
+    Signal in { std::vector<double> (latency + 2 * window, 0.0), std::vector<double> (latency + 2 * window, 0.0) };
+    in.left[100] = 0.75;
+    in.right[101] = -0.5;
+    run (engine, Signal { std::vector<double> (in.left.begin(), in.left.begin() + (long) (latency + 200)),
+                          std::vector<double> (in.right.begin(), in.right.begin() + (long) (latency + 200)) });
+
+    EXPECT_DOUBLE_EQ (engine.getOutputPeak().first, 0.75);
+    EXPECT_DOUBLE_EQ (engine.getOutputPeak().second, 0.5);
+
+    // Two windows of silence later the peak has gone.
+    run (engine, Signal { std::vector<double> (2 * window + 2, 0.0), std::vector<double> (2 * window + 2, 0.0) });
+    EXPECT_EQ (engine.getOutputPeak().first, 0.0);
+}
