@@ -1,0 +1,271 @@
+// The offline renderer's host simulation and file handling, driven through a small processor whose
+// output is known exactly: the input delayed by a latency that depends on its "Mode", times its gain.
+#include "tools/render/RenderJob.h"
+
+#include "framework/DecibelParameter.h"
+#include "framework/DiscreteParameter.h"
+#include "tests/support/TestSupport.h"
+
+namespace
+{
+class DelayGainProcessor : public QuorvaneLabsAudioProcessor
+{
+public:
+    static constexpr int latencies[] = { 37, 100, 531 };
+
+    DelayGainProcessor()
+        : QuorvaneLabsAudioProcessor (createParameters(), {},
+                                      BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                                       .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                                      {})
+    {
+        for (int i = 0; i < 2; ++i)
+            getStateManager().markParameterChanged (i);
+    }
+
+    static std::unique_ptr<ParamManager> createParameters()
+    {
+        auto pm = std::make_unique<ParamManager> (2, 2, 20);
+        pm->setParameter (0, std::make_unique<DecibelParameter> ("Gain", "Gain", "dB", -24.0, 24.0, 0.0, 1));
+        pm->setParameter (1, std::make_unique<DiscreteParameter> ("Mode", "Mode", "", 0, 2, 1, "Eco|Precise|Insane"));
+        pm->initialisePresetSlots();
+        if (auto xml = juce::parseXML (R"(<presets>
+            <preset _Name_="Default"><QuorvaneLabs Gain="0" Mode="Precise"/></preset>
+            <preset _Name_="Louder"><QuorvaneLabs _Partial_="1" Gain="6"/></preset></presets>)"))
+            pm->loadPresetsXml (*xml);
+        return pm;
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto in = layouts.getMainInputChannelSet();
+        return in == layouts.getMainOutputChannelSet() && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+    }
+
+    void prepareToPlay (double rate, int block) override
+    {
+        QuorvaneLabsAudioProcessor::prepareToPlay (rate, block);
+        applyAllParameterChanges();
+        const int latency = latencies[getStateManager().getParameterInt (1)];
+        setLatencySamples (latency);
+        ring.assign ((size_t) latency * 2, 0.0);
+        position = 0;
+        sawNonRealtime = isNonRealtime();
+    }
+
+    void parameterChanged (int index) override
+    {
+        if (index == 0)
+            gain = getStateManager().getParameterRoundedValue (0);
+    }
+
+    void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool) override
+    {
+        const int latency = (int) ring.size() / 2;
+        if (auto* head = getPlayHead())
+            if (auto info = head->getPosition())
+                positionsSeen.push_back (info->getTimeInSamples().orFallback (-1));
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            for (int ch = 0; ch < std::min (2, buffer.getNumChannels()); ++ch)
+            {
+                auto& slot = ring[(size_t) (position * 2 + ch)];
+                const double x = buffer.getSample (ch, i);
+                buffer.setSample (ch, i, slot * gain);
+                slot = x;
+            }
+            position = (position + 1) % latency;
+        }
+        processParameterChanges (buffer.getNumSamples());
+    }
+
+    std::vector<double> ring;
+    int position = 0;
+    double gain = 1.0;
+    bool sawNonRealtime = false;
+    std::vector<juce::int64> positionsSeen;
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate, int bits = 32)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                          (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+juce::AudioBuffer<float> testSignal (int channels, int length, double rate)
+{
+    juce::AudioBuffer<float> audio (channels, length);
+    juce::Random random (7);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            audio.setSample (ch, i, (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (ch + 1) * i / rate)
+                                             + 0.1 * (random.nextDouble() - 0.5)));
+    return audio;
+}
+
+class RenderJobTest : public ::testing::Test
+{
+protected:
+    testsupport::ScopedGuiInit gui;
+    juce::File folder = testsupport::makeTemporaryFolder ("render");
+    DelayGainProcessor processor;
+    RenderJob job { processor };
+};
+}
+
+TEST_F (RenderJobTest, OutputIsTheProcessedInputWithTheLatencyRemoved)
+{
+    struct Case { int channels; double rate; int length; const char* mode; };
+    for (auto c : { Case { 2, 48000.0, 62000, "Insane" }, Case { 1, 44100.0, 5000, "Eco" }, Case { 2, 96000.0, 31, "Precise" } })
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " ch, " + juce::String (c.rate) + " Hz, " + c.mode);
+        const auto input = folder.getChildFile ("in.wav");
+        const auto output = folder.getChildFile ("out.wav");
+        const auto audio = testSignal (c.channels, c.length, c.rate);
+        writeWav (input, audio, c.rate);
+
+        ASSERT_TRUE (job.openInput (input).wasOk());
+        ASSERT_TRUE (job.setParameter ("Gain", "-6").wasOk());
+        ASSERT_TRUE (job.setParameter ("Mode", c.mode).wasOk());
+        processor.positionsSeen.clear();
+        ASSERT_TRUE (job.render (output, 32).wasOk());
+        EXPECT_TRUE (processor.sawNonRealtime);
+
+        double rate = 0.0;
+        const auto rendered = readWav (output, rate);
+        EXPECT_EQ (rate, c.rate);
+        ASSERT_EQ (rendered.getNumChannels(), c.channels);
+        ASSERT_EQ (rendered.getNumSamples(), c.length);
+        const float g = (float) std::pow (10.0, -6.0 / 20.0);
+        float worst = 0.0f;
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < c.length; ++i)
+                worst = std::max (worst, std::abs (rendered.getSample (ch, i) - audio.getSample (ch, i) * g));
+        EXPECT_LT (worst, 1e-6f);
+
+        // The transport plays from 0 and every block starts where the last one ended; block sizes vary.
+        ASSERT_FALSE (processor.positionsSeen.empty());
+        EXPECT_EQ (processor.positionsSeen.front(), 0);
+        EXPECT_EQ (job.getRenderedLatency(), processor.getLatencySamples());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "temporary file left";
+    }
+}
+
+TEST_F (RenderJobTest, BlockSizesVaryBetween32And4096)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, testSignal (2, 200000, 48000.0), 48000.0);
+    ASSERT_TRUE (job.openInput (input).wasOk());
+    ASSERT_TRUE (job.render (folder.getChildFile ("out.wav"), 24).wasOk());
+
+    const auto& seen = processor.positionsSeen;
+    ASSERT_GT (seen.size(), 20u);
+    std::set<juce::int64> sizes;
+    for (size_t i = 1; i < seen.size(); ++i)
+    {
+        const auto size = seen[i] - seen[i - 1];
+        EXPECT_GE (size, RenderJob::minBlockSize);
+        EXPECT_LE (size, RenderJob::maxBlockSize);
+        sizes.insert (size);
+    }
+    EXPECT_GT (sizes.size(), 10u);
+}
+
+TEST_F (RenderJobTest, PresetsByNameOrNumberAndSettingsByText)
+{
+    EXPECT_TRUE (job.selectPreset ("louder").wasOk());
+    EXPECT_EQ (processor.getStateManager().getParameterText (0), "6.0");
+    EXPECT_TRUE (job.selectPreset ("1").wasOk());
+    EXPECT_EQ (processor.getStateManager().getParameterText (0), "0.0");
+    EXPECT_TRUE (job.selectPreset ("2").wasOk());
+    EXPECT_EQ (processor.getStateManager().getParameterText (0), "6.0");
+
+    const auto unknown = job.selectPreset ("Quieter");
+    EXPECT_TRUE (unknown.failed());
+    EXPECT_TRUE (unknown.getErrorMessage().contains ("Quieter"));
+    EXPECT_TRUE (unknown.getErrorMessage().contains ("Louder")) << "lists the presets there are";
+    EXPECT_TRUE (job.selectPreset ("1005").failed()) << "an unused user slot";
+
+    EXPECT_TRUE (job.setParameter ("Mode", "Insane").wasOk());
+    EXPECT_EQ (processor.getStateManager().getParameterInt (1), 2);
+
+    struct Bad { const char* id; const char* text; const char* named; };
+    for (auto bad : { Bad { "Volume", "3", "Volume" }, Bad { "gain", "3", "gain" }, Bad { "Mode", "Turbo", "Turbo" },
+                      Bad { "Gain", "loud", "loud" }, Bad { "Gain", "", "Gain" } })
+    {
+        const auto result = job.setParameter (bad.id, bad.text);
+        EXPECT_TRUE (result.failed()) << bad.id << "=" << bad.text;
+        EXPECT_TRUE (result.getErrorMessage().contains (bad.named)) << result.getErrorMessage();
+    }
+    EXPECT_EQ (processor.getStateManager().getParameterInt (1), 2) << "a failed setting changes nothing";
+}
+
+TEST_F (RenderJobTest, UnreadableInputsFailWithTheirName)
+{
+    const auto missing = folder.getChildFile ("missing.wav");
+    auto result = job.openInput (missing);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (missing.getFullPathName()));
+
+    const auto garbage = folder.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("RIFF but not really a wave file");
+    result = job.openInput (garbage);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("garbage.wav"));
+
+    const auto surround = folder.getChildFile ("surround.wav");
+    writeWav (surround, testSignal (6, 100, 48000.0), 48000.0);
+    result = job.openInput (surround);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("6 channels"));
+
+    EXPECT_TRUE (job.render (folder.getChildFile ("out.wav"), 32).failed());
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    writeWav (input, testSignal (2, 1000, 48000.0), 48000.0);
+    ASSERT_TRUE (job.openInput (input).wasOk());
+
+    const auto nowhere = folder.getChildFile ("no such folder").getChildFile ("out.wav");
+    EXPECT_TRUE (job.render (nowhere, 32).failed());
+    EXPECT_FALSE (nowhere.exists());
+
+    // An output that exists stays untouched until a render has completed.
+    const auto existing = folder.getChildFile ("existing.wav");
+    existing.replaceWithText ("keep me");
+    const auto readOnlyFolder = folder.getChildFile ("locked");
+    ASSERT_TRUE (readOnlyFolder.createDirectory().wasOk());
+    const auto locked = readOnlyFolder.getChildFile ("out.wav");
+    readOnlyFolder.setReadOnly (true);
+    if (! readOnlyFolder.hasWriteAccess())
+    {
+        EXPECT_TRUE (job.render (locked, 32).failed());
+        EXPECT_EQ (readOnlyFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    }
+    readOnlyFolder.setReadOnly (false);
+
+    ASSERT_TRUE (job.render (existing, 16).wasOk());
+    double rate = 0.0;
+    EXPECT_EQ (readWav (existing, rate).getNumSamples(), 1000);
+}

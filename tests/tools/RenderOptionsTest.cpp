@@ -1,0 +1,57 @@
+#include "tools/render/RenderOptions.h"
+
+#include "tests/support/TestSupport.h"
+
+namespace
+{
+RenderOptions parseOk (const juce::String& line)
+{
+    RenderOptions options;
+    juce::String error;
+    EXPECT_TRUE (RenderOptions::parse (juce::StringArray::fromTokens (line, " ", "\""), options, error)) << line << ": " << error;
+    return options;
+}
+
+juce::String parseError (const juce::String& line)
+{
+    RenderOptions options;
+    juce::String error;
+    EXPECT_FALSE (RenderOptions::parse (juce::StringArray::fromTokens (line, " ", "\""), options, error)) << line;
+    return error;
+}
+}
+
+TEST (RenderOptions, FilesPresetAndSettingsInOrder)
+{
+    const auto o = parseOk ("in.flac out.wav --preset Default --set DiscSpeedRPM=45 --set=Quality=Insane --bits 24 -q");
+    EXPECT_EQ (o.input, "in.flac");
+    EXPECT_EQ (o.output, "out.wav");
+    EXPECT_EQ (o.preset, "Default");
+    ASSERT_EQ (o.settings.size(), 2u);
+    EXPECT_EQ (o.settings[0].first, "DiscSpeedRPM");
+    EXPECT_EQ (o.settings[0].second, "45");
+    EXPECT_EQ (o.settings[1].first, "Quality");
+    EXPECT_EQ (o.settings[1].second, "Insane");
+    EXPECT_EQ (o.bitsPerSample, 24);
+    EXPECT_TRUE (o.quiet);
+
+    const auto defaults = parseOk ("--preset=3 a.wav -- -b.wav");
+    EXPECT_EQ (defaults.preset, "3");
+    EXPECT_EQ (defaults.output, "-b.wav");
+    EXPECT_EQ (defaults.bitsPerSample, 32);
+    EXPECT_FALSE (defaults.quiet);
+    EXPECT_EQ (parseOk ("--set Offset=-6 a b").settings[0].second, "-6") << "a value may start with a minus";
+
+    EXPECT_TRUE (parseOk ("--help").help);
+    EXPECT_TRUE (RenderOptions::usage().contains ("--set ID=VALUE"));
+}
+
+TEST (RenderOptions, MistakesAreNamed)
+{
+    struct Case { const char* line; const char* named; };
+    for (auto c : { Case { "in.wav", "INPUT and an OUTPUT" }, Case { "a b c", "too many files" },
+                    Case { "a b --set", "--set needs a value" }, Case { "a b --set Quality", "ID=VALUE" },
+                    Case { "a b --set =3", "ID=VALUE" }, Case { "a b --bits 8", "--bits" },
+                    Case { "a b --preset", "--preset needs a value" }, Case { "a b --speed 45", "--speed" } })
+        EXPECT_TRUE (parseError (c.line).contains (c.named)) << c.line << ": " << parseError (c.line);
+}

@@ -1,0 +1,240 @@
+#include "tools/render/RenderJob.h"
+
+#include <algorithm>
+
+/** The host transport: playing, at the first sample of the block being rendered. */
+class RenderJob::PlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit PlayHead (double rate) : sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature {});
+        return info;
+    }
+
+    juce::int64 position = 0;
+
+private:
+    const double sampleRate;
+};
+
+RenderJob::RenderJob (QuorvaneLabsAudioProcessor& p) : processor (p)
+{
+    formats.registerBasicFormats();
+}
+
+RenderJob::~RenderJob()
+{
+    processor.setPlayHead (nullptr);
+}
+
+juce::Result RenderJob::openInput (const juce::File& input)
+{
+    reader.reset();
+    inputFile = input;
+
+    if (! input.existsAsFile())
+        return juce::Result::fail ("input file not found: " + input.getFullPathName());
+
+    reader.reset (formats.createReaderFor (input));
+    if (reader == nullptr)
+        return juce::Result::fail ("cannot read input file " + input.getFullPathName()
+                                   + ": not a readable WAV, AIFF, FLAC or Ogg Vorbis file");
+
+    const auto channels = (int) reader->numChannels;
+    if (channels < 1 || channels > 2)
+    {
+        reader.reset();
+        return juce::Result::fail ("input file " + input.getFullPathName() + " has " + juce::String (channels)
+                                   + " channels; mono and stereo files are supported");
+    }
+
+    if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0))
+    {
+        const auto rate = juce::String (reader->sampleRate);
+        reader.reset();
+        return juce::Result::fail ("input file " + input.getFullPathName() + " has an unsupported sample rate of " + rate + " Hz");
+    }
+
+    if (reader->lengthInSamples <= 0)
+    {
+        reader.reset();
+        return juce::Result::fail ("input file " + input.getFullPathName() + " holds no audio");
+    }
+
+    return juce::Result::ok();
+}
+
+double RenderJob::getInputSampleRate() const noexcept { return reader != nullptr ? reader->sampleRate : 0.0; }
+juce::int64 RenderJob::getInputLength() const noexcept { return reader != nullptr ? reader->lengthInSamples : 0; }
+int RenderJob::getInputChannels() const noexcept { return reader != nullptr ? (int) reader->numChannels : 0; }
+
+double RenderJob::getInputSeconds() const noexcept
+{
+    return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
+}
+
+juce::Result RenderJob::selectPreset (const juce::String& nameOrNumber)
+{
+    auto& state = processor.getStateManager();
+    auto& manager = state.getParamManager();
+
+    auto isAvailable = [&manager] (int index) {
+        return index >= 0 && index < manager.getNumSlots()
+               && (index < manager.getFactoryCount() || manager.getSlot (index).inUse);
+    };
+
+    int found = -1;
+    const auto text = nameOrNumber.trim();
+    if (text.containsOnly ("0123456789"))
+    {
+        const int index = manager.presetIndexFromNumber (text.getIntValue());
+        if (isAvailable (index))
+            found = index;
+    }
+
+    for (int i = 0; found < 0 && i < manager.getNumSlots(); ++i)
+        if (isAvailable (i) && manager.getPresetName (i).equalsIgnoreCase (text))
+            found = i;
+
+    if (found < 0)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < manager.getNumSlots(); ++i)
+            if (isAvailable (i))
+                names.add (juce::String (manager.presetNumberFromIndex (i)) + " \"" + manager.getPresetName (i) + "\"");
+        return juce::Result::fail ("unknown preset \"" + nameOrNumber + "\"; presets: " + names.joinIntoString (", "));
+    }
+
+    state.selectPreset (found);
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::setParameter (const juce::String& id, const juce::String& text)
+{
+    auto& state = processor.getStateManager();
+    for (int i = 0; i < state.getNumParameters(); ++i)
+    {
+        if (state.getParameter (i).getID() != id)
+            continue;
+
+        float normalised = 0.0f;
+        if (text.isEmpty() || ! state.parameterTextToNormalised (i, text, normalised))
+            return juce::Result::fail ("\"" + text + "\" is not a value of parameter " + id);
+
+        state.setParameterNormalised (i, normalised);
+        return juce::Result::ok();
+    }
+
+    return juce::Result::fail ("unknown parameter ID \"" + id + "\"");
+}
+
+juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress)
+{
+    if (reader == nullptr)
+        return juce::Result::fail ("no input file is open");
+
+    const double rate = reader->sampleRate;
+    const int channels = (int) reader->numChannels;
+    const juce::int64 length = reader->lengthInSamples;
+
+    auto layout = processor.getBusesLayout();
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        return juce::Result::fail ("the processor has no main input or output");
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    if (! processor.setBusesLayout (layout))
+        return juce::Result::fail ("the processor does not accept " + juce::String (channels == 1 ? "mono" : "stereo") + " audio");
+
+    // Write next to the target, so the final rename never crosses file systems.
+    if (! output.getParentDirectory().isDirectory())
+        return juce::Result::fail ("output folder does not exist: " + output.getParentDirectory().getFullPathName());
+    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        if (stream == nullptr || stream->failedToOpen())
+            return juce::Result::fail ("cannot write output file " + output.getFullPathName());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> owned (std::move (stream));
+        writer.reset (wav.createWriterFor (owned.get(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return juce::Result::fail ("cannot write a " + juce::String (bitsPerSample) + " bit WAV file at " + juce::String (rate) + " Hz");
+        owned.release(); // the writer owns the stream now
+    }
+
+    PlayHead playHead (rate);
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (rate, maxBlockSize);
+    processor.prepareToPlay (rate, maxBlockSize);
+    renderedLatency = std::max (0, processor.getLatencySamples());
+
+    const int bufferChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (std::max (bufferChannels, channels), maxBlockSize);
+    juce::MidiBuffer midi;
+    juce::Random blockSizes (0x51ca70);
+
+    const juce::int64 total = length + renderedLatency;
+    juce::int64 done = 0;
+    juce::Result result = juce::Result::ok();
+
+    while (done < total)
+    {
+        const int n = (int) std::min<juce::int64> (total - done, minBlockSize + blockSizes.nextInt (maxBlockSize - minBlockSize + 1));
+        // The host hands over exactly n frames.
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, n);
+        block.clear();
+        if (done < length)
+        {
+            const int fromFile = (int) std::min<juce::int64> (n, length - done);
+            if (! reader->read (&block, 0, fromFile, done, true, channels > 1))
+            {
+                result = juce::Result::fail ("reading input file " + inputFile.getFullPathName() + " failed");
+                break;
+            }
+        }
+
+        playHead.position = done;
+        {
+            const juce::ScopedLock sl (processor.getCallbackLock());
+            processor.processBlock (block, midi);
+        }
+
+        // The first `latency` frames are the processor's delay, not audio.
+        const juce::int64 skip = std::clamp<juce::int64> (renderedLatency - done, 0, n);
+        const int count = (int) std::min<juce::int64> (n - skip, length - std::max<juce::int64> (done - renderedLatency, 0));
+        if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
+        {
+            result = juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
+            break;
+        }
+
+        done += n;
+        if (progress)
+            progress ((double) done / (double) total);
+    }
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+
+    const bool flushed = writer->flush();
+    writer.reset();
+    if (result.failed())
+        return result;
+    if (! flushed)
+        return juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace output file " + output.getFullPathName());
+    return juce::Result::ok();
+}

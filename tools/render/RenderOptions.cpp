@@ -1,0 +1,132 @@
+#include "tools/render/RenderOptions.h"
+
+namespace
+{
+/** "--name=value" or "--name value": the value, advancing i past what it used. */
+bool takeValue (const juce::StringArray& args, int& i, const juce::String& name, juce::String& value, juce::String& error)
+{
+    const auto& arg = args[i];
+    if (arg.startsWith (name + "="))
+    {
+        value = arg.fromFirstOccurrenceOf ("=", false, false);
+        return true;
+    }
+    if (i + 1 >= args.size())
+    {
+        error = "option " + name + " needs a value";
+        return false;
+    }
+    value = args[++i];
+    return true;
+}
+
+bool isOption (const juce::String& arg, const juce::String& name)
+{
+    return arg == name || arg.startsWith (name + "=");
+}
+}
+
+bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result, juce::String& error)
+{
+    result = {};
+    juce::StringArray positional;
+    bool optionsEnded = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        juce::String value;
+
+        if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
+        {
+            positional.add (arg);
+        }
+        else if (arg == "--")
+        {
+            optionsEnded = true;
+        }
+        else if (arg == "--help" || arg == "-h")
+        {
+            result.help = true;
+        }
+        else if (arg == "--quiet" || arg == "-q")
+        {
+            result.quiet = true;
+        }
+        else if (isOption (arg, "--preset"))
+        {
+            if (! takeValue (args, i, "--preset", value, error))
+                return false;
+            if (value.trim().isEmpty())
+            {
+                error = "option --preset needs a preset name or number";
+                return false;
+            }
+            result.preset = value.trim();
+        }
+        else if (isOption (arg, "--set"))
+        {
+            if (! takeValue (args, i, "--set", value, error))
+                return false;
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            if (! value.containsChar ('=') || id.isEmpty())
+            {
+                error = "option --set needs ID=VALUE, got \"" + value + "\"";
+                return false;
+            }
+            result.settings.emplace_back (id, value.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (isOption (arg, "--bits"))
+        {
+            if (! takeValue (args, i, "--bits", value, error))
+                return false;
+            const auto bits = value.trim();
+            if (bits != "16" && bits != "24" && bits != "32")
+            {
+                error = "option --bits takes 16, 24 or 32, got \"" + value + "\"";
+                return false;
+            }
+            result.bitsPerSample = bits.getIntValue();
+        }
+        else
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+
+    if (result.help)
+        return true;
+
+    if (positional.size() != 2)
+    {
+        error = positional.size() < 2 ? "needs an INPUT and an OUTPUT file" : "too many files: " + positional.joinIntoString (" ");
+        return false;
+    }
+
+    result.input = positional[0];
+    result.output = positional[1];
+    return true;
+}
+
+juce::String RenderOptions::usage()
+{
+    return "Usage: sulcato-render INPUT OUTPUT [options]\n"
+           "\n"
+           "Renders an audio file through VEK Sulcato ZAN as a host would (transport playing from the start,\n"
+           "block sizes varying between 32 and 4096 frames, offline) and writes a WAV file at the input's\n"
+           "sample rate and length, the plug-in's latency removed. The active disc side spans the whole input.\n"
+           "\n"
+           "INPUT   WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo\n"
+           "OUTPUT  WAV file; written in full or not at all\n"
+           "\n"
+           "Options:\n"
+           "  --preset NAME|NUMBER  start from a preset (factory presets are numbered from 1, user presets\n"
+           "                        from 1000)\n"
+           "  --set ID=VALUE        set a parameter by its ID from a value text as the plug-in reads it,\n"
+           "                        e.g. --set DiscSpeedRPM=45 --set Quality=Insane (after --preset,\n"
+           "                        in the order given)\n"
+           "  --bits 16|24|32       output sample format: 16 or 24 bit integer, 32 bit float (default)\n"
+           "  --quiet, -q           no progress bar\n"
+           "  --help, -h            this text\n";
+}

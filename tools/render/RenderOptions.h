@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+/** The command line of sulcato-render: INPUT OUTPUT [options]. */
+struct RenderOptions
+{
+    juce::String input;
+    juce::String output;
+    juce::String preset;                                         ///< name or number; empty = none
+    std::vector<std::pair<juce::String, juce::String>> settings; ///< (parameter ID, value text), in order
+    int bitsPerSample = 32;                                      ///< 16, 24 or 32 (float)
+    bool quiet = false;
+    bool help = false;
+
+    /** Parses the arguments after the program name. On failure returns false and says why in error. */
+    static bool parse (const juce::StringArray& args, RenderOptions& result, juce::String& error);
+
+    /** The --help text. */
+    static juce::String usage();
+};
