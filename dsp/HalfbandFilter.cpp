@@ -30,10 +30,7 @@ void HalfbandFilter::reset() noexcept
 {
     history.clear();
 
-    // A fresh ring of the same length: the delay line keeps its contents when the length is unchanged.
-    const auto length = centreDelay.getLength();
-    centreDelay.setDelay (0.0, 0.0, 0, StereoFrame {});
-    centreDelay.setDelay (0.0, 0.0, length, StereoFrame {});
+    centreDelay.reset(); // clears in place: reset runs on the audio thread and must not allocate
 }
 
 void HalfbandFilter::interpolateFrame (StereoFrame* out) const noexcept

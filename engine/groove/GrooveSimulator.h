@@ -1,0 +1,273 @@
+#pragma once
+
+#include "dsp/Biquad.h"
+#include "dsp/DelayLine.h"
+#include "dsp/MovingSum.h"
+#include "dsp/OnePole.h"
+#include "dsp/SlidingMax.h"
+#include "dsp/SlidingMin.h"
+#include "dsp/StereoBiquad.h"
+#include "dsp/StereoBlock.h"
+#include "dsp/StereoDelayLine.h"
+#include "dsp/StereoOnePole.h"
+#include "dsp/SwitchRamp.h"
+#include "engine/groove/CutterFeedbackModel.h"
+#include "engine/groove/GrooveBuffer.h"
+#include "engine/groove/GrooveMeasurements.h"
+#include "engine/playback/PickupModel.h"
+#include "engine/playback/StylusTracker.h"
+#include "product/disc/CoarseSlot.h"
+#include "product/disc/SidePlanner.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+/** The cut-and-playback model of the lathe engine, at the engine's oversampled rate R.
+
+    From the limited stereo signal it derives the groove a 45/45 cutter would cut (lateral and vertical
+    displacement, half width, the radius of the groove centre and the radial positions of the two walls),
+    then plays it back through the stylus tracker and, for the playback pickups, the PickupModel and a RIAA
+    decoder per channel; for "Lathe: Input" and "Lathe: Feedbk" the output is the delayed input or the
+    cutter feedback, with a 50 ms crossfade between the two paths. Alongside it runs the measurements
+    (meters, drive, thermal model and circuit breaker, distortion), feeds the groove history for the
+    microscope and learns the cut signal into the active disc side's SidePlanner.
+
+    Timeline modes: 0 follows the host (radius from the side's coarse model or the fixed pitch, silence while
+    the transport stops); 1 runs free from a restart (radii are offsets from the restart point, played back
+    at discPositionRadius).
+
+    Threads: process and recordInput on the audio thread; they allocate nothing (seek neither: its scratch
+    space is sized in prepare). prepare, reset, the setters, setSideCount, eraseSide and
+    setGrooveBufferEnabled run between blocks on the audio thread or under the processor's lock; prepare,
+    setSideCount and setGrooveBufferEnabled (switching on) allocate, so never on the audio thread.
+    Lengths in metres (radii from the disc centre, decreasing along a side), velocities in m/s.
+*/
+class GrooveSimulator
+{
+public:
+    GrooveSimulator();
+    ~GrooveSimulator();
+
+    /** Designs every filter and sizes every window for the oversampled rate R (Hz); sets the planners'
+        rate. Does not clear signal state. Allocates. */
+    void prepare (double sampleRate, std::int32_t seed);
+
+    /** Clears all running state and rebuilds the groove histories (free-running restart, or a seek at
+        the last host position). No allocation. */
+    void reset() noexcept;
+
+    /** Replaces the block by the played-back signal. samplePosition: the oversampled host position minus
+        the limiters' latency. Audio thread; no allocation. */
+    void process (StereoBlock& block, std::int64_t samplePosition, bool isPlaying) noexcept;
+
+    /** Feeds the active side's planner with the cut signal (host mode, transport playing, before the
+        limiters). Audio thread. */
+    void recordInput (const StereoBlock& block, std::int64_t samplePosition) noexcept;
+
+    /** Rebuilds the groove histories at a host position from the active side's coarse model. No
+        allocation. */
+    void seek (std::int64_t samplePosition) noexcept;
+
+    /** Restarts the free-running groove. */
+    void resetGroove() noexcept;
+
+    /** Playback path (PickupType 0 to 4) and the RIAA decoders' tolerances drawn from seed. */
+    void setPickupType (std::int32_t type, std::int32_t seed, double sampleRate) noexcept;
+
+    /** 0 host timeline, 1 free-running; unchanged does nothing. */
+    void setMode (std::int32_t newMode) noexcept;
+
+    /** Groove pitch in metres per revolution, 0 for variable pitch. */
+    void setFixedPitch (double metresPerRevolution) noexcept;
+
+    /** Radius (m) at which the free-running groove is played and shown. */
+    void setDiscPositionRadius (double radius) noexcept;
+
+    /** Forwards the side's timeline to the active planner; a changed rpm or lookahead re-prepares and
+        resets (allocates: never on the audio thread). */
+    void setTimeline (std::int64_t begin, std::int64_t end, double newRpm, double newLookaheadRevolutions, double sampleRate);
+
+    /** Reference-level gain (linear, > 0), the cutter velocity of 0 dB (m/s, > 0) and the pitch-system
+        trims (lateral, vertical). Non-positive or non-finite values are ignored. */
+    void setCalibration (double referenceGain, double velocityAt0dB, std::pair<double, double> trims) noexcept;
+
+    /** Latency counts set by the engine: frames to ignore before recording, extra frames to skip before
+        the history feed. */
+    void setLatencyCounts (std::int32_t settle, std::int32_t pushExtra) noexcept;
+
+    /** Number of disc sides (at least 1); new planners get the current rate. Allocates. */
+    void setSideCount (std::int32_t n);
+    std::int32_t getSideCount() const noexcept { return (std::int32_t) sidePlanners.size(); }
+
+    /** Destroys planner i when at least two exist. */
+    void eraseSide (std::int32_t i);
+
+    /** Planner i, the active one for -1, nullptr for any other index. */
+    SidePlanner* getSidePlanner (std::int32_t i) const noexcept;
+
+    bool hasFixedPitch() const noexcept { return fixedPitch != 0.0; }
+    bool hasVariablePitch() const noexcept { return fixedPitch == 0.0; }
+
+    /** Switches the groove history on (allocates its ring) or off (releases it). Message thread or under
+        the processor's lock, never the audio thread. */
+    void setGrooveBufferEnabled (bool shouldRecord);
+
+    /** The microscope's copy of the groove history (message thread). */
+    GrooveBuffer::Buffer::Ptr getGrooveSnapshot() { return grooveBuffer.getSnapshot(); }
+    GrooveBuffer& getGrooveBuffer() noexcept { return grooveBuffer; }
+
+    /** The product sets the pickup parameters directly on this model. */
+    PickupModel& getPickupModel() noexcept { return pickupModel; }
+
+    /** Unlatches the circuit breaker (between blocks). */
+    void resetBreaker() noexcept { measurements.resetBreaker(); }
+
+    //==============================================================================
+    // Readings: plain values, a reader may see values from two different blocks.
+    double getPreviewFill() const noexcept;
+    StereoFrame getMidSideLevel() const noexcept { return measurements.getMidSideLevel(); }
+    double getCorrelation() const noexcept { return measurements.getCorrelation(); }
+    StereoFrame getPeakLevel() const noexcept { return measurements.getPeakLevel(); }
+    StereoFrame getRmsLevel() const noexcept { return measurements.getRmsLevel(); }
+    StereoFrame getRmsVelocity() const noexcept { return measurements.getRmsVelocity(); }
+    StereoFrame takePeakVelocity() noexcept { return measurements.takePeakVelocity(); }
+    StereoFrame getDriveCurrent() const noexcept { return measurements.getDriveCurrent(); }
+    /** Minus half the (smoothed) groove width, m. */
+    double getGrooveWidth() const noexcept { return grooveWidthY1; }
+    /** Current centre-to-centre spacing to the previous revolution, m. */
+    double getPitch() const noexcept { return pitch; }
+    double getDistortion() const noexcept;
+    double getTemperature() const noexcept { return measurements.getTemperature(); }
+    bool isBreakerTripped() const noexcept { return measurements.isTripped(); }
+    /** Free-running turntable angle in degrees. */
+    double getRotationDegrees() const noexcept;
+    double getPredictedFill() const noexcept { return mode == 1 ? predictedFill : 0.0; }
+    double getPredictedSideSeconds() const noexcept { return mode == 1 ? predictedSideSeconds : 0.0; }
+    /** Free-running: samples the groove would have taken from the outer radius to the play position. */
+    double getElapsedEstimate() const noexcept;
+    /** Current groove radius (host mode) or offset from the restart (free-running), m. */
+    double getRadius() const noexcept { return radius; }
+    std::int32_t getMode() const noexcept { return mode; }
+    std::int32_t getPickupType() const noexcept { return pickupType; }
+    std::int64_t getLastPosition() const noexcept { return lastPosition; }
+    std::int64_t getFreeRunSamples() const noexcept { return freeRunSamples; }
+    /** Frames of the stylus tracker's look-behind (X). */
+    std::int32_t getTrackerLatency() const noexcept { return trackerLatency; }
+    /** Frames of the lookahead (L). */
+    std::int32_t getLookaheadSamples() const noexcept { return lookaheadSamples; }
+
+    //==============================================================================
+    // Configuration written directly by the engine.
+    std::int32_t activeSide = 0;
+    std::int32_t riaaMode = 0;   // 0 Normal, 1 Placement, 2 Velocity
+    std::int32_t meterType = 1;  // 0 Digital, 1 Analog
+    double ppmGain = 1.0;
+    double vuGain = 1.0;
+    bool breakerIndication = true;
+    bool breakerAction = false;
+
+private:
+    /** One revolution of past radii: read the oldest, then store the newest in its place. */
+    struct HistoryRing
+    {
+        std::vector<double> values;
+        std::uint32_t position = 0;
+
+        void setLength (std::uint32_t n);
+        void fill (double x) noexcept;
+        double oldest() const noexcept { return values[position]; }
+        void replaceOldest (double x) noexcept
+        {
+            values[position] = x;
+            if (++position == values.size())
+                position = 0;
+        }
+        std::uint32_t size() const noexcept { return (std::uint32_t) values.size(); }
+    };
+
+    SidePlanner& activePlanner() const noexcept;
+    void computeGrooveRadius (StereoBlock& excursion, const double* negHalfWidth, double* radii,
+                              std::int64_t samplePosition) noexcept;
+    void updateCurrentSlot (const SidePlanner& planner, std::int64_t sideSample) noexcept;
+    void updatePredictions (int frames) noexcept;
+    void designRiaaDecoders (std::int32_t seed, double rate) noexcept;
+    void syncMeasurementConfiguration() noexcept;
+    double plannerSamplesPerRevolution (const SidePlanner& planner) const noexcept;
+
+    // The planner's feed: one place to switch to the planner's own operations.
+    static void feedPlanner (SidePlanner& planner, double left, double right, std::int64_t position) noexcept;
+    static void warmPlannerInput (SidePlanner& planner, double left, double right) noexcept;
+    static void resetPlannerFeed (SidePlanner& planner) noexcept;
+
+    std::vector<std::unique_ptr<SidePlanner>> sidePlanners;
+    std::int32_t seekedSide = -1;
+    double rpm = 33.333333333333336;
+    double lookaheadRevolutions = 0.5;
+    std::int32_t mode = 1;
+    std::int32_t pickupType = 3;
+    double discPositionRadius = 0.1463;
+    double fixedPitch = 0.0;
+    double sampleRate = 44100.0;
+    std::int32_t seed = 0;
+    double lateralTrim = 1.0, verticalTrim = 1.0;
+    double meterGain = 1.0;
+    double excursionScale = 1.1140846016432676e-5;
+    bool grooveBufferEnabled = false;
+    std::int32_t settleSamples = 0, pushSkipExtra = 0;
+
+    CutterFeedbackModel cutterFeedback;
+    PickupModel pickupModel;
+    StylusTracker stylusTracker;
+    GrooveBuffer grooveBuffer;
+    GrooveMeasurements measurements;
+
+    // signal path
+    StereoBiquad inputHighPass;
+    StereoBiquad excursionShaper;
+    Biquad riaaDecodeLeft, riaaDecodeRight;
+    StereoOnePole velocityDecoder;
+    double placementGain = 0.5011872336272722;
+    SwitchRamp monitorRamp;
+    bool monitorSelected = false;
+    StereoDelayLine monitorDelay;
+    StereoDelayLine dryDelay, excursionDelay;
+    DelayLine halfWidthDelay;
+    StereoDelayLine lookaheadInputDelay;
+
+    // groove geometry
+    SlidingMin halfWidthMin;
+    MovingSum halfWidthAverage;
+    StereoDelayLine excursionLookahead;
+    StereoDelayLine wallLookahead;
+    SlidingMax spacingMax;
+    MovingSum spacingAverage;
+    DelayLine previousInnerWall;
+    HistoryRing radiusHistory;
+    double radius = 0.0;
+    double pitch = 0.0;
+    SlidingMax landMax;
+    SlidingMin landMin;
+    Biquad pitchSmoother;
+    std::int32_t lookaheadFilled = 0, lookaheadSamples = 0;
+    std::int32_t revolutionSamples = 0, landWindow = 0, trackerLatency = 0;
+    std::int32_t pushSkipCounter = 0;
+    double warmupSeconds = 0.3;
+    std::int32_t warmupSamples = 0, recordCounter = 0;
+    std::int64_t lastPosition = 0;
+    bool wasPlaying = false;
+    std::int32_t currentSlot = -1;
+    bool currentSlotIsMarker = false;
+    std::int64_t freeRunSamples = 0;
+    std::int32_t measureFromRevolution = 1;
+    double radiusAtMeasureStart = 0.0, predictedFill = 0.0, predictedSideSeconds = 0.0;
+    OnePole::Coefficients grooveWidthFast, grooveWidthSlow;
+    double grooveWidthX1 = 0.0, grooveWidthY1 = 0.0;
+
+    // seek scratch, sized in prepare so a seek never allocates
+    std::vector<CoarseSlot> seekSlots, landSlots;
+    static constexpr int seekChunk = 256;
+
+    JUCE_DECLARE_NON_COPYABLE (GrooveSimulator)
+};
