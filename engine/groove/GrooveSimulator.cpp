@@ -99,24 +99,6 @@ double GrooveSimulator::plannerSamplesPerRevolution (const SidePlanner& planner)
 }
 
 //==============================================================================
-// The planner's feed. These stay the only calls into the planner's learning path.
-
-void GrooveSimulator::feedPlanner (SidePlanner& planner, double left, double right, std::int64_t position) noexcept
-{
-    juce::ignoreUnused (planner, left, right, position);
-}
-
-void GrooveSimulator::warmPlannerInput (SidePlanner& planner, double left, double right) noexcept
-{
-    juce::ignoreUnused (planner, left, right);
-}
-
-void GrooveSimulator::resetPlannerFeed (SidePlanner& planner) noexcept
-{
-    juce::ignoreUnused (planner);
-}
-
-//==============================================================================
 void GrooveSimulator::prepare (double newSampleRate, std::int32_t newSeed)
 {
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
@@ -270,7 +252,7 @@ void GrooveSimulator::reset() noexcept
     halfWidthDelay.reset (initialHalf);
 
     for (auto& p : sidePlanners)
-        resetPlannerFeed (*p);
+        p->resetFeed();
 
     inputHighPass.reset();
     excursionShaper.reset();
@@ -906,12 +888,12 @@ void GrooveSimulator::recordInput (const StereoBlock& block, std::int64_t sample
         }
         else if (recordCounter < settleSamples + warmupSamples)
         {
-            warmPlannerInput (planner, left, right);
+            planner.warmFeedFilter (left, right);
             ++recordCounter;
         }
         else
         {
-            feedPlanner (planner, left, right, samplePosition + i);
+            planner.feed (left, right, samplePosition + i);
         }
     }
 }

@@ -196,11 +196,6 @@ private:
     void syncMeasurementConfiguration() noexcept;
     double plannerSamplesPerRevolution (const SidePlanner& planner) const noexcept;
 
-    // The planner's feed: one place to switch to the planner's own operations.
-    static void feedPlanner (SidePlanner& planner, double left, double right, std::int64_t position) noexcept;
-    static void warmPlannerInput (SidePlanner& planner, double left, double right) noexcept;
-    static void resetPlannerFeed (SidePlanner& planner) noexcept;
-
     std::vector<std::unique_ptr<SidePlanner>> sidePlanners;
     std::int32_t seekedSide = -1;
     double rpm = 33.333333333333336;
