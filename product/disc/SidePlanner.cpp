@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 double softLandFactor (double outwardMax, double inwardMin, double land, double amount) noexcept
 {
@@ -22,19 +23,11 @@ double softLandFactor (double outwardMax, double inwardMin, double land, double 
     return land * (1.0 - amount * (3.0 - 2.0 * g) * g * g);
 }
 
-bool SidePlanner::Settings::operator== (const Settings& o) const noexcept
-{
-    return outerRadius == o.outerRadius && innerRadius == o.innerRadius && rpm == o.rpm
-        && initialGrooveWidth == o.initialGrooveWidth && minimalGrooveWidth == o.minimalGrooveWidth
-        && land == o.land && markerPitch == o.markerPitch && markerLength == o.markerLength
-        && fixedPitch == o.fixedPitch && dynamicLandAmount == o.dynamicLandAmount
-        && lookaheadRevolutions == o.lookaheadRevolutions && lateralGain == o.lateralGain
-        && verticalGain == o.verticalGain && excursionScale == o.excursionScale
-        && lateralPreview == o.lateralPreview && verticalPreview == o.verticalPreview;
-}
-
 SidePlanner::SidePlanner()
 {
+    for (auto& m : models)
+        m = new CoarsePlacementModel();
+
     samplesPerRevolution = 60.0 / settings.rpm * sampleRate;
     designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
     restartAccumulator();
@@ -54,7 +47,12 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
         return previousLookahead; // a timeline needs a speed and a rate; keep the last good one
 
     end = std::max (begin, end);
-    const auto countFor = [&] { return (std::int32_t) std::ceil ((double) (end - begin) / rate * slotsPerSecond); };
+    const auto countFor = [&]
+    {
+        // a corrupt span must not become a store of billions of slots
+        const auto n = std::ceil ((double) (end - begin) / rate * slotsPerSecond);
+        return (std::int32_t) std::min (n, (double) maxSlotCount);
+    };
 
     if (begin == beginSample && rpm == settings.rpm && rate == sampleRate)
     {
@@ -70,6 +68,9 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
                 slotCount = n;
                 endSample = end;
             }
+
+            if (! markers.isEmpty())
+                setMarkers (markers, true);
 
             changed.store (1);
         }
@@ -105,6 +106,9 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
 
         if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
             restartAccumulator();
+
+        if (! markers.isEmpty())
+            setMarkers (markers, true); // a longer side may now hold more of the marked slots
 
         changed.store (1);
     }
@@ -151,9 +155,13 @@ void SidePlanner::setSettings (const Settings& newSettings)
     if (newSettings == settings && configured)
         return;
 
+    const auto markerLengthChanged = newSettings.markerLength != settings.markerLength;
     settings = newSettings;
     configured = true;
     changed.store (1);
+
+    if (markerLengthChanged)
+        setMarkers (markers, true);
 }
 
 void SidePlanner::setActive (bool shouldBeActive) noexcept
@@ -327,6 +335,45 @@ juce::MemoryBlock SidePlanner::saveFloats() const
 }
 
 //==============================================================================
+void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
+{
+    if (! markerSetsDiffer (markerSet, markers) && ! force)
+        return;
+
+    markers = markerSet;
+    const auto length = settings.markerLength;
+    std::vector<std::uint8_t> bits;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (storeLock);
+        live.clearMarkers();
+        const auto count = live.getSlotCount();
+
+        for (auto t : markers)
+        {
+            const auto first = std::max (0.0, std::floor (t * slotsPerSecond));
+            const auto last = std::min ((double) count - 1.0, std::floor ((t + length) * slotsPerSecond));
+
+            for (auto i = first; i <= last; i += 1.0)
+                live.setMarker ((std::int32_t) i, true);
+        }
+
+        bits.resize ((size_t) count);
+
+        for (std::int32_t i = 0; i < count; ++i)
+            bits[(size_t) i] = live.isMarker (i) ? 1 : 0;
+
+        live.dirty.store (true);
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (markerLock);
+        std::swap (bits, markerBits);
+    }
+
+    changed.store (1);
+}
+
 void SidePlanner::setMarkerSlot (std::int32_t slot, bool isMarker) noexcept
 {
     {
@@ -347,13 +394,160 @@ bool SidePlanner::isMarkerSlot (std::int32_t slot) const noexcept
 }
 
 //==============================================================================
-void SidePlanner::setModel (std::vector<CoarseSlot> newModel)
+template <typename Value>
+void SidePlanner::storeIfChanged (std::atomic<Value>& target, Value value) noexcept
 {
+    if (target.exchange (value) != value)
+        changed.store (1);
+}
+
+void SidePlanner::setLateralClamp (double metres, bool on) noexcept
+{
+    storeIfChanged (lateralClamp, metres);
+    storeIfChanged (lateralClampOn, on);
+}
+
+void SidePlanner::setVerticalClamp (double metres, bool on) noexcept
+{
+    storeIfChanged (verticalClamp, metres);
+    storeIfChanged (verticalClampOn, on);
+}
+
+void SidePlanner::setVelocityClamp (double metresPerSecond, bool on) noexcept
+{
+    storeIfChanged (velocityClamp, metresPerSecond);
+    storeIfChanged (velocityClampOn, on);
+}
+
+void SidePlanner::setProcessorActive (bool on) noexcept
+{
+    storeIfChanged (processorActive, on);
+}
+
+PlannerClamps SidePlanner::getClamps() const noexcept
+{
+    PlannerClamps c;
+    c.processorActive = processorActive.load();
+    c.lateralOn = lateralClampOn.load();
+    c.lateral = lateralClamp.load();
+    c.verticalOn = verticalClampOn.load();
+    c.vertical = verticalClamp.load();
+    c.velocityOn = velocityClampOn.load();
+    c.velocity = velocityClamp.load();
+    return c;
+}
+
+//==============================================================================
+void SidePlanner::computeModel (CoarsePlacementModel& model, const LevelSlotStore& store) const
+{
+    model.compute (store, settings, configured, getClamps());
+}
+
+void SidePlanner::computeModelNow (CoarsePlacementModel& model) const
+{
+    LevelSlotStore copy;
+
     {
-        const juce::SpinLock::ScopedLockType lock (modelLock);
-        std::swap (model, newModel);
+        const juce::SpinLock::ScopedLockType lock (storeLock);
+        copy = live;
     }
-    // the old model is freed here, outside the lock
+
+    computeModel (model, copy);
+}
+
+int SidePlanner::chooseWriteBuffer()
+{
+    // Called under bufferLock. Never the buffer the readers use nor the published one; and a buffer that
+    // someone outside still references (an editor drawing an older model) is left to its holder and
+    // replaced by a new one.
+    const auto r = readerIndex;
+    const auto p = publishedIndex;
+    const int preferred = (r != 0 && p != 0) ? 0 : ((r == 1 || p == 1) ? 2 : 1);
+
+    for (auto candidate : { preferred, 0, 1, 2 })
+        if (candidate != r && candidate != p && models[(size_t) candidate]->getReferenceCount() == 1)
+            return candidate;
+
+    return -1 - preferred;
+}
+
+void SidePlanner::refresh()
+{
+    if (offline.load())
+        return;
+
+    const auto settingsChanged = changed.exchange (0) != 0;
+    const auto storeChanged = live.dirty.exchange (false);
+
+    if (! settingsChanged && ! storeChanged)
+        return;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (storeLock);
+        snapshot = live;
+    }
+
+    if (snapshot.getSlotCount() == 0)
+        return;
+
+    int chosen;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (bufferLock);
+        chosen = chooseWriteBuffer();
+    }
+
+    CoarsePlacementModel::Ptr fresh;
+
+    if (chosen < 0)
+    {
+        chosen = -1 - chosen;
+        fresh = new CoarsePlacementModel(); // allocated outside the lock; installed below
+    }
+
+    auto& target = fresh != nullptr ? *fresh : *models[(size_t) chosen];
+    computeModel (target, snapshot);
+
+    CoarsePlacementModel::Ptr released;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (bufferLock);
+
+        if (fresh != nullptr)
+        {
+            released = models[(size_t) chosen];
+            models[(size_t) chosen] = fresh;
+        }
+
+        publishedIndex = chosen;
+    }
+    // a replaced buffer is released here, outside the lock (its holder keeps it alive)
+}
+
+CoarsePlacementModel::Ptr SidePlanner::acquireModel()
+{
+    const juce::SpinLock::ScopedLockType lock (bufferLock);
+    readerIndex = publishedIndex;
+    return readerIndex >= 0 ? models[(size_t) readerIndex] : nullptr;
+}
+
+void SidePlanner::setModel (const std::vector<CoarseSlot>& slots)
+{
+    CoarsePlacementModel::Ptr model = new CoarsePlacementModel();
+    model->slots = slots;
+    model->slotCount = (std::int32_t) slots.size();
+    model->outerRadius = settings.outerRadius;
+    model->innerRadius = settings.innerRadius;
+    model->rpm = settings.rpm;
+    model->finalRadius = slots.empty() ? 0.0 : slots.back().radius;
+
+    CoarsePlacementModel::Ptr released;
+    const juce::SpinLock::ScopedLockType lock (bufferLock);
+    const auto chosen = chooseWriteBuffer();
+    const auto index = chosen < 0 ? -1 - chosen : chosen;
+    released = models[(size_t) index];
+    models[(size_t) index] = model;
+    publishedIndex = readerIndex = index;
 }
 
 CoarseSlot SidePlanner::synthesisedSlot (std::int32_t slot) const noexcept
@@ -367,54 +561,23 @@ CoarseSlot SidePlanner::synthesisedSlot (std::int32_t slot) const noexcept
 
 void SidePlanner::readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (modelLock);
-    const auto perRevolution = (double) slotsPerRevolution (settings.rpm);
-    const auto modelSize = (std::int64_t) model.size();
+    const juce::SpinLock::ScopedLockType lock (bufferLock);
+    const auto* model = readerIndex >= 0 ? models[(size_t) readerIndex].get() : nullptr;
 
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        const auto slot = (std::int64_t) firstSlot + (std::int64_t) i;
-        auto& out = slots[i];
-
-        if (modelSize == 0)
-        {
-            out = synthesisedSlot ((std::int32_t) slot);
-        }
-        else if (slot < 0)
-        {
-            out = {};
-            out.radius = settings.outerRadius
-                       + ((double) -slot / perRevolution) * (settings.initialGrooveWidth + settings.land);
-            out.minusHalfWidth = -settings.initialGrooveWidth * 0.5;
-        }
-        else if (slot >= modelSize)
-        {
-            out = {};
-            out.radius = model.back().radius;
-            out.minusHalfWidth = model.back().minusHalfWidth;
-        }
-        else
-        {
-            out = model[(size_t) slot];
-        }
+        const auto slot = (std::int32_t) juce::jlimit<std::int64_t> (std::numeric_limits<std::int32_t>::min(),
+                                                                     std::numeric_limits<std::int32_t>::max(),
+                                                                     (std::int64_t) firstSlot + (std::int64_t) i);
+        slots[i] = model != nullptr ? model->slotOrExtrapolated (slot, settings.initialGrooveWidth, settings.land, settings.outerRadius)
+                                    : synthesisedSlot (slot);
     }
 }
 
 CoarseSlot SidePlanner::readSlot (std::int32_t slot) const noexcept
 {
-    CoarseSlot out;
-    const juce::SpinLock::ScopedLockType lock (modelLock);
-    const auto modelSize = (std::int32_t) model.size();
-
-    if (modelSize > 0 && slot >= 0 && slot < modelSize)
-        return model[(size_t) slot];
-
-    if (modelSize == 0)
-        return synthesisedSlot (slot);
-
-    const auto perRevolution = (double) slotsPerRevolution (settings.rpm);
-    out.radius = slot < 0 ? settings.outerRadius + ((double) -slot / perRevolution) * (settings.initialGrooveWidth + settings.land)
-                          : model.back().radius;
-    out.minusHalfWidth = slot < 0 ? -settings.initialGrooveWidth * 0.5 : model.back().minusHalfWidth;
-    return out;
+    const juce::SpinLock::ScopedLockType lock (bufferLock);
+    const auto* model = readerIndex >= 0 ? models[(size_t) readerIndex].get() : nullptr;
+    return model != nullptr ? model->slotOrExtrapolated (slot, settings.initialGrooveWidth, settings.land, settings.outerRadius)
+                            : synthesisedSlot (slot);
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "product/disc/CoarseSlot.h"
+#include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/LevelSlotStore.h"
+#include "product/disc/MarkerSet.h"
+#include "product/disc/PlannerSettings.h"
 
 #include "dsp/StereoBiquad.h"
 #include "dsp/StereoFrame.h"
@@ -39,6 +42,9 @@ class SidePlanner
 public:
     static constexpr double slotsPerSecond = 195.0;
 
+    /** Two hours of side time: far beyond any disc side; longer spans keep only this many slots. */
+    static constexpr std::int32_t maxSlotCount = 195 * 7200;
+
     SidePlanner();
 
     /** Slots per revolution at rpm: floor (60 / rpm x 195 + 0.5) (351 at 33 1/3, 260 at 45, 150 at 78). */
@@ -55,28 +61,7 @@ public:
     /** Begin and end sample of the side. */
     std::pair<std::int64_t, std::int64_t> getTimeline() const noexcept { return { beginSample, endSample }; }
 
-    struct Settings
-    {
-        double outerRadius = 0.146;           ///< m
-        double innerRadius = 0.06;            ///< m
-        double rpm = 33.333333333333336;
-        double initialGrooveWidth = 6e-5;     ///< m
-        double minimalGrooveWidth = 3e-5;     ///< m
-        double land = 2e-5;                   ///< m
-        double markerPitch = 1e-3;            ///< m per revolution
-        double markerLength = 1.0;            ///< s
-        double fixedPitch = 0.0;              ///< m per revolution, 0 = variable pitch
-        double dynamicLandAmount = 0.0;       ///< -1 to 1
-        double lookaheadRevolutions = 0.5;
-        double lateralGain = 1.0;             ///< the lathe gain
-        double verticalGain = 1.0;            ///< the lathe width fraction
-        double excursionScale = 1.1140846016432676e-5; ///< m per signal unit (7 cm/s at 1 kHz)
-        double lateralPreview = 1.0;          ///< trim pair applied to the excursions in the placement
-        double verticalPreview = 1.0;
-
-        bool operator== (const Settings& o) const noexcept;
-        bool operator!= (const Settings& o) const noexcept { return ! operator== (o); }
-    };
+    using Settings = PlannerSettings;
 
     /** Stores new settings; a changed rpm re-applies the timeline first; unchanged settings do nothing. */
     void setSettings (const Settings& newSettings);
@@ -134,10 +119,10 @@ public:
     bool needsRefresh() const noexcept { return changed.load() != 0 || live.dirty.load(); }
 
     //==============================================================================
-    /** Fills `slots` (its size gives the count) with the model's slots from firstSlot on; slots outside
-        the model are extrapolated, and without a model every slot is synthesised. No allocation. */
-    void readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept;
-    CoarseSlot readSlot (std::int32_t slot) const noexcept;
+    /** The side's track markers: every slot from floor (t x 195) to floor ((t + marker length) x 195) of
+        each marker time t is a marker slot. Unchanged markers do nothing unless forced. */
+    void setMarkers (const MarkerSet& markerSet, bool force);
+    const MarkerSet& getMarkers() const noexcept { return markers; }
 
     /** Marks slot as a marker slot (or clears it). */
     void setMarkerSlot (std::int32_t slot, bool isMarker) noexcept;
@@ -145,14 +130,50 @@ public:
     /** True when 0 <= slot < slot count and the slot lies in a track marker. Audio thread. */
     bool isMarkerSlot (std::int32_t slot) const noexcept;
 
-    /** Hands over a computed model (refresh thread). */
-    void setModel (std::vector<CoarseSlot> model);
+    /** Excursion limits the placement assumes while the lathe's processors are active (m, m/s). Each
+        marks the planner changed only when something changed. Audio or message thread. */
+    void setLateralClamp (double metres, bool on) noexcept;
+    void setVerticalClamp (double metres, bool on) noexcept;
+    void setVelocityClamp (double metresPerSecond, bool on) noexcept;
+    void setProcessorActive (bool on) noexcept;
+    PlannerClamps getClamps() const noexcept;
 
-    /** Set to 1 by every setter; the refresh thread clears it when it recomputes. */
+    /** While set, refresh does nothing (offline rendering). */
+    std::atomic<bool> offline { false };
+
+    //==============================================================================
+    /** Recomputes the model when something changed since the last pass, into a buffer no reader holds,
+        and publishes it. Refresh thread (under the product's model lock). */
+    void refresh();
+
+    /** Makes the published model the one this planner's readers (readSlots) use and returns it; nullptr
+        before the first model. The caller may keep the reference as long as it likes: a buffer still
+        referenced is never written again. */
+    CoarsePlacementModel::Ptr acquireModel();
+
+    /** The model of the current levels and settings, computed now into the caller's model. Message thread. */
+    void computeModelNow (CoarsePlacementModel& model) const;
+
+    /** The model computation on a given store with this planner's settings. */
+    void computeModel (CoarsePlacementModel& model, const LevelSlotStore& store) const;
+
+    /** Publishes a given slot list as the model and makes it the one readers use (tools and tests). */
+    void setModel (const std::vector<CoarseSlot>& model);
+
+    /** Fills `slots` (its size gives the count) with the acquired model's slots from firstSlot on; slots
+        outside the model are extrapolated; before any model was acquired every slot is synthesised as a
+        plain spiral. No allocation. Audio thread. */
+    void readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept;
+    CoarseSlot readSlot (std::int32_t slot) const noexcept;
+
+    /** Set to 1 by every setter; the refresh clears it when it recomputes. */
     std::atomic<std::uint8_t> changed { 1 };
 
 private:
     CoarseSlot synthesisedSlot (std::int32_t slot) const noexcept;
+    int chooseWriteBuffer();
+    template <typename Value>
+    void storeIfChanged (std::atomic<Value>& target, Value value) noexcept;
     void restartAccumulator() noexcept;
     void accumulate (StereoFrame frame, std::int64_t position) noexcept;
     void finishSlot (std::int32_t index) noexcept;
@@ -195,8 +216,19 @@ private:
     mutable juce::SpinLock markerLock;
     std::vector<std::uint8_t> markerBits;
 
-    mutable juce::SpinLock modelLock;
-    std::vector<CoarseSlot> model;
+    MarkerSet markers;
+
+    std::atomic<bool> processorActive { true };
+    std::atomic<bool> lateralClampOn { false }, verticalClampOn { false }, velocityClampOn { false };
+    std::atomic<double> lateralClamp { 0.0 }, verticalClamp { 0.0 }, velocityClamp { 0.0 };
+
+    // three model buffers: the refresh writes one that is neither published, nor used by the readers,
+    // nor referenced from outside; readers use readerIndex
+    LevelSlotStore snapshot;
+    std::array<CoarsePlacementModel::Ptr, 3> models;
+    mutable juce::SpinLock bufferLock;
+    int publishedIndex = -1;
+    int readerIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE (SidePlanner)
 };

@@ -1,0 +1,36 @@
+#include "product/disc/DiscSide.h"
+
+#include "product/disc/TimeText.h"
+
+float DiscSide::getValue (int index) const noexcept
+{
+    return index >= 0 && index < (int) values.size() ? values[(size_t) index] : 0.0f;
+}
+
+void DiscSide::setValue (int index, float normalisedValue)
+{
+    if (index < 0)
+        return;
+
+    if (index >= (int) values.size())
+        values.resize ((size_t) index + 1, 0.0f);
+
+    values[(size_t) index] = normalisedValue;
+}
+
+std::map<juce::String, juce::String> DiscSide::getTimelineProperties() const
+{
+    return { { "project_begin_time_sec", formatTimeText (begin) },
+             { "project_end_time_sec", formatTimeText (end) },
+             { "markers", markersText (markers) } };
+}
+
+void DiscSide::setTimelineProperty (const juce::String& name, const juce::String& text)
+{
+    if (name == "project_begin_time_sec")
+        begin = parseTimeText (text);
+    else if (name == "project_end_time_sec")
+        end = parseTimeText (text);
+    else if (name == "markers")
+        markers = parseMarkersText (text);
+}

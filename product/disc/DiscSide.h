@@ -1,0 +1,31 @@
+#pragma once
+
+#include "product/disc/MarkerSet.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <vector>
+
+/** One disc side of a project: its span in seconds of host time, its track markers and the normalised
+    (0..1) values of the product's parameters, indexed by parameter index (the product's table decides
+    which of them are per-side). A new side spans 0 to 0 with no markers and no values. Plain data. */
+struct DiscSide
+{
+    double begin = 0.0;
+    double end = 0.0;
+    MarkerSet markers;
+    std::vector<float> values;
+
+    /** Value of parameter index; 0 for an index the side has no value for. */
+    float getValue (int index) const noexcept;
+
+    /** Stores the value of parameter index, growing the value list as needed; negative indexes are ignored. */
+    void setValue (int index, float normalisedValue);
+
+    /** "project_begin_time_sec", "project_end_time_sec" (time texts) and "markers" (markers text). */
+    std::map<juce::String, juce::String> getTimelineProperties() const;
+
+    /** Sets begin, end or the markers from one of the three properties; other names are ignored. */
+    void setTimelineProperty (const juce::String& name, const juce::String& text);
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+class ParamStateManager;
+
+/** The track markers of one disc side: marker times in seconds, ascending, without duplicates.
+    Non-finite times are never taken. Plain data. */
+class MarkerSet
+{
+public:
+    MarkerSet() = default;
+    MarkerSet (std::initializer_list<double> times);
+
+    /** Adds t in order; a time already present or a non-finite one changes nothing. */
+    void insert (double t);
+    void remove (double t);
+    void clear() noexcept { times.clear(); }
+
+    size_t size() const noexcept { return times.size(); }
+    bool isEmpty() const noexcept { return times.empty(); }
+    double operator[] (size_t i) const noexcept { return times[i]; }
+    std::vector<double>::const_iterator begin() const noexcept { return times.begin(); }
+    std::vector<double>::const_iterator end() const noexcept { return times.end(); }
+
+    bool operator== (const MarkerSet& other) const noexcept { return times == other.times; }
+    bool operator!= (const MarkerSet& other) const noexcept { return times != other.times; }
+
+private:
+    std::vector<double> times;
+};
+
+/** True when the sizes differ or any pair of times taken in order differs. */
+bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept;
+
+/** The stored form of every marker (formatTimeText), ascending, separated by one blank; "" for none. */
+juce::String markersText (const MarkerSet& markers);
+
+/** The markers of a markers text: every blank-separated token read as a time text. */
+MarkerSet parseMarkersText (const juce::String& text);
+
+/** Sets the "markers" property to the markers text, recorded for undo. */
+void storeMarkersProperty (const MarkerSet& markers, ParamStateManager& stateManager);
+
+/** The markers of the "markers" property. */
+MarkerSet parseMarkersProperty (const ParamStateManager& stateManager);

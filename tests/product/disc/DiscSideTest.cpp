@@ -1,0 +1,36 @@
+#include "product/disc/DiscSide.h"
+
+#include <gtest/gtest.h>
+
+TEST (DiscSideTest, TimelinePropertiesRoundTrip)
+{
+    DiscSide side;
+    side.begin = -1.5;
+    side.end = 1234.5678;
+    side.markers = { 10.0, 2.5 };
+    const auto properties = side.getTimelineProperties();
+    EXPECT_EQ (properties.at ("project_begin_time_sec"), "-0:00:01.500");
+    EXPECT_EQ (properties.at ("project_end_time_sec"), "0:20:34.568");
+    EXPECT_EQ (properties.at ("markers"), "0:00:02.500 0:00:10.000");
+
+    DiscSide copy;
+
+    for (const auto& [name, text] : properties)
+        copy.setTimelineProperty (name, text);
+
+    copy.setTimelineProperty ("seed", "42"); // not a timeline property
+    EXPECT_EQ (copy.begin, -1.5);
+    EXPECT_NEAR (copy.end, 1234.568, 1e-9);
+    EXPECT_EQ (copy.markers, side.markers);
+}
+
+TEST (DiscSideTest, ValuesGrowOnDemandAndReadZeroOutside)
+{
+    DiscSide side;
+    EXPECT_EQ (side.getValue (49), 0.0f);
+    side.setValue (49, 0.25f);
+    side.setValue (-1, 1.0f);
+    EXPECT_EQ (side.values.size(), 50u);
+    EXPECT_EQ (side.getValue (49), 0.25f);
+    EXPECT_EQ (side.getValue (2), 0.0f);
+}
