@@ -281,7 +281,7 @@ void GrooveSimulator::reset() noexcept
     grooveWidthY1 = (grooveWidthFast.b0 + grooveWidthFast.b1) * initialHalf / (1.0 - grooveWidthFast.A1);
 
     pitchSmoother.reset();
-    const auto p = planner.getSettings().fixedPitch;
+    const auto p = planner.getSettings().fixedPitch != 0.0 ? planner.getSettings().fixedPitch : fixedPitch;
     const auto denominator = 1.0 - pitchSmoother.A1 - pitchSmoother.A2;
 
     if (hasFixedPitch() && p != 0.0 && denominator != 0.0)
@@ -395,14 +395,26 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     const auto wallStart = s1 - previousLength;
     double chunk[seekChunk], sink[seekChunk];
 
+    // values are constant within a slot, so each slot is looked up once
+    std::int32_t chunkSlot = std::numeric_limits<std::int32_t>::min();
+    double chunkValue = 0.0;
+
     for (auto j = wallStart; j < s1;)
     {
         const auto n = (int) std::min<std::int64_t> (seekChunk, s1 - j);
 
         for (int k = 0; k < n; ++k)
         {
-            const auto& slot = slotAt (slotIndex (j + k, S));
-            chunk[k] = innerReach (slot) + slot.minusHalfWidth;
+            const auto index = slotIndex (j + k, S);
+
+            if (index != chunkSlot)
+            {
+                const auto& slot = slotAt (index);
+                chunkValue = innerReach (slot) + slot.minusHalfWidth;
+                chunkSlot = index;
+            }
+
+            chunk[k] = chunkValue;
         }
 
         previousInnerWall.process (chunk, sink, n);
@@ -410,6 +422,9 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     }
 
     // one revolution of radii by Catmull-Rom interpolation of the slot radii
+    std::int32_t curveSlot = std::numeric_limits<std::int32_t>::min();
+    double y1 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+
     for (std::int64_t k = 0; k < nRev; ++k)
     {
         const auto i = s1 - nRev + k;
@@ -417,14 +432,22 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
         const auto g = std::floor (position);
         const auto f = position - g;
         const auto gi = (std::int32_t) std::clamp (g, -2.0e9, 2.0e9);
-        const auto y0 = slotAt (gi - 1).radius;
-        const auto y1 = slotAt (gi).radius;
-        const auto y2 = slotAt (gi + 1).radius;
-        const auto y3 = slotAt (gi + 2).radius;
-        const auto m1 = (y2 - y0) * 0.5;
-        const auto m2 = (y3 - y1) * 0.5;
-        radiusHistory.values[(size_t) k] = y1 + f * m1 + f * f * (3.0 * (y2 - y1) - 2.0 * m1 - m2)
-                                         + f * f * f * (2.0 * (y1 - y2) + m1 + m2);
+
+        if (gi != curveSlot)
+        {
+            const auto y0 = slotAt (gi - 1).radius;
+            y1 = slotAt (gi).radius;
+            const auto y2 = slotAt (gi + 1).radius;
+            const auto y3 = slotAt (gi + 2).radius;
+            const auto m1 = (y2 - y0) * 0.5;
+            const auto m2 = (y3 - y1) * 0.5;
+            c1 = m1;
+            c2 = 3.0 * (y2 - y1) - 2.0 * m1 - m2;
+            c3 = 2.0 * (y1 - y2) + m1 + m2;
+            curveSlot = gi;
+        }
+
+        radiusHistory.values[(size_t) k] = y1 + f * c1 + f * f * c2 + f * f * f * c3;
     }
 
     radiusHistory.position = 0;
@@ -503,7 +526,8 @@ void GrooveSimulator::computeGrooveRadius (StereoBlock& excursion, const double*
 
     if (hasFixedPitch())
     {
-        const auto p = settings.fixedPitch;
+        // the planner's pitch is the side's; the simulator's own stands in until the side has one
+        const auto p = settings.fixedPitch != 0.0 ? settings.fixedPitch : fixedPitch;
 
         if (mode == 1)
         {
@@ -1010,7 +1034,10 @@ void GrooveSimulator::setSideCount (std::int32_t n)
 void GrooveSimulator::eraseSide (std::int32_t i)
 {
     if (sidePlanners.size() >= 2 && i >= 0 && i < (std::int32_t) sidePlanners.size())
+    {
         sidePlanners.erase (sidePlanners.begin() + i);
+        seekedSide = -1; // the same index may now name another side
+    }
 }
 
 void GrooveSimulator::setGrooveBufferEnabled (bool shouldRecord)

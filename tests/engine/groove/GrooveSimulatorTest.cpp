@@ -346,3 +346,51 @@ TEST (GrooveSimulatorTest, GrooveHistoryCostsNoMemoryWhileOffAndIsFedWhileOn)
     s.sim.setGrooveBufferEnabled (false);
     EXPECT_EQ (s.sim.getGrooveBuffer().getCapacity(), 0u);
 }
+
+TEST (GrooveSimulatorTest, RecordInputFeedsThePlannerAfterTheSettleAndWarmUp)
+{
+    Simulator s (0);
+    constexpr int settle = 1000;
+    s.sim.setLatencyCounts (settle, 0);
+    s.sim.reset();
+
+    const auto input = sine (200.0, 0.5, 0.2);
+    std::int64_t position = 0;
+
+    for (; position < 40000; position += StereoBlock::maxFrames)
+    {
+        StereoBlock block;
+        block.count = StereoBlock::maxFrames;
+
+        for (int i = 0; i < block.count; ++i)
+            block.frames[i] = input (position + i);
+
+        s.sim.recordInput (block, position);
+    }
+
+    const auto* planner = s.sim.getSidePlanner (-1);
+    const auto firstFed = (double) settle + std::ceil (0.3 * rate);
+    const auto slotOf = [&] (double sample) { return (std::int32_t) std::floor (sample / planner->getSamplesPerSlot()); };
+    const auto& store = planner->getLevelStore();
+
+    EXPECT_FALSE (store.isFed (slotOf (firstFed) - 1));
+    EXPECT_TRUE (store.isFed (slotOf (firstFed) + 2));
+    EXPECT_TRUE (store.isFed (slotOf ((double) position) - 2));
+}
+
+TEST (GrooveSimulatorTest, FixedPitchTakesTheMarkerPitchInMarkerSlotsAndReturns)
+{
+    constexpr double pitch = 2e-4;
+    Simulator s (0, pitch);
+    auto* planner = s.sim.getSidePlanner (-1);
+
+    for (int slot = 100; slot < 110; ++slot)
+        planner->setMarkerSlot (slot, true);
+
+    const auto S = planner->getSamplesPerSlot();
+    double largest = 0.0;
+    s.run ((std::int64_t) (120 * S), silence, true, [&] { largest = std::max (largest, s.sim.getPitch()); });
+
+    EXPECT_NEAR (largest, planner->getSettings().markerPitch, 1e-9);
+    EXPECT_NEAR (s.sim.getPitch(), pitch, 1e-12);
+}
