@@ -389,8 +389,9 @@ void SidePlanner::setMarkerSlot (std::int32_t slot, bool isMarker) noexcept
 
 bool SidePlanner::isMarkerSlot (std::int32_t slot) const noexcept
 {
+    // the marker bits always have one entry per slot of the side
     const juce::SpinLock::ScopedLockType lock (markerLock);
-    return slot >= 0 && slot < slotCount && slot < (std::int32_t) markerBits.size() && markerBits[(size_t) slot] != 0;
+    return slot >= 0 && slot < (std::int32_t) markerBits.size() && markerBits[(size_t) slot] != 0;
 }
 
 //==============================================================================

@@ -12,9 +12,9 @@ namespace
     // 19500 Hz gives exactly 100 samples per slot
     constexpr double rate = 19500.0;
 
-    struct FeedFixture : ::testing::Test
+    struct PlannerFeed : ::testing::Test
     {
-        FeedFixture()
+        PlannerFeed()
         {
             planner.setTimeline (0, (std::int64_t) rate * 2, 33.333333333333336, 0.5, rate);
         }
@@ -31,7 +31,7 @@ namespace
     };
 }
 
-TEST_F (FeedFixture, AFeedStartingMidSlotRecordsFromTheNextBoundary)
+TEST_F (PlannerFeed, AFeedStartingMidSlotRecordsFromTheNextBoundary)
 {
     feedRange (50, 400);
     EXPECT_FALSE (stored (0));
@@ -41,7 +41,7 @@ TEST_F (FeedFixture, AFeedStartingMidSlotRecordsFromTheNextBoundary)
     EXPECT_FALSE (stored (4));
 }
 
-TEST_F (FeedFixture, AJumpAbandonsThePartialSlot)
+TEST_F (PlannerFeed, AJumpAbandonsThePartialSlot)
 {
     feedRange (0, 150);  // slot 0 complete, slot 1 half
     feedRange (250, 400); // jumped into the middle of slot 2
@@ -54,7 +54,7 @@ TEST_F (FeedFixture, AJumpAbandonsThePartialSlot)
     EXPECT_FALSE (stored (1));
 }
 
-TEST_F (FeedFixture, PositionsOutsideTheSideAreDropped)
+TEST_F (PlannerFeed, PositionsOutsideTheSideAreDropped)
 {
     planner.setTimeline (1000, 1000 + 300, 33.333333333333336, 0.5, rate);
     ASSERT_EQ (planner.getSlotCount(), 3);
@@ -65,7 +65,7 @@ TEST_F (FeedFixture, PositionsOutsideTheSideAreDropped)
     EXPECT_TRUE (stored (2));
 }
 
-TEST_F (FeedFixture, BadSamplesRestartTheFilterAndCostOnlyTheirSlot)
+TEST_F (PlannerFeed, BadSamplesRestartTheFilterAndCostOnlyTheirSlot)
 {
     feedRange (0, 120);
     planner.feed (std::numeric_limits<double>::quiet_NaN(), 0.0, 120);
@@ -99,7 +99,7 @@ TEST (SidePlannerFeedTest, AOneKilohertzToneIsMeasuredAtItsOwnLevel)
     EXPECT_NEAR (late.verticalVelocity, 0.0, 1e-3);
 }
 
-TEST_F (FeedFixture, AFinishedSlotWaitsForABusyStoreInsteadOfBlocking)
+TEST_F (PlannerFeed, AFinishedSlotWaitsForABusyStoreInsteadOfBlocking)
 {
     {
         const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
@@ -122,7 +122,7 @@ TEST_F (FeedFixture, AFinishedSlotWaitsForABusyStoreInsteadOfBlocking)
     EXPECT_TRUE (stored (3));
 }
 
-TEST_F (FeedFixture, TimelineChangesKeepOrClearTheMeasuredSlots)
+TEST_F (PlannerFeed, TimelineChangesKeepOrClearTheMeasuredSlots)
 {
     feedRange (0, 1000); // slots 0..9
     ASSERT_EQ (planner.getLevelStore().getStoredCount(), 10);
@@ -148,7 +148,7 @@ TEST_F (FeedFixture, TimelineChangesKeepOrClearTheMeasuredSlots)
     EXPECT_EQ (planner.getSettings().lookaheadRevolutions, 0.25);
 }
 
-TEST_F (FeedFixture, ResetFeedRestartsAtTheSideStart)
+TEST_F (PlannerFeed, ResetFeedRestartsAtTheSideStart)
 {
     feedRange (0, 150);
     planner.resetFeed();

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 namespace
 {
     constexpr double rate = 19500.0;
 
-    struct ModelFixture : ::testing::Test
+    struct PlannerModelBuffers : ::testing::Test
     {
-        ModelFixture()
+        PlannerModelBuffers()
         {
             planner.setTimeline (0, (std::int64_t) rate * 10, 45.0, 0.5, rate);
             planner.setSettings (planner.getSettings());
@@ -26,7 +31,7 @@ namespace
     };
 }
 
-TEST_F (ModelFixture, ReadersFollowOnlyTheAcquiredModel)
+TEST_F (PlannerModelBuffers, ReadersFollowOnlyTheAcquiredModel)
 {
     std::vector<CoarseSlot> slots (2);
     planner.refresh();
@@ -41,7 +46,7 @@ TEST_F (ModelFixture, ReadersFollowOnlyTheAcquiredModel)
     EXPECT_DOUBLE_EQ (planner.readSlot (261).radius, model->slot (261).radius);
 }
 
-TEST_F (ModelFixture, AModelStillHeldIsNeverOverwritten)
+TEST_F (PlannerModelBuffers, AModelStillHeldIsNeverOverwritten)
 {
     planner.refresh();
     const auto first = planner.acquireModel();
@@ -65,7 +70,7 @@ TEST_F (ModelFixture, AModelStillHeldIsNeverOverwritten)
     EXPECT_NE (third->slot (1000).radius, firstRadius);
 }
 
-TEST_F (ModelFixture, RefreshComputesOnlyAfterAChange)
+TEST_F (PlannerModelBuffers, RefreshComputesOnlyAfterAChange)
 {
     planner.refresh();
     const auto model = planner.acquireModel();
@@ -122,4 +127,57 @@ TEST (SidePlannerModelTest, MarkersCoverTheirLengthClippedAtTheSideEnd)
     planner.changed.store (0);
     planner.setMarkers ({ 19.0, 1.5 }, false); // the same set: nothing to do
     EXPECT_EQ (planner.changed.load(), 0);
+}
+
+TEST (SidePlannerModelTest, FeedingReadingRefreshingAndClearingRunTogether)
+{
+    SidePlanner planner;
+    planner.setTimeline (0, (std::int64_t) (rate * 60.0), 33.333333333333336, 0.5, rate);
+    planner.setSettings (planner.getSettings());
+    std::atomic<bool> stop { false };
+    std::atomic<int> audioPasses { 0 };
+
+    std::thread audio ([&]
+    {
+        std::vector<CoarseSlot> slots (360);
+        std::int64_t position = 0;
+
+        while (! stop.load())
+        {
+            for (int i = 0; i < 1000; ++i, ++position)
+                planner.feed (0.3 * std::sin ((double) position * 0.05), 0.0, position % (std::int64_t) (rate * 60.0));
+
+            planner.readSlots ((std::int32_t) (position / 100) - 100, slots);
+            ASSERT_TRUE (std::isfinite (slots.back().radius));
+            planner.isMarkerSlot ((std::int32_t) (position / 100));
+            ++audioPasses;
+        }
+    });
+
+    std::thread refresher ([&]
+    {
+        while (! stop.load())
+            planner.refresh();
+    });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto model = planner.acquireModel();
+
+        if (model != nullptr)
+        {
+            ASSERT_EQ (model->slotCount, 60 * 195);
+        }
+
+        if (i % 50 == 0)
+            planner.clearLevels();
+
+        planner.setMarkers ({ (double) (i % 40) }, false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    stop.store (true);
+    audio.join();
+    refresher.join();
+    EXPECT_GT (audioPasses.load(), 0);
 }
