@@ -1,6 +1,6 @@
-#include "plugin/FrameworkStandInProcessor.h"
+#include "product/VekSulcatoCvAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new FrameworkStandInProcessor();
+    return new VekSulcatoCvAudioProcessor();
 }

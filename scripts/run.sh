@@ -14,4 +14,11 @@ rm -rf "$HOME/.vst3/VEK Sulcato ZAN.vst3"
 cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed: $HOME/.vst3/VEK Sulcato ZAN.vst3"
 
-"$build_dir/tools/sulcato-params-demo"
+# Render a programme generated here through the plug-in's own processor, as a host would offline.
+demo_dir="$build_dir/demo"
+mkdir -p "$demo_dir"
+"$build_dir/tools/sulcato-demo-programme" "$demo_dir/demo-programme.wav"
+"$build_dir/tools/sulcato-render" "$demo_dir/demo-programme.wav" "$demo_dir/demo-programme-cut.wav" \
+    --preset Default --set Quality=Precise
+echo "Demo programme:            $demo_dir/demo-programme.wav"
+echo "Cut and played back (WAV): $demo_dir/demo-programme-cut.wav"

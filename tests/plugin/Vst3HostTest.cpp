@@ -63,9 +63,23 @@ TEST_F (Vst3Host, IdentityBusesAndPrograms)
     ASSERT_NE (plugin, nullptr);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
-    EXPECT_GT (plugin->getParameters().size(), 0);
-    EXPECT_GT (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
+
+    // The product's 78 parameters, plus the "Program" parameter JUCE's VST3 wrapper adds.
+    int ours = 0;
+    for (auto* p : plugin->getParameters())
+        ours += p->getName (100) != "Program" ? 1 : 0;
+    EXPECT_EQ (ours, 78);
+
+    // 8 factory and 20 user slots; the factory names as shipped.
+    ASSERT_EQ (plugin->getNumPrograms(), 28);
+    const char* factory[] = { "Default", "01 Hot 12\" 45rpm Maxi <9min", "02 Hot 12\" 33rpm Maxi <14min",
+                              "03 Nice 7\" 45rpm <4:30 min", "04 Punk 7\" 33rpm <6min", "05 Pop 12\" LP 33rpm <20min",
+                              "06 Super HiFi 12\" 45rpm <14min", "07 Classic 12\" 33rpm <18min" };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (plugin->getProgramName (i), factory[i]);
 }
 
 TEST_F (Vst3Host, ParametersHaveTextsAndSteps)
@@ -121,8 +135,16 @@ TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
     auto second = load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
-    // JUCE's VST3 wrapper adds a "Program" parameter of its own; programs are checked elsewhere.
-    auto isOurs = [] (juce::AudioProcessorParameter* p) { return p->getName (100) != "Program"; };
+    // JUCE's VST3 wrapper adds a "Program" parameter of its own; programs are checked elsewhere. The host's
+    // bypass and the automated play-head position are automation only, never part of the state.
+    auto isOurs = [] (juce::AudioProcessorParameter* p) {
+        const auto name = p->getName (100);
+        return name != "Program" && name != "MasterBypass" && name != "Automated Position";
+    };
+    int compared = 0;
+    for (auto* p : params)
+        compared += isOurs (p) ? 1 : 0;
+    EXPECT_EQ (compared, 76);
     for (int i = 0; i < params.size(); ++i)
         if (isOurs (params[i]))
         {

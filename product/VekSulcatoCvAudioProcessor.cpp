@@ -1,0 +1,475 @@
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include "framework/DecibelParameter.h"
+#include "product/SideUnderPlayhead.h"
+#include "product/disc/TimeText.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int refreshIntervalMs = 200;
+constexpr int threadStopTimeoutMs = 30000;
+const char* const sideCountAttribute = "side_count";
+const char* const sideSelectedAttribute = "side_selected";
+}
+
+//==============================================================================
+std::unique_ptr<ParamManager> VekSulcatoCvAudioProcessor::createParameters() { return ProductParameters::createParameters(); }
+void VekSulcatoCvAudioProcessor::loadFactoryPresets (ParamManager& manager) { ProductParameters::loadFactoryPresets (manager); }
+
+juce::AudioProcessor::BusesProperties VekSulcatoCvAudioProcessor::makeBusesProperties()
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    // REAPER gets a second output: the played-back preview of what is being cut, ahead of the programme.
+    if (juce::PluginHostType().isReaper())
+        return BusesProperties().withInput ("Input", stereo, true).withOutput ("Preview", stereo, true).withOutput ("Mod", stereo, true);
+    return BusesProperties().withInput ("Input", stereo, true).withOutput ("Output", stereo, true);
+}
+
+VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
+    : QuorvaneLabsAudioProcessor (createParameters(), {}, makeBusesProperties(), {}),
+      hostIsReaper (juce::PluginHostType().isReaper())
+{
+    random.setSeedRandomly();
+    reseed();
+
+    auto& state = getStateManager();
+    for (const auto& snap : ProductParameters::snapDefaults)
+        state.loadSnapSetting (snap.index, snap.specification);
+
+    audioFormats.registerBasicFormats();
+
+    sideScratch.resize (ProductParameters::perSideParameterIndexes.size());
+    noSidesMode = false;
+    sides.resize (1);
+    sides[0].values.assign ((size_t) P::numParameters, 0.0f);
+    for (int index : ProductParameters::perSideParameterIndexes)
+    {
+        const auto& parameter = state.getParameter (index);
+        sides[0].setValue (index, parameter.valueToNormalised (parameter.getDefault()));
+    }
+    getExtraState().setAttribute (sideCountAttribute, 1);
+
+    // The first prepare hands every value to the engine.
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        state.markParameterChanged (i);
+
+    refreshThread.startThread();
+}
+
+VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
+{
+    refreshThread.stopThread (threadStopTimeoutMs);
+}
+
+//==============================================================================
+bool VekSulcatoCvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::reseed()
+{
+    seed = random.nextInt (9999999);
+    const juce::ScopedLock cl (getCallbackLock());
+    if (isPrepared())
+    {
+        const juce::ScopedLock ml (getModelLock());
+        engine.prepare (getPreparedSampleRate(), seed);
+    }
+    getStateManager().markParameterChanged (P::PickupType);
+}
+
+void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+    refreshProjectSpanFromProperties (true);
+
+    // VST3 may prepare without holding the callback lock; the audio thread must not run meanwhile.
+    const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock ml (getModelLock());
+    auto& state = getStateManager();
+
+    state.testAndClearParameterFlags (P::Quality, Parameter::processorBit);
+    int quality = state.getParameterInt (P::Quality);
+    if (isNonRealtime() && getAlwaysHighestQualityWhenRendering())
+        quality = LatheEngine::qualityInsane;
+    pendingQuality = -1;
+    deferredWork = 0;
+    engine.setQuality (quality);
+
+    engine.prepare (sampleRate, seed);
+    engine.reset();
+    internalSampleCounter = 0;
+
+    applyAllParameterChanges();
+    updatePreviewDelay();
+    blockPath.clearPreviewDelay();
+
+    // Reported directly (the host is preparing); the base's deferred-latency record follows.
+    const int latency = (int) engine.getLatencySamples();
+    setLatencyDeferred (latency);
+    takeLatencyChangePending (true);
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    blockPath.prepare (sampleRate, latency, hostBypass);
+    lastSideFound = -1;
+}
+
+void VekSulcatoCvAudioProcessor::applyQuality (int quality)
+{
+    if (quality == engine.getQuality())
+        return;
+
+    int latency = 0;
+    {
+        const juce::ScopedLock ml (getModelLock());
+        engine.setQuality (quality);
+        engine.prepare (getPreparedSampleRate(), seed);
+        engine.reset();
+        getStateManager().getParamManager().touchRateDependentParameters();
+        latency = (int) engine.getLatencySamples();
+        blockPath.setLatency (latency);
+    }
+    setLatencyDeferred (latency);
+}
+
+void VekSulcatoCvAudioProcessor::applyDeferredWork()
+{
+    if (deferredWork.load() == 0)
+        return;
+
+    const juce::ScopedLock cl (getCallbackLock());
+    const int work = deferredWork.exchange (0);
+    if ((work & deferredQuality) != 0)
+    {
+        const int quality = pendingQuality.exchange (-1);
+        if (quality >= 0)
+            applyQuality (quality);
+    }
+    if ((work & deferredTimeline) != 0)
+        applyTimelineChain (false);
+}
+
+void VekSulcatoCvAudioProcessor::updatePreviewDelay()
+{
+    const double seconds = 60.0 / getSpeedRpm() * getLookaheadRevolutions();
+    blockPath.setPreviewDelay (seconds, getPreparedSampleRate());
+}
+
+void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
+{
+    auto& state = getStateManager();
+    state.setProperty (P::projectBeginProperty, formatTimeText (beginSeconds));
+    state.setProperty (P::projectEndProperty, formatTimeText (endSeconds));
+    refreshProjectSpanFromProperties (true);
+    if (! sides.empty())
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        sides[(size_t) activeSide].begin = projectBeginSeconds.load();
+        sides[(size_t) activeSide].end = projectEndSeconds.load();
+    }
+}
+
+void VekSulcatoCvAudioProcessor::refreshProjectSpanFromProperties (bool markTimelineWhenChanged)
+{
+    auto& state = getStateManager();
+    const double begin = parseTimeText (state.getProperty (P::projectBeginProperty));
+    const double end = parseTimeText (state.getProperty (P::projectEndProperty));
+    const bool changed = begin != projectBeginSeconds.load() || end != projectEndSeconds.load();
+    projectBeginSeconds = begin;
+    projectEndSeconds = end;
+    if (changed && markTimelineWhenChanged)
+        state.markParameterChanged (P::DiscSpeedRPM);
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        getExtraState().setAttribute (sideSelectedAttribute, selectedSide.load());
+        getExtraState().setAttribute (sideCountAttribute, (int) sides.size());
+    }
+    QuorvaneLabsAudioProcessor::getStateInformation (destData);
+}
+
+void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    QuorvaneLabsAudioProcessor::setStateInformation (data, sizeInBytes);
+    refreshProjectSpanFromProperties (true);
+    tryFlushParameterChanges();
+}
+
+//==============================================================================
+bool VekSulcatoCvAudioProcessor::readPlayhead (PlayheadReading& reading)
+{
+    reading = {};
+    if (automatedPlayheadOn)
+    {
+        const auto r = automatedPlayhead.read (juce::Time::getMillisecondCounter(), getPreparedSampleRate());
+        reading.timeInSamples = r.timeInSamples;
+        reading.timeInSeconds = r.timeInSeconds;
+        reading.playing = r.playing;
+        return true;
+    }
+
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return false;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return false;
+
+    const double rate = getPreparedSampleRate();
+    if (const auto samples = position->getTimeInSamples())
+        reading.timeInSamples = *samples;
+    else if (const auto seconds = position->getTimeInSeconds())
+        reading.timeInSamples = (std::int64_t) std::floor (*seconds * rate + 0.5);
+    else
+        return false;
+
+    reading.timeInSeconds = (double) reading.timeInSamples / rate;
+    reading.playing = position->getIsPlaying();
+    return true;
+}
+
+juce::var VekSulcatoCvAudioProcessor::getPlayheadReport()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto sinceBlock = now - lastBlockTime.load();
+
+    // No block for a while: only our own clock may move the report; the host's play head belongs to the
+    // audio thread.
+    if (sinceBlock > 200 && automatedPlayheadOn)
+    {
+        const auto r = automatedPlayhead.read (now, getPreparedSampleRate());
+        playheadSeconds = r.timeInSeconds;
+        playheadPlaying = r.playing;
+        playheadValid = true;
+    }
+
+    double seconds = 0.0;
+    bool playing = false;
+    int valid = 0;
+    if (playheadValid.load())
+    {
+        valid = 1;
+        playing = playheadPlaying.load();
+        seconds = playheadSeconds.load();
+    }
+    else
+    {
+        playing = isHostProcessing();
+        seconds = (double) internalSampleCounter / getPreparedSampleRate();
+    }
+
+    if (playheadPlaying.load() && sinceBlock > 1000)
+    {
+        valid = 0;
+        playing = false;
+    }
+
+    return juce::Array<juce::var> { seconds, playing, valid };
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::storeActiveSide()
+{
+    if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
+        return;
+    auto& side = sides[(size_t) activeSide];
+    for (int index : ProductParameters::perSideParameterIndexes)
+        side.setValue (index, getStateManager().getParameterNormalised (index));
+}
+
+void VekSulcatoCvAudioProcessor::loadActiveSide()
+{
+    if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
+        return;
+    const auto& side = sides[(size_t) activeSide];
+    size_t n = 0;
+    for (int index : ProductParameters::perSideParameterIndexes)
+        sideScratch[n++] = { index, side.getValue (index) };
+
+    // Like host automation: no lock, no undo record; every consumer sees the change.
+    for (const auto& [index, value] : sideScratch)
+        getStateManager().getParameter (index).setNormalisedValue (value, false, Parameter::valueChangedBits);
+}
+
+void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
+{
+    const int found = findSideUnderPlayhead ((int) sides.size(), seconds, [this] (int i) {
+        return std::pair<double, double> { sides[(size_t) i].begin, sides[(size_t) i].end };
+    });
+    if (found < 0 || found == lastSideFound)
+        return;
+
+    lastSideFound = found;
+    if (found == activeSide)
+        return;
+
+    storeActiveSide();
+    activeSide = found;
+    loadActiveSide();
+    selectedSide = found; // written into the state when it is saved
+    notifyHostOfParameterChanges();
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedValueSetter<bool> onAudioThread (insideAudioCallback, true);
+
+    hostBypass = bypassed;
+    blockPath.setBypassed (bypassed);
+    const bool offline = isNonRealtime();
+
+    if (automatedPlayheadOn)
+        automatedPlayhead.beginBlock();
+    lastBlockTime = juce::Time::getMillisecondCounter();
+
+    PlayheadReading reading;
+    std::int64_t position = internalSampleCounter;
+    const bool valid = readPlayhead (reading);
+    playheadValid = valid;
+    if (valid)
+    {
+        playheadPlaying = reading.playing;
+        playheadSeconds = reading.timeInSeconds;
+        position = reading.timeInSamples;
+    }
+
+    if (valid && ! noSidesMode && parameterBool (P::HostPlayHeadSync))
+        selectSideUnderPlayhead (reading.timeInSeconds);
+
+    const int numFrames = buffer.getNumSamples();
+    const double* inputs[2] {};
+    double* outputs[2] {};
+    double* previews[2] {};
+    const int numInputs = std::min (2, getMainBusNumInputChannels());
+    const int numOutputs = std::min (2, getMainBusNumOutputChannels());
+    for (int ch = 0; ch < numInputs; ++ch)
+        inputs[ch] = buffer.getReadPointer (getChannelIndexInProcessBlockBuffer (true, 0, ch));
+    for (int ch = 0; ch < numOutputs; ++ch)
+        outputs[ch] = buffer.getWritePointer (getChannelIndexInProcessBlockBuffer (false, 0, ch));
+
+    int numPreviews = 0;
+    if (getBusCount (false) >= 2)
+    {
+        const int channels = std::min (2, getChannelCountOfBus (false, 1));
+        for (int ch = 0; ch < channels; ++ch)
+            previews[ch] = buffer.getWritePointer (getChannelIndexInProcessBlockBuffer (false, 1, ch));
+        // The preview of the cut only exists while the lathe's own input is played back.
+        if (parameterInt (P::PickupType) == 0)
+            numPreviews = channels;
+        else
+            for (int ch = 0; ch < channels; ++ch)
+                juce::FloatVectorOperations::clear (previews[ch], numFrames);
+    }
+
+    if (! offline)
+        onlyOfflineSoFar = false;
+
+    const bool advance = ! ((valid && ! reading.playing) || bypassed);
+
+    AudioBlockPath::Buses buses;
+    buses.input = inputs;
+    buses.inputChannels = numInputs;
+    buses.output = outputs;
+    buses.outputChannels = numOutputs;
+    buses.preview = numPreviews > 0 ? previews : nullptr;
+    buses.previewChannels = numPreviews;
+    buses.numFrames = numFrames;
+
+    blockPath.process (
+        buses,
+        [&] (StereoBlock& wet) { engine.processBlock (wet, position, advance, offline); },
+        [&] (int n) {
+            processParameterChanges (n);
+            if (advance)
+                position += n;
+        });
+
+    internalSampleCounter += numFrames;
+    if (automatedPlayheadOn)
+        automatedPlayhead.endBlock (numFrames);
+}
+
+//==============================================================================
+double VekSulcatoCvAudioProcessor::speedForChoice (int choice) noexcept
+{
+    static constexpr double speeds[] = { 33.333333333333336, 45.0, 16.666666666666668, 22.5, 78.0 };
+    return speeds[juce::jlimit (0, 4, choice)];
+}
+
+double VekSulcatoCvAudioProcessor::lookaheadForChoice (int choice) noexcept
+{
+    static constexpr double revolutions[] = { 1.0 / 16, 1.0 / 8, 3.0 / 16, 1.0 / 4, 5.0 / 16, 3.0 / 8, 7.0 / 16, 1.0 / 2,
+                                              9.0 / 16, 0.6, 11.0 / 16, 3.0 / 4, 13.0 / 16, 7.0 / 8, 15.0 / 16, 1.0 };
+    return revolutions[juce::jlimit (1, 16, choice) - 1];
+}
+
+double VekSulcatoCvAudioProcessor::getDspValue (int index, int side) const
+{
+    const auto& parameter = params().getParameter (index);
+    if (side < 0 || side >= (int) sides.size())
+        return parameter.getProcessingValue();
+
+    const double value = parameter.roundValue (parameter.normalisedToValue (sides[(size_t) side].getValue (index)));
+    return dynamic_cast<const DecibelParameter*> (&parameter) != nullptr ? std::pow (10.0, value / 20.0) : value;
+}
+
+int VekSulcatoCvAudioProcessor::getIntValue (int index, int side) const
+{
+    return (int) std::floor (getDspValue (index, side) + 0.5);
+}
+
+bool VekSulcatoCvAudioProcessor::getBoolValue (int index, int side) const { return getDspValue (index, side) >= 0.5; }
+double VekSulcatoCvAudioProcessor::getSpeedRpm (int side) const { return speedForChoice (getIntValue (P::DiscSpeedRPM, side)); }
+double VekSulcatoCvAudioProcessor::getLookaheadRevolutions (int side) const { return lookaheadForChoice (getIntValue (P::PreviewLookaheadR, side)); }
+
+std::pair<double, double> VekSulcatoCvAudioProcessor::getPitchSystemTrims (int side) const
+{
+    const double offset = getDspValue (P::PreviewOffset, side);
+    return { getDspValue (P::PreviewOffsetLat) * offset, getDspValue (P::PreviewOffsetVert) * offset };
+}
+
+//==============================================================================
+VekSulcatoCvAudioProcessor::RefreshThread::RefreshThread (VekSulcatoCvAudioProcessor& owner)
+    : juce::Thread ("model"), processor (owner)
+{
+}
+
+VekSulcatoCvAudioProcessor::RefreshThread::~RefreshThread()
+{
+    stopThread (threadStopTimeoutMs);
+}
+
+void VekSulcatoCvAudioProcessor::RefreshThread::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (refreshIntervalMs);
+        if (threadShouldExit())
+            return;
+
+        const juce::ScopedNoDenormals noDenormals;
+        processor.refreshProjectSpanFromProperties (true);
+        processor.applyDeferredWork();
+
+        const juce::ScopedLock ml (modelLock);
+        // Side models are recomputed here once the planners compute them.
+    }
+}

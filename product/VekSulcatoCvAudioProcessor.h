@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/LatheEngine.h"
+#include "framework/QuorvaneLabsAudioProcessor.h"
+#include "product/AudioBlockPath.h"
+#include "product/AutomatedPlayhead.h"
+#include "product/ProductParameters.h"
+#include "product/disc/DiscSide.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <vector>
+
+/** The product's audio processor: one per plug-in instance.
+
+    It owns the lathe engine, the disc sides, the refresh thread "model" that keeps the sides' coarse
+    models current, and the block path around the engine (input guard and trim, latency-matched bypass,
+    output buses). Parameters reach the engine through `parameterChanged`, one index at a time.
+
+    Threads and locks: block processing on the host's audio thread; state, editor and prepare on the
+    message thread; the refresh thread. One lock order everywhere: the processor's callback lock before
+    the model lock. The audio thread never takes the model lock and allocates nothing: changes that
+    re-prepare the engine or resize delays (Quality, disc speed and look-ahead) are handed to the refresh
+    thread, which applies them within 200 ms under both locks. */
+class VekSulcatoCvAudioProcessor : public QuorvaneLabsAudioProcessor
+{
+public:
+    using P = ProductParameters;
+
+    VekSulcatoCvAudioProcessor();
+    ~VekSulcatoCvAudioProcessor() override;
+
+    static std::unique_ptr<ParamManager> createParameters();
+    static void loadFactoryPresets (ParamManager& manager);
+    static BusesProperties makeBusesProperties();
+
+    //==============================================================================
+    // juce::AudioProcessor
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    double getTailLengthSeconds() const override { return 0.0; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // QuorvaneLabsAudioProcessor
+    void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;
+    void parameterChanged (int index) override;
+
+    //==============================================================================
+    /** Quality 0..2: re-prepares the engine and resizes the dry path under the model lock, then reports
+        the new latency (or leaves it pending while the host plays). Caller holds the callback lock or
+        the audio thread is stopped; from the audio thread use the deferred form in parameterChanged. */
+    void applyQuality (int quality);
+
+    /** The host's (or the automated) play head. Audio thread only: it reads the host's play head. */
+    struct PlayheadReading
+    {
+        std::int64_t timeInSamples = 0;
+        double timeInSeconds = 0.0;
+        bool playing = false;
+    };
+    bool readPlayhead (PlayheadReading& reading);
+
+    /** For the editor (message thread): [seconds (double), playing (bool), valid (int)], from the values the
+        audio thread cached; never reads the host's play head off the audio thread. */
+    juce::var getPlayheadReport();
+
+    /** Draws a new instance seed and re-prepares the engine with it. Message thread. */
+    void reseed();
+    int getSeed() const noexcept { return seed; }
+
+    /** Preview bus delay = 60 / rpm x look-ahead revolutions. Allocates: never on the audio thread. */
+    void updatePreviewDelay();
+
+    /** The project span (seconds) that the active side's timeline follows: sets the two timeline
+        properties and applies the timeline. Message thread. */
+    void setProjectSpan (double beginSeconds, double endSeconds);
+
+    void setPageType (int page) noexcept { editorPage = page; }
+    int getPageType() const noexcept { return editorPage; }
+
+    int getActiveSide() const noexcept { return selectedSide.load(); }
+    int getSideCount() const noexcept { return (int) sides.size(); }
+    LatheEngine& getEngine() noexcept { return engine; }
+    juce::CriticalSection& getModelLock() noexcept { return refreshThread.getModelLock(); }
+
+    //==============================================================================
+    // Side-aware parameter readers: side < 0 reads the live parameter, else the side's stored value.
+    double getDspValue (int index, int side = -1) const;
+    int getIntValue (int index, int side = -1) const;
+    bool getBoolValue (int index, int side = -1) const;
+    double getSpeedRpm (int side = -1) const;
+    double getLookaheadRevolutions (int side = -1) const;
+    std::pair<double, double> getPitchSystemTrims (int side = -1) const;
+
+    static double speedForChoice (int choice) noexcept;
+    static double lookaheadForChoice (int choice) noexcept;
+
+    /** Refresh thread "model": recomputes side models at most every 200 ms and applies the changes the
+        audio thread handed over. Owns the model lock (recursive). */
+    class RefreshThread : public juce::Thread
+    {
+    public:
+        explicit RefreshThread (VekSulcatoCvAudioProcessor& owner);
+        ~RefreshThread() override;
+
+        void run() override;
+        juce::CriticalSection& getModelLock() noexcept { return modelLock; }
+
+    private:
+        VekSulcatoCvAudioProcessor& processor;
+        juce::CriticalSection modelLock;
+    };
+
+private:
+    friend class RefreshThread;
+
+    enum DeferredWork : int
+    {
+        deferredQuality = 1,
+        deferredTimeline = 2
+    };
+
+    void applyDeferredWork();
+    void refreshProjectSpanFromProperties (bool markTimelineWhenChanged);
+    void selectSideUnderPlayhead (double seconds);
+    void storeActiveSide();
+    void loadActiveSide();
+    bool isOnAudioThread() const noexcept { return insideAudioCallback; }
+
+    // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
+    void applyTimelineChain (bool fromDiscDiameter);
+    void applyTimeline();
+    void applyCalibration();
+    void applyGrooveGeometry();
+    void applyWidthLimit();
+    void clearFedMarksAfterPreprocessorChange();
+    const ParamStateManager& params() const { return const_cast<VekSulcatoCvAudioProcessor*> (this)->getStateManager(); }
+    double parameterDsp (int index) const { return params().getParameterRoundedValue (index); }
+    int parameterInt (int index) const { return params().getParameterInt (index); }
+    bool parameterBool (int index) const { return params().getParameterBool (index); }
+
+    bool hostBypass = false;
+    std::vector<std::pair<int, float>> sideScratch;
+    int activeSide = 0;
+    bool noSidesMode = true;
+    int editorPage = 0;
+    juce::Random random;
+    int seed = 0;
+    juce::String projectName;
+    bool hostIsReaper = false;
+    LatheEngine engine;
+    std::int64_t internalSampleCounter = 0;
+    std::atomic<juce::uint32> lastBlockTime { 0 };
+    std::atomic<bool> playheadValid { false };
+    std::atomic<bool> playheadPlaying { false };
+    std::atomic<double> playheadSeconds { 0.0 };
+    std::vector<DiscSide> sides;
+    std::atomic<int> selectedSide { 0 };
+    int lastSideFound = -1;
+    juce::AudioFormatManager audioFormats;
+    RefreshThread refreshThread { *this };
+    AudioBlockPath blockPath;
+    bool defectsActive = true;
+    bool automatedPlayheadOn = false;
+    AutomatedPlayhead automatedPlayhead;
+    bool onlyOfflineSoFar = true;
+    bool insideAudioCallback = false;
+    std::atomic<int> deferredWork { 0 };
+    std::atomic<int> pendingQuality { -1 };
+    std::atomic<double> projectBeginSeconds { 0.0 };
+    std::atomic<double> projectEndSeconds { 1.0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VekSulcatoCvAudioProcessor)
+};

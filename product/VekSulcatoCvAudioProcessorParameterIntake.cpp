@@ -1,0 +1,326 @@
+// Parameter intake: one parameter index in, engine and processor settings out. Runs on the audio thread
+// between sub-blocks, at prepare under the model lock, or from the message thread with the callback lock
+// held. A case that serves a group of parameters clears the processor bit of every member, so one preset
+// change costs one design per group.
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include "framework/BaseDistanceParameter.h"
+#include "framework/DecibelParameter.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace
+{
+using P = ProductParameters;
+
+void clearProcessorBits (ParamStateManager& state, std::initializer_list<int> indexes)
+{
+    for (int index : indexes)
+        state.testAndClearParameterFlags (index, Parameter::processorBit);
+}
+}
+
+void VekSulcatoCvAudioProcessor::parameterChanged (int index)
+{
+    auto& state = getStateManager();
+    const double rate = getPreparedSampleRate();
+
+    switch (index)
+    {
+        case P::HostPlayHeadSync:
+            // Following the host again: the groove geometry is applied afresh.
+            if (parameterBool (P::HostPlayHeadSync))
+                state.markParameterChanged (P::LandUM);
+            break;
+
+        case P::HostPlayheadDiscPos:
+            break;
+
+        case P::DiscDiameterType:
+            state.markParameterChanged (P::HostPlayheadDiscPos);
+            applyTimelineChain (true);
+            break;
+
+        case P::DiscSpeedRPM:
+        case P::PreviewLookaheadR:
+            applyTimelineChain (false);
+            break;
+
+        case P::dBFS_for_0_dB:
+        case P::cm_sec_for_0_dB:
+        case P::PreviewOffset:
+        case P::LatheGain:
+        case P::LatheWidth:
+        case P::PreviewOffsetLat:
+        case P::PreviewOffsetVert:
+            applyCalibration();
+            state.markParameterChanged (P::HostPlayheadDiscPos);
+            applyGrooveGeometry();
+            break;
+
+        case P::DiscDiameterMinMM:
+        case P::DiscDiameterMaxMM:
+            clearProcessorBits (state, { P::DiscDiameterMinMM, P::DiscDiameterMaxMM });
+            state.markParameterChanged (P::HostPlayheadDiscPos);
+            applyGrooveGeometry();
+            break;
+
+        case P::InitialGrooveWidthUM:
+        case P::MinimalGrooveWidthUM:
+        case P::LandUM:
+        case P::MarkPitchMM:
+        case P::MarkLengthSec:
+        case P::FixedPitchR_mm:
+        case P::FixedPitchMode:
+        case P::DynamicLandControl:
+            applyGrooveGeometry();
+            break;
+
+        case P::ProcessorActive:
+            engine.setProcessorActive (parameterBool (P::ProcessorActive));
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::EllipticalHPActive:
+        case P::EllipticalHPFreq:
+        case P::EllipticalHPSlope:
+            clearProcessorBits (state, { P::EllipticalHPActive, P::EllipticalHPFreq, P::EllipticalHPSlope });
+            engine.setEllipticalFilter (parameterBool (P::EllipticalHPActive), parameterDsp (P::EllipticalHPFreq) / rate,
+                                        parameterInt (P::EllipticalHPSlope));
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::EllipticalHPType:
+            engine.setEllipticalFilterDynamic (parameterInt (P::EllipticalHPType) == 1);
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::WidthActive:
+        case P::WidthLimit:
+            applyWidthLimit();
+            break;
+
+        case P::WidthAttack:
+        case P::WidthRelease:
+            clearProcessorBits (state, { P::WidthAttack, P::WidthRelease });
+            engine.setWidthTimes (parameterDsp (P::WidthAttack), parameterDsp (P::WidthRelease));
+            break;
+
+        case P::ExcursionHPActive:
+        case P::HPFreq:
+        case P::HPSlope:
+            clearProcessorBits (state, { P::ExcursionHPActive, P::HPFreq, P::HPSlope });
+            engine.setHighPass (parameterBool (P::ExcursionHPActive), parameterDsp (P::HPFreq) / rate, parameterInt (P::HPSlope));
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::HPType:
+            engine.setHighPassDynamic (parameterInt (P::HPType) == 1);
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::ExcursionActive:
+        case P::ExcursionLimit:
+            clearProcessorBits (state, { P::ExcursionActive, P::ExcursionLimit });
+            engine.setExcursionLimit (parameterBool (P::ExcursionActive), parameterDsp (P::ExcursionLimit) * 1e-6);
+            break;
+
+        case P::ExcursionAttack:
+        case P::ExcursionRelease:
+            clearProcessorBits (state, { P::ExcursionAttack, P::ExcursionRelease });
+            engine.setExcursionTimes (parameterDsp (P::ExcursionAttack), parameterDsp (P::ExcursionRelease));
+            break;
+
+        case P::VelocityLPActive:
+        case P::VelocityLPFreq:
+        case P::VelocityLPSlope:
+            clearProcessorBits (state, { P::VelocityLPActive, P::VelocityLPFreq, P::VelocityLPSlope });
+            engine.setVelocityLowPass (parameterBool (P::VelocityLPActive), parameterDsp (P::VelocityLPFreq) / rate,
+                                       parameterInt (P::VelocityLPSlope));
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::VelocityLPType:
+            engine.setVelocityLowPassDynamic (parameterInt (P::VelocityLPType) == 1);
+            clearFedMarksAfterPreprocessorChange();
+            break;
+
+        case P::VelocityActive:
+        case P::VelocityLimit:
+            clearProcessorBits (state, { P::VelocityActive, P::VelocityLimit });
+            engine.setVelocityLimit (parameterBool (P::VelocityActive), parameterDsp (P::VelocityLimit) * 0.01);
+            break;
+
+        case P::VelocityAttack:
+        case P::VelocityRelease:
+            clearProcessorBits (state, { P::VelocityAttack, P::VelocityRelease });
+            engine.setVelocityTimes (parameterDsp (P::VelocityAttack), parameterDsp (P::VelocityRelease));
+            break;
+
+        case P::InputTrim:
+            blockPath.setInputTrim (parameterDsp (P::InputTrim));
+            break;
+
+        case P::LatheActive:
+            engine.setLatheActive (parameterBool (P::LatheActive));
+            break;
+
+        case P::PickupDefectActive:
+        {
+            const bool active = parameterBool (P::PickupDefectActive);
+            if (active != defectsActive)
+            {
+                defectsActive = active;
+                for (int dependent : { P::PickupDustActive, P::PickupNoiseActive, P::PickupWearActive,
+                                       P::PickupTrackingAngleAuto, P::PickupRIAADecode })
+                    state.markParameterChanged (dependent);
+            }
+            break;
+        }
+
+        case P::LimiterDelta:
+            engine.setLimiterDelta (parameterBool (P::LimiterDelta));
+            break;
+
+        case P::MonitorELGain:
+            engine.setMonitorGainCompensation (parameterBool (P::MonitorELGain));
+            break;
+
+        case P::ImperialDistances:
+        {
+            const bool imperial = parameterInt (P::ImperialDistances) != 0;
+            for (int i = 0; i < state.getNumParameters(); ++i)
+                if (auto* distance = dynamic_cast<BaseDistanceParameter*> (&state.getParameter (i)))
+                    if (distance->isImperial() != imperial)
+                    {
+                        distance->setImperial (imperial);
+                        state.getParameter (i).setChangeFlags (Parameter::valueChangedBits);
+                    }
+            applyTimelineChain (false);
+            break;
+        }
+
+        case P::SafetyBandwidth:
+            engine.setSafetyFilterActive (parameterBool (P::SafetyBandwidth));
+            break;
+
+        case P::Quality:
+            if (isOnAudioThread())
+            {
+                // Re-preparing the engine allocates: the refresh thread does it under both locks.
+                pendingQuality = parameterInt (P::Quality);
+                deferredWork |= deferredQuality;
+            }
+            else
+            {
+                applyQuality (parameterInt (P::Quality));
+            }
+            break;
+
+        case P::Bypass:
+            engine.setBypass (parameterBool (P::Bypass));
+            break;
+
+        case P::AutomatedPlayhead:
+            automatedPlayheadOn = parameterBool (P::AutomatedPlayhead);
+            break;
+
+        case P::AutomatedPlayheadPosition:
+            automatedPlayhead.setNormalisedPosition (state.getParameterNormalised (P::AutomatedPlayheadPosition), rate,
+                                                     juce::Time::getMillisecondCounter());
+            break;
+
+        default:
+            // Editor-only parameters, the host's bypass, and indexes beyond the table.
+            break;
+    }
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::applyTimelineChain (bool /*fromDiscDiameter*/)
+{
+    auto& state = getStateManager();
+    clearProcessorBits (state, { P::DiscSpeedRPM, P::PreviewLookaheadR });
+
+    if (isOnAudioThread())
+    {
+        // A new speed or look-ahead re-prepares the groove simulator and resizes the preview delay, which
+        // allocates: the refresh thread applies the whole chain within one pass.
+        deferredWork |= deferredTimeline;
+        return;
+    }
+
+    applyTimeline();
+    applyCalibration();
+    state.markParameterChanged (P::HostPlayheadDiscPos);
+    applyGrooveGeometry();
+}
+
+void VekSulcatoCvAudioProcessor::applyTimeline()
+{
+    updatePreviewDelay();
+}
+
+void VekSulcatoCvAudioProcessor::applyCalibration()
+{
+    auto& state = getStateManager();
+    clearProcessorBits (state, { P::cm_sec_for_0_dB, P::dBFS_for_0_dB, P::PreviewOffset, P::LatheGain, P::LatheWidth,
+                                 P::PreviewOffsetLat, P::PreviewOffsetVert });
+
+    const auto trims = getPitchSystemTrims();
+    const double g = parameterDsp (P::LatheGain);
+    const double w = std::max (1e-4, parameterDsp (P::LatheWidth) / 100.0);
+    const double r = parameterDsp (P::dBFS_for_0_dB);
+    const double v = parameterDsp (P::cm_sec_for_0_dB) * 0.01;
+    engine.setCalibration (g, w, r, v, trims);
+}
+
+void VekSulcatoCvAudioProcessor::applyGrooveGeometry()
+{
+    auto& state = getStateManager();
+    clearProcessorBits (state, { P::InitialGrooveWidthUM, P::MinimalGrooveWidthUM, P::LandUM, P::MarkPitchMM,
+                                 P::MarkLengthSec, P::FixedPitchR_mm, P::FixedPitchMode, P::DynamicLandControl });
+
+    const double initialWidthUm = parameterDsp (P::InitialGrooveWidthUM);
+    auto& initialWidth = state.getParameter (P::InitialGrooveWidthUM);
+    if (initialWidth.testChangeFlags (Parameter::editorBit))
+    {
+        // The width limit allows at least 1 um of growth, and a fixed pitch (lines per mm) cannot be finer
+        // than the groove is wide.
+        auto& widthLimit = state.getParameter (P::WidthLimit);
+        widthLimit.setRangeAndDefault (initialWidthUm + 1.0, widthLimit.getMaximum(), widthLimit.getDefault(), widthLimit.getDecimals(), true);
+        auto& pitch = state.getParameter (P::FixedPitchR_mm);
+        if (initialWidthUm > 0.0)
+            pitch.setRangeAndDefault (pitch.getMinimum(), 1000.0 / initialWidthUm, pitch.getDefault(), pitch.getDecimals(), true);
+        state.markParameterChanged (P::WidthLimit);
+    }
+    if (state.getParameter (P::FixedPitchMode).testChangeFlags (Parameter::editorBit)
+        || state.getParameter (P::MinimalGrooveWidthUM).testChangeFlags (Parameter::editorBit))
+        state.markParameterChanged (P::WidthLimit);
+}
+
+void VekSulcatoCvAudioProcessor::applyWidthLimit()
+{
+    auto& state = getStateManager();
+    clearProcessorBits (state, { P::WidthActive, P::WidthLimit });
+
+    const double halfInitial = parameterDsp (P::InitialGrooveWidthUM) * 0.5e-6;
+    const double halfLimit = parameterDsp (P::WidthLimit) * 0.5e-6;
+    double limit = std::max (1e-6, halfLimit - halfInitial);
+    if (parameterBool (P::FixedPitchMode))
+    {
+        limit = std::min (halfInitial, limit);
+    }
+    else
+    {
+        const double halfMinimal = parameterDsp (P::MinimalGrooveWidthUM) * 0.5e-6;
+        if (limit > halfInitial - halfMinimal)
+            limit = (halfLimit - halfMinimal) * 0.5;
+    }
+    engine.setWidthLimit (parameterBool (P::WidthActive), limit);
+}
+
+void VekSulcatoCvAudioProcessor::clearFedMarksAfterPreprocessorChange()
+{
+}

@@ -1,0 +1,292 @@
+// The product processor driven as a host drives it: buses, prepare and Quality, bypass, the input guard,
+// the parameter intake and the play-head report.
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include "framework/BaseDistanceParameter.h"
+#include "tests/engine/AllocationCounter.h"
+#include "tests/support/TestSupport.h"
+
+#include <limits>
+#include <thread>
+
+namespace
+{
+using P = ProductParameters;
+
+class ProductProcessor : public ::testing::Test
+{
+protected:
+    void setText (int index, const juce::String& text)
+    {
+        float n = 0.0f;
+        ASSERT_TRUE (processor->getStateManager().parameterTextToNormalised (index, text, n)) << text;
+        processor->getStateManager().setParameterNormalised (index, n);
+    }
+
+    void prepare (double rate, int block = 512)
+    {
+        processor->setRateAndBufferSizeDetails (rate, block);
+        processor->prepareToPlay (rate, block);
+    }
+
+    /** Runs `input` (mono, fed to both channels) through in host blocks of `block` frames; returns the left output. */
+    std::vector<double> run (const std::vector<double>& input, int block = 512)
+    {
+        std::vector<double> output (input.size());
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < input.size(); start += (size_t) block)
+        {
+            const int n = (int) std::min<size_t> ((size_t) block, input.size() - start);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, n);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    view.setSample (ch, i, (float) input[start + (size_t) i]);
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (view, midi);
+            for (int i = 0; i < n; ++i)
+                output[start + (size_t) i] = view.getSample (0, i);
+        }
+        return output;
+    }
+
+    bool waitFor (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 300 && ! condition(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return condition();
+    }
+
+    testsupport::ScopedGuiInit gui;
+    std::unique_ptr<VekSulcatoCvAudioProcessor> processor = std::make_unique<VekSulcatoCvAudioProcessor>();
+};
+}
+
+TEST_F (ProductProcessor, BusesOutsideReaperAndAcceptedLayouts)
+{
+    ASSERT_EQ (processor->getBusCount (true), 1);
+    ASSERT_EQ (processor->getBusCount (false), 1);
+    EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout (mono, mono)));
+    EXPECT_TRUE (processor->checkBusesLayoutSupported (layout (stereo, stereo)));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (mono, stereo)));
+    EXPECT_FALSE (processor->checkBusesLayoutSupported (layout (stereo, juce::AudioChannelSet::create5point1())));
+}
+
+TEST_F (ProductProcessor, AFreshInstanceHasOneSideOfDefaultsAndASeed)
+{
+    EXPECT_EQ (processor->getExtraState().getIntAttribute ("side_count"), 1);
+    EXPECT_EQ (processor->getSideCount(), 1);
+    EXPECT_GE (processor->getSeed(), 0);
+    EXPECT_LE (processor->getSeed(), 9999998);
+    EXPECT_EQ (processor->getDspValue (P::LandUM, 0), processor->getDspValue (P::LandUM));
+    EXPECT_DOUBLE_EQ (processor->getSpeedRpm (0), 33.333333333333336);
+    EXPECT_DOUBLE_EQ (processor->getLookaheadRevolutions (0), 0.5);
+    EXPECT_DOUBLE_EQ (VekSulcatoCvAudioProcessor::lookaheadForChoice (10), 0.6);
+    EXPECT_DOUBLE_EQ (VekSulcatoCvAudioProcessor::speedForChoice (4), 78.0);
+}
+
+TEST_F (ProductProcessor, ReportedLatencyFollowsQualityAndRate)
+{
+    struct Case { double rate; int quality; int factor; };
+    for (auto c : { Case { 44100.0, 0, 2 }, Case { 96000.0, 0, 1 }, Case { 48000.0, 1, 4 }, Case { 96000.0, 1, 2 },
+                    Case { 192000.0, 1, 1 }, Case { 44100.0, 2, 8 }, Case { 176400.0, 2, 2 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, Quality " + juce::String (c.quality));
+        processor->getStateManager().setParameterNormalised (P::Quality, processor->getStateManager().valueToNormalised (P::Quality, c.quality));
+        prepare (c.rate);
+        EXPECT_EQ (processor->getEngine().getOversamplingFactor(), c.factor);
+        EXPECT_EQ (processor->getLatencySamples(), (int) processor->getEngine().getLatencySamples());
+        EXPECT_GT (processor->getLatencySamples(), 0);
+    }
+}
+
+TEST_F (ProductProcessor, OfflineRenderingUsesInsaneWhenTheSettingAsksForIt)
+{
+    setText (P::Quality, "Eco");
+    processor->setNonRealtime (true);
+    for (auto [setting, expected] : { std::pair<const char*, int> { "no", 0 }, std::pair<const char*, int> { "yes", 2 } })
+    {
+        processor->getStateManager().setSetting ("rendering", "always_highest_quality", setting);
+        prepare (48000.0);
+        EXPECT_EQ (processor->getEngine().getQuality(), expected) << setting;
+    }
+    processor->setNonRealtime (false);
+    prepare (48000.0);
+    EXPECT_EQ (processor->getEngine().getQuality(), 0);
+}
+
+TEST_F (ProductProcessor, BypassIsTheInputDelayedByTheReportedLatency)
+{
+    const double rate = 48000.0;
+    prepare (rate);
+    const int latency = processor->getLatencySamples();
+    const int fade = (int) std::floor (0.15 * rate + 0.5);
+    const auto input = testsupport::sweep (30.0, 15000.0, rate, fade + 20000, 0.5);
+
+    processor->getParameters()[P::MasterBypass]->setValue (1.0f);
+    const auto output = run (input);
+    for (size_t i = (size_t) fade; i < input.size(); ++i)
+        ASSERT_NEAR (output[i], i >= (size_t) latency ? input[i - (size_t) latency] : 0.0, 1e-6) << i;
+}
+
+TEST_F (ProductProcessor, AQualityChangeWhilePlayingIsHeldBackAndMovesTheDryPath)
+{
+    const double rate = 44100.0; // Eco and Insane differ in latency here
+    setText (P::Quality, "Eco");
+    prepare (rate);
+    const int before = processor->getLatencySamples();
+
+    setText (P::Quality, "Insane");
+    run (std::vector<double> (4096, 0.0));
+    // The audio thread hands the change to the refresh thread, which re-prepares the engine.
+    // The host is playing: the new latency waits for the next prepare.
+    ASSERT_TRUE (waitFor ([&] { return processor->takeLatencyChangePending (false); }));
+    const juce::ScopedLock sl (processor->getCallbackLock());
+    EXPECT_EQ (processor->getEngine().getQuality(), 2);
+    const int after = (int) processor->getEngine().getLatencySamples();
+    ASSERT_NE (after, before);
+    EXPECT_EQ (processor->getLatencySamples(), before);
+
+    // The dry path follows the engine at once, so bypass stays aligned with the engine's output.
+    processor->getParameters()[P::MasterBypass]->setValue (1.0f);
+    const auto input = testsupport::sine (440.0, rate, 20000, 0.5);
+    const auto output = run (input);
+    for (size_t i = 10000; i < input.size(); ++i)
+        ASSERT_NEAR (output[i], input[i - (size_t) after], 1e-6) << i;
+
+    // The next prepare reports it.
+    prepare (rate);
+    EXPECT_EQ (processor->getLatencySamples(), after);
+    EXPECT_FALSE (processor->takeLatencyChangePending (false));
+}
+
+TEST_F (ProductProcessor, NonFiniteOrRunawayInputNeverReachesTheOutput)
+{
+    prepare (44100.0);
+    auto input = testsupport::sine (1000.0, 44100.0, 44100, 0.5);
+    input[1000] = std::numeric_limits<double>::quiet_NaN();
+    input[5000] = std::numeric_limits<double>::infinity();
+    input[9000] = 3e5;
+    const auto output = run (input, 333);
+    for (double y : output)
+        ASSERT_TRUE (std::isfinite (y));
+    EXPECT_LT (testsupport::peak (output), 4.0);
+}
+
+TEST_F (ProductProcessor, ProcessingAfterPrepareAllocatesNothing)
+{
+    prepare (96000.0, 1024);
+    run (std::vector<double> (8192, 0.1), 1024); // settle the first-block work
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    juce::MidiBuffer midi;
+    auto& state = processor->getStateManager();
+    ScopedAllocationCount count;
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int i = 0; i < 1024; ++i)
+            buffer.setSample (0, i, (float) std::sin (i * 0.01)), buffer.setSample (1, i, 0.2f);
+        // Values that move while playing: trim, limits, switches, bypass.
+        state.getParameter (P::InputTrim).setNormalisedValue ((float) (b % 10) / 10.0f, false, Parameter::valueChangedBits);
+        state.getParameter (P::ExcursionLimit).setNormalisedValue ((float) (b % 7) / 7.0f, false, Parameter::valueChangedBits);
+        state.getParameter (P::VelocityActive).setNormalisedValue ((float) (b % 2), false, Parameter::valueChangedBits);
+        state.getParameter (P::Bypass).setNormalisedValue ((float) ((b / 50) % 2), false, Parameter::valueChangedBits);
+        processor->processBlock (buffer, midi);
+    }
+    EXPECT_EQ (count.get(), 0u);
+}
+
+TEST_F (ProductProcessor, IntakeChainsReapplyWhatDependsOnAChange)
+{
+    prepare (48000.0);
+    auto& state = processor->getStateManager();
+
+    // A disc diameter change re-applies everything after it and marks the disc position for the next poll.
+    state.testAndClearParameterFlags (P::HostPlayheadDiscPos, Parameter::processorBit);
+    processor->parameterChanged (P::DiscDiameterType);
+    EXPECT_TRUE (state.getParameter (P::HostPlayheadDiscPos).testChangeFlags (Parameter::processorBit));
+
+    // A wider initial groove narrows what the width limit and the fixed pitch may be.
+    setText (P::InitialGrooveWidthUM, "75");
+    processor->parameterChanged (P::InitialGrooveWidthUM);
+    EXPECT_DOUBLE_EQ (state.getParameter (P::WidthLimit).getMinimum(), 76.0);
+    EXPECT_NEAR (state.getParameter (P::FixedPitchR_mm).getMaximum(), 13.333, 1e-3);
+    EXPECT_TRUE (state.getParameter (P::WidthLimit).testChangeFlags (Parameter::processorBit));
+
+    // Defects off re-applies dust, noise, wear, tracking and RIAA.
+    for (int i : { P::PickupDustActive, P::PickupNoiseActive, P::PickupWearActive, P::PickupTrackingAngleAuto, P::PickupRIAADecode })
+        state.testAndClearParameterFlags (i, Parameter::processorBit);
+    setText (P::PickupDefectActive, "Off");
+    processor->parameterChanged (P::PickupDefectActive);
+    for (int i : { P::PickupDustActive, P::PickupNoiseActive, P::PickupWearActive, P::PickupTrackingAngleAuto, P::PickupRIAADecode })
+        EXPECT_TRUE (state.getParameter (i).testChangeFlags (Parameter::processorBit)) << i;
+
+    // Imperial units switch every distance parameter.
+    setText (P::ImperialDistances, "Imperial");
+    processor->parameterChanged (P::ImperialDistances);
+    int distances = 0;
+    for (int i = 0; i < P::numParameters; ++i)
+        if (auto* d = dynamic_cast<BaseDistanceParameter*> (&state.getParameter (i)))
+        {
+            EXPECT_TRUE (d->isImperial()) << state.getParameter (i).getID();
+            ++distances;
+        }
+    EXPECT_GT (distances, 5);
+
+    // A grouped case clears its siblings, so the polling does not run the group again.
+    setText (P::HPFreq, "60");
+    setText (P::HPSlope, "24 dB/Oct");
+    processor->parameterChanged (P::HPFreq);
+    EXPECT_FALSE (state.getParameter (P::HPSlope).testChangeFlags (Parameter::processorBit));
+    EXPECT_FALSE (state.getParameter (P::ExcursionHPActive).testChangeFlags (Parameter::processorBit));
+
+    // From the message thread a Quality change applies at once.
+    setText (P::Quality, "Eco");
+    processor->parameterChanged (P::Quality);
+    EXPECT_EQ (processor->getEngine().getQuality(), 0);
+}
+
+TEST_F (ProductProcessor, AutomatedPlayheadAndTheEditorsReport)
+{
+    prepare (48000.0);
+
+    // No play head from the host: the report is the internal counter, not valid.
+    run (std::vector<double> (4800, 0.0));
+    auto report = processor->getPlayheadReport();
+    ASSERT_TRUE (report.isArray());
+    EXPECT_DOUBLE_EQ ((double) report[0], 0.1);
+    EXPECT_EQ ((int) report[2], 0);
+
+    setText (P::AutomatedPlayhead, "On");
+    processor->parameterChanged (P::AutomatedPlayhead);
+    processor->getStateManager().setParameterNormalised (P::AutomatedPlayheadPosition, 0.5f);
+    processor->parameterChanged (P::AutomatedPlayheadPosition);
+    VekSulcatoCvAudioProcessor::PlayheadReading reading;
+    ASSERT_TRUE (processor->readPlayhead (reading));
+    EXPECT_EQ (reading.timeInSamples, 43200000);
+    EXPECT_DOUBLE_EQ (reading.timeInSeconds, 900.0);
+
+    run (std::vector<double> (512, 0.0));
+    report = processor->getPlayheadReport();
+    EXPECT_EQ ((int) report[2], 1);
+    EXPECT_NEAR ((double) report[0], 900.0, 0.1);
+}
+
+TEST_F (ProductProcessor, SelectedSideIsWrittenIntoTheSavedState)
+{
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    EXPECT_EQ (processor->getExtraState().getIntAttribute ("side_selected", -1), 0);
+    EXPECT_EQ (processor->getExtraState().getIntAttribute ("side_count"), 1);
+}

@@ -1,0 +1,102 @@
+// The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
+#include "tests/support/TestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runTool (const juce::StringArray& args)
+{
+    juce::StringArray command { SULCATO_RENDER_BINARY };
+    command.addArray (args);
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+void writeTone (const juce::File& file, double rate, int channels, double seconds)
+{
+    juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+class SulcatoRender : public ::testing::Test
+{
+protected:
+    juce::File folder = testsupport::makeTemporaryFolder ("sulcato-render");
+    juce::File input = folder.getChildFile ("tone.wav");
+    juce::File output = folder.getChildFile ("cut.wav");
+};
+}
+
+TEST_F (SulcatoRender, RendersTheWholeFileAtItsRateAndLength)
+{
+    writeTone (input, 44100.0, 2, 1.5);
+    const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Default",
+                                "--set", "DiscSpeedRPM=45", "--set", "Quality=Eco", "--quiet" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains (output.getFullPathName()));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) (1.5 * 44100.0));
+
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (ch, i)));
+    // Sound right to the end: the side is not cut short after a default second.
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() - 4410, 4410), 0.01f);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "no temporary file left";
+}
+
+TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
+{
+    writeTone (input, 48000.0, 1, 0.2);
+    output.replaceWithText ("an earlier render");
+
+    struct Case { juce::StringArray args; const char* named; int exitCode; };
+    const Case cases[] {
+        { { folder.getChildFile ("missing.wav").getFullPathName(), output.getFullPathName() }, "missing.wav", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--set", "NoSuchParameter=1" }, "NoSuchParameter", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Turbo" }, "Turbo", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--set", "DiscSpeedRPM=fast" }, "DiscSpeedRPM", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--preset", "No Such Preset" }, "No Such Preset", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--speed", "45" }, "--speed", 2 },
+        { { input.getFullPathName() }, "OUTPUT", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (run.output.contains (c.named)) << run.output;
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+    }
+
+    const auto help = runTool ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.output.contains ("--set ID=VALUE"));
+}

@@ -1,0 +1,78 @@
+// sulcato-demo-programme OUTPUT.wav: writes a short test programme made here, so the demo render needs no
+// third-party audio: a sweep, two tones, a beat of low thumps with noise hits, and noise with a slow fade.
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <iostream>
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "Usage: sulcato-demo-programme OUTPUT.wav" << std::endl;
+        return 2;
+    }
+
+    constexpr double rate = 48000.0;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr int sectionFrames = (int) (3 * rate);
+    juce::AudioBuffer<float> audio (2, 4 * sectionFrames);
+    juce::Random random (1);
+    double phase = 0.0;
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const int section = i / sectionFrames;
+        const double t = (double) (i % sectionFrames) / rate;
+        double left = 0.0, right = 0.0;
+
+        if (section == 0) // exponential sweep 20 Hz to 20 kHz at -12 dBFS
+        {
+            phase += twoPi * 20.0 * std::pow (1000.0, t / 3.0) / rate;
+            left = right = 0.25 * std::sin (phase);
+        }
+        else if (section == 1) // 1 kHz left, 440 Hz right at -6 dBFS
+        {
+            left = 0.5 * std::sin (twoPi * 1000.0 * t);
+            right = 0.5 * std::sin (twoPi * 440.0 * t);
+        }
+        else if (section == 2) // 120 bpm: a 55 Hz thump on the beat, a noise hit off the beat
+        {
+            const double beat = std::fmod (t, 0.5);
+            const double offBeat = std::fmod (t + 0.25, 0.5);
+            const double thump = 0.6 * std::exp (-beat * 12.0) * std::sin (twoPi * 55.0 * beat);
+            const double hit = 0.3 * std::exp (-offBeat * 40.0) * (random.nextDouble() * 2.0 - 1.0);
+            left = thump + hit;
+            right = thump + 0.7 * hit;
+        }
+        else // white noise at about -18 dBFS RMS, fading out
+        {
+            const double fade = 1.0 - t / 3.0;
+            left = fade * 0.22 * (random.nextDouble() * 2.0 - 1.0);
+            right = fade * 0.22 * (random.nextDouble() * 2.0 - 1.0);
+        }
+
+        audio.setSample (0, i, (float) left);
+        audio.setSample (1, i, (float) right);
+    }
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+    {
+        std::cerr << "sulcato-demo-programme: cannot write " << file.getFullPathName() << std::endl;
+        return 1;
+    }
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return 1;
+    stream.release();
+    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    {
+        std::cerr << "sulcato-demo-programme: writing " << file.getFullPathName() << " failed" << std::endl;
+        return 1;
+    }
+    return 0;
+}
