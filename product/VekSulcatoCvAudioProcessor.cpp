@@ -79,8 +79,13 @@ juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::reseed()
 {
-    seed = random.nextInt (9999999);
+    setSeed (random.nextInt (9999999));
+}
+
+void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
+{
     const juce::ScopedLock cl (getCallbackLock());
+    seed = juce::jlimit (0, 9999998, newSeed);
     if (isPrepared())
     {
         const juce::ScopedLock ml (getModelLock());

@@ -70,6 +70,8 @@ public:
 
     /** Draws a new instance seed and re-prepares the engine with it. Message thread. */
     void reseed();
+    /** Sets the instance seed (clamped to 0..9999998), as a restored project does. Message thread. */
+    void setSeed (int newSeed);
     int getSeed() const noexcept { return seed; }
 
     /** Preview bus delay = 60 / rpm x look-ahead revolutions. Allocates: never on the audio thread. */

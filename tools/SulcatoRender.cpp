@@ -57,6 +57,9 @@ int main (int argc, char* argv[])
         if (auto r = job.setParameter (id, text); r.failed())
             return fail (r.getErrorMessage());
 
+    if (options.seed >= 0)
+        processor.setSeed (options.seed);
+
     // The active side spans the whole input, so no part of it falls outside the cut.
     processor.setProjectSpan (0.0, job.getInputSeconds() + 0.001);
 

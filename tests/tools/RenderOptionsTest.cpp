@@ -23,7 +23,7 @@ juce::String parseError (const juce::String& line)
 
 TEST (RenderOptions, FilesPresetAndSettingsInOrder)
 {
-    const auto o = parseOk ("in.flac out.wav --preset Default --set DiscSpeedRPM=45 --set=Quality=Insane --bits 24 -q");
+    const auto o = parseOk ("in.flac out.wav --preset Default --set DiscSpeedRPM=45 --set=Quality=Insane --bits 24 -q --seed 1234");
     EXPECT_EQ (o.input, "in.flac");
     EXPECT_EQ (o.output, "out.wav");
     EXPECT_EQ (o.preset, "Default");
@@ -34,11 +34,13 @@ TEST (RenderOptions, FilesPresetAndSettingsInOrder)
     EXPECT_EQ (o.settings[1].second, "Insane");
     EXPECT_EQ (o.bitsPerSample, 24);
     EXPECT_TRUE (o.quiet);
+    EXPECT_EQ (o.seed, 1234);
 
     const auto defaults = parseOk ("--preset=3 a.wav -- -b.wav");
     EXPECT_EQ (defaults.preset, "3");
     EXPECT_EQ (defaults.output, "-b.wav");
     EXPECT_EQ (defaults.bitsPerSample, 32);
+    EXPECT_EQ (defaults.seed, -1);
     EXPECT_FALSE (defaults.quiet);
     EXPECT_EQ (parseOk ("--set Offset=-6 a b").settings[0].second, "-6") << "a value may start with a minus";
 
@@ -52,6 +54,7 @@ TEST (RenderOptions, MistakesAreNamed)
     for (auto c : { Case { "in.wav", "INPUT and an OUTPUT" }, Case { "a b c", "too many files" },
                     Case { "a b --set", "--set needs a value" }, Case { "a b --set Quality", "ID=VALUE" },
                     Case { "a b --set =3", "ID=VALUE" }, Case { "a b --bits 8", "--bits" },
-                    Case { "a b --preset", "--preset needs a value" }, Case { "a b --speed 45", "--speed" } })
+                    Case { "a b --preset", "--preset needs a value" }, Case { "a b --speed 45", "--speed" },
+                    Case { "a b --seed 9999999", "--seed" }, Case { "a b --seed x", "--seed" } })
         EXPECT_TRUE (parseError (c.line).contains (c.named)) << c.line << ": " << parseError (c.line);
 }

@@ -50,7 +50,7 @@ TEST_F (SulcatoRender, RendersTheWholeFileAtItsRateAndLength)
 {
     writeTone (input, 44100.0, 2, 1.5);
     const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Default",
-                                "--set", "DiscSpeedRPM=45", "--set", "Quality=Eco", "--quiet" });
+                                "--set", "DiscSpeedRPM=45", "--set", "Quality=Eco", "--quiet", "--seed", "42" });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_TRUE (run.output.contains (output.getFullPathName()));
 
@@ -70,6 +70,15 @@ TEST_F (SulcatoRender, RendersTheWholeFileAtItsRateAndLength)
     // Sound right to the end: the side is not cut short after a default second.
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() - 4410, 4410), 0.01f);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "no temporary file left";
+
+    // The same seed and settings render the same file.
+    const auto again = folder.getChildFile ("again.wav");
+    ASSERT_EQ (runTool ({ input.getFullPathName(), again.getFullPathName(), "--preset", "Default", "--set", "DiscSpeedRPM=45",
+                          "--set", "Quality=Eco", "--quiet", "--seed", "42" }).exitCode, 0);
+    juce::MemoryBlock first, second;
+    output.loadFileAsData (first);
+    again.loadFileAsData (second);
+    EXPECT_TRUE (first == second);
 }
 
 TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)

@@ -88,6 +88,18 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
             }
             result.bitsPerSample = bits.getIntValue();
         }
+        else if (isOption (arg, "--seed"))
+        {
+            if (! takeValue (args, i, "--seed", value, error))
+                return false;
+            const auto digits = value.trim();
+            if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 7 || digits.getIntValue() > 9999998)
+            {
+                error = "option --seed takes a number from 0 to 9999998, got \"" + value + "\"";
+                return false;
+            }
+            result.seed = digits.getIntValue();
+        }
         else
         {
             error = "unknown option " + arg;
@@ -127,6 +139,8 @@ juce::String RenderOptions::usage()
            "                        e.g. --set DiscSpeedRPM=45 --set Quality=Insane (after --preset,\n"
            "                        in the order given)\n"
            "  --bits 16|24|32       output sample format: 16 or 24 bit integer, 32 bit float (default)\n"
+           "  --seed N              instance seed 0..9999998 (noise, crackle, component tolerances); the\n"
+           "                        same seed and settings give the same render. Default: a new one\n"
            "  --quiet, -q           no progress bar\n"
            "  --help, -h            this text\n";
 }

@@ -13,6 +13,7 @@ struct RenderOptions
     juce::String preset;                                         ///< name or number; empty = none
     std::vector<std::pair<juce::String, juce::String>> settings; ///< (parameter ID, value text), in order
     int bitsPerSample = 32;                                      ///< 16, 24 or 32 (float)
+    int seed = -1;                                               ///< instance seed 0..9999998; -1 = random
     bool quiet = false;
     bool help = false;
 
