@@ -65,11 +65,13 @@ void CoarsePlacementModel::compute (const LevelSlotStore& store, const PlannerSe
 {
     const auto n = store.getSlotCount();
     const auto perRevolution = SidePlanner::slotsPerRevolution (settings.rpm);
-    // at least one slot of lookahead, so the windows below are never empty
-    const auto lookahead = std::max<std::int32_t> (1, (std::int32_t) std::floor (perRevolution * settings.lookaheadRevolutions + 0.5));
+    // one slot to one revolution of lookahead: the windows below are never empty, and a corrupt setting
+    // cannot size them beyond the side
+    const auto revolutions = std::isfinite (settings.lookaheadRevolutions) ? juce::jlimit (0.0, 1.0, settings.lookaheadRevolutions) : 0.5;
+    const auto lookahead = juce::jlimit<std::int32_t> (1, perRevolution, (std::int32_t) std::floor (perRevolution * revolutions + 0.5));
 
     slotCount = n;
-    slots.resize ((size_t) n + (size_t) std::max (perRevolution, lookahead));
+    slots.resize ((size_t) n + (size_t) perRevolution);
     outerRadius = settings.outerRadius;
     innerRadius = settings.innerRadius;
     rpm = settings.rpm;

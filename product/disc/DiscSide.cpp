@@ -34,3 +34,15 @@ void DiscSide::setTimelineProperty (const juce::String& name, const juce::String
     else if (name == "markers")
         markers = parseMarkersText (text);
 }
+
+double DiscSide::rpmForSpeedChoice (int choice) noexcept
+{
+    static constexpr double rpms[] = { 33.333333333333336, 45.0, 16.666666666666668, 22.5, 78.0 };
+    return rpms[juce::jlimit (0, 4, choice)];
+}
+
+double DiscSide::revolutionsForLookaheadValue (int value) noexcept
+{
+    const auto v = juce::jlimit (1, 16, value);
+    return v == 10 ? 0.6 : v / 16.0;
+}

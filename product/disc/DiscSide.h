@@ -28,4 +28,12 @@ struct DiscSide
 
     /** Sets begin, end or the markers from one of the three properties; other names are ignored. */
     void setTimelineProperty (const juce::String& name, const juce::String& text);
+
+    /** Disc speed of a "DiscSpeedRPM" choice (0..4: 33 1/3, 45, 16 2/3, 22.5, 78 rpm); out-of-range
+        choices are limited to the table. */
+    static double rpmForSpeedChoice (int choice) noexcept;
+
+    /** Lookahead in revolutions of a "PreviewLookaheadR" value (1..16: n/16 revolutions, except 10 which
+        is 0.6); out-of-range values are limited to the table. */
+    static double revolutionsForLookaheadValue (int value) noexcept;
 };

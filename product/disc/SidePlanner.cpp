@@ -35,7 +35,10 @@ SidePlanner::SidePlanner()
 
 std::int32_t SidePlanner::slotsPerRevolution (double rpm) noexcept
 {
-    return rpm > 0.0 ? (std::int32_t) std::floor (60.0 / rpm * slotsPerSecond + 0.5) : 1;
+    if (! (rpm > 0.0) || ! std::isfinite (rpm))
+        return 1;
+
+    return (std::int32_t) juce::jlimit (1.0, 1.0e6, std::floor (60.0 / rpm * slotsPerSecond + 0.5));
 }
 
 //==============================================================================
@@ -147,8 +150,13 @@ void SidePlanner::resizeMarkerBits (std::int32_t n)
     }
 }
 
-void SidePlanner::setSettings (const Settings& newSettings)
+void SidePlanner::setSettings (const Settings& requested)
 {
+    auto newSettings = requested;
+
+    if (! (newSettings.rpm > 0.0) || ! std::isfinite (newSettings.rpm))
+        newSettings.rpm = settings.rpm; // a disc that does not turn has no timeline: keep the last speed
+
     if (newSettings.rpm != settings.rpm)
         setTimeline (beginSample, endSample, newSettings.rpm, newSettings.lookaheadRevolutions, sampleRate);
 

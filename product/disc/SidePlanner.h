@@ -12,6 +12,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cmath>
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -46,6 +47,9 @@ public:
     static constexpr std::int32_t maxSlotCount = 195 * 7200;
 
     SidePlanner();
+
+    /** The slot of side time t (seconds): floor (t x 195). */
+    static std::int32_t slotIndexAtTime (double seconds) noexcept { return (std::int32_t) std::floor (seconds * slotsPerSecond); }
 
     /** Slots per revolution at rpm: floor (60 / rpm x 195 + 0.5) (351 at 33 1/3, 260 at 45, 150 at 78). */
     static std::int32_t slotsPerRevolution (double rpm) noexcept;

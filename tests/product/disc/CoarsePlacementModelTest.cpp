@@ -237,3 +237,19 @@ TEST (CoarsePlacementModelTest, OutsideTheSideSlotsAreExtrapolated)
     EXPECT_DOUBLE_EQ (empty.slotOrExtrapolated (3, 1e-4, 0.0, 0.15).radius, 0.15);
     EXPECT_EQ (empty.getConsumption(), 0.0);
 }
+
+TEST (CoarsePlacementModelTest, CorruptSettingsGiveABoundedModel)
+{
+    auto settings = twelveInch();
+    settings.lookaheadRevolutions = 1.0e12;
+    MeasuredSide side (10.0, 45.0, settings, tone (1.0f));
+    auto bad = side.planner.getSettings();
+    bad.rpm = 0.0;
+    side.planner.setSettings (bad);
+    EXPECT_EQ (side.planner.getSettings().rpm, 45.0);
+
+    const auto model = side.compute();
+    EXPECT_EQ (model->slots.size(), (size_t) (model->slotCount + 260));
+    EXPECT_TRUE (std::isfinite (model->finalRadius));
+    EXPECT_LT (model->finalRadius, settings.outerRadius);
+}

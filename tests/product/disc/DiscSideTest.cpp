@@ -34,3 +34,16 @@ TEST (DiscSideTest, ValuesGrowOnDemandAndReadZeroOutside)
     EXPECT_EQ (side.getValue (49), 0.25f);
     EXPECT_EQ (side.getValue (2), 0.0f);
 }
+
+TEST (DiscSideTest, SpeedAndLookaheadTables)
+{
+    EXPECT_EQ (DiscSide::rpmForSpeedChoice (0), 33.333333333333336);
+    EXPECT_EQ (DiscSide::rpmForSpeedChoice (2), 16.666666666666668);
+    EXPECT_EQ (DiscSide::rpmForSpeedChoice (4), 78.0);
+    EXPECT_EQ (DiscSide::rpmForSpeedChoice (9), 78.0);
+    EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (1), 0.0625);
+    EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (8), 0.5);
+    EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (10), 0.6);
+    EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (16), 1.0);
+    EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (0), 0.0625);
+}

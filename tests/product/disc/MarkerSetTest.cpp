@@ -1,5 +1,7 @@
 #include "product/disc/MarkerSet.h"
 
+#include "framework/ParamStateManager.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -24,4 +26,21 @@ TEST (MarkerSetTest, TextRoundTrips)
     EXPECT_EQ (parseMarkersText (markersText (markers)), markers);
     EXPECT_EQ (parseMarkersText ("  0:00:05.000   0:00:01.000 "), (MarkerSet { 1.0, 5.0 }));
     EXPECT_TRUE (parseMarkersText ("").isEmpty());
+}
+
+TEST (MarkerSetTest, TheMarkersPropertyIsStoredWithUndo)
+{
+    auto manager = std::make_unique<ParamManager> (1, 8, 20);
+    manager->setParameter (0, std::make_unique<Parameter> ("Gain", "Gain", "dB", -10.0, 10.0, 0.0, 1));
+    manager->setProperty ("markers", "");
+    manager->initialisePresetSlots();
+    ParamStateManager state (std::move (manager), "VEK Sulcato ZAN.conf");
+
+    storeMarkersProperty ({ 10.0, 2.5 }, state);
+    EXPECT_EQ (state.getProperty ("markers"), "0:00:02.500 0:00:10.000");
+    EXPECT_EQ (parseMarkersProperty (state), (MarkerSet { 2.5, 10.0 }));
+
+    ASSERT_TRUE (state.undo());
+    EXPECT_TRUE (parseMarkersProperty (state).isEmpty());
+    ParamStateManager::releaseSharedConfiguration();
 }
