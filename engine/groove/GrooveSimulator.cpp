@@ -767,7 +767,7 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
         const auto start = mode == 1 ? freeRunSamples
                                      : samplePosition - (variable ? (std::int64_t) lookaheadInputDelay.getLength() : 0);
         const auto skip = pushSkipExtra + trackerLatency + (variable ? lookaheadSamples : 0);
-        const auto feeding = grooveBufferEnabled && ! acting;
+        const auto feeding = grooveBufferEnabled.load (std::memory_order_relaxed) && ! acting;
 
         for (int i = 0; i < frames; ++i)
         {
@@ -1042,8 +1042,14 @@ void GrooveSimulator::eraseSide (std::int32_t i)
 
 void GrooveSimulator::setGrooveBufferEnabled (bool shouldRecord)
 {
-    grooveBufferEnabled = shouldRecord;
-    grooveBuffer.setRecording (shouldRecord);
+    // the ring exists before the audio thread is told to push, and stops being pushed before it goes
+    if (shouldRecord)
+        grooveBuffer.setRecording (true);
+
+    grooveBufferEnabled.store (shouldRecord, std::memory_order_relaxed);
+
+    if (! shouldRecord)
+        grooveBuffer.setRecording (false);
 }
 
 //==============================================================================

@@ -19,6 +19,7 @@
 #include "product/disc/CoarseSlot.h"
 #include "product/disc/SidePlanner.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -157,6 +158,11 @@ public:
     std::int32_t getTrackerLatency() const noexcept { return trackerLatency; }
     /** Frames of the lookahead (L). */
     std::int32_t getLookaheadSamples() const noexcept { return lookaheadSamples; }
+    /** Frames by which the monitored input is delayed with variable pitch (the playback lookahead). */
+    std::uint32_t getLookaheadInputDelayLength() const noexcept { return lookaheadInputDelay.getLength(); }
+    /** Latency of process: the stylus tracker's look-behind plus the pickup model's latency (frames). */
+    std::uint32_t getLatencySamples() const noexcept { return (std::uint32_t) trackerLatency + pickupModel.getLatency(); }
+    double getFixedPitch() const noexcept { return fixedPitch; }
 
     //==============================================================================
     // Configuration written directly by the engine.
@@ -209,7 +215,7 @@ private:
     double lateralTrim = 1.0, verticalTrim = 1.0;
     double meterGain = 1.0;
     double excursionScale = 1.1140846016432676e-5;
-    bool grooveBufferEnabled = false;
+    std::atomic<bool> grooveBufferEnabled { false }; // switched on the message thread, read by process
     std::int32_t settleSamples = 0, pushSkipExtra = 0;
 
     CutterFeedbackModel cutterFeedback;

@@ -150,6 +150,14 @@ TEST (GrooveSimulatorTest, FreeRunningFixedPitchFallsOnePitchPerRevolution)
 
         EXPECT_NEAR (s.sim.getRadius(), -pitch * (double) frames / n, 1e-12) << pitch;
         EXPECT_EQ (s.sim.getPitch(), pitch);
+
+        // predictions from the second revolution on: the side length at this pitch and the disc it fills
+        // (measured at block ends, so within a block's share of a revolution)
+        const auto span = s.settings().outerRadius - s.settings().innerRadius;
+        const auto seconds = span / pitch * n / rate;
+        const auto fill = 600.0 * rate * pitch / n / span;
+        EXPECT_NEAR (s.sim.getPredictedSideSeconds(), seconds, 1e-3 * seconds) << pitch;
+        EXPECT_NEAR (s.sim.getPredictedFill(), fill, 1e-3 * fill) << pitch;
     }
 }
 
