@@ -154,9 +154,10 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer
 {
     const juce::ScopedNoDenormals noDenormals;
     const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
-    processBlockDouble (buffer, midi, bypassed);
+    // Output-only channels (a second output bus) start silent; the product may write them.
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, buffer.getNumSamples());
+    processBlockDouble (buffer, midi, bypassed);
 }
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -209,7 +210,7 @@ void QuorvaneLabsAudioProcessor::processBlockFloat (juce::AudioBuffer<float>& bu
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         {
             auto* dest = buffer.getWritePointer (ch, offset);
-            if (ch < channels && ch < getTotalNumOutputChannels() && ch < numInputs)
+            if (ch < channels && ch < getTotalNumOutputChannels())
             {
                 const auto* src = piece.getReadPointer (ch);
                 for (int i = 0; i < n; ++i)

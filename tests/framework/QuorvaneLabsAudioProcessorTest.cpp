@@ -203,3 +203,47 @@ TEST (QuorvaneLabsAudioProcessor, PlayHeadWrapperIsKeptForTheSameHostPlayHead)
     p.setPlayHead (nullptr);
     EXPECT_FALSE (p.getPlayHead()->getPosition().hasValue());
 }
+
+TEST (QuorvaneLabsAudioProcessor, ASecondOutputBusReachesTheHostInBothPrecisions)
+{
+    // One stereo input, two stereo outputs: the product writes channels 2 and 3 itself.
+    struct TwoOutputs : RecordingProcessor
+    {
+        TwoOutputs()
+        {
+            auto layout = getBusesLayout();
+            layout.outputBuses.add (juce::AudioChannelSet::stereo());
+            setBusesLayoutWithoutEnabling (layout);
+        }
+        bool canAddBus (bool isInput) const override { return ! isInput; }
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+        void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool) override
+        {
+            seenOnOutputOnly = buffer.getMagnitude (2, 0, buffer.getNumSamples());
+            for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5, buffer.getNumSamples());
+        }
+        double seenOnOutputOnly = -1.0;
+    };
+
+    TwoOutputs p;
+    ASSERT_TRUE (p.addBus (false));
+    ASSERT_EQ (p.getTotalNumOutputChannels(), 4);
+    p.prepareToPlay (48000.0, 64);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> floats (4, 64);
+    floats.clear();
+    juce::FloatVectorOperations::fill (floats.getWritePointer (2), 9.0f, 64); // host garbage
+    p.processBlock (floats, midi);
+    EXPECT_EQ (p.seenOnOutputOnly, 0.0) << "output-only channels start silent";
+    EXPECT_EQ (floats.getSample (2, 10), 0.5f);
+    EXPECT_EQ (floats.getSample (3, 63), 0.5f);
+
+    juce::AudioBuffer<double> doubles (4, 64);
+    doubles.clear();
+    juce::FloatVectorOperations::fill (doubles.getWritePointer (3), 9.0, 64);
+    p.processBlock (doubles, midi);
+    EXPECT_EQ (doubles.getSample (2, 10), 0.5);
+    EXPECT_EQ (doubles.getSample (3, 63), 0.5);
+}
