@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -401,4 +402,27 @@ TEST (GrooveSimulatorTest, FixedPitchTakesTheMarkerPitchInMarkerSlotsAndReturns)
 
     EXPECT_NEAR (largest, planner->getSettings().markerPitch, 1e-9);
     EXPECT_NEAR (s.sim.getPitch(), pitch, 1e-12);
+}
+
+TEST (GrooveSimulatorTest, ActingBreakerSilencesThePickupUntilReset)
+{
+    for (const auto action : { true, false })
+    {
+        Simulator s (1, 2e-4);
+        s.sim.breakerIndication = true;
+        s.sim.breakerAction = action;
+
+        // a full-scale 10 kHz tone drives the cutter far above its continuous current for seconds
+        s.run ((std::int64_t) (4.0 * rate), sine (10000.0, 1.0, 1.0));
+        ASSERT_TRUE (s.sim.isBreakerTripped()) << action;
+
+        const auto out = s.run (4096, sine (1000.0, 0.5, 0.5));
+        const auto silent = std::all_of (out.begin(), out.end(), [] (StereoFrame f) { return f == StereoFrame {}; });
+        EXPECT_EQ (silent, action);
+
+        s.sim.resetBreaker();
+        const auto after = s.run (8192, sine (1000.0, 0.5, 0.5));
+        EXPECT_FALSE (s.sim.isBreakerTripped());
+        EXPECT_NE (after.back(), StereoFrame {});
+    }
 }
