@@ -18,6 +18,15 @@ void DiscSide::setValue (int index, float normalisedValue)
     values[(size_t) index] = normalisedValue;
 }
 
+void DiscSide::initParameterFromDefault (int index, const ParamList& parameters)
+{
+    if (index < 0 || index >= parameters.getCount())
+        return;
+
+    const auto& parameter = parameters.getParameter (index);
+    setValue (index, parameter.valueToNormalised (parameter.getDefault()));
+}
+
 std::map<juce::String, juce::String> DiscSide::getTimelineProperties() const
 {
     return { { "project_begin_time_sec", formatTimeText (begin) },

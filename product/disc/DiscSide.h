@@ -2,6 +2,8 @@
 
 #include "product/disc/MarkerSet.h"
 
+#include "framework/ParamList.h"
+
 #include <juce_core/juce_core.h>
 
 #include <map>
@@ -22,6 +24,9 @@ struct DiscSide
 
     /** Stores the value of parameter index, growing the value list as needed; negative indexes are ignored. */
     void setValue (int index, float normalisedValue);
+
+    /** values[index] = the default of parameter index, normalised; an index outside the list is ignored. */
+    void initParameterFromDefault (int index, const ParamList& parameters);
 
     /** "project_begin_time_sec", "project_end_time_sec" (time texts) and "markers" (markers text). */
     std::map<juce::String, juce::String> getTimelineProperties() const;

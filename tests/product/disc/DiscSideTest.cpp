@@ -47,3 +47,16 @@ TEST (DiscSideTest, SpeedAndLookaheadTables)
     EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (16), 1.0);
     EXPECT_EQ (DiscSide::revolutionsForLookaheadValue (0), 0.0625);
 }
+
+TEST (DiscSideTest, ParametersStartFromTheirDefaults)
+{
+    ParamList parameters (2);
+    parameters.setParameter (1, std::make_unique<Parameter> ("Width", "Width", "", 0.0, 100.0, 25.0, 0));
+    parameters.getParameter (1).setValue (80.0, false);
+
+    DiscSide side;
+    side.initParameterFromDefault (1, parameters);
+    side.initParameterFromDefault (7, parameters); // not in the list
+    EXPECT_FLOAT_EQ (side.getValue (1), 0.25f);
+    EXPECT_EQ (side.values.size(), 2u);
+}
