@@ -265,20 +265,22 @@ TEST (GrooveSimulatorTest, BadInputGivesFiniteBoundedOutput)
     }
 }
 
-TEST (GrooveSimulatorTest, VelocityDecoderWorksAtBaseRates)
+TEST (GrooveSimulatorTest, VelocityDecoderIsUnityAtOneKilohertzAtEveryRate)
 {
-    // at 60 kHz and below the 30 kHz low-pass is a pass-through; the decoder falls back to a plain difference
-    for (const auto r : { 44100.0, 48000.0, 60000.0, 88200.0 })
+    // At 60 kHz and below the 30 kHz low-pass is a pass-through and its complement is zero; the decoder
+    // falls back to a plain first difference there. Either way it matches the RIAA decoder at 1 kHz.
+    const auto level = [] (double r, std::int32_t decoder)
     {
         GrooveSimulator sim;
         sim.prepare (r, 3);
-        sim.riaaMode = 2;
+        sim.setFixedPitch (2e-4); // no lookahead: the groove is heard at once
+        sim.riaaMode = decoder;
         sim.reset();
 
         double energy = 0.0;
         std::int64_t position = 0;
 
-        for (int b = 0; b < 600; ++b)
+        for (int b = 0; b < 1200; ++b)
         {
             StereoBlock block;
             block.count = 32;
@@ -288,15 +290,21 @@ TEST (GrooveSimulatorTest, VelocityDecoderWorksAtBaseRates)
 
             sim.process (block, position - 32, true);
 
-            for (int i = 0; i < 32; ++i)
+            for (int i = 0; i < 32 && b >= 600; ++i)
             {
-                ASSERT_TRUE (std::isfinite (block.frames[i].left)) << r;
-                if (b > 300)
-                    energy += block.frames[i].left * block.frames[i].left;
+                EXPECT_TRUE (std::isfinite (block.frames[i].left));
+                energy += block.frames[i].left * block.frames[i].left;
             }
         }
 
-        EXPECT_GT (energy, 1e-3) << r;
+        return std::sqrt (energy / (600.0 * 32.0));
+    };
+
+    for (const auto r : { 44100.0, 48000.0, 60000.0, 88200.0, 176400.0 })
+    {
+        const auto riaa = level (r, 0);
+        EXPECT_GT (riaa, 0.2) << r;
+        EXPECT_NEAR (20.0 * std::log10 (level (r, 2) / riaa), 0.0, 0.5) << r;
     }
 }
 
