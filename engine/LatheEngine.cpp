@@ -53,6 +53,7 @@ LatheEngine::~LatheEngine() = default;
 void LatheEngine::setQuality (std::int32_t newQuality) noexcept
 {
     quality = newQuality;
+    groove.getPickupModel().setQuality (newQuality);
 }
 
 void LatheEngine::chooseOversampling() noexcept
@@ -103,6 +104,7 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     const auto o50 = fiftyMilliseconds (overRate);
 
     // Every stage first, so that every latency is known before any delay that depends on one is sized.
+    groove.prepare (overRate, seed);
     velocityLimiter.prepare (overRate);
     grooveLimiters.prepare (baseRate, (int) factor);
     safetyLowPass.prepare (baseRate);
@@ -116,7 +118,7 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     const auto velocityLatency = (std::uint32_t) velocityLimiter.getLatencySamples();
     const auto grooveLimiterLatency = (std::uint32_t) grooveLimiters.getLatencySamples();
     limiterLatency = grooveLimiterLatency + velocityLatency;
-    grooveLatency = 0;
+    grooveLatency = groove.getPickupModel().getLatency() + (std::uint32_t) groove.getTrackerLatency();
     const auto oversampledLatency = grooveLatency + limiterLatency;
 
     const auto ellipticalLatency = (std::uint32_t) sideElliptical.getLatencySamples();
@@ -165,6 +167,11 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     velocityLimiterWarmup.setLength (velocityLatency);
     latheWarmup.setLength (grooveLatency);
 
+    // How far the lathe stage's input (and the groove simulator's) lags the host timeline.
+    const auto interpolatorDelay = factor > 1 ? pairTaps[(size_t) chosenPair] / 2 : 0u;
+    const auto settle = (std::int32_t) (factor * baseLatency + interpolatorDelay);
+    groove.setLatencyCounts (settle, (std::int32_t) limiterLatency + settle);
+
     outputPeakWindow = (std::int32_t) std::ceil (baseRate * 0.15);
 
     for (auto& history : sideLevels)
@@ -190,17 +197,22 @@ void LatheEngine::resizePickupDelays()
 
 std::uint32_t LatheEngine::currentPlaybackLookahead() const noexcept
 {
-    return 0;
+    // A variable-pitch groove is played back one look-ahead late, by every path but "Lathe: Input"; with
+    // the lathe switched off nothing is played back at all.
+    if (latheRamp.isOff() || groove.getPickupType() == 0 || groove.hasFixedPitch())
+        return 0;
+
+    return maximumPlaybackLookahead();
 }
 
 std::uint32_t LatheEngine::maximumPlaybackLookahead() const noexcept
 {
-    return 0;
+    return (std::uint32_t) std::max (0, groove.getLookaheadSamples());
 }
 
 bool LatheEngine::followsHostTimeline() const noexcept
 {
-    return hostTimeline;
+    return groove.getMode() == 0;
 }
 
 void LatheEngine::updateDelays() noexcept
@@ -261,6 +273,7 @@ void LatheEngine::reset()
     dynamicElliptical.reset();
     velocityLimiter.reset();
     grooveLimiters.reset();
+    groove.reset();
 
     outputPeak = {};
     outputPeakCounter = 0;
@@ -348,8 +361,8 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
 
     measureOutputPeak (block);
 
-    if (followsHostTimeline() && isPlaying && ! sideLevels.empty())
-        sideLevels[0].record (block, position - (std::int64_t) getLatencySamples());
+    if (followsHostTimeline() && isPlaying)
+        getSideLevelHistory (groove.activeSide).record (block, position - (std::int64_t) getLatencySamples());
 
     bypassRamp.process (bypassDry, block);
 }
@@ -469,8 +482,10 @@ void LatheEngine::processPreprocessors (StereoBlock& block) noexcept
 
 void LatheEngine::processLatheStage (StereoBlock& block, std::int64_t position, bool isPlaying, bool isNonRealtime) noexcept
 {
-    juce::ignoreUnused (position, isPlaying, isNonRealtime);
     const int n = block.count;
+
+    if (followsHostTimeline() && isPlaying)
+        groove.recordInput (block, position);
 
     block.applyMidSideGain (latheGain, latheGain * latheWidth);
 
@@ -519,7 +534,23 @@ void LatheEngine::processLatheStage (StereoBlock& block, std::int64_t position, 
     StereoBlock latheDry;
     latheDry.copyFrom (block);
     latheDryDelay.process (latheDry);
-    block.copyFrom (latheDry);
+
+    // Offline, "Lathe: Input" would only give the dry path delayed by the simulator's latency.
+    if (latheRamp.isFullyOff() || (isNonRealtime && groove.getPickupType() == 0))
+    {
+        if (latheRamp.isFullyOff())
+            latheWarmup.stopped();
+        block.copyFrom (latheDry);
+    }
+    else
+    {
+        groove.process (block, position - (std::int64_t) limiterLatency, isPlaying);
+
+        if (latheWarmup.holding (n))
+            block.copyFrom (latheDry);
+        else
+            latheRamp.process (latheDry, block);
+    }
 
     double compensation[StereoBlock::capacity];
     std::fill_n (compensation, n, gainCompensation);
@@ -561,6 +592,9 @@ void LatheEngine::setProcessorActive (bool active) noexcept
 {
     baseProcessorRamp.setOff (! active);
     oversampledProcessorRamp.setOff (! active);
+
+    if (auto* planner = groove.getSidePlanner (-1))
+        planner->setActive (active);
 }
 
 void LatheEngine::setHighPass (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept
@@ -649,11 +683,12 @@ void LatheEngine::setLatheActive (bool active) noexcept
 
 void LatheEngine::setCalibration (double g, double w, double r, double v, std::pair<double, double> trims) noexcept
 {
-    juce::ignoreUnused (trims);
     latheGain = g;
     // A gain of 0 (or a broken value) must not turn the compensation into inf x 0.
     gainCompensation = (std::isfinite (g) && g != 0.0) ? 1.0 / g : 0.0;
     latheWidth = std::max (w, 0.0001);
+
+    groove.setCalibration (r, v, trims);
 
     const double s = v / 6283.185307179586 / r;
     if (std::isfinite (s) && s > 0.0)
@@ -674,7 +709,7 @@ std::pair<double, std::pair<double, double>> LatheEngine::getVelocityLimiterMete
 
 std::pair<double, double> LatheEngine::getExcursionLimiterMeters() noexcept
 {
-    if (fixedPitch != 0.0)
+    if (groove.hasFixedPitch())
     {
         auto& limiter = grooveLimiters.getFixedPitchLimiter();
         return { limiter.getExcursionReading(), limiter.getReductionReading() };
@@ -696,4 +731,201 @@ SideLevelHistory& LatheEngine::getSideLevelHistory (std::int32_t index) noexcept
     if (index < 0 || (size_t) index >= sideLevels.size())
         index = 0;
     return sideLevels[(size_t) index];
+}
+
+//==================================================================================================
+void LatheEngine::setPickupType (std::int32_t type, std::int32_t newSeed, double rate) noexcept
+{
+    groove.setPickupType (type, newSeed, rate * (double) factor);
+    updateDelays();
+}
+
+void LatheEngine::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
+{
+    const auto f = (std::int64_t) factor;
+    const auto lookaheadBefore = maximumPlaybackLookahead();
+    groove.setTimeline (begin * f, end * f, rpm, lookaheadRevolutions, rate * (double) factor);
+    dynamicHighPass.setSpeed (rpm);
+
+    // A new speed or look-ahead re-prepared the simulator with a new look-ahead length.
+    if (maximumPlaybackLookahead() != lookaheadBefore)
+    {
+        resizePickupDelays();
+        updateDelays();
+        compensationDelay.reset (gainCompensation);
+        bypassLookaheadDelay.reset();
+    }
+}
+
+void LatheEngine::setPlannerSettings (const PlannerSettings& p, std::int32_t side)
+{
+    auto* planner = groove.getSidePlanner (side);
+    if (planner == nullptr)
+        return;
+
+    SidePlanner::Settings s;
+    s.outerRadius = p.outerRadius;
+    s.innerRadius = p.innerRadius;
+    s.rpm = p.rpm;
+    s.initialGrooveWidth = p.initialGrooveWidth;
+    s.minimalGrooveWidth = p.minimalGrooveWidth;
+    s.land = p.land;
+    s.markerPitch = p.markerPitch;
+    s.markerLength = p.markerLength;
+    s.fixedPitch = p.fixedPitch;
+    s.dynamicLandAmount = p.dynamicLand;
+    s.lookaheadRevolutions = p.lookaheadRevolutions;
+    s.lateralGain = p.latheGain;
+    s.verticalGain = p.latheWidth;
+    s.excursionScale = p.excursionScale;
+    s.lateralPreview = p.trims.first;
+    s.verticalPreview = p.trims.second;
+    planner->setSettings (s);
+
+    if (planner != groove.getSidePlanner (-1))
+        return;
+
+    groove.setFixedPitch (p.fixedPitch);
+    grooveLimiters.setFixedPitch (p.fixedPitch);
+    updateDelays();
+}
+
+void LatheEngine::setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
+                                     double land, double markerPitch, double markerLength, double fixedPitchValue, double dynamicLand,
+                                     double lookaheadRevolutions, double gain, double width, double scale,
+                                     std::pair<double, double> trims, std::int32_t side)
+{
+    PlannerSettings p;
+    p.outerRadius = outerRadius;
+    p.innerRadius = innerRadius;
+    p.rpm = rpm;
+    p.initialGrooveWidth = initialWidth;
+    p.minimalGrooveWidth = minimalWidth;
+    p.land = land;
+    p.markerPitch = markerPitch;
+    p.markerLength = markerLength;
+    p.fixedPitch = fixedPitchValue;
+    p.dynamicLand = dynamicLand;
+    p.lookaheadRevolutions = lookaheadRevolutions;
+    p.latheGain = gain;
+    p.latheWidth = width;
+    p.excursionScale = scale;
+    p.trims = trims;
+    setPlannerSettings (p, side);
+}
+
+void LatheEngine::setMeterCalibration (double ppmGain, double vuGain) noexcept
+{
+    groove.ppmGain = ppmGain;
+    groove.vuGain = vuGain;
+}
+
+void LatheEngine::setDustSettings (bool active, double crackle, double clicks, double gain) noexcept
+{
+    groove.getPickupModel().setDustSettings (active, crackle, clicks, gain);
+}
+
+void LatheEngine::setCircuitBreaker (std::int32_t mode) noexcept
+{
+    groove.breakerIndication = mode > 0;
+    groove.breakerAction = mode > 1;
+}
+
+void LatheEngine::resetThermalState() noexcept
+{
+    groove.resetBreaker();
+    groove.reset();
+}
+
+//==================================================================================================
+void LatheEngine::setSideCount (std::int32_t n)
+{
+    n = std::max (1, n);
+    groove.setSideCount (n);
+
+    const auto before = sideLevels.size();
+    sideLevels.resize ((size_t) n);
+
+    for (auto i = before; i < sideLevels.size(); ++i)
+        sideLevels[i].setSampleRate (baseRate);
+}
+
+void LatheEngine::eraseSide (std::int32_t i)
+{
+    if (i < 0 || (size_t) i >= sideLevels.size() || sideLevels.size() < 2)
+        return;
+
+    groove.eraseSide (i);
+    sideLevels.erase (sideLevels.begin() + i);
+}
+
+void LatheEngine::setSideTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate,
+                                   std::int32_t side)
+{
+    const auto index = side < 0 ? groove.activeSide : side;
+
+    if (auto* planner = groove.getSidePlanner (index))
+    {
+        const auto f = (std::int64_t) factor;
+        planner->setTimeline (begin * f, end * f, rpm, lookaheadRevolutions, rate * (double) factor);
+    }
+
+    if (index >= 0 && (size_t) index < sideLevels.size() && rate > 0.0)
+        sideLevels[(size_t) index].resize (begin, (double) (end - begin) / rate);
+}
+
+std::vector<std::pair<double, double>> LatheEngine::getSideTimeRanges() const
+{
+    std::vector<std::pair<double, double>> ranges;
+    const double rate = baseRate * (double) factor;
+
+    for (std::int32_t i = 0; i < groove.getSideCount(); ++i)
+        if (const auto* planner = groove.getSidePlanner (i))
+            ranges.emplace_back ((double) planner->getBeginSample() / rate, (double) planner->getEndSample() / rate);
+
+    return ranges;
+}
+
+void LatheEngine::clearActiveSideLevels() noexcept
+{
+    if (auto* planner = groove.getSidePlanner (-1))
+        planner->clearLevels();
+
+    getSideLevelHistory (groove.activeSide).clear();
+}
+
+void LatheEngine::clearActiveSideFedMarks() noexcept
+{
+    if (auto* planner = groove.getSidePlanner (-1))
+        planner->clearFedMarks();
+}
+
+void LatheEngine::loadSideLevels (const juce::MemoryBlock& blob, std::int32_t side) noexcept
+{
+    if (side >= 0 && (size_t) side < sideLevels.size())
+        sideLevels[(size_t) side].loadFloats (blob);
+}
+
+std::pair<double, double> LatheEngine::getSideLevelSummary (std::int32_t side) const noexcept
+{
+    if (side < 0 || (size_t) side >= sideLevels.size())
+        return { 0.0, 0.0 };
+
+    const auto& history = sideLevels[(size_t) side];
+    double peak = 0.0, sum = 0.0;
+    int count = 0;
+
+    for (int i = 0; i < history.getSlotCount(); ++i)
+    {
+        const auto& slot = history.getSlot (i);
+        peak = std::max ({ peak, slot.peakLeft, slot.peakRight });
+
+        if (slot.meanSquareLeft >= 0.0 && slot.meanSquareRight >= 0.0)
+        {
+            sum += 0.5 * (slot.meanSquareLeft + slot.meanSquareRight);
+            ++count;
+        }
+    }
+
+    return { peak, count > 0 ? std::sqrt (sum / count) : 0.0 };
 }

@@ -8,6 +8,7 @@
 #include "dsp/SwitchRamp.h"
 #include "engine/FadingDelayLine.h"
 #include "engine/StageWarmup.h"
+#include "engine/groove/GrooveSimulator.h"
 #include "engine/groove/SideLevelHistory.h"
 #include "engine/limiters/GrooveLimiterStage.h"
 #include "engine/limiters/VelocityLimiter.h"
@@ -115,8 +116,70 @@ public:
     /** On moves toward the dry (input delayed by the latency) signal. */
     void setBypass (bool bypassed) noexcept { bypassRamp.setOff (bypassed); }
 
+    /** PickupType 0-4 with the instance seed and the base rate; the delays that follow it crossfade. */
+    void setPickupType (std::int32_t type, std::int32_t seed, double baseRate) noexcept;
+    /** On follows the host timeline (mode 0), off runs free (mode 1). */
+    void setHostPlayheadSync (bool on) noexcept { groove.setMode (on ? 0 : 1); }
+    /** Radius (m) at which the free-running groove is played back and shown. */
+    void setFreeRunningRadius (double radius) noexcept { groove.setDiscPositionRadius (radius); }
+    /** The active side's timeline in base-rate samples, its speed and look-ahead (revolutions). A changed
+        speed or look-ahead prepares the groove simulator again: allocates, so never on the audio thread. */
+    void setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double baseRate);
+
+    /** The groove geometry of one side (-1 = the active side); lengths in metres, the fixed pitch in metres
+        per revolution (0 = variable pitch). For the active side the fixed pitch also reaches the groove
+        simulator and the limiters, and the delays that follow it are brought up to date. */
+    struct PlannerSettings
+    {
+        double outerRadius = 0.146, innerRadius = 0.06, rpm = 33.333333333333336;
+        double initialGrooveWidth = 6e-5, minimalGrooveWidth = 3e-5, land = 2e-5;
+        double markerPitch = 1e-3, markerLength = 1.0, fixedPitch = 0.0, dynamicLand = 0.0;
+        double lookaheadRevolutions = 0.5, latheGain = 1.0, latheWidth = 1.0;
+        double excursionScale = 1.1140846016432676e-5;
+        std::pair<double, double> trims { 1.0, 1.0 };
+    };
+    void setPlannerSettings (const PlannerSettings& settings, std::int32_t side);
+    /** The product's name for setPlannerSettings, argument by argument. */
+    void setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
+                            double land, double markerPitch, double markerLength, double fixedPitch, double dynamicLand,
+                            double lookaheadRevolutions, double latheGain, double latheWidth, double excursionScale,
+                            std::pair<double, double> trims, std::int32_t side);
+
+    /** 0 "Digital", 1 "Analog". */
+    void setLevelMeterType (std::int32_t type) noexcept { groove.meterType = type; }
+    /** PPM and VU calibration gains (linear). */
+    void setMeterCalibration (double ppmGain, double vuGain) noexcept;
+    void setPickupDelta (bool on) noexcept { groove.getPickupModel().setDeltaMode (on); }
+    void setWearSettings (bool active, double amount) noexcept { groove.getPickupModel().setWearSettings (active, amount); }
+    void setDustSettings (bool active, double crackle, double clicks, double gain) noexcept;
+    void setNoiseSettings (bool active, double gain) noexcept { groove.getPickupModel().setNoiseSettings (active, gain); }
+    /** 0 "Normal", 1 "Placement", 2 "Velocity". */
+    void setRiaaDecoderMode (std::int32_t mode) noexcept { groove.riaaMode = mode; }
+    void setTrackingAngle (bool automatic, double degrees) noexcept { groove.getPickupModel().setTrackingAngle (automatic, degrees); }
+    /** 0 "Off", 1 "Indication", 2 "Action". */
+    void setCircuitBreaker (std::int32_t mode) noexcept;
+
+    //==============================================================================================
+    // Groove and breaker commands (message thread or under the product's model lock).
+
+    /** Switches the groove history for the microscope on (allocates its ring) or off. */
+    void setGrooveRecording (bool on) { groove.setGrooveBufferEnabled (on); }
+    void clearGrooveHistory() noexcept { groove.getGrooveBuffer().clear(); }
+    void resetGroove() noexcept { groove.resetGroove(); }
+    /** Unlatches the breaker, lets the coil cool to ambient and clears the simulation. */
+    void resetThermalState() noexcept;
+
     //==============================================================================================
     // Read-outs (plain reads; any thread, values may be a block old).
+
+    GrooveBuffer::Buffer::Ptr getGrooveSnapshot() { return groove.getGrooveSnapshot(); }
+    double getRotationDegrees() const noexcept { return groove.getRotationDegrees(); }
+    /** The cut-against-played distortion estimate, with the pickup's own while a pickup plays. */
+    double getDistortion() const noexcept { return groove.getDistortion(); }
+    /** The remaining meter values (levels, correlation, drive, temperature, pitch, fill) are the groove
+        simulator's readings. */
+    const GrooveSimulator& getGrooveSimulator() const noexcept { return groove; }
+    GrooveSimulator& getGrooveSimulator() noexcept { return groove; }
 
     /** Output peak (left, right) over the last 0.15 s. */
     std::pair<double, double> getOutputPeak() const noexcept { return { outputPeak.left, outputPeak.right }; }
@@ -133,6 +196,25 @@ public:
     //==============================================================================================
     // Disc sides: one SideLevelHistory per side, index-aligned with the product's sides.
 
+    /** n sides (at least 1): new planners get the oversampled rate, new histories 3-second slots. Allocates. */
+    void setSideCount (std::int32_t n);
+    /** Removes side i (planner and level history; later sides move down) while at least two exist. */
+    void eraseSide (std::int32_t i);
+    /** Side timeline in base-rate samples (side -1 = the active one). Allocates. */
+    void setSideTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double baseRate,
+                          std::int32_t side);
+    /** (begin, end) in seconds of every side. Allocates: message thread. */
+    std::vector<std::pair<double, double>> getSideTimeRanges() const;
+    /** Clears the active side's planner level store (under its store lock) and its level history. */
+    void clearActiveSideLevels() noexcept;
+    /** Starts a new measuring pass of the active side's planner (its fed marks). */
+    void clearActiveSideFedMarks() noexcept;
+    /** Replaces side i's level history by the float blob's slots ("levels_slots_v1"). */
+    void loadSideLevels (const juce::MemoryBlock& blob, std::int32_t side) noexcept;
+    /** Overall peak and RMS of side i's level history (RMS over the slots whose two mean squares are set). */
+    std::pair<double, double> getSideLevelSummary (std::int32_t side) const noexcept;
+
+    /** The level history of side i (the first for a bad index). */
     SideLevelHistory& getSideLevelHistory (std::int32_t index) noexcept;
     int getSideLevelHistoryCount() const noexcept { return (int) sideLevels.size(); }
 
@@ -206,6 +288,7 @@ private:
     SwitchRamp bypassRamp;
     StereoDelayLine bypassDryDelay;
     FadingDelayLine<StereoFrame> bypassLookaheadDelay;
+    GrooveSimulator groove;
     SwitchRamp latheRamp;
     StereoDelayLine latheDryDelay;
 
@@ -244,8 +327,6 @@ private:
 
     // Excursion scale last handed out by setCalibration (metres per full scale at 1 kHz).
     double excursionScale = 1.1140846016432676e-5;
-    double fixedPitch = 0.0;
-    bool hostTimeline = false;
 
     // Stages with a latency wait for valid output before they crossfade in (see StageWarmup).
     StageWarmup baseProcessorWarmup, ellipticalWarmup, velocityLowPassWarmup;

@@ -27,6 +27,8 @@ namespace latheengine
         bool gainCompensation = false;
         bool limiterDelta = false;
         bool bypass = false;
+        int pickupType = 0;        ///< 0 "Lathe: Input" .. 4 "Pickup: Midfi"
+        bool hostTimeline = false; ///< HostPlayHeadSync
 
         static Switches allOn()
         {
@@ -62,13 +64,29 @@ namespace latheengine
         engine.setMonitorGainCompensation (s.gainCompensation);
         engine.setLimiterDelta (s.limiterDelta);
         engine.setBypass (s.bypass);
+        engine.setHostPlayheadSync (s.hostTimeline);
+        engine.setPickupType (s.pickupType, 11, rate);
     }
 
-    /** Prepares, applies and resets, so every ramp starts at rest. */
-    inline void start (LatheEngine& engine, int quality, double rate, const Switches& s, std::int32_t seed = 1)
+    /** Disc speed and look-ahead (revolutions) of the active side, whose timeline spans `minutes`. */
+    inline void setDisc (LatheEngine& engine, double rpm, double lookaheadRevolutions, double minutes = 10.0)
+    {
+        const double rate = engine.getSampleRate();
+        engine.setTimeline (0, (std::int64_t) (minutes * 60.0 * rate), rpm, lookaheadRevolutions, rate);
+        LatheEngine::PlannerSettings settings;
+        settings.rpm = rpm;
+        settings.lookaheadRevolutions = lookaheadRevolutions;
+        engine.setPlannerSettings (settings, -1);
+        engine.updateDelays();
+    }
+
+    /** Prepares, sets the disc, applies and resets, so every ramp starts at rest. */
+    inline void start (LatheEngine& engine, int quality, double rate, const Switches& s, std::int32_t seed = 1,
+                       double rpm = 33.333333333333336, double lookaheadRevolutions = 0.5)
     {
         engine.setQuality (quality);
         engine.prepare (rate, seed);
+        setDisc (engine, rpm, lookaheadRevolutions);
         apply (engine, s);
         engine.reset();
     }

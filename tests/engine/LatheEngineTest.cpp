@@ -186,6 +186,9 @@ TEST_P (LatheEngineNullTest, SwitchedOffChainAndBypassAreTheInputDelayedByTheRep
     Switches bypassed = Switches::allOn();
     bypassed.bypass = true;
 
+    Switches latheInput;
+    latheInput.lathe = true;
+
     struct Variant
     {
         const char* name;
@@ -195,6 +198,7 @@ TEST_P (LatheEngineNullTest, SwitchedOffChainAndBypassAreTheInputDelayedByTheRep
 
     const Variant variants[] { { "every stage off", Switches {}, false },
                                { "processor on, its stages off, limiter delta", processorOnly, false },
+                               { "lathe on, monitoring its input", latheInput, false },
                                { "every stage on, bypassed", bypassed, true } };
 
     std::uint32_t reportedLatency = 0;
@@ -320,7 +324,7 @@ TEST (LatheEngineTest, EverySwitchableStageStaysAlignedWithItsDryPath)
 TEST (LatheEngineTest, SwitchingAStageWhilePlayingKeepsTheToneContinuous)
 {
     const double rate = 44100.0;
-    const auto in = stereoSine (1000.0, rate, 30000, 0.1);
+    const auto in = stereoSine (1000.0, rate, 32 * 938, 0.1);
 
     LatheEngine engine;
     start (engine, 1, rate, Switches {});
