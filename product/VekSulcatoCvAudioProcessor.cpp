@@ -128,6 +128,14 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         setLatencySamples (latency);
 
     blockPath.prepare (sampleRate, latency, hostBypass);
+
+    auto& groove = engine.getGrooveSimulator();
+    if (auto* planner = groove.getSidePlanner (-1))
+        planner->offline = false;
+    if (parameterBool (P::HostPlayHeadSync))
+        for (int i = 0; i < groove.getSideCount(); ++i)
+            groove.getSidePlanner (i)->refresh();
+
     lastSideFound = -1;
 }
 
@@ -340,6 +348,10 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     hostBypass = bypassed;
     blockPath.setBypassed (bypassed);
     const bool offline = isNonRealtime();
+    // No model is recomputed while the host renders offline.
+    if (parameterBool (P::HostPlayHeadSync))
+        if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
+            planner->offline = offline;
 
     if (automatedPlayheadOn)
         automatedPlayhead.beginBlock();
@@ -413,19 +425,6 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
 }
 
 //==============================================================================
-double VekSulcatoCvAudioProcessor::speedForChoice (int choice) noexcept
-{
-    static constexpr double speeds[] = { 33.333333333333336, 45.0, 16.666666666666668, 22.5, 78.0 };
-    return speeds[juce::jlimit (0, 4, choice)];
-}
-
-double VekSulcatoCvAudioProcessor::lookaheadForChoice (int choice) noexcept
-{
-    static constexpr double revolutions[] = { 1.0 / 16, 1.0 / 8, 3.0 / 16, 1.0 / 4, 5.0 / 16, 3.0 / 8, 7.0 / 16, 1.0 / 2,
-                                              9.0 / 16, 0.6, 11.0 / 16, 3.0 / 4, 13.0 / 16, 7.0 / 8, 15.0 / 16, 1.0 };
-    return revolutions[juce::jlimit (1, 16, choice) - 1];
-}
-
 double VekSulcatoCvAudioProcessor::getDspValue (int index, int side) const
 {
     const auto& parameter = params().getParameter (index);
@@ -442,8 +441,8 @@ int VekSulcatoCvAudioProcessor::getIntValue (int index, int side) const
 }
 
 bool VekSulcatoCvAudioProcessor::getBoolValue (int index, int side) const { return getDspValue (index, side) >= 0.5; }
-double VekSulcatoCvAudioProcessor::getSpeedRpm (int side) const { return speedForChoice (getIntValue (P::DiscSpeedRPM, side)); }
-double VekSulcatoCvAudioProcessor::getLookaheadRevolutions (int side) const { return lookaheadForChoice (getIntValue (P::PreviewLookaheadR, side)); }
+double VekSulcatoCvAudioProcessor::getSpeedRpm (int side) const { return DiscSide::rpmForSpeedChoice (getIntValue (P::DiscSpeedRPM, side)); }
+double VekSulcatoCvAudioProcessor::getLookaheadRevolutions (int side) const { return DiscSide::revolutionsForLookaheadValue (getIntValue (P::PreviewLookaheadR, side)); }
 
 std::pair<double, double> VekSulcatoCvAudioProcessor::getPitchSystemTrims (int side) const
 {
@@ -475,6 +474,8 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         processor.applyDeferredWork();
 
         const juce::ScopedLock ml (modelLock);
-        // Side models are recomputed here once the planners compute them.
+        auto& groove = processor.engine.getGrooveSimulator();
+        for (int i = 0; i < groove.getSideCount(); ++i)
+            groove.getSidePlanner (i)->refresh();
     }
 }

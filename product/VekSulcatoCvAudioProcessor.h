@@ -98,9 +98,6 @@ public:
     double getLookaheadRevolutions (int side = -1) const;
     std::pair<double, double> getPitchSystemTrims (int side = -1) const;
 
-    static double speedForChoice (int choice) noexcept;
-    static double lookaheadForChoice (int choice) noexcept;
-
     /** Refresh thread "model": recomputes side models at most every 200 ms and applies the changes the
         audio thread handed over. Owns the model lock (recursive). */
     class RefreshThread : public juce::Thread

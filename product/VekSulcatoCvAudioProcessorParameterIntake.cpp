@@ -29,13 +29,19 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
     switch (index)
     {
         case P::HostPlayHeadSync:
+            engine.setHostPlayheadSync (parameterBool (P::HostPlayHeadSync));
             // Following the host again: the groove geometry is applied afresh.
             if (parameterBool (P::HostPlayHeadSync))
                 state.markParameterChanged (P::LandUM);
             break;
 
         case P::HostPlayheadDiscPos:
+        {
+            const double outer = parameterDsp (P::DiscDiameterMaxMM) * 0.0005;
+            const double inner = parameterDsp (P::DiscDiameterMinMM) * 0.0005;
+            engine.setFreeRunningRadius (outer - parameterDsp (P::HostPlayheadDiscPos) / 100.0 * (outer - inner));
             break;
+        }
 
         case P::DiscDiameterType:
             state.markParameterChanged (P::HostPlayheadDiscPos);
@@ -123,8 +129,14 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
         case P::ExcursionActive:
         case P::ExcursionLimit:
             clearProcessorBits (state, { P::ExcursionActive, P::ExcursionLimit });
-            engine.setExcursionLimit (parameterBool (P::ExcursionActive), parameterDsp (P::ExcursionLimit) * 1e-6);
+        {
+            const bool active = parameterBool (P::ExcursionActive);
+            const double limit = parameterDsp (P::ExcursionLimit) * 1e-6;
+            engine.setExcursionLimit (active, limit);
+            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
+                planner->setLateralClamp (limit, active);
             break;
+        }
 
         case P::ExcursionAttack:
         case P::ExcursionRelease:
@@ -149,8 +161,14 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
         case P::VelocityActive:
         case P::VelocityLimit:
             clearProcessorBits (state, { P::VelocityActive, P::VelocityLimit });
-            engine.setVelocityLimit (parameterBool (P::VelocityActive), parameterDsp (P::VelocityLimit) * 0.01);
+        {
+            const bool active = parameterBool (P::VelocityActive);
+            const double limit = parameterDsp (P::VelocityLimit) * 0.01;
+            engine.setVelocityLimit (active, limit);
+            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
+                planner->setVelocityClamp (limit, active);
             break;
+        }
 
         case P::VelocityAttack:
         case P::VelocityRelease:
@@ -164,6 +182,61 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
 
         case P::LatheActive:
             engine.setLatheActive (parameterBool (P::LatheActive));
+            break;
+
+        case P::LatheLevelMeterType:
+            engine.setLevelMeterType (parameterInt (P::LatheLevelMeterType));
+            break;
+
+        case P::PPMMeterCalibration:
+        case P::VUMeterCalibration:
+            clearProcessorBits (state, { P::PPMMeterCalibration, P::VUMeterCalibration });
+            engine.setMeterCalibration (parameterDsp (P::PPMMeterCalibration), parameterDsp (P::VUMeterCalibration));
+            break;
+
+        case P::PickupType:
+            engine.setPickupType (parameterInt (P::PickupType), seed, rate);
+            break;
+
+        case P::PickupDelta:
+            engine.setPickupDelta (parameterBool (P::PickupDelta));
+            break;
+
+        // While the defects are off the pickup plays clean: no wear, dust or noise, automatic tracking,
+        // the plain RIAA decoder.
+        case P::PickupWearActive:
+        case P::PickupWearAmount:
+            clearProcessorBits (state, { P::PickupWearActive, P::PickupWearAmount });
+            if (defectsActive)
+                engine.setWearSettings (parameterBool (P::PickupWearActive), parameterDsp (P::PickupWearAmount) / 100.0);
+            else
+                engine.setWearSettings (true, 0.0);
+            break;
+
+        case P::PickupDustActive:
+        case P::PickupDustLevel:
+        case P::PickupCrackleAmount:
+        case P::PickupClicksAmount:
+            clearProcessorBits (state, { P::PickupDustActive, P::PickupDustLevel, P::PickupCrackleAmount, P::PickupClicksAmount });
+            engine.setDustSettings (parameterBool (P::PickupDustActive) && defectsActive, parameterDsp (P::PickupCrackleAmount) / 100.0,
+                                    parameterDsp (P::PickupClicksAmount) / 100.0, parameterDsp (P::PickupDustLevel));
+            break;
+
+        case P::PickupNoiseActive:
+        case P::PickupNoiseLevel:
+            clearProcessorBits (state, { P::PickupNoiseActive, P::PickupNoiseLevel });
+            engine.setNoiseSettings (parameterBool (P::PickupNoiseActive) && defectsActive, parameterDsp (P::PickupNoiseLevel));
+            break;
+
+        case P::PickupRIAADecode:
+            engine.setRiaaDecoderMode (defectsActive ? parameterInt (P::PickupRIAADecode) : 0);
+            break;
+
+        case P::PickupTrackingAngleAuto:
+        case P::PickupTrackingAngleValue:
+            clearProcessorBits (state, { P::PickupTrackingAngleAuto, P::PickupTrackingAngleValue });
+            engine.setTrackingAngle (parameterBool (P::PickupTrackingAngleAuto) || ! defectsActive,
+                                     juce::jlimit (-6.0, 6.0, parameterDsp (P::PickupTrackingAngleValue)));
             break;
 
         case P::PickupDefectActive:
@@ -203,6 +276,10 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
 
         case P::SafetyBandwidth:
             engine.setSafetyFilterActive (parameterBool (P::SafetyBandwidth));
+            break;
+
+        case P::CircuitBreaker:
+            engine.setCircuitBreaker (parameterInt (P::CircuitBreaker));
             break;
 
         case P::Quality:
@@ -259,6 +336,13 @@ void VekSulcatoCvAudioProcessor::applyTimelineChain (bool /*fromDiscDiameter*/)
 
 void VekSulcatoCvAudioProcessor::applyTimeline()
 {
+    const double rate = getPreparedSampleRate();
+    const auto begin = (std::int64_t) (projectBeginSeconds.load() * rate);
+    const auto end = (std::int64_t) (projectEndSeconds.load() * rate);
+    {
+        const juce::ScopedLock ml (getModelLock());
+        engine.setTimeline (begin, end, getSpeedRpm(), getLookaheadRevolutions(), rate);
+    }
     updatePreviewDelay();
 }
 
@@ -298,6 +382,16 @@ void VekSulcatoCvAudioProcessor::applyGrooveGeometry()
     if (state.getParameter (P::FixedPitchMode).testChangeFlags (Parameter::editorBit)
         || state.getParameter (P::MinimalGrooveWidthUM).testChangeFlags (Parameter::editorBit))
         state.markParameterChanged (P::WidthLimit);
+
+    const double r = parameterDsp (P::dBFS_for_0_dB);
+    const double excursionScale = parameterDsp (P::cm_sec_for_0_dB) * 0.01 / (juce::MathConstants<double>::twoPi * 1000.0) / r;
+    const double fixedPitch = parameterBool (P::FixedPitchMode) ? 0.001 / parameterDsp (P::FixedPitchR_mm) : 0.0;
+    engine.setGrooveSettings (parameterDsp (P::DiscDiameterMaxMM) * 0.0005, parameterDsp (P::DiscDiameterMinMM) * 0.0005,
+                              getSpeedRpm(), initialWidthUm * 1e-6, parameterDsp (P::MinimalGrooveWidthUM) * 1e-6,
+                              parameterDsp (P::LandUM) * 1e-6, parameterDsp (P::MarkPitchMM) * 0.001,
+                              parameterDsp (P::MarkLengthSec), fixedPitch, parameterDsp (P::DynamicLandControl) / 100.0,
+                              getLookaheadRevolutions(), parameterDsp (P::LatheGain), parameterDsp (P::LatheWidth) / 100.0,
+                              excursionScale, getPitchSystemTrims(), -1);
 }
 
 void VekSulcatoCvAudioProcessor::applyWidthLimit()
@@ -319,8 +413,14 @@ void VekSulcatoCvAudioProcessor::applyWidthLimit()
             limit = (halfLimit - halfMinimal) * 0.5;
     }
     engine.setWidthLimit (parameterBool (P::WidthActive), limit);
+    if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
+        planner->setVerticalClamp (limit, parameterBool (P::WidthActive));
 }
 
 void VekSulcatoCvAudioProcessor::clearFedMarksAfterPreprocessorChange()
 {
+    // The measured slots keep their data but count as measured before the change until played again.
+    const auto flags = getStateManager().getFlags();
+    if (flags == 0x10 || (flags & 0x1) != 0)
+        engine.clearActiveSideFedMarks();
 }

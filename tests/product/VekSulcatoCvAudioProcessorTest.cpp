@@ -92,8 +92,6 @@ TEST_F (ProductProcessor, AFreshInstanceHasOneSideOfDefaultsAndASeed)
     EXPECT_EQ (processor->getDspValue (P::LandUM, 0), processor->getDspValue (P::LandUM));
     EXPECT_DOUBLE_EQ (processor->getSpeedRpm (0), 33.333333333333336);
     EXPECT_DOUBLE_EQ (processor->getLookaheadRevolutions (0), 0.5);
-    EXPECT_DOUBLE_EQ (VekSulcatoCvAudioProcessor::lookaheadForChoice (10), 0.6);
-    EXPECT_DOUBLE_EQ (VekSulcatoCvAudioProcessor::speedForChoice (4), 78.0);
 }
 
 TEST_F (ProductProcessor, ReportedLatencyFollowsQualityAndRate)
@@ -186,25 +184,52 @@ TEST_F (ProductProcessor, NonFiniteOrRunawayInputNeverReachesTheOutput)
 
 TEST_F (ProductProcessor, ProcessingAfterPrepareAllocatesNothing)
 {
+    // A host transport that plays, so the groove follows the timeline and feeds the side planner.
+    struct PlayingHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (position);
+            info.setTimeInSeconds ((double) position / 96000.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+        juce::int64 position = 0;
+    } head;
+    processor->setPlayHead (&head);
+    processor->setProjectSpan (0.0, 30.0);
     prepare (96000.0, 1024);
     run (std::vector<double> (8192, 0.1), 1024); // settle the first-block work
 
     juce::AudioBuffer<float> buffer (2, 1024);
     juce::MidiBuffer midi;
     auto& state = processor->getStateManager();
-    ScopedAllocationCount count;
-    for (int b = 0; b < 200; ++b)
+    auto move = [&state] (int index, float normalised) { state.getParameter (index).setNormalisedValue (normalised, false, Parameter::valueChangedBits); };
     {
-        for (int i = 0; i < 1024; ++i)
-            buffer.setSample (0, i, (float) std::sin (i * 0.01)), buffer.setSample (1, i, 0.2f);
-        // Values that move while playing: trim, limits, switches, bypass.
-        state.getParameter (P::InputTrim).setNormalisedValue ((float) (b % 10) / 10.0f, false, Parameter::valueChangedBits);
-        state.getParameter (P::ExcursionLimit).setNormalisedValue ((float) (b % 7) / 7.0f, false, Parameter::valueChangedBits);
-        state.getParameter (P::VelocityActive).setNormalisedValue ((float) (b % 2), false, Parameter::valueChangedBits);
-        state.getParameter (P::Bypass).setNormalisedValue ((float) ((b / 50) % 2), false, Parameter::valueChangedBits);
-        processor->processBlock (buffer, midi);
+        ScopedAllocationCount count;
+        for (int b = 0; b < 300; ++b)
+        {
+            for (int i = 0; i < 1024; ++i)
+                buffer.setSample (0, i, (float) std::sin (i * 0.01)), buffer.setSample (1, i, 0.2f);
+            // Values that move while playing: trim, limits, switches, pickup, defects, speed, Quality, bypass.
+            move (P::InputTrim, (float) (b % 10) / 10.0f);
+            move (P::ExcursionLimit, (float) (b % 7) / 7.0f);
+            move (P::VelocityActive, (float) (b % 2));
+            move (P::HostPlayheadDiscPos, (float) (b % 5) / 5.0f);
+            move (P::PickupType, (float) ((b / 20) % 5) / 4.0f);
+            move (P::PickupDefectActive, (float) ((b / 30) % 2));
+            move (P::CircuitBreaker, (float) ((b / 40) % 3) / 2.0f);
+            move (P::DiscSpeedRPM, (float) ((b / 50) % 2) / 4.0f);
+            move (P::Quality, (float) ((b / 100) % 2) / 2.0f);
+            move (P::Bypass, (float) ((b / 60) % 2));
+            head.position += 1024;
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+        EXPECT_EQ (count.get(), 0u);
     }
-    EXPECT_EQ (count.get(), 0u);
+    processor->setPlayHead (nullptr);
 }
 
 TEST_F (ProductProcessor, IntakeChainsReapplyWhatDependsOnAChange)
