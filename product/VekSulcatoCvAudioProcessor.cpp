@@ -45,10 +45,7 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     sides.resize (1);
     sides[0].values.assign ((size_t) P::numParameters, 0.0f);
     for (int index : ProductParameters::perSideParameterIndexes)
-    {
-        const auto& parameter = state.getParameter (index);
-        sides[0].setValue (index, parameter.valueToNormalised (parameter.getDefault()));
-    }
+        sides[0].initParameterFromDefault (index, state.getParamManager());
     getExtraState().setAttribute (sideCountAttribute, 1);
 
     // The first prepare hands every value to the engine.
