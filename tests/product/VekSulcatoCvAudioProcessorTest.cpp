@@ -315,3 +315,45 @@ TEST_F (ProductProcessor, SelectedSideIsWrittenIntoTheSavedState)
     EXPECT_EQ (processor->getExtraState().getIntAttribute ("side_selected", -1), 0);
     EXPECT_EQ (processor->getExtraState().getIntAttribute ("side_count"), 1);
 }
+
+TEST_F (ProductProcessor, IntakeSetsTheGrooveSimulator)
+{
+    prepare (48000.0);
+    auto& groove = processor->getEngine().getGrooveSimulator();
+    auto apply = [this] (int index, const char* text) {
+        setText (index, text);
+        processor->parameterChanged (index);
+    };
+
+    apply (P::HostPlayHeadSync, "Off");
+    EXPECT_EQ (groove.getMode(), 1);
+    apply (P::HostPlayHeadSync, "On");
+    EXPECT_EQ (groove.getMode(), 0);
+
+    apply (P::PickupType, "Pickup: Club");
+    EXPECT_EQ (groove.getPickupType(), 3);
+
+    apply (P::LatheLevelMeterType, "Digital");
+    EXPECT_EQ (groove.meterType, 0);
+
+    apply (P::CircuitBreaker, "Indication");
+    EXPECT_TRUE (groove.breakerIndication);
+    EXPECT_FALSE (groove.breakerAction);
+    apply (P::CircuitBreaker, "Action");
+    EXPECT_TRUE (groove.breakerIndication);
+    EXPECT_TRUE (groove.breakerAction);
+
+    // A fixed pitch of 10 lines per mm is 0.1 mm per revolution; variable pitch is 0.
+    setText (P::FixedPitchR_mm, "10");
+    apply (P::FixedPitchMode, "On");
+    EXPECT_DOUBLE_EQ (groove.getFixedPitch(), 1e-4);
+    apply (P::FixedPitchMode, "Off");
+    EXPECT_EQ (groove.getFixedPitch(), 0.0);
+
+    // The RIAA decoder choice holds only while the defects are on.
+    apply (P::PickupRIAADecode, "Velocity");
+    EXPECT_EQ (groove.riaaMode, 2);
+    apply (P::PickupDefectActive, "Off");
+    processor->parameterChanged (P::PickupRIAADecode);
+    EXPECT_EQ (groove.riaaMode, 0);
+}
