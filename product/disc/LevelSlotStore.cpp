@@ -192,59 +192,56 @@ void LevelSlotStore::clearMarkers() noexcept
 
 LevelSlotStore::LoadResult LevelSlotStore::loadFloats (const void* data, size_t numBytes)
 {
-    if (numBytes == 0)
-    {
-        clear();
+    clear();
+
+    if (data == nullptr || numBytes == 0)
         return LoadResult::empty;
-    }
 
-    const auto expected = (size_t) slotCount * (size_t) bytesPerSlot;
-
-    if (data == nullptr || numBytes < expected)
-        return LoadResult::truncated;
-
-    if (numBytes > expected)
-        return LoadResult::oversized;
-
+    const auto groupsInBlob = numBytes / (size_t) bytesPerSlot;
+    const auto groupCount = std::min (groupsInBlob, (size_t) slotCount);
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    std::vector<LevelSlot> groups ((size_t) slotCount);
-    std::vector<std::uint8_t> present ((size_t) slotCount, 0);
+    auto skippedBadGroup = false;
 
-    for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t g = 0; g < groupCount; ++g)
     {
+        LevelSlot group;
         auto allEmpty = true;
+        auto finite = true;
 
         for (int k = 0; k < LevelSlot::numValues; ++k)
         {
             const auto v = readFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4);
-
-            if (! std::isfinite (v))
-                return LoadResult::invalidValues;
-
-            groups[g].set (k, v);
+            finite = finite && std::isfinite (v);
+            group.set (k, v);
             allEmpty = allEmpty && v == emptyValue;
         }
 
-        present[g] = allEmpty ? 0 : 1;
-    }
+        if (! finite)
+        {
+            skippedBadGroup = true;
+            continue;
+        }
 
-    clear();
-
-    for (size_t g = 0; g < groups.size(); ++g)
-    {
-        if (present[g] == 0)
+        if (allEmpty)
             continue;
 
-        slots[g] = groups[g];
+        slots[g] = group;
         stored[g] = 1;
         fed[g] = 1;
-        addToSums (groups[g], 1.0);
+        addToSums (group, 1.0);
         ++storedCount;
     }
 
     fedChanged.store (true);
     dirty.store (true);
-    return LoadResult::loaded;
+
+    if (skippedBadGroup)
+        return LoadResult::invalidValues;
+
+    if (groupsInBlob < (size_t) slotCount || numBytes % (size_t) bytesPerSlot != 0)
+        return LoadResult::truncated;
+
+    return groupsInBlob > (size_t) slotCount ? LoadResult::oversized : LoadResult::loaded;
 }
 
 juce::MemoryBlock LevelSlotStore::saveFloats() const

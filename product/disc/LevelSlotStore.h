@@ -60,16 +60,17 @@ public:
 
     enum class LoadResult
     {
-        loaded,        ///< the blob had one group of six floats per slot
+        loaded,        ///< one group of six floats per slot
         empty,         ///< an empty blob: the store was cleared, nothing stored
-        truncated,     ///< fewer bytes than the side's slots need: refused, store unchanged
-        oversized,     ///< more bytes than the side's slots need: refused, store unchanged
-        invalidValues  ///< a non-finite value: refused, store unchanged
+        truncated,     ///< fewer groups than slots: the groups there were loaded, the rest left unstored
+        oversized,     ///< more groups than slots: the side's slots were loaded, the extra groups ignored
+        invalidValues  ///< groups with a non-finite value were left unstored, the others loaded
     };
 
-    /** Reads a blob of slotCount groups of six little-endian floats (an unstored slot as six -1.0). The
-        size must match the slot count exactly, so a blob from another side length is refused rather
-        than misread. On success the fed bits equal the stored bits and dirty is set. */
+    /** Reads a blob of groups of six little-endian floats (an unstored slot as six -1.0), as many whole
+        groups as the blob and the store hold: a side whose length changed since it was saved keeps the
+        levels it can, and a trailing partial group is ignored. A group with a non-finite value is left
+        unstored. The fed bits then equal the stored bits and dirty is set. */
     LoadResult loadFloats (const void* data, size_t numBytes);
     LoadResult loadFloats (const juce::MemoryBlock& blob) { return loadFloats (blob.getData(), blob.getSize()); }
 

@@ -106,34 +106,45 @@ TEST (LevelSlotStoreTest, BlobsRoundTripWithUnstoredSlotsAsMinusOne)
     EXPECT_TRUE (loaded.saveFloats() == blob);
 }
 
-TEST (LevelSlotStoreTest, BlobsOfTheWrongSizeOrWithBadValuesAreRefusedAndChangeNothing)
+TEST (LevelSlotStoreTest, BlobsOfAnotherLengthKeepWhatFitsAndBadGroupsStayUnstored)
 {
+    // A side whose length changed since it was saved keeps the levels it can.
     auto source = storeOf (3);
-    source.setSlot (1, makeSlot (0.5f));
+    source.setSlot (0, makeSlot (0.2f));
+    source.setSlot (2, makeSlot (0.5f));
     const auto blob = source.saveFloats();
+
+    juce::MemoryBlock shortBlob (blob.getData(), blob.getSize() - 1);
+    juce::MemoryBlock longBlob (blob);
+    longBlob.append (blob.getData(), 24);
+    juce::MemoryBlock nanBlob (blob);
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy (static_cast<char*> (nanBlob.getData()) + 4, &nan, 4);
+
+    struct Case { const char* name; const juce::MemoryBlock* blob; LevelSlotStore::LoadResult result; bool s0, s1, s2; };
+    const Case cases[] = {
+        { "exact",     &blob,      LevelSlotStore::LoadResult::loaded,        true,  false, true  },
+        { "short",     &shortBlob, LevelSlotStore::LoadResult::truncated,     true,  false, false },
+        { "long",      &longBlob,  LevelSlotStore::LoadResult::oversized,     true,  false, true  },
+        { "nan group", &nanBlob,   LevelSlotStore::LoadResult::invalidValues, false, false, true  },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto target = storeOf (3);
+        target.setSlot (1, makeSlot (0.1f));
+        EXPECT_EQ (target.loadFloats (*c.blob), c.result);
+        EXPECT_EQ (target.isStored (0), c.s0);
+        EXPECT_EQ (target.isStored (1), c.s1);
+        EXPECT_EQ (target.isStored (2), c.s2);
+        EXPECT_EQ (target.getStoredCount(), (int) c.s0 + (int) c.s1 + (int) c.s2);
+    }
 
     auto target = storeOf (3);
     target.setSlot (0, makeSlot (0.1f));
-
-    juce::MemoryBlock shortBlob (blob.getData(), blob.getSize() - 1);
-    EXPECT_EQ (target.loadFloats (shortBlob), LevelSlotStore::LoadResult::truncated);
-
-    juce::MemoryBlock longBlob (blob);
-    longBlob.append (blob.getData(), 24);
-    EXPECT_EQ (target.loadFloats (longBlob), LevelSlotStore::LoadResult::oversized);
-
-    juce::MemoryBlock nanBlob (blob);
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-    std::memcpy (static_cast<char*> (nanBlob.getData()) + 28, &nan, 4);
-    EXPECT_EQ (target.loadFloats (nanBlob), LevelSlotStore::LoadResult::invalidValues);
-
-    EXPECT_EQ (target.getStoredCount(), 1);
-    EXPECT_TRUE (target.isStored (0));
-
     EXPECT_EQ (target.loadFloats (juce::MemoryBlock()), LevelSlotStore::LoadResult::empty);
     EXPECT_EQ (target.getStoredCount(), 0);
-
-    juce::MemoryBlock allEmpty (storeOf (3).saveFloats());
-    EXPECT_EQ (target.loadFloats (allEmpty), LevelSlotStore::LoadResult::loaded);
+    EXPECT_EQ (target.loadFloats (storeOf (3).saveFloats()), LevelSlotStore::LoadResult::loaded);
     EXPECT_EQ (target.getStoredCount(), 0);
 }
