@@ -92,4 +92,21 @@ double maxAbsDifference (const std::vector<double>& a, const std::vector<double>
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << expected << ", got " << actual << " (diff " << diff << ")";
 }
+
+::testing::AssertionResult parsesAsStrictHtml (const juce::String& html)
+{
+    const auto file = makeTemporaryFolder ("html").getChildFile ("document.html");
+    if (! file.replaceWithText (html, false, false, "\n"))
+        return ::testing::AssertionFailure() << "cannot write " << file.getFullPathName();
+
+    juce::ChildProcess checker;
+    if (! checker.start (juce::StringArray { SULCATO_PYTHON3, SULCATO_HTML_CHECK_SCRIPT, file.getFullPathName() }))
+        return ::testing::AssertionFailure() << "cannot start " << SULCATO_PYTHON3;
+
+    const auto output = checker.readAllProcessOutput();
+    checker.waitForProcessToFinish (60000);
+    if (checker.getExitCode() == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "HTML parse errors:\n" << output;
+}
 }

@@ -36,6 +36,10 @@ namespace testsupport
     /** Largest absolute difference between two sequences of equal length. */
     double maxAbsDifference (const std::vector<double>& a, const std::vector<double>& b);
 
+    /** Parses html with html5lib (tests/support/check_html_strict.py, Debian's python3-html5lib) and
+        fails with the parser's messages when it reports any parse error. */
+    ::testing::AssertionResult parsesAsStrictHtml (const juce::String& html);
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 }
