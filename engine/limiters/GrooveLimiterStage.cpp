@@ -103,12 +103,6 @@ void GrooveLimiterStage::process (StereoBlock& block) noexcept
     excursionDryDelay.process (fullDry);
     widthDryDelay.process (below);
 
-    if (excursionRamp.isFullyOff() && widthRamp.isFullyOff())
-    {
-        block.copyFrom (fullDry);
-        return;
-    }
-
     StereoBlock x;
     x.copyFrom (block);
     fixedPitchLimiter.shaper.processStereoBlock (x);
@@ -127,6 +121,20 @@ void GrooveLimiterStage::process (StereoBlock& block) noexcept
             midBands[k].samples[i] = (f.left + f.right) * 0.5;
             sideBands[k].samples[i] = (f.left - f.right) * 0.5;
         }
+    }
+
+    if (excursionRamp.isFullyOff() && widthRamp.isFullyOff())
+    {
+        // The split, the band delays and the inverse shapers keep running at unity gain, so that switching
+        // a limiter on crossfades into the current signal, not into the state of the last time one was on.
+        Gains unityGains[StereoBlock::capacity];
+        std::fill (unityGains, unityGains + n, Gains { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 });
+        MonoBlock unusedMid, unusedSide;
+        recombine (excursionLimiter, midBands, unityGains, unusedMid);
+        recombine (widthLimiter, sideBands, unityGains, unusedSide);
+
+        block.copyFrom (fullDry);
+        return;
     }
 
     Gains widthGains[StereoBlock::capacity];

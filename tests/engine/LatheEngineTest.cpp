@@ -475,3 +475,55 @@ TEST (LatheEngineTest, OutputPeakHoldsTheLargestOfItsWindow)
     run (engine, Signal { std::vector<double> (2 * window + 2, 0.0), std::vector<double> (2 * window + 2, 0.0) });
     EXPECT_EQ (engine.getOutputPeak().first, 0.0);
 }
+
+TEST (LatheEngineTest, SwitchingAStageOnAgainCrossfadesIntoTheCurrentSignal)
+{
+    // A stage that was on, then fully off for a while, must not bring back what it held from before.
+    const double rate = 44100.0;
+    const auto in = stereoSine (1000.0, rate, 32 * 1000, 0.1);
+
+    struct Row
+    {
+        const char* name;
+        void (*set) (Switches&);
+    };
+
+    const Row rows[] { { "groove limiters", [] (Switches& s) { s.excursion = s.width = true; } },
+                       { "velocity limiter", [] (Switches& s) { s.velocity = true; } },
+                       { "elliptical filter and velocity low-pass", [] (Switches& s) { s.elliptical = s.lowPass = true; } } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        Switches off;
+        off.processor = true;
+        Switches on = off;
+        row.set (on);
+
+        LatheEngine engine;
+        start (engine, 1, rate, off);
+        const auto latency = engine.getLatencySamples();
+        Signal out { std::vector<double> (in.size()), std::vector<double> (in.size()) };
+
+        for (size_t pos = 0; pos < in.size(); pos += 32)
+        {
+            if (pos == 3200 || pos == 22400)
+                apply (engine, on);
+            if (pos == 9600)
+                apply (engine, off);
+
+            StereoBlock block;
+            block.count = 32;
+            for (int i = 0; i < 32; ++i)
+                block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
+            engine.processBlock (block, (std::int64_t) pos, true, false);
+            for (int i = 0; i < 32; ++i)
+                out.left[pos + (size_t) i] = block.frames[i].left;
+        }
+
+        double worst = 0.0;
+        for (size_t i = latency + 100; i < out.size(); ++i)
+            worst = std::max (worst, std::abs (out.left[i] - in.left[i - latency]));
+        EXPECT_LT (worst, 0.003);
+    }
+}
