@@ -1,10 +1,14 @@
 #include "product/SideStatisticsBuilder.h"
 
+#include "product/DiscReport.h"
+
 #include "product/ProductParameters.h"
 #include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/DiscSide.h"
 #include "product/disc/LevelSlotStore.h"
 #include "product/disc/SidePlanner.h"
+
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -227,4 +231,20 @@ TEST_F (SideStatisticsFixture, SideNamesAndSettingsTexts)
     const auto s = statistics();
     EXPECT_EQ (s.at ("disc_speed"), "33 1/3");
     EXPECT_TRUE (s.at ("disc_diameter").startsWith ("12"));
+}
+
+TEST_F (SideStatisticsFixture, ReportOfComputedStatisticsIsValidHtml)
+{
+    // Real texts carry a quote (12 ") and non-ASCII units (μm); a side without a model has empty cells.
+    side.markers = MarkerSet { 60.0, 200.0 };
+    const auto withoutModel = statistics (1);
+    computeModel (600.0);
+    levels = { 0.9, 0.8, 0.2, 0.1 };
+    const auto html = writeDiscReportHtml ("Side \"A\" & B", { statistics (0), withoutModel }, false);
+
+    EXPECT_TRUE (html.contains ("<td>Size</td><td>12 &quot;</td>"));
+    EXPECT_TRUE (html.contains ("<td>Estimated Consumption</td><td></td>"));
+    EXPECT_TRUE (html.contains ("<td>06:38.000</td>"));
+    EXPECT_TRUE (html.contains (" μm"));
+    EXPECT_TRUE (testsupport::parsesAsStrictHtml (html));
 }
