@@ -130,8 +130,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     if (auto* planner = groove.getSidePlanner (-1))
         planner->offline = false;
     if (parameterBool (P::HostPlayHeadSync))
-        for (int i = 0; i < groove.getSideCount(); ++i)
-            groove.getSidePlanner (i)->refresh();
+        refreshSideModels();
 
     lastSideFound = -1;
 }
@@ -447,6 +446,18 @@ std::pair<double, double> VekSulcatoCvAudioProcessor::getPitchSystemTrims (int s
     return { getDspValue (P::PreviewOffsetLat) * offset, getDspValue (P::PreviewOffsetVert) * offset };
 }
 
+void VekSulcatoCvAudioProcessor::refreshSideModels()
+{
+    // The groove the engine plays back follows the newest model, whether or not an editor asks for it.
+    auto& groove = engine.getGrooveSimulator();
+    for (int i = 0; i < groove.getSideCount(); ++i)
+        if (auto* planner = groove.getSidePlanner (i))
+        {
+            planner->refresh();
+            planner->acquireModel();
+        }
+}
+
 //==============================================================================
 VekSulcatoCvAudioProcessor::RefreshThread::RefreshThread (VekSulcatoCvAudioProcessor& owner)
     : juce::Thread ("model"), processor (owner)
@@ -471,8 +482,6 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         processor.applyDeferredWork();
 
         const juce::ScopedLock ml (modelLock);
-        auto& groove = processor.engine.getGrooveSimulator();
-        for (int i = 0; i < groove.getSideCount(); ++i)
-            groove.getSidePlanner (i)->refresh();
+        processor.refreshSideModels();
     }
 }

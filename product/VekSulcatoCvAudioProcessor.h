@@ -124,6 +124,8 @@ private:
     };
 
     void applyDeferredWork();
+    /** Recomputes changed side models and makes the newest the one played back. Model lock held. */
+    void refreshSideModels();
     void refreshProjectSpanFromProperties (bool markTimelineWhenChanged);
     void selectSideUnderPlayhead (double seconds);
     void storeActiveSide();

@@ -357,3 +357,19 @@ TEST_F (ProductProcessor, IntakeSetsTheGrooveSimulator)
     processor->parameterChanged (P::PickupRIAADecode);
     EXPECT_EQ (groove.riaaMode, 0);
 }
+
+TEST_F (ProductProcessor, TheGroovePlaysTheNewestModelWithoutAnEditor)
+{
+    processor->setProjectSpan (0.0, 20.0);
+    prepare (48000.0);
+    auto* planner = processor->getEngine().getGrooveSimulator().getSidePlanner (-1);
+    ASSERT_NE (planner, nullptr);
+
+    // Prepare computed the model of a silent side; a loud programme needs more room per revolution. The
+    // refresh thread computes the new model and the engine takes it up: nobody asks for it.
+    const int slot = 1000;
+    const double silent = planner->readSlot (slot).radius;
+    run (testsupport::sine (200.0, 48000.0, 96000, 0.9));
+    EXPECT_TRUE (waitFor ([&] { return planner->readSlot (slot).radius < silent - 1e-6; }))
+        << silent << " -> " << planner->readSlot (slot).radius;
+}
