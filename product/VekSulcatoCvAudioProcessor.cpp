@@ -21,7 +21,8 @@ void VekSulcatoCvAudioProcessor::loadFactoryPresets (ParamManager& manager) { Pr
 juce::AudioProcessor::BusesProperties VekSulcatoCvAudioProcessor::makeBusesProperties()
 {
     const auto stereo = juce::AudioChannelSet::stereo();
-    // REAPER gets a second output: the played-back preview of what is being cut, ahead of the programme.
+    // REAPER gets a second output ("Mod"): the main output delayed by the preview look-ahead, fed while the
+    // lathe's own input is played back.
     if (juce::PluginHostType().isReaper())
         return BusesProperties().withInput ("Input", stereo, true).withOutput ("Preview", stereo, true).withOutput ("Mod", stereo, true);
     return BusesProperties().withInput ("Input", stereo, true).withOutput ("Output", stereo, true);
