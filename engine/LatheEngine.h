@@ -173,6 +173,8 @@ public:
     // Read-outs (plain reads; any thread, values may be a block old).
 
     GrooveBuffer::Buffer::Ptr getGrooveSnapshot() { return groove.getGrooveSnapshot(); }
+    /** Seconds of groove history recorded for the microscope. */
+    double getGrooveHistorySeconds() noexcept { return groove.getGrooveBuffer().getFilledSeconds(); }
     double getRotationDegrees() const noexcept { return groove.getRotationDegrees(); }
     /** The cut-against-played distortion estimate, with the pickup's own while a pickup plays. */
     double getDistortion() const noexcept { return groove.getDistortion(); }

@@ -99,6 +99,9 @@ public:
     void setRadiusOffset (double radius) noexcept { radiusOffset.store (radius, std::memory_order_relaxed); }
 
     double getHistorySeconds() const noexcept { return seconds; }
+    /** Seconds of history held now (filled records / rate). A plain read for the meters; it may lag the
+        audio thread's pushes by a block. */
+    double getFilledSeconds() const noexcept { return rate > 0.0 ? (double) fill / rate : 0.0; }
     double getSampleRate() const noexcept { return rate; }
 
     /** Records the ring holds at the current rate (0 while not recording). */

@@ -331,3 +331,24 @@ INSTANTIATE_TEST_SUITE_P (PickupsSpeedsQualities, LatheEnginePlaybackRobustnessT
                           ::testing::Combine (::testing::Values (0, 1, 2, 3, 4),
                                               ::testing::Values (16.666666666666668, 22.5, 33.333333333333336, 45.0, 78.0),
                                               ::testing::Values (0, 1, 2)));
+
+TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
+{
+    const double rate = 44100.0;
+    LatheEngine engine;
+    Switches s;
+    s.lathe = true;
+    s.pickupType = 3;
+    start (engine, 0, rate, s, 1, 33.333333333333336, 0.0625); // the feed waits one look-ahead first
+    EXPECT_EQ (engine.getGrooveHistorySeconds(), 0.0);
+
+    engine.setGrooveRecording (true);
+    run (engine, sine (440.0, rate, (size_t) rate, 0.3));
+    const double recorded = engine.getGrooveHistorySeconds();
+    EXPECT_GT (recorded, 0.5);
+    EXPECT_LE (recorded, 1.0);
+
+    engine.clearGrooveHistory();
+    EXPECT_EQ (engine.getGrooveHistorySeconds(), 0.0);
+    engine.setGrooveRecording (false);
+}
