@@ -372,8 +372,15 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     const double* inputs[2] {};
     double* outputs[2] {};
     double* previews[2] {};
-    const int numInputs = std::min (2, getMainBusNumInputChannels());
-    const int numOutputs = std::min (2, getMainBusNumOutputChannels());
+    // A buffer narrower than the layout (it should never be) only loses channels, never reads past its end.
+    auto channelsOf = [&buffer, this] (bool isInput, int bus, int wanted) {
+        int n = 0;
+        while (n < std::min (2, wanted) && getChannelIndexInProcessBlockBuffer (isInput, bus, n) < buffer.getNumChannels())
+            ++n;
+        return n;
+    };
+    const int numInputs = channelsOf (true, 0, getMainBusNumInputChannels());
+    const int numOutputs = channelsOf (false, 0, getMainBusNumOutputChannels());
     for (int ch = 0; ch < numInputs; ++ch)
         inputs[ch] = buffer.getReadPointer (getChannelIndexInProcessBlockBuffer (true, 0, ch));
     for (int ch = 0; ch < numOutputs; ++ch)
@@ -382,7 +389,7 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     int numPreviews = 0;
     if (getBusCount (false) >= 2)
     {
-        const int channels = std::min (2, getChannelCountOfBus (false, 1));
+        const int channels = channelsOf (false, 1, getChannelCountOfBus (false, 1));
         for (int ch = 0; ch < channels; ++ch)
             previews[ch] = buffer.getWritePointer (getChannelIndexInProcessBlockBuffer (false, 1, ch));
         // The preview of the cut only exists while the lathe's own input is played back.

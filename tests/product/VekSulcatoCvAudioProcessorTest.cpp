@@ -373,3 +373,38 @@ TEST_F (ProductProcessor, TheGroovePlaysTheNewestModelWithoutAnEditor)
     EXPECT_TRUE (waitFor ([&] { return planner->readSlot (slot).radius < silent - 1e-6; }))
         << silent << " -> " << planner->readSlot (slot).radius;
 }
+
+TEST_F (ProductProcessor, MonoLayoutAndNarrowBuffersAreSafe)
+{
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (processor->setBusesLayout (mono));
+    prepare (44100.0, 256);
+    processor->getParameters()[P::MasterBypass]->setValue (1.0f);
+    const int latency = processor->getLatencySamples();
+
+    juce::AudioBuffer<double> buffer (1, 256);
+    juce::MidiBuffer midi;
+    std::vector<double> out;
+    const auto input = testsupport::sine (300.0, 44100.0, 256 * 60, 0.3);
+    for (int b = 0; b < 60; ++b)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, input[(size_t) (b * 256 + i)]);
+        processor->processBlock (buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            out.push_back (buffer.getSample (0, i));
+    }
+    for (size_t i = 10000; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], input[i - (size_t) latency], 1e-12) << i;
+
+    // A stereo layout handed a one-channel buffer reads and writes only that channel.
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (stereo));
+    prepare (44100.0, 256);
+    processor->processBlock (buffer, midi);
+    EXPECT_TRUE (std::isfinite (buffer.getSample (0, 100)));
+}
