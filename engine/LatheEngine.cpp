@@ -180,6 +180,7 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     // A prepare at another rate leaves the FFT stages with a neutral kernel: the product's setters must
     // design them again, so no setter call may be skipped as a repeat.
     highPassDesign = ellipticalDesign = velocityLowPassDesign = FilterDesign {};
+    keyKernelPending = false;
 
     resizePickupDelays();
     updateDelays();
@@ -300,6 +301,13 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
             f.left = 0.0;
         if (! std::isfinite (f.right))
             f.right = 0.0;
+    }
+
+    if (keyKernelPending)
+    {
+        keyElliptical.design (ellipticalDesign.frequency, ellipticalDesign.slope);
+        keyElliptical.buildPhaseKernel();
+        keyKernelPending = false;
     }
 
     StereoBlock bypassDry;
@@ -618,12 +626,9 @@ void LatheEngine::setEllipticalFilter (bool active, double normalisedFrequency, 
         return;
 
     ellipticalDesign = { normalisedFrequency, slopeIndex };
-
-    for (auto* filter : { &sideElliptical, &keyElliptical })
-    {
-        filter->design (normalisedFrequency, slopeIndex);
-        filter->buildPhaseKernel();
-    }
+    sideElliptical.design (normalisedFrequency, slopeIndex);
+    sideElliptical.buildPhaseKernel();
+    keyKernelPending = true;
 }
 
 void LatheEngine::setVelocityLowPass (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept

@@ -326,6 +326,9 @@ private:
         bool matches (double f, std::int32_t s) const noexcept { return f == frequency && s == slope; }
     };
     FilterDesign highPassDesign, ellipticalDesign, velocityLowPassDesign;
+    // The key path's copy of a new elliptical design is built at the next block, so that one setter call
+    // costs one phase kernel, not two, on the audio thread.
+    bool keyKernelPending = false;
 
     // Excursion scale last handed out by setCalibration (metres per full scale at 1 kHz).
     double excursionScale = 1.1140846016432676e-5;
