@@ -327,10 +327,15 @@ TEST_P (LatheEnginePlaybackRobustnessTest, HostileInputGivesFiniteBoundedOutputA
         ASSERT_TRUE (std::isfinite (again.left[i]) && std::isfinite (again.right[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P (PickupsSpeedsQualities, LatheEnginePlaybackRobustnessTest,
+// Every pickup at every speed (Eco), and every pickup at every Quality at the slowest speed, where the
+// look-ahead rings are longest.
+INSTANTIATE_TEST_SUITE_P (PickupsAndSpeeds, LatheEnginePlaybackRobustnessTest,
                           ::testing::Combine (::testing::Values (0, 1, 2, 3, 4),
                                               ::testing::Values (16.666666666666668, 22.5, 33.333333333333336, 45.0, 78.0),
-                                              ::testing::Values (0, 1, 2)));
+                                              ::testing::Values (0)));
+INSTANTIATE_TEST_SUITE_P (PickupsAndQualities, LatheEnginePlaybackRobustnessTest,
+                          ::testing::Combine (::testing::Values (0, 1, 2, 3, 4), ::testing::Values (16.666666666666668),
+                                              ::testing::Values (1, 2)));
 
 TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
 {

@@ -9,8 +9,6 @@
 
 #include <cmath>
 #include <complex>
-#include <limits>
-#include <random>
 
 using namespace latheengine;
 
@@ -409,50 +407,6 @@ TEST (LatheEngineTest, ProcessingAndValueChangesAllocateNothing)
     EXPECT_EQ (allocations, 0u);
 }
 
-//==================================================================================================
-class LatheEngineRobustnessTest : public ::testing::TestWithParam<int> {};
-
-TEST_P (LatheEngineRobustnessTest, HostileInputGivesFiniteBoundedOutputAndRecovers)
-{
-    const double rate = 48000.0;
-    LatheEngine engine;
-    start (engine, GetParam(), rate, Switches::allOn());
-
-    const size_t segment = 4800;
-    Signal in { std::vector<double> (7 * segment, 0.0), std::vector<double> (7 * segment, 0.0) };
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> noise (-1.0, 1.0);
-    const auto sweep = testsupport::sweep (20.0, 20000.0, rate, (int) segment);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-
-    for (size_t i = 0; i < segment; ++i)
-    {
-        in.left[i] = noise (random);                       // full-scale noise
-        in.right[i] = noise (random);
-        in.left[segment + i] = sweep[i];                   // sweep
-        in.right[segment + i] = -sweep[i];
-        in.left[3 * segment + i] = in.right[3 * segment + i] = 1.0;                         // DC
-        in.left[4 * segment + i] = i % 3 == 0 ? nan : (i % 3 == 1 ? inf : -inf);            // garbage
-        in.right[4 * segment + i] = i % 2 == 0 ? -inf : nan;
-        in.left[6 * segment + i] = 0.5 * std::sin (2.0 * pi * 500.0 * (double) i / rate);  // recovery
-        in.right[6 * segment + i] = in.left[6 * segment + i];
-    }
-
-    const auto out = run (engine, in);
-    double peak = 0.0;
-    for (size_t i = 0; i < out.size(); ++i)
-    {
-        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
-        peak = std::max ({ peak, std::abs (out.left[i]), std::abs (out.right[i]) });
-    }
-    EXPECT_LT (peak, 16.0);
-
-    // The garbage left no poisoned state: the closing tone comes through.
-    EXPECT_GT (testsupport::rms (out.left, out.size() - segment / 2), 0.05);
-}
-
-INSTANTIATE_TEST_SUITE_P (Qualities, LatheEngineRobustnessTest, ::testing::Values (0, 1, 2));
 
 //==================================================================================================
 TEST (LatheEngineTest, OutputPeakHoldsTheLargestOfItsWindow)
