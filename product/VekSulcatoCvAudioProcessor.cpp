@@ -53,11 +53,16 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     for (int i = 0; i < state.getNumParameters(); ++i)
         state.markParameterChanged (i);
 
+    enterDiscRegistry();
     refreshThread.startThread();
 }
 
 VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
 {
+    leaveDiscRegistry();
+    // A host's offline-render instance gives what it measured to the live twin it rendered for.
+    if (isOfflineOnlyInstance())
+        syncDiscToOtherInstances();
     refreshThread.stopThread (threadStopTimeoutMs);
 }
 
@@ -71,6 +76,10 @@ bool VekSulcatoCvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
 {
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        lastSentModel = nullptr; // a new editor gets the current model
+    }
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
@@ -204,23 +213,6 @@ void VekSulcatoCvAudioProcessor::refreshProjectSpanFromProperties (bool markTime
 }
 
 //==============================================================================
-void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    {
-        const juce::ScopedLock cl (getCallbackLock());
-        getExtraState().setAttribute (sideSelectedAttribute, selectedSide.load());
-        getExtraState().setAttribute (sideCountAttribute, (int) sides.size());
-    }
-    QuorvaneLabsAudioProcessor::getStateInformation (destData);
-}
-
-void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    QuorvaneLabsAudioProcessor::setStateInformation (data, sizeInBytes);
-    refreshProjectSpanFromProperties (true);
-    tryFlushParameterChanges();
-}
-
 //==============================================================================
 bool VekSulcatoCvAudioProcessor::readPlayhead (PlayheadReading& reading)
 {
@@ -294,7 +286,7 @@ juce::var VekSulcatoCvAudioProcessor::getPlayheadReport()
 }
 
 //==============================================================================
-void VekSulcatoCvAudioProcessor::storeActiveSide()
+void VekSulcatoCvAudioProcessor::storeActiveSideValues()
 {
     if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         return;
@@ -303,7 +295,7 @@ void VekSulcatoCvAudioProcessor::storeActiveSide()
         side.setValue (index, getStateManager().getParameterNormalised (index));
 }
 
-void VekSulcatoCvAudioProcessor::loadActiveSide()
+void VekSulcatoCvAudioProcessor::loadActiveSideValues()
 {
     if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         return;
@@ -329,9 +321,10 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
     if (found == activeSide)
         return;
 
-    storeActiveSide();
+    storeActiveSideValues();
     activeSide = found;
-    loadActiveSide();
+    loadActiveSideValues();
+    engine.getGrooveSimulator().activeSide = found;
     selectedSide = found; // written into the state when it is saved
     notifyHostOfParameterChanges();
 }
@@ -402,6 +395,8 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
 
     if (! offline)
         onlyOfflineSoFar = false;
+    else
+        processedOfflineBlock = true;
 
     const bool advance = ! ((valid && ! reading.playing) || bypassed);
 

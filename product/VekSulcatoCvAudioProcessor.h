@@ -5,6 +5,7 @@
 #include "product/AudioBlockPath.h"
 #include "product/AutomatedPlayhead.h"
 #include "product/ProductParameters.h"
+#include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/DiscSide.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -81,6 +82,55 @@ public:
         properties and applies the timeline. Message thread. */
     void setProjectSpan (double beginSeconds, double endSeconds);
 
+    //==============================================================================
+    // Disc sides (VekSulcatoCvAudioProcessorSides.cpp). Message thread; the side operations take the
+    // callback lock and then the model lock, so the audio thread never sees a half-changed side list.
+
+    /** More sides than this are refused (an album box set fits; a corrupt count cannot exhaust memory). */
+    static constexpr int maxSideCount = 16;
+    /** Times from outside (state, editor) are limited to 0 .. this many seconds. */
+    static constexpr double maxProjectSeconds = 1.0e6;
+    /** Span of a new side, seconds. */
+    static constexpr double newSideSeconds = 1200.0;
+
+    bool isInNoSidesMode() const noexcept { return noSidesMode; }
+    /** The side records (the active side's values are live in the parameters until storeActiveSide). */
+    const std::vector<DiscSide>& getSides() const noexcept { return sides; }
+    /** -1 in no-sides mode; else the first side with begin - 2 s <= t <= end, or -1. */
+    int sideIndexAtTime (double seconds) const;
+    void selectSide (int index);
+    void addSide (double beginSeconds);
+    void deleteSide (int index);
+    void duplicateSide (int source, int target, double beginSeconds);
+    /** Timeline, settings, clamps, markers and level blob of one side's planner, then a refresh. */
+    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index);
+    void applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs);
+    void storeActiveSide();
+    void loadActiveSide();
+
+    //==============================================================================
+    // Plug-in state and the disc hand-over (VekSulcatoCvAudioProcessorState.cpp).
+    void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
+    void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
+                            const std::vector<juce::MemoryBlock>& historyBlobs);
+    void readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
+                           std::vector<juce::MemoryBlock>& historyBlobs);
+    /** Same seed and the same side time ranges in both engines. */
+    bool sharesDiscWith (VekSulcatoCvAudioProcessor& other);
+    /** Hands this instance's measured levels to the first other live instance that shares the disc;
+        returns whether one received them. Message thread. */
+    bool syncDiscToOtherInstances();
+    /** True once an offline block was processed and no real-time one ever was: the destructor then hands
+        the disc over. */
+    bool isOfflineOnlyInstance() const noexcept { return processedOfflineBlock.load() && onlyOfflineSoFar; }
+    const juce::String& getProjectName() const noexcept { return projectName; }
+
+    //==============================================================================
+    // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). Called with the callback lock
+    // held; getItem also on the audio thread between sub-blocks.
+    juce::var getItem (int index) override;
+    void setItem (int index, const juce::var& value) override;
+
     void setPageType (int page) noexcept { editorPage = page; }
     int getPageType() const noexcept { return editorPage; }
 
@@ -128,8 +178,11 @@ private:
     void refreshSideModels();
     void refreshProjectSpanFromProperties (bool markTimelineWhenChanged);
     void selectSideUnderPlayhead (double seconds);
-    void storeActiveSide();
-    void loadActiveSide();
+    void storeActiveSideValues();
+    void loadActiveSideValues();
+    void setProjectSpanCommand (const juce::var& span);
+    void enterDiscRegistry();
+    void leaveDiscRegistry();
     bool isOnAudioThread() const noexcept { return insideAudioCallback; }
 
     // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
@@ -174,6 +227,9 @@ private:
     std::atomic<int> pendingQuality { -1 };
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
+    int timelineSide = 0; // the side whose timeline the state manager's properties hold
+    std::atomic<bool> processedOfflineBlock { false };
+    CoarsePlacementModel::Ptr lastSentModel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VekSulcatoCvAudioProcessor)
 };

@@ -6,6 +6,7 @@
 
 #include "framework/BaseDistanceParameter.h"
 #include "framework/DecibelParameter.h"
+#include "product/GrooveWidthClamp.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -399,19 +400,8 @@ void VekSulcatoCvAudioProcessor::applyWidthLimit()
     auto& state = getStateManager();
     clearProcessorBits (state, { P::WidthActive, P::WidthLimit });
 
-    const double halfInitial = parameterDsp (P::InitialGrooveWidthUM) * 0.5e-6;
-    const double halfLimit = parameterDsp (P::WidthLimit) * 0.5e-6;
-    double limit = std::max (1e-6, halfLimit - halfInitial);
-    if (parameterBool (P::FixedPitchMode))
-    {
-        limit = std::min (halfInitial, limit);
-    }
-    else
-    {
-        const double halfMinimal = parameterDsp (P::MinimalGrooveWidthUM) * 0.5e-6;
-        if (limit > halfInitial - halfMinimal)
-            limit = (halfLimit - halfMinimal) * 0.5;
-    }
+    const double limit = grooveWidthClampMetres (parameterDsp (P::InitialGrooveWidthUM), parameterDsp (P::WidthLimit),
+                                                 parameterDsp (P::MinimalGrooveWidthUM), parameterBool (P::FixedPitchMode));
     engine.setWidthLimit (parameterBool (P::WidthActive), limit);
     if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
         planner->setVerticalClamp (limit, parameterBool (P::WidthActive));

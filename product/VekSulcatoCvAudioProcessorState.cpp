@@ -1,0 +1,298 @@
+// The product's plug-in state: the disc sides (values, spans, markers, measured level slots and level
+// histories), the seed and the project name in the base's extra state element, which the state chunk
+// carries; and the hand-over of an offline instance's measurements to its live twin.
+//
+// Everything read back is checked: counts and indexes are limited, blobs of the wrong size are refused by
+// the stores, unreadable texts fall back to defaults. The restore holds the callback lock and the model
+// lock, so the audio and refresh threads only ever see a complete set of sides.
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include <set>
+
+namespace
+{
+using P = ProductParameters;
+
+const char* const sideCountAttribute = "side_count";
+const char* const sideSelectedAttribute = "side_selected";
+const char* const seedAttribute = "seed";
+const char* const projectNameAttribute = "projectName";
+const char* const levelSlotsAttribute = "audio_slots_v1";
+const char* const levelHistoryAttribute = "levels_slots_v1";
+const char* const sidesElement = "disc_sides";
+const char* const sideEntryElement = "side_entry";
+const char* const sideIndexAttribute = "ActiveDiscSide";
+
+// A project name is a line of text in the editor; a state may carry anything.
+constexpr int maxProjectNameLength = 256;
+
+juce::String blobToText (const juce::MemoryBlock& blob)
+{
+    return blob.isEmpty() ? juce::String() : blob.toBase64Encoding();
+}
+
+// The largest blob a side can have: two hours of level slots (the level history is far smaller).
+constexpr juce::int64 maxBlobBytes = (juce::int64) SidePlanner::maxSlotCount * LevelSlotStore::bytesPerSlot;
+
+// JUCE's base-64 form is "<byte count>.<characters>", and its reader allocates whatever count the text
+// declares: a count the characters cannot hold, or one beyond any side, is a corrupt blob and gives an
+// empty one (the side then starts unmeasured).
+juce::MemoryBlock blobFromText (const juce::String& text)
+{
+    const int dot = text.indexOfChar ('.');
+    if (dot <= 0 || dot > 10)
+        return {};
+    const auto count = text.substring (0, dot);
+    if (! count.containsOnly ("0123456789"))
+        return {};
+    const auto declared = count.getLargeIntValue();
+    const auto characters = (juce::int64) text.length() - dot - 1;
+    if (declared > maxBlobBytes || declared * 8 > characters * 6)
+        return {};
+
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (text))
+        return {};
+    return blob;
+}
+
+juce::XmlElement* childNamed (const juce::XmlElement& element, const char* name)
+{
+    for (auto* child : element.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (name))
+            return child;
+    return nullptr;
+}
+
+// The product instances in the live-instance registry, guarded by its lock. The registry holds every
+// processor base; an instance is taken off this set at the start of its destructor, so a hand-over
+// never reaches one whose engine is already going.
+std::set<const QuorvaneLabsAudioProcessor*>& discInstances()
+{
+    static std::set<const QuorvaneLabsAudioProcessor*> instances;
+    return instances;
+}
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::enterDiscRegistry()
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    discInstances().insert (this);
+}
+
+void VekSulcatoCvAudioProcessor::leaveDiscRegistry()
+{
+    const juce::ScopedLock sl (getLiveInstancesLock());
+    discInstances().erase (this);
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    const juce::ScopedLock ml (getModelLock());
+    const int count = noSidesMode ? 1 : (int) sides.size();
+    levelBlobs.assign ((size_t) count, {});
+    historyBlobs.assign ((size_t) count, {});
+    for (int i = 0; i < count; ++i)
+    {
+        if (auto* planner = engine.getGrooveSimulator().getSidePlanner (i))
+            levelBlobs[(size_t) i] = planner->saveFloats();
+        if (i < engine.getSideLevelHistoryCount())
+            historyBlobs[(size_t) i] = engine.getSideLevelHistory (i).saveFloats();
+    }
+}
+
+void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
+                                                    const std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    while (auto* old = childNamed (element, sidesElement))
+        element.removeChildElement (old, true);
+
+    const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
+        return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
+    };
+
+    if (noSidesMode)
+    {
+        element.setAttribute (sideCountAttribute, 0);
+        element.setAttribute (levelSlotsAttribute, blobAt (levelBlobs, 0));
+        element.setAttribute (levelHistoryAttribute, blobAt (historyBlobs, 0));
+        return;
+    }
+
+    // The implicit side's blobs belong to no-sides mode only.
+    element.removeAttribute (levelSlotsAttribute);
+    element.removeAttribute (levelHistoryAttribute);
+
+    auto& state = getStateManager();
+    auto* list = new juce::XmlElement (sidesElement);
+    for (size_t i = 0; i < sides.size(); ++i)
+    {
+        const auto& side = sides[i];
+        auto* entry = list->createNewChildElement (sideEntryElement);
+        for (int index : ProductParameters::perSideParameterIndexes)
+        {
+            const auto& parameter = state.getParameter (index);
+            entry->setAttribute (parameter.getID(), parameter.valueToText (parameter.normalisedToValue (side.getValue (index))));
+        }
+        const auto timeline = side.getTimelineProperties();
+        for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
+            entry->setAttribute (name, timeline.at (name));
+        entry->setAttribute (levelSlotsAttribute, blobAt (levelBlobs, i));
+        entry->setAttribute (levelHistoryAttribute, blobAt (historyBlobs, i));
+        entry->setAttribute (sideIndexAttribute, (int) i);
+    }
+    element.addChildElement (list);
+    element.setAttribute (sideCountAttribute, (int) sides.size());
+}
+
+void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
+                                                   std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock ml (getModelLock());
+
+    // A corrupt count must neither exhaust memory nor make sides out of nothing.
+    const int count = juce::jlimit (0, maxSideCount, element.getIntAttribute (sideCountAttribute, 0));
+    const auto* list = childNamed (element, sidesElement);
+
+    if (count == 0 || list == nullptr)
+    {
+        noSidesMode = true;
+        sides.clear();
+        levelBlobs.assign (1, blobFromText (element.getStringAttribute (levelSlotsAttribute)));
+        historyBlobs.assign (1, blobFromText (element.getStringAttribute (levelHistoryAttribute)));
+        return;
+    }
+
+    noSidesMode = false;
+    sides.assign ((size_t) count, DiscSide {});
+    for (auto& side : sides)
+        side.values.assign ((size_t) P::numParameters, 0.0f);
+    levelBlobs.assign ((size_t) count, {});
+    historyBlobs.assign ((size_t) count, {});
+
+    auto& state = getStateManager();
+    std::vector<juce::String> propertyNames;
+    {
+        const juce::ScopedLock sl (state.getLock());
+        for (const auto& property : state.getParamManager().getProperties())
+            propertyNames.push_back (property.first);
+    }
+
+    for (auto* entry : list->getChildIterator())
+    {
+        if (! entry->getTagName().equalsIgnoreCase (sideEntryElement))
+            continue;
+        const int h = entry->getIntAttribute (sideIndexAttribute, 0);
+        if (! juce::isPositiveAndBelow (h, count))
+            continue;
+
+        auto& side = sides[(size_t) h];
+        for (int index : ProductParameters::perSideParameterIndexes)
+        {
+            const auto& parameter = state.getParameter (index);
+            float normalised = 0.0f;
+            if (entry->hasAttribute (parameter.getID())
+                && parameter.textToNormalised (entry->getStringAttribute (parameter.getID()), normalised)
+                && std::isfinite (normalised))
+                side.setValue (index, juce::jlimit (0.0f, 1.0f, normalised));
+            else
+                side.setValue (index, parameter.valueToNormalised (parameter.getDefault()));
+        }
+        for (const auto& name : propertyNames)
+            side.setTimelineProperty (name, entry->getStringAttribute (name));
+        side.begin = std::isfinite (side.begin) ? juce::jlimit (0.0, maxProjectSeconds, side.begin) : 0.0;
+        side.end = std::isfinite (side.end) ? juce::jlimit (side.begin, maxProjectSeconds, side.end) : side.begin;
+
+        levelBlobs[(size_t) h] = blobFromText (entry->getStringAttribute (levelSlotsAttribute));
+        historyBlobs[(size_t) h] = blobFromText (entry->getStringAttribute (levelHistoryAttribute));
+    }
+}
+
+//==============================================================================
+void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        storeActiveSide();
+
+        std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+        collectSideBlobs (levelBlobs, historyBlobs);
+
+        auto& extra = getExtraState();
+        writeDiscSidesXml (extra, levelBlobs, historyBlobs);
+        // The play head may have switched sides on the audio thread since the last command.
+        extra.setAttribute (sideSelectedAttribute, noSidesMode ? 0 : selectedSide.load());
+        extra.setAttribute (seedAttribute, seed);
+        extra.setAttribute (projectNameAttribute, projectName);
+    }
+    QuorvaneLabsAudioProcessor::getStateInformation (destData);
+}
+
+void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    QuorvaneLabsAudioProcessor::setStateInformation (data, sizeInBytes);
+
+    {
+        const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock ml (getModelLock());
+
+        auto& extra = getExtraState();
+        std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+        readDiscSidesXml (extra, levelBlobs, historyBlobs);
+        applyDiscSides (levelBlobs, historyBlobs);
+
+        activeSide = noSidesMode ? 0 : juce::jlimit (0, (int) sides.size() - 1, extra.getIntAttribute (sideSelectedAttribute, 0));
+        timelineSide = activeSide;
+        selectedSide = activeSide;
+        lastSideFound = -1;
+        extra.setAttribute (sideCountAttribute, noSidesMode ? 0 : (int) sides.size());
+        extra.setAttribute (sideSelectedAttribute, activeSide);
+        loadActiveSide();
+
+        projectName = extra.getStringAttribute (projectNameAttribute).substring (0, maxProjectNameLength);
+        setSeed (extra.getIntAttribute (seedAttribute, 0));
+    }
+
+    refreshProjectSpanFromProperties (true);
+    tryFlushParameterChanges();
+}
+
+//==============================================================================
+bool VekSulcatoCvAudioProcessor::sharesDiscWith (VekSulcatoCvAudioProcessor& other)
+{
+    if (seed != other.seed)
+        return false;
+    return engine.getSideTimeRanges() == other.engine.getSideTimeRanges();
+}
+
+bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
+{
+    const juce::ScopedLock registry (getLiveInstancesLock());
+
+    std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+    bool collected = false;
+
+    for (auto* instance : getLiveInstances())
+    {
+        if (instance == this || discInstances().count (instance) == 0)
+            continue;
+
+        auto& other = *static_cast<VekSulcatoCvAudioProcessor*> (instance);
+        const juce::ScopedLock cl (other.getCallbackLock());
+        const juce::ScopedLock ml (other.getModelLock());
+        if (! sharesDiscWith (other))
+            continue;
+
+        if (! collected)
+        {
+            collectSideBlobs (levelBlobs, historyBlobs);
+            collected = true;
+        }
+        other.applyDiscSides (levelBlobs, historyBlobs);
+        return true;
+    }
+    return false;
+}
