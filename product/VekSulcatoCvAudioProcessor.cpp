@@ -53,6 +53,10 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     for (int i = 0; i < state.getNumParameters(); ++i)
         state.markParameterChanged (i);
 
+    // Side 0 takes the initial timeline, and its planner is ready before the first block.
+    storeActiveSide();
+    configureSidePlanner ({}, 0);
+
     enterDiscRegistry();
     refreshThread.startThread();
 }

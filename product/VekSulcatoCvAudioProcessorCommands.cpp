@@ -21,11 +21,14 @@ constexpr int maxProjectNameLength = 256;
 juce::var pair (double a, double b) { return juce::Array<juce::var> { a, b }; }
 juce::var pair (StereoFrame f) { return pair (f.left, f.right); }
 
-double arrayElement (const juce::var& v, int i)
+bool readSpan (const juce::var& v, double& begin, double& end)
 {
-    if (auto* a = v.getArray())
-        return juce::isPositiveAndBelow (i, a->size()) ? (double) a->getReference (i) : 0.0;
-    return 0.0;
+    const auto* a = v.getArray();
+    if (a == nullptr || a->size() < 2)
+        return false;
+    begin = (double) a->getReference (0);
+    end = (double) a->getReference (1);
+    return std::isfinite (begin) && std::isfinite (end) && begin <= end;
 }
 }
 
@@ -129,9 +132,8 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 
 void VekSulcatoCvAudioProcessor::setProjectSpanCommand (const juce::var& span)
 {
-    const double begin = arrayElement (span, 0);
-    const double end = arrayElement (span, 1);
-    if (! std::isfinite (begin) || ! std::isfinite (end) || begin > end)
+    double begin = 0.0, end = 0.0;
+    if (! readSpan (span, begin, end))
         return;
 
     const double b = juce::jlimit (0.0, maxProjectSeconds, begin);

@@ -162,6 +162,40 @@ TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
         }
 }
 
+TEST_F (Vst3Host, DiscStateTravelsWithTheChunkIntoASecondInstance)
+{
+    // The product's disc element ("param": sides, their values and measured slots, seed, project name)
+    // rides inside the host's state; a second instance restored from it writes the same element back.
+    const auto discElement = [] (const juce::MemoryBlock& state) {
+        // The hosting layer wraps the plug-in's own chunk as base-64 text in its component state.
+        juce::MemoryBlock component;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+            if (auto* text = xml->getChildByName ("IComponent"))
+                component.fromBase64Encoding (text->getAllSubText().trim());
+        const std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+        const auto begin = bytes.find ("<param ");
+        const auto end = bytes.find ("</param>", begin);
+        return begin == std::string::npos || end == std::string::npos ? std::string() : bytes.substr (begin, end - begin);
+    };
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    processAndMeasure (*first, 48000.0, 512, 4);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    const auto written = discElement (state);
+    ASSERT_NE (written.find ("side_entry"), std::string::npos);
+    ASSERT_NE (written.find ("audio_slots_v1"), std::string::npos);
+    ASSERT_NE (written.find ("seed="), std::string::npos);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (discElement (restored), written);
+}
+
 TEST_F (Vst3Host, EditorOpensAndCloses)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())

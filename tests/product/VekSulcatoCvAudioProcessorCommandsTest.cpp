@@ -1,0 +1,227 @@
+// The editor's commands and data items through setItem / getItem, each with the edge case that matters.
+#include "tests/product/DiscSidesFixture.h"
+
+#include <limits>
+
+using namespace disctest;
+
+namespace
+{
+int stored (SidePlanner& planner)
+{
+    const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+    return planner.getLevelStore().getStoredCount();
+}
+
+int fed (SidePlanner& planner)
+{
+    const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+    int n = 0;
+    for (int i = 0; i < planner.getLevelStore().getSlotCount(); ++i)
+        n += planner.getLevelStore().isFed (i) ? 1 : 0;
+    return n;
+}
+}
+
+TEST_F (DiscSides, ProjectSpanAcceptsAnEmptySpanAndIgnoresReversedOrNonFiniteOnes)
+{
+    Processor p;
+    prepare (p);
+    auto& state = p.getStateManager();
+
+    p.setItem (LatheCommand::projectSpan, span (10.0, 10.0));
+    EXPECT_EQ (state.getProperty (P::projectBeginProperty), "0:00:10.000");
+    EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:00:10.000");
+
+    p.setItem (LatheCommand::projectSpan, span (65.5, 125.25));
+    EXPECT_EQ (state.getProperty (P::projectBeginProperty), "0:01:05.500");
+    EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:02:05.250");
+    EXPECT_DOUBLE_EQ (p.getSides()[0].begin, 65.5);
+    const auto ranges = p.getEngine().getSideTimeRanges();
+    ASSERT_EQ (ranges.size(), 1u);
+    EXPECT_NEAR (ranges[0].first, 65.5, 1e-6);
+    EXPECT_NEAR (ranges[0].second, 125.25, 1e-6);
+    EXPECT_EQ (p.getEngine().getSideLevelHistory (0).getSlotCount(), 19);
+
+    for (const auto& bad : { span (10.0, 5.0), span (std::numeric_limits<double>::quiet_NaN(), 5.0),
+                             span (0.0, std::numeric_limits<double>::infinity()), juce::var ("text"), juce::var(), juce::var (juce::Array<juce::var> { 1.0 }) })
+    {
+        p.setItem (LatheCommand::projectSpan, bad);
+        EXPECT_EQ (state.getProperty (P::projectBeginProperty), "0:01:05.500");
+        EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:02:05.250");
+    }
+
+    // Recorded for undo like any edit.
+    EXPECT_TRUE (state.undo());
+    EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:00:10.000");
+}
+
+TEST_F (DiscSides, MarkersNameAndStoreCommands)
+{
+    Processor p;
+    storeMarkersProperty (MarkerSet { 3.0, 1.5 }, p.getStateManager());
+    p.setItem (LatheCommand::markersChanged, {});
+    EXPECT_EQ (planner (p, -1).getMarkers(), (MarkerSet { 1.5, 3.0 }));
+    EXPECT_TRUE (p.getSides()[0].markers.isEmpty()); // until the side is stored
+    p.setItem (LatheCommand::storeSide, {});
+    EXPECT_EQ (p.getSides()[0].markers, (MarkerSet { 1.5, 3.0 }));
+
+    p.setItem (LatheCommand::projectName, juce::String::fromUTF8 ("Side A \xe2\x80\x93 master"));
+    EXPECT_EQ (p.getProjectName(), juce::String::fromUTF8 ("Side A \xe2\x80\x93 master"));
+    p.setItem (LatheCommand::projectName, juce::String::repeatedString ("x", 10000));
+    EXPECT_EQ (p.getProjectName().length(), 256);
+}
+
+TEST_F (DiscSides, ClearingLevelsEmptiesTheSideButANewPassKeepsMeasuredSlots)
+{
+    Processor p;
+    prepare (p);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+    measure (p, 0, 50, 0.3f);
+    auto& plan = planner (p, 0);
+    ASSERT_EQ (stored (plan), 50);
+    ASSERT_EQ (fed (plan), 50);
+
+    p.setItem (LatheCommand::clearFedMarks, {});
+    EXPECT_EQ (stored (plan), 50);
+    EXPECT_EQ (fed (plan), 0);
+    double peakLeft = 0, peakRight = 0, rmsLeft = 0, rmsRight = 0;
+    p.getEngine().getSideLevelHistory (0).getPeakAndRms (peakLeft, peakRight, rmsLeft, rmsRight);
+    EXPECT_GT (peakLeft, 0.0);
+
+    p.setItem (LatheCommand::clearLevels, {});
+    EXPECT_EQ (stored (plan), 0);
+    p.getEngine().getSideLevelHistory (0).getPeakAndRms (peakLeft, peakRight, rmsLeft, rmsRight);
+    EXPECT_EQ (peakLeft, 0.0);
+}
+
+TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
+{
+    Processor p;
+    prepare (p);
+    processSilence (p);
+
+    const int before = p.getSeed();
+    bool changed = false;
+    for (int i = 0; i < 5 && ! changed; ++i)
+    {
+        p.setItem (LatheCommand::reseed, {});
+        changed = p.getSeed() != before;
+    }
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (p.getStateManager().getParameter (P::PickupType).testChangeFlags (Parameter::processorBit));
+
+    auto& buffer = p.getEngine().getGrooveSimulator().getGrooveBuffer();
+    p.setItem (LatheCommand::recordGrooveHistory, true);
+    EXPECT_TRUE (buffer.isRecording());
+    processSilence (p, 8);
+    p.setItem (LatheCommand::clearGrooveHistory, {});
+    EXPECT_EQ ((double) p.getItem (LatheDataItem::grooveHistorySeconds), 0.0);
+    p.setItem (LatheCommand::recordGrooveHistory, false);
+    EXPECT_FALSE (buffer.isRecording());
+
+    p.setItem (LatheCommand::restartGroove, {});
+    p.setItem (LatheCommand::resetThermal, {});
+    EXPECT_FALSE ((bool) p.getItem (LatheDataItem::breakerTripped));
+    processSilence (p);
+
+    // Analysis is not available: the command changes nothing, and unknown codes are ignored.
+    p.setItem (LatheCommand::analyseFile, "/nonexistent.wav");
+    for (int code : { -1, (int) LatheCommand::numCommands, 1000 })
+        p.setItem (code, 1.0);
+    EXPECT_EQ (p.getSideCount(), 1);
+}
+
+TEST_F (DiscSides, TheModelIsDeliveredOnceUntilForgotten)
+{
+    Processor p;
+    prepare (p);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 30.0));
+    p.configureSidePlanner ({}, 0);
+
+    const auto first = p.getItem (LatheDataItem::model);
+    ASSERT_TRUE (first.isObject());
+    EXPECT_NE (dynamic_cast<CoarsePlacementModel*> (first.getObject()), nullptr);
+    EXPECT_TRUE (p.getItem (LatheDataItem::model).isVoid());
+
+    p.setItem (LatheCommand::forgetSentModel, {});
+    const auto again = p.getItem (LatheDataItem::model);
+    ASSERT_TRUE (again.isObject());
+    EXPECT_EQ (again.getObject(), first.getObject());
+}
+
+TEST_F (DiscSides, SideSpansAreEmptyWithoutSides)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    const auto spans = p.getItem (LatheDataItem::sideSpans);
+    ASSERT_TRUE (spans.isArray());
+    ASSERT_EQ (spans.size(), 4);
+    EXPECT_NEAR ((double) spans[2], 700.0, 1e-6);
+    EXPECT_NEAR ((double) spans[3], 900.0, 1e-6);
+
+    p.setItem (LatheCommand::deleteSide, 1);
+    p.setItem (LatheCommand::deleteSide, 0);
+    const auto none = p.getItem (LatheDataItem::sideSpans);
+    ASSERT_TRUE (none.isArray());
+    EXPECT_EQ (none.size(), 0);
+}
+
+TEST_F (DiscSides, EveryDataItemAnswersInItsForm)
+{
+    Processor p;
+    prepare (p);
+    setText (p, P::HostPlayheadDiscPos, "50");
+    setText (p, P::LatheActive, "Off");
+    processSilence (p, 4);
+
+    std::vector<int> pairs { LatheDataItem::stereoLevel, LatheDataItem::peakLevel, LatheDataItem::rmsLevel, LatheDataItem::outputPeak,
+                             LatheDataItem::rmsVelocity, LatheDataItem::peakVelocity, LatheDataItem::drive,
+                             LatheDataItem::velocityLimiterPair };
+    for (int item = 0; item < LatheDataItem::numItems; ++item)
+    {
+        const auto v = p.getItem (item);
+        if (item == LatheDataItem::model || item == LatheDataItem::grooveSnapshot)
+            continue;
+        if (std::find (pairs.begin(), pairs.end(), item) != pairs.end())
+        {
+            ASSERT_TRUE (v.isArray()) << item;
+            EXPECT_EQ (v.size(), 2) << item;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE (std::isfinite ((double) v[i])) << item;
+        }
+        else if (item == LatheDataItem::playhead)
+        {
+            EXPECT_EQ (v.size(), 3);
+        }
+        else if (item != LatheDataItem::sideSpans)
+        {
+            EXPECT_FALSE (v.isVoid()) << item;
+            EXPECT_TRUE (std::isfinite ((double) v)) << item;
+        }
+    }
+    EXPECT_TRUE (p.getItem (LatheDataItem::freeRunningPosition).isInt64());
+    EXPECT_TRUE (p.getItem (LatheDataItem::bypass).isBool());
+    EXPECT_EQ ((double) p.getItem (LatheDataItem::previewFill), 1.0); // the lathe is off
+
+    // Half-way between the outer and inner radius of the active side.
+    const auto& settings = planner (p, -1).getSettings();
+    EXPECT_NEAR ((double) p.getItem (LatheDataItem::discPositionRadius), 0.5 * (settings.outerRadius + settings.innerRadius), 1e-12);
+
+    // The held peak velocity is read once.
+    p.getItem (LatheDataItem::peakVelocity);
+    const auto peak = p.getItem (LatheDataItem::peakVelocity);
+    EXPECT_EQ ((double) peak[0], 0.0);
+    EXPECT_EQ ((double) peak[1], 0.0);
+
+    const auto snapshot = p.getItem (LatheDataItem::grooveSnapshot);
+    if (auto* buffer = dynamic_cast<GrooveBuffer::Buffer*> (snapshot.getObject()))
+    {
+        EXPECT_EQ (buffer->seed, p.getSeed());
+        EXPECT_EQ (buffer->prepared, 0);
+    }
+
+    for (int code : { -1, (int) LatheDataItem::numItems, 500 })
+        EXPECT_TRUE (p.getItem (code).isVoid());
+}

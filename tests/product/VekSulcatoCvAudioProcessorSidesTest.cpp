@@ -1,0 +1,187 @@
+// Disc side operations: placement of added sides, what select and delete do with the live values, the
+// no-sides mode, the side limit and the planners' clamps.
+#include "tests/product/DiscSidesFixture.h"
+
+#include "product/GrooveWidthClamp.h"
+
+using namespace disctest;
+
+namespace
+{
+struct Placement
+{
+    double begin;
+    double expectedBegin;
+    double expectedEnd;
+};
+
+class AddedSidePlacement : public DiscSides, public ::testing::WithParamInterface<Placement>
+{
+};
+}
+
+TEST_P (AddedSidePlacement, TwentyMinutesFromTheBeginOrAfterTheLastSide)
+{
+    Processor p;
+    makeTwoSides (p);
+    p.setItem (LatheCommand::addSide, GetParam().begin);
+
+    ASSERT_EQ (p.getSideCount(), 3);
+    EXPECT_EQ (p.getActiveSide(), 1);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_count"), 3);
+    const auto& added = p.getSides()[2];
+    EXPECT_DOUBLE_EQ (added.begin, GetParam().expectedBegin);
+    EXPECT_DOUBLE_EQ (added.end, GetParam().expectedEnd);
+    EXPECT_TRUE (added.markers.isEmpty());
+    // A copy of the active side's values.
+    EXPECT_EQ (added.values, p.getSides()[1].values);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().getSideCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Examples, AddedSidePlacement,
+                          ::testing::Values (Placement { 2000.0, 2000.0, 3200.0 }, // clear of every side
+                                             Placement { 500.0, 900.0, 2100.0 },   // inside side 0: after the last end
+                                             Placement { 680.0, 900.0, 2100.0 },   // its 20 minutes reach side 1
+                                             Placement { -50.0, 900.0, 2100.0 },   // a negative begin counts as 0
+                                             Placement { 1e12, 1e6, 1e6 }));       // limited to the project range
+
+TEST_F (DiscSides, SelectingMovesValuesAndTimelineBetweenRecordsAndParameters)
+{
+    Processor p;
+    makeTwoSides (p);
+    EXPECT_EQ (text (p, P::LandUM), "45");
+
+    p.setItem (LatheCommand::selectSide, 0);
+    EXPECT_EQ (p.getActiveSide(), 0);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 0);
+    EXPECT_EQ (text (p, P::LandUM), "30");
+    auto& state = p.getStateManager();
+    EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:10:00.000");
+    EXPECT_EQ (parseMarkersProperty (state), (MarkerSet { 10.0, 200.0 }));
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 0);
+
+    p.setItem (LatheCommand::selectSide, 1);
+    EXPECT_EQ (text (p, P::LandUM), "45");
+    EXPECT_EQ (state.getProperty (P::projectBeginProperty), "0:11:40.000");
+    EXPECT_TRUE (parseMarkersProperty (state).isEmpty());
+
+    // Indexes that name no side change nothing.
+    for (int bad : { -1, 2, 1000 })
+    {
+        p.setItem (LatheCommand::selectSide, bad);
+        EXPECT_EQ (p.getActiveSide(), 1);
+    }
+}
+
+TEST_F (DiscSides, DeletingTheActiveLastSideSelectsTheNewLastSide)
+{
+    Processor p;
+    makeTwoSides (p);
+    p.setItem (LatheCommand::addSide, 2000.0);
+    p.setItem (LatheCommand::selectSide, 2);
+
+    p.setItem (LatheCommand::deleteSide, 2);
+    EXPECT_EQ (p.getSideCount(), 2);
+    EXPECT_EQ (p.getActiveSide(), 1);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_count"), 2);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 1);
+    EXPECT_EQ (text (p, P::LandUM), "45");
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().getSideCount(), 2);
+    EXPECT_EQ (p.getEngine().getSideLevelHistoryCount(), 2);
+}
+
+TEST_F (DiscSides, DeletingAnotherSideKeepsTheActiveSideAndItsLiveValues)
+{
+    Processor p;
+    makeTwoSides (p);
+    setText (p, P::LandUM, "55"); // live only, not stored yet
+
+    p.setItem (LatheCommand::deleteSide, 0);
+    ASSERT_EQ (p.getSideCount(), 1);
+    EXPECT_EQ (p.getActiveSide(), 0);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 0);
+    EXPECT_EQ (text (p, P::LandUM), "55");
+    EXPECT_DOUBLE_EQ (p.getSides()[0].begin, 700.0);
+    EXPECT_DOUBLE_EQ (p.getSides()[0].end, 900.0);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 0);
+}
+
+TEST_F (DiscSides, TheLastSideDeletedEntersNoSidesModeAndAnAddLeavesIt)
+{
+    Processor p;
+    p.setItem (LatheCommand::deleteSide, 3); // no such side
+    EXPECT_EQ (p.getSideCount(), 1);
+
+    setText (p, P::LandUM, "35");
+    p.setItem (LatheCommand::deleteSide, 0);
+    EXPECT_TRUE (p.isInNoSidesMode());
+    EXPECT_EQ (p.getSideCount(), 0);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_count", -1), 0);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected", -1), 0);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().getSideCount(), 1);
+    EXPECT_EQ (p.sideIndexAtTime (0.5), -1);
+    EXPECT_EQ (text (p, P::LandUM), "35");
+
+    // Select and delete have nothing to act on; an add makes the live values the first side.
+    p.setItem (LatheCommand::selectSide, 0);
+    p.setItem (LatheCommand::deleteSide, 0);
+    EXPECT_TRUE (p.isInNoSidesMode());
+    p.setItem (LatheCommand::projectSpan, span (5.0, 65.0));
+    p.setItem (LatheCommand::addSide, 1000.0);
+    EXPECT_FALSE (p.isInNoSidesMode());
+    ASSERT_EQ (p.getSideCount(), 1);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_count"), 1);
+    EXPECT_DOUBLE_EQ (p.getSides()[0].begin, 5.0);
+    EXPECT_DOUBLE_EQ (p.getSides()[0].end, 65.0);
+    const auto& land = p.getStateManager().getParameter (P::LandUM);
+    EXPECT_EQ (land.valueToText (land.normalisedToValue (p.getSides()[0].getValue (P::LandUM))), "35");
+}
+
+TEST_F (DiscSides, SideUnderATimeIncludesTwoSecondsOfLeadIn)
+{
+    Processor p;
+    makeTwoSides (p);
+    EXPECT_EQ (p.sideIndexAtTime (698.0), 1);
+    EXPECT_EQ (p.sideIndexAtTime (697.9), -1);
+    EXPECT_EQ (p.sideIndexAtTime (-2.0), 0);
+    EXPECT_EQ (p.sideIndexAtTime (600.0), 0);
+    EXPECT_EQ (p.sideIndexAtTime (950.0), -1);
+}
+
+TEST_F (DiscSides, AddsStopAtTheSideLimit)
+{
+    Processor p;
+    for (int i = 0; i < Processor::maxSideCount + 5; ++i)
+        p.setItem (LatheCommand::addSide, 100000.0 * i);
+    EXPECT_EQ (p.getSideCount(), Processor::maxSideCount);
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_count"), Processor::maxSideCount);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().getSideCount(), Processor::maxSideCount);
+    p.setItem (LatheCommand::addSide, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (p.getSideCount(), Processor::maxSideCount);
+}
+
+TEST_F (DiscSides, VerticalClampIsOneFormulaLiveAfterASwitchAndAfterARestore)
+{
+    Processor p;
+    prepare (p);
+    setText (p, P::WidthActive, "On");
+    setText (p, P::InitialGrooveWidthUM, "60");
+    setText (p, P::MinimalGrooveWidthUM, "30");
+    setText (p, P::WidthLimit, "140");
+    const double expected = grooveWidthClampMetres (60.0, 140.0, 30.0, false);
+
+    const auto clampOfActive = [&p] { return planner (p, -1).getClamps(); };
+    EXPECT_TRUE (clampOfActive().verticalOn);
+    EXPECT_DOUBLE_EQ (clampOfActive().vertical, expected);
+
+    p.setItem (LatheCommand::addSide, 5000.0);
+    EXPECT_DOUBLE_EQ (planner (p, 1).getClamps().vertical, expected);
+    p.setItem (LatheCommand::selectSide, 1);
+    EXPECT_DOUBLE_EQ (clampOfActive().vertical, expected);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_DOUBLE_EQ (planner (p, 0).getClamps().vertical, expected);
+    EXPECT_DOUBLE_EQ (planner (p, 1).getClamps().vertical, expected);
+}

@@ -1,0 +1,369 @@
+// The product's plug-in state: sides, spans, markers, values, measured slots, seed and project name
+// through the state chunk, in the same instance and into a fresh one; hostile states; and the hand-over
+// of an offline instance's measurements to its live twin.
+#include "tests/product/DiscSidesFixture.h"
+
+using namespace disctest;
+
+namespace
+{
+struct DiscSnapshot
+{
+    int sideCount = 0, active = 0, seed = 0;
+    bool noSides = false;
+    juce::String projectName;
+    std::vector<double> spans;
+    std::vector<juce::String> markers;
+    std::vector<juce::String> values;
+    std::vector<juce::MemoryBlock> levels, histories;
+    juce::String liveLand;
+};
+
+DiscSnapshot snapshotOf (VekSulcatoCvAudioProcessor& p)
+{
+    DiscSnapshot s;
+    s.sideCount = p.getSideCount();
+    s.active = p.getActiveSide();
+    s.seed = p.getSeed();
+    s.noSides = p.isInNoSidesMode();
+    s.projectName = p.getProjectName();
+    s.liveLand = p.getStateManager().getParameterText (P::LandUM);
+    auto& state = p.getStateManager();
+    for (const auto& side : p.getSides())
+    {
+        s.spans.push_back (side.begin);
+        s.spans.push_back (side.end);
+        s.markers.push_back (markersText (side.markers));
+        for (int index : ProductParameters::perSideParameterIndexes)
+        {
+            const auto& parameter = state.getParameter (index);
+            s.values.push_back (parameter.valueToText (parameter.normalisedToValue (side.getValue (index))));
+        }
+    }
+    p.collectSideBlobs (s.levels, s.histories);
+    return s;
+}
+
+void expectSame (const DiscSnapshot& a, const DiscSnapshot& b)
+{
+    EXPECT_EQ (a.sideCount, b.sideCount);
+    EXPECT_EQ (a.active, b.active);
+    EXPECT_EQ (a.seed, b.seed);
+    EXPECT_EQ (a.noSides, b.noSides);
+    EXPECT_EQ (a.projectName, b.projectName);
+    EXPECT_EQ (a.spans, b.spans);
+    EXPECT_EQ (a.markers, b.markers);
+    EXPECT_EQ (a.values, b.values);
+    EXPECT_EQ (a.liveLand, b.liveLand);
+    ASSERT_EQ (a.levels.size(), b.levels.size());
+    for (size_t i = 0; i < a.levels.size(); ++i)
+    {
+        EXPECT_TRUE (a.levels[i] == b.levels[i]) << "level slots of side " << i;
+        EXPECT_TRUE (a.histories[i] == b.histories[i]) << "level history of side " << i;
+    }
+}
+
+int storedSlots (VekSulcatoCvAudioProcessor& p, int side)
+{
+    auto* planner = p.getEngine().getGrooveSimulator().getSidePlanner (side);
+    const juce::SpinLock::ScopedLockType lock (planner->getStoreLock());
+    return planner->getLevelStore().getStoredCount();
+}
+}
+
+TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFreshInstance)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    p.setSeed (4321);
+    p.setItem (LatheCommand::projectName, "Album <one> & \"two\"");
+    measure (p, 0, 40, 0.25f);
+    measure (p, 1, 12, 0.5f);
+    setText (p, P::HPFreq, "40");
+    p.setItem (LatheCommand::storeSide, {});
+    const auto before = snapshotOf (p);
+    ASSERT_EQ (storedSlots (p, 0), 40);
+    ASSERT_EQ (before.markers[0], "0:00:10.000 0:03:20.000");
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    // Meanwhile the user changes everything; the restore brings it back.
+    p.setItem (LatheCommand::selectSide, 0);
+    p.setItem (LatheCommand::addSide, 5000.0);
+    p.setItem (LatheCommand::clearLevels, {});
+    p.setItem (LatheCommand::projectName, "other");
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectSame (before, snapshotOf (p));
+    EXPECT_EQ (p.getStateManager().getProperty (P::projectBeginProperty), "0:11:40.000");
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 1);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 1);
+
+    Processor fresh;
+    prepare (fresh);
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectSame (before, snapshotOf (fresh));
+    EXPECT_EQ (fresh.getStateManager().getParameterText (P::HPFreq), "40");
+    EXPECT_EQ (storedSlots (fresh, 0), 40);
+    EXPECT_EQ (storedSlots (fresh, 1), 12);
+    EXPECT_EQ (planner (fresh, 0).getMarkers(), (MarkerSet { 10.0, 200.0 }));
+
+    // Every parameter, not only the per-side ones.
+    for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
+        EXPECT_EQ (fresh.getStateManager().getParameterText (i), p.getStateManager().getParameterText (i)) << i;
+}
+
+TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
+{
+    Processor p;
+    prepare (p);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 120.0));
+    p.configureSidePlanner ({}, 0);
+    p.setItem (LatheCommand::deleteSide, 0);
+    measure (p, 0, 20, 0.3f);
+    const auto before = snapshotOf (p);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    auto& extra = p.getExtraState();
+    EXPECT_EQ (extra.getIntAttribute ("side_count", -1), 0);
+    EXPECT_TRUE (extra.getStringAttribute ("audio_slots_v1").isNotEmpty());
+    EXPECT_TRUE (extra.getStringAttribute ("levels_slots_v1").isNotEmpty());
+    EXPECT_EQ (extra.getChildByName ("disc_sides"), nullptr);
+
+    Processor fresh;
+    prepare (fresh);
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectSame (before, snapshotOf (fresh));
+    EXPECT_EQ (storedSlots (fresh, 0), 20);
+
+    // Back to sides: the implicit side's blobs leave the element.
+    fresh.setItem (LatheCommand::addSide, 0.0);
+    fresh.getStateInformation (chunk);
+    EXPECT_FALSE (fresh.getExtraState().hasAttribute ("audio_slots_v1"));
+    EXPECT_NE (fresh.getExtraState().getChildByName ("disc_sides"), nullptr);
+}
+
+TEST_F (DiscSides, WritingTwiceReplacesTheSideList)
+{
+    Processor p;
+    makeTwoSides (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    p.getStateInformation (chunk);
+    int lists = 0;
+    for (auto* child : p.getExtraState().getChildIterator())
+        lists += child->getTagName() == "disc_sides" ? 1 : 0;
+    EXPECT_EQ (lists, 1);
+    const auto* list = p.getExtraState().getChildByName ("disc_sides");
+    ASSERT_NE (list, nullptr);
+    EXPECT_EQ (list->getNumChildElements(), 2);
+    EXPECT_EQ (list->getChildElement (1)->getIntAttribute ("ActiveDiscSide"), 1);
+    EXPECT_EQ (list->getChildElement (1)->getStringAttribute ("LandUM"), "45");
+    EXPECT_EQ (list->getChildElement (0)->getStringAttribute ("markers"), "0:00:10.000 0:03:20.000");
+}
+
+namespace
+{
+struct HostileCase
+{
+    const char* name;
+    std::function<void (juce::XmlElement&)> edit;
+    int expectedSides; // -1: not checked
+};
+
+juce::XmlElement& entry (juce::XmlElement& extra, int i) { return *extra.getChildByName ("disc_sides")->getChildElement (i); }
+
+class HostileState : public DiscSides, public ::testing::WithParamInterface<HostileCase>
+{
+};
+}
+
+TEST_P (HostileState, LeavesAWorkingInstance)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    measure (p, 0, 10, 0.2f);
+    const auto chunk = editedChunk (p, GetParam().edit);
+
+    Processor fresh;
+    prepare (fresh);
+    for (auto* target : { &p, &fresh })
+    {
+        target->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        if (GetParam().expectedSides >= 0)
+        {
+            EXPECT_EQ (target->getSideCount(), GetParam().expectedSides);
+        }
+        EXPECT_LE (target->getSideCount(), Processor::maxSideCount);
+        const int engineSides = target->getEngine().getGrooveSimulator().getSideCount();
+        EXPECT_EQ (engineSides, std::max (1, target->getSideCount()));
+        EXPECT_EQ (target->getEngine().getSideLevelHistoryCount(), engineSides);
+        EXPECT_TRUE (target->isInNoSidesMode() ? target->getActiveSide() == 0
+                                               : juce::isPositiveAndBelow (target->getActiveSide(), target->getSideCount()));
+        EXPECT_GE (target->getSeed(), 0);
+        EXPECT_LE (target->getProjectName().length(), 256);
+        for (const auto& side : target->getSides())
+        {
+            EXPECT_TRUE (std::isfinite (side.begin) && std::isfinite (side.end));
+            EXPECT_LE (side.begin, side.end);
+            EXPECT_LE (side.end, Processor::maxProjectSeconds);
+        }
+
+        // Still works: plays, answers, saves and takes commands.
+        processSilence (*target);
+        for (int item = 0; item < LatheDataItem::numItems; ++item)
+            target->getItem (item);
+        target->setItem (LatheCommand::addSide, 100.0);
+        target->setItem (LatheCommand::selectSide, 0);
+        juce::MemoryBlock again;
+        target->getStateInformation (again);
+        EXPECT_GT (again.getSize(), 8u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, HostileState,
+    ::testing::Values (
+        HostileCase { "HugeSideCount", [] (juce::XmlElement& e) { e.setAttribute ("side_count", 2000000000); }, VekSulcatoCvAudioProcessor::maxSideCount },
+        HostileCase { "NegativeSideCount", [] (juce::XmlElement& e) { e.setAttribute ("side_count", -4); }, 0 },
+        HostileCase { "TextSideCount", [] (juce::XmlElement& e) { e.setAttribute ("side_count", "lots"); }, 0 },
+        HostileCase { "EntryIndexOutOfRange",
+                      [] (juce::XmlElement& e) { entry (e, 0).setAttribute ("ActiveDiscSide", 7); entry (e, 1).setAttribute ("ActiveDiscSide", -1); }, 2 },
+        HostileCase { "SelectedSideNegative", [] (juce::XmlElement& e) { e.setAttribute ("side_selected", -3); }, 2 },
+        HostileCase { "SelectedSideHuge", [] (juce::XmlElement& e) { e.setAttribute ("side_selected", 99999); }, 2 },
+        HostileCase { "TruncatedLevelBlob",
+                      [] (juce::XmlElement& e) {
+                          auto text = entry (e, 0).getStringAttribute ("audio_slots_v1");
+                          entry (e, 0).setAttribute ("audio_slots_v1", text.substring (0, text.length() / 2));
+                      }, 2 },
+        HostileCase { "BlobDeclaringGigabytes",
+                      [] (juce::XmlElement& e) {
+                          entry (e, 0).setAttribute ("audio_slots_v1", "2000000000.abcd");
+                          entry (e, 1).setAttribute ("levels_slots_v1", "-5.abcd");
+                      }, 2 },
+        HostileCase { "BlobGarbage",
+                      [] (juce::XmlElement& e) {
+                          entry (e, 0).setAttribute ("audio_slots_v1", "not a blob");
+                          entry (e, 1).setAttribute ("levels_slots_v1", "12.\x01\x02");
+                      }, 2 },
+        HostileCase { "GarbageTimesAndValues",
+                      [] (juce::XmlElement& e) {
+                          entry (e, 0).setAttribute ("project_begin_time_sec", "banana");
+                          entry (e, 0).setAttribute ("project_end_time_sec", "99999999:00:00.000");
+                          entry (e, 1).setAttribute ("project_begin_time_sec", "-5:00:00.000");
+                          entry (e, 1).setAttribute ("markers", "x y 1:2:3.4 nan");
+                          entry (e, 1).setAttribute ("InitialGrooveWidthUM", "wide");
+                          entry (e, 1).setAttribute ("DiscSpeedRPM", "1e300");
+                      }, 2 },
+        HostileCase { "GarbageSeedAndName",
+                      [] (juce::XmlElement& e) {
+                          e.setAttribute ("seed", "-99999999999");
+                          e.setAttribute ("projectName", juce::String::repeatedString ("name", 100000));
+                      }, 2 },
+        HostileCase { "SideListWithoutEntries", [] (juce::XmlElement& e) { e.getChildByName ("disc_sides")->deleteAllChildElements(); }, 2 },
+        HostileCase { "NoProductState", [] (juce::XmlElement& e) { e.removeAllAttributes(); e.deleteAllChildElements(); }, 0 }),
+    [] (const ::testing::TestParamInfo<HostileCase>& param) { return std::string (param.param.name); });
+
+TEST_F (DiscSides, AnUnreadableParameterTextGivesThatSideTheDefault)
+{
+    Processor p;
+    makeTwoSides (p);
+    setText (p, P::InitialGrooveWidthUM, "70");
+    const auto chunk = editedChunk (p, [] (juce::XmlElement& e) { entry (e, 1).setAttribute ("InitialGrooveWidthUM", "wide"); });
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto& width = p.getStateManager().getParameter (P::InitialGrooveWidthUM);
+    EXPECT_EQ (p.getSides()[1].getValue (P::InitialGrooveWidthUM), width.valueToNormalised (width.getDefault()));
+    EXPECT_EQ (p.getStateManager().getParameterText (P::InitialGrooveWidthUM), width.valueToText (width.getDefault()));
+}
+
+//==============================================================================
+namespace
+{
+class HandOver : public DiscSides
+{
+protected:
+    static std::unique_ptr<Processor> makeTwin (int seed, bool offline)
+    {
+        auto p = std::make_unique<Processor>();
+        p->setNonRealtime (offline);
+        prepare (*p);
+        p->setSeed (seed);
+        p->setItem (LatheCommand::projectSpan, span (0.0, 300.0));
+        p->configureSidePlanner ({}, 0);
+        p->setItem (LatheCommand::addSide, 400.0);
+        return p;
+    }
+};
+}
+
+TEST_F (HandOver, AnOfflineInstanceGivesEverySidesMeasurementsToItsLiveTwin)
+{
+    auto live = makeTwin (77, false);
+    processSilence (*live);
+    auto render = makeTwin (77, true);
+    processSilence (*render);
+    measure (*render, 0, 30, 0.4f);
+    measure (*render, 1, 8, 0.6f);
+    std::vector<juce::MemoryBlock> expectedLevels, expectedHistories;
+    render->collectSideBlobs (expectedLevels, expectedHistories);
+
+    render.reset();
+    std::vector<juce::MemoryBlock> levels, histories;
+    live->collectSideBlobs (levels, histories);
+    ASSERT_EQ (levels.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE (levels[i] == expectedLevels[i]) << i;
+        EXPECT_TRUE (histories[i] == expectedHistories[i]) << i;
+    }
+    EXPECT_EQ (storedSlots (*live, 0), 30);
+}
+
+TEST_F (HandOver, OnlyTheFirstMatchingInstanceInRegistryOrderReceives)
+{
+    auto a = makeTwin (5, false);
+    auto b = makeTwin (5, false);
+    auto other = makeTwin (6, false); // another seed: another disc
+    auto render = makeTwin (5, true);
+    processSilence (*render);
+    measure (*render, 0, 15, 0.4f);
+
+    auto* first = a.get() < b.get() ? a.get() : b.get();
+    auto* second = first == a.get() ? b.get() : a.get();
+    EXPECT_TRUE (render->syncDiscToOtherInstances());
+    EXPECT_EQ (storedSlots (*first, 0), 15);
+    EXPECT_EQ (storedSlots (*second, 0), 0);
+    EXPECT_EQ (storedSlots (*other, 0), 0);
+
+    // Different side ranges: no twin.
+    other->setSeed (5);
+    other->setItem (LatheCommand::projectSpan, span (0.0, 301.0));
+    a.reset();
+    b.reset();
+    EXPECT_FALSE (render->syncDiscToOtherInstances());
+}
+
+TEST_F (HandOver, InstancesThatPlayedLiveOrNeverRenderedHandNothingOver)
+{
+    auto live = makeTwin (9, false);
+    measure (*live, 0, 25, 0.4f);
+
+    {
+        auto idle = makeTwin (9, true); // created for a render that never came
+        EXPECT_FALSE (idle->isOfflineOnlyInstance());
+    }
+    EXPECT_EQ (storedSlots (*live, 0), 25);
+
+    {
+        auto mixed = makeTwin (9, true);
+        processSilence (*mixed);
+        mixed->setNonRealtime (false);
+        processSilence (*mixed);
+        EXPECT_FALSE (mixed->isOfflineOnlyInstance());
+    }
+    EXPECT_EQ (storedSlots (*live, 0), 25);
+}
+
