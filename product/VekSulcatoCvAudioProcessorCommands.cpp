@@ -197,10 +197,7 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
             return parameterBool (P::LatheActive) ? groove.getPreviewFill() : 1.0;
 
         case LatheDataItem::grooveHistorySeconds:
-        {
-            auto& buffer = groove.getGrooveBuffer();
-            return buffer.getSampleRate() > 0.0 ? (double) buffer.getFill() / buffer.getSampleRate() : 0.0;
-        }
+            return engine.getGrooveHistorySeconds();
 
         case LatheDataItem::sideSpans:
         {

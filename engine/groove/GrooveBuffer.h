@@ -103,8 +103,6 @@ public:
         audio thread's pushes by a block. */
     double getFilledSeconds() const noexcept { return rate > 0.0 ? (double) fill / rate : 0.0; }
     double getSampleRate() const noexcept { return rate; }
-    /** Records held; read it while the audio thread is not pushing (under the processor lock). */
-    std::uint64_t getFill() const noexcept { return fill; }
 
     /** Records the ring holds at the current rate (0 while not recording). */
     std::uint64_t getCapacity() const noexcept;
