@@ -219,6 +219,9 @@ bool LatheEngine::followsHostTimeline() const noexcept
 void LatheEngine::updateDelays() noexcept
 {
     playbackLookahead = currentPlaybackLookahead();
+    // A variable-pitch groove is played back from the simulator's look-ahead rings, which hold whatever
+    // was cut before the lathe was last switched off: they must refill before the lathe fades in.
+    latheWarmup.setLength (grooveLatency + playbackLookahead);
     compensationDelay.setDelay (grooveLatency + limiterLatency + playbackLookahead);
     bypassLookaheadDelay.setDelay (playbackLookahead / factor);
 }

@@ -15,8 +15,14 @@
 class StageWarmup
 {
 public:
-    /** Frames of input the stage needs before its output is valid (its latency). */
-    void setLength (std::uint32_t frames) noexcept { length = frames; }
+    /** Frames of input the stage needs before its output is valid (its latency). A warm-up that is armed
+        or running restarts with the new length. */
+    void setLength (std::uint32_t frames) noexcept
+    {
+        length = frames;
+        if (remaining > 0)
+            remaining = frames;
+    }
     std::uint32_t getLength() const noexcept { return length; }
 
     /** After prepare or reset, when the stage's state and its dry path start empty together: a stage that

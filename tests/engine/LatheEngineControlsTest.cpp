@@ -357,3 +357,39 @@ TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
     EXPECT_EQ (engine.getGrooveHistorySeconds(), 0.0);
     engine.setGrooveRecording (false);
 }
+
+TEST (LatheEngineControlsTest, SwitchingTheLatheOnAgainPlaysNothingCutBeforeItWasOff)
+{
+    const double rate = 44100.0;
+    LatheEngine engine;
+    Switches s;
+    s.lathe = true;
+    s.pickupType = 3;
+    start (engine, 0, rate, s, 1, 33.333333333333336, 0.0625);
+    engine.setWearSettings (false, 0.0);
+    engine.setDustSettings (false, 0.0, 0.0, 1.0);
+    engine.setNoiseSettings (false, 1.0);
+
+    // A tone while the lathe is on, then silence from before the lathe comes back on.
+    Signal in = sine (300.0, rate, 32 * 900, 0.5);
+    std::fill (in.left.begin() + 12000, in.left.end(), 0.0);
+    std::fill (in.right.begin() + 12000, in.right.end(), 0.0);
+
+    Signal out;
+    for (size_t pos = 0; pos < in.size(); pos += 3200)
+    {
+        if (pos == 6400)
+            engine.setLatheActive (false);
+        if (pos == 16000)
+            engine.setLatheActive (true);
+
+        const auto part = run (engine, slice (in, pos, std::min (in.size(), pos + 3200)), 32, (std::int64_t) pos);
+        out.left.insert (out.left.end(), part.left.begin(), part.left.end());
+    }
+
+    double after = 0.0;
+    for (size_t i = 16000 + engine.getLatencySamples(); i < out.left.size(); ++i)
+        after = std::max (after, std::abs (out.left[i]));
+    // The replayed tone would come back near 0.5; what remains is the decay of the playback filters.
+    EXPECT_LT (after, 0.02);
+}
