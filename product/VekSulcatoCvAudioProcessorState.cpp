@@ -199,7 +199,7 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
                 && std::isfinite (normalised))
                 side.setValue (index, juce::jlimit (0.0f, 1.0f, normalised));
             else
-                side.setValue (index, parameter.valueToNormalised (parameter.getDefault()));
+                side.initParameterFromDefault (index, state.getParamManager());
         }
         for (const auto& name : propertyNames)
             side.setTimelineProperty (name, entry->getStringAttribute (name));
@@ -270,7 +270,10 @@ bool VekSulcatoCvAudioProcessor::sharesDiscWith (VekSulcatoCvAudioProcessor& oth
 
 bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
 {
+    // Registry, then the processors' callback locks (this one first), then the receiver's model lock: both
+    // audio threads stay out while the levels move.
     const juce::ScopedLock registry (getLiveInstancesLock());
+    const juce::ScopedLock own (getCallbackLock());
 
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
     bool collected = false;

@@ -185,3 +185,48 @@ TEST_F (DiscSides, VerticalClampIsOneFormulaLiveAfterASwitchAndAfterARestore)
     EXPECT_DOUBLE_EQ (planner (p, 0).getClamps().vertical, expected);
     EXPECT_DOUBLE_EQ (planner (p, 1).getClamps().vertical, expected);
 }
+
+namespace
+{
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    double seconds = 0.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSeconds (seconds);
+        info.setTimeInSamples ((juce::int64) (seconds * 48000.0));
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+}
+
+TEST_F (DiscSides, ASwitchByThePlayHeadNeverStoresOneSidesTimelineIntoAnother)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    p.setItem (LatheCommand::selectSide, 0);
+    setText (p, P::HostPlayHeadSync, "On");
+
+    FixedPlayHead head;
+    head.seconds = 750.0;
+    p.setPlayHead (&head);
+    processSilence (p);
+    EXPECT_EQ (p.getActiveSide(), 1);
+
+    // The properties still hold side 0's timeline; saving keeps each span with its side and brings
+    // side 1's timeline into the properties.
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    p.setPlayHead (nullptr);
+    EXPECT_DOUBLE_EQ (p.getSides()[0].begin, 0.0);
+    EXPECT_DOUBLE_EQ (p.getSides()[0].end, 600.0);
+    EXPECT_EQ (p.getSides()[0].markers, (MarkerSet { 10.0, 200.0 }));
+    EXPECT_DOUBLE_EQ (p.getSides()[1].begin, 700.0);
+    EXPECT_DOUBLE_EQ (p.getSides()[1].end, 900.0);
+    EXPECT_TRUE (p.getSides()[1].markers.isEmpty());
+    EXPECT_EQ (p.getStateManager().getProperty (P::projectBeginProperty), "0:11:40.000");
+    EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 1);
+}
