@@ -167,13 +167,19 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
     }
 
     noSidesMode = false;
+    // A side the state names but gives no entry for starts from the parameter defaults (all-zero values
+    // would be a disc of every parameter's minimum).
+    auto& state = getStateManager();
     sides.assign ((size_t) count, DiscSide {});
     for (auto& side : sides)
+    {
         side.values.assign ((size_t) P::numParameters, 0.0f);
+        for (int index : ProductParameters::perSideParameterIndexes)
+            side.initParameterFromDefault (index, state.getParamManager());
+    }
     levelBlobs.assign ((size_t) count, {});
     historyBlobs.assign ((size_t) count, {});
 
-    auto& state = getStateManager();
     std::vector<juce::String> propertyNames;
     {
         const juce::ScopedLock sl (state.getLock());

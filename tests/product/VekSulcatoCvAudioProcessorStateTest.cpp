@@ -267,6 +267,19 @@ INSTANTIATE_TEST_SUITE_P (
         HostileCase { "NoProductState", [] (juce::XmlElement& e) { e.removeAllAttributes(); e.deleteAllChildElements(); }, 0 }),
     [] (const ::testing::TestParamInfo<HostileCase>& param) { return std::string (param.param.name); });
 
+TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
+{
+    Processor p;
+    makeTwoSides (p);
+    const auto chunk = editedChunk (p, [] (juce::XmlElement& e) { e.setAttribute ("side_count", 3); });
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_EQ (p.getSideCount(), 3);
+    const auto& land = p.getStateManager().getParameter (P::LandUM);
+    EXPECT_EQ (p.getSides()[2].getValue (P::LandUM), land.valueToNormalised (land.getDefault()));
+    EXPECT_DOUBLE_EQ (p.getSides()[2].end, 0.0);
+    EXPECT_EQ (land.valueToText (land.normalisedToValue (p.getSides()[1].getValue (P::LandUM))), "45");
+}
+
 TEST_F (DiscSides, AnUnreadableParameterTextGivesThatSideTheDefault)
 {
     Processor p;
