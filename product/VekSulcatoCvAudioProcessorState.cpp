@@ -7,6 +7,8 @@
 // lock, so the audio and refresh threads only ever see a complete set of sides.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include "framework/StateChunk.h"
+
 #include <set>
 
 namespace
@@ -239,8 +241,13 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
+    // what they measured since the last save, stay (rebuilding them from the element of the last save
+    // would lose that). The chunk's values, if any, are then the active side's live values.
+    const auto root = StateChunk::read (data, sizeInBytes, stateRootTag);
     QuorvaneLabsAudioProcessor::setStateInformation (data, sizeInBytes);
 
+    if (root != nullptr && root->getChildByName ("param") != nullptr)
     {
         const juce::ScopedLock cl (getCallbackLock());
         const juce::ScopedLock ml (getModelLock());

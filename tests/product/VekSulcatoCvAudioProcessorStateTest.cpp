@@ -267,6 +267,34 @@ INSTANTIATE_TEST_SUITE_P (
         HostileCase { "NoProductState", [] (juce::XmlElement& e) { e.removeAllAttributes(); e.deleteAllChildElements(); }, 0 }),
     [] (const ::testing::TestParamInfo<HostileCase>& param) { return std::string (param.param.name); });
 
+TEST_F (DiscSides, DataThatIsNoStateKeepsTheSidesAndWhatTheyMeasuredSinceTheLastSave)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    p.setItem (LatheCommand::addSide, 3000.0);
+    measure (p, 0, 33, 0.2f);
+    const auto before = snapshotOf (p);
+
+    const char garbage[] = "VC2!\xff\xff\xff\x7fnot xml";
+    p.setStateInformation (garbage, (int) sizeof (garbage));
+    p.setStateInformation (chunk.getData(), 8); // a header without text
+    p.setStateInformation (nullptr, 0);
+    expectSame (before, snapshotOf (p));
+
+    // A chunk of ours without the product element: the values apply, the sides stay.
+    juce::XmlElement root (QuorvaneLabsAudioProcessor::stateRootTag);
+    root.setAttribute ("LandUM", "25");
+    juce::MemoryBlock bare;
+    juce::AudioProcessor::copyXmlToBinary (root, bare);
+    p.setStateInformation (bare.getData(), (int) bare.getSize());
+    EXPECT_EQ (p.getSideCount(), 3);
+    EXPECT_EQ (storedSlots (p, 0), 33);
+    EXPECT_EQ (text (p, P::LandUM), "25");
+}
+
 TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
 {
     Processor p;
