@@ -15,7 +15,7 @@ enum : int
     storeSide, ///< stores the live values and timeline into the active side
     clearLevels, ///< clears the active side's measured levels and level history
     clearFedMarks, ///< starts a new measuring pass (measured levels stay)
-    analyseFile, ///< String path: analyse an audio file (not available yet: ignored)
+    analyseFile, ///< String full path: analyse an audio file into the active side (ignored while one runs)
     reseed, ///< a new random seed
     restartGroove, ///< restarts the free-running groove
     clearGrooveHistory, ///< empties the groove history

@@ -63,6 +63,8 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
 
 VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
 {
+    // An analysis still reading stops within one block and hands nothing to a processor going away.
+    stopAnalysis();
     leaveDiscRegistry();
     // A host's offline-render instance gives what it measured to the live twin it rendered for.
     if (isOfflineOnlyInstance())

@@ -2,9 +2,11 @@
 
 #include "engine/LatheEngine.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
+#include "product/AnalyserThread.h"
 #include "product/AudioBlockPath.h"
 #include "product/AutomatedPlayhead.h"
 #include "product/ProductParameters.h"
+#include "product/SideStatistics.h"
 #include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/DiscSide.h"
 
@@ -126,6 +128,35 @@ public:
     const juce::String& getProjectName() const noexcept { return projectName; }
 
     //==============================================================================
+    // Offline analysis of an audio file and the side statistics (VekSulcatoCvAudioProcessorAnalysis.cpp).
+    // Message thread.
+
+    /** Starts measuring an audio file into the active side on the thread "analyzer": its level slots and
+        level history, and a span of the file's length from the side's begin. Fails, changing nothing,
+        while an analysis runs, and for a file that cannot be read or is longer than the longest side. */
+    juce::Result analyseFile (const juce::File& file);
+
+    enum class AnalysisState
+    {
+        idle,      ///< no analysis was started
+        running,
+        finished,  ///< the levels are the active side's
+        cancelled, ///< stopped before the end: the side was left as it was
+        failed     ///< the file could not be read to the end: the side was left as it was
+    };
+    AnalysisState getAnalysisState() const noexcept;
+    /** Waits up to timeoutMs for the running analysis to end; returns the state then. */
+    AnalysisState waitForAnalysis (int timeoutMs);
+    /** Stops a running analysis (within one block); it hands nothing over. */
+    void stopAnalysis();
+
+    /** The statistics of one side (the live values and timeline for the active side, and for the one
+        implicit side in no-sides mode), from a model computed now from the side's latest levels. */
+    SideStatistics buildSideStatistics (int sideIndex);
+    /** One dictionary per side in side order; exactly one, without "disc_side", in no-sides mode. */
+    std::vector<SideStatistics> getSideStatistics();
+
+    //==============================================================================
     // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). Called with the callback lock
     // held; getItem also on the audio thread between sub-blocks.
     juce::var getItem (int index) override;
@@ -182,6 +213,7 @@ private:
     void loadActiveSideValues();
     void setProjectSpanCommand (const juce::var& span);
     void enterDiscRegistry();
+    void takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds);
     void leaveDiscRegistry();
     bool isOnAudioThread() const noexcept { return insideAudioCallback; }
 
@@ -230,6 +262,7 @@ private:
     int timelineSide = 0; // the side whose timeline the state manager's properties hold
     std::atomic<bool> processedOfflineBlock { false };
     CoarsePlacementModel::Ptr lastSentModel;
+    std::unique_ptr<AnalyserThread> analyser; // the running or last analysis
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VekSulcatoCvAudioProcessor)
 };

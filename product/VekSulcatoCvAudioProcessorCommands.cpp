@@ -92,8 +92,14 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         }
 
         case LatheCommand::analyseFile:
-            // Offline analysis of a file is not part of this product yet: the command changes nothing.
+        {
+            // Only a full path names a file: a relative one would depend on the host's working folder.
+            // Refusals (busy, unreadable, too long) change nothing; the editor reads the analysis state.
+            const auto path = value.toString();
+            if (value.isString() && juce::File::isAbsolutePath (path))
+                analyseFile (juce::File (path));
             break;
+        }
 
         case LatheCommand::reseed:
             reseed();

@@ -1,0 +1,109 @@
+#include "product/AnalyserThread.h"
+
+#include "engine/groove/SideLevelHistory.h"
+#include "product/disc/SidePlanner.h"
+
+#include <cmath>
+
+AnalyserThread::AnalyserThread (std::unique_ptr<juce::AudioFormatReader> r, const Setup& s, HandOver h)
+    : juce::Thread ("analyzer"),
+      reader (std::move (r)),
+      setup (s),
+      handOver (std::move (h)),
+      length (reader != nullptr ? std::max<std::int64_t> (0, reader->lengthInSamples) : 0)
+{
+    jassert (reader != nullptr);
+}
+
+AnalyserThread::~AnalyserThread()
+{
+    stopThread (30000);
+}
+
+double AnalyserThread::getMaximumSeconds() noexcept
+{
+    return (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond;
+}
+
+juce::String AnalyserThread::checkReader (const juce::AudioFormatReader& r)
+{
+    if (! (std::isfinite (r.sampleRate) && r.sampleRate >= 1000.0 && r.sampleRate <= 1.0e6))
+        return "the file has no usable sample rate (" + juce::String (r.sampleRate) + " Hz)";
+    if (r.lengthInSamples < 0)
+        return "the file reports a negative length";
+    if ((double) r.lengthInSamples / r.sampleRate > getMaximumSeconds())
+        return "the file is longer than the longest disc side (" + juce::String ((int) getMaximumSeconds() / 60) + " minutes)";
+    return {};
+}
+
+void AnalyserThread::run()
+{
+    if (reader == nullptr || checkReader (*reader).isNotEmpty())
+    {
+        state = State::failed;
+        return;
+    }
+
+    const double rate = reader->sampleRate;
+
+    // A planner of our own that never computes a model: only its level slots are wanted.
+    auto planner = std::make_unique<SidePlanner>();
+    planner->offline = true;
+    planner->setTimeline (0, length, setup.rpm, setup.lookaheadRevolutions, rate);
+    planner->setSettings (setup.settings);
+
+    auto history = std::make_unique<SideLevelHistory>();
+    history->setSampleRate (rate);
+    history->resize (0, (double) length / rate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    std::int64_t position = 0;
+    while (position < length)
+    {
+        if (threadShouldExit())
+        {
+            state = State::cancelled;
+            return;
+        }
+
+        const int n = (int) std::min<std::int64_t> (blockSize, length - position);
+        buffer.clear();
+        // A mono file is duplicated into the right channel by the reader.
+        if (! reader->read (&buffer, 0, n, position, true, true))
+        {
+            state = State::failed;
+            return;
+        }
+
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getReadPointer (1);
+        for (int i = 0; i < n; ++i)
+        {
+            // Like the engine, a non-finite sample counts as silence rather than ending the slot.
+            const double l = std::isfinite (left[i]) ? (double) left[i] : 0.0;
+            const double r = std::isfinite (right[i]) ? (double) right[i] : 0.0;
+            planner->feed (l, r, position + i);
+            history->recordFrame (l, r, position + i);
+        }
+
+        position += n;
+        framesRead = position;
+    }
+
+    // Asked to exit while the last block was read: the processor is going away, leave it alone.
+    if (threadShouldExit())
+    {
+        state = State::cancelled;
+        return;
+    }
+
+    const auto levelSlots = planner->saveFloats();
+    const auto levelHistory = history->saveFloats();
+    planner.reset();
+    history.reset();
+
+    if (handOver)
+        handOver (levelSlots, levelHistory, (double) length / rate);
+    state = State::finished;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "product/disc/PlannerSettings.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+/** Measures an audio file offline for the active disc side: the level slots the side's coarse model is
+    computed from (1/195 s each) and the side's level history (3 s slots of peak and mean square), without
+    playing the file through the engine.
+
+    The thread "analyzer" reads the file in blocks of 4096 frames into a private planner and level history
+    and, when the whole file was read, gives the two blobs and the file's duration to the hand-over
+    function, which the processor runs under its callback lock. A thread asked to exit (the processor is
+    being destroyed) stops after the current block and hands nothing over; a read error hands nothing
+    over either. In both cases the side is left exactly as it was.
+
+    Construct on the message thread (it takes the settings the planner needs there); the thread reads
+    only its own objects, so nothing it does touches the live planners. */
+class AnalyserThread : public juce::Thread
+{
+public:
+    static constexpr int blockSize = 4096;
+
+    enum class State : int
+    {
+        running,   ///< started, reading the file
+        finished,  ///< the file was read and its levels handed over
+        cancelled, ///< asked to exit before the end: nothing was handed over
+        failed     ///< reading the file failed: nothing was handed over
+    };
+
+    /** What the analyser hands over: the level-slot blob (LevelSlotStore::saveFloats), the level-history
+        blob (SideLevelHistory::saveFloats) and the file's duration in seconds. Runs on the analyser thread. */
+    using HandOver = std::function<void (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)>;
+
+    /** The side timeline's rpm and look-ahead revolutions, and the planner settings of the active side. */
+    struct Setup
+    {
+        PlannerSettings settings;
+        double rpm = 33.333333333333336;
+        double lookaheadRevolutions = 0.5;
+    };
+
+    /** reader: the file to read (owned from here on; must not be null). */
+    AnalyserThread (std::unique_ptr<juce::AudioFormatReader> reader, const Setup& setup, HandOver handOver);
+
+    /** Stops the thread (it ends within one block) before the reader goes. */
+    ~AnalyserThread() override;
+
+    void run() override;
+
+    State getState() const noexcept { return state.load(); }
+
+    /** Frames read so far and the file's length in frames (any thread). */
+    std::int64_t getFramesRead() const noexcept { return framesRead.load(); }
+    std::int64_t getLengthInFrames() const noexcept { return length; }
+
+    /** The longest file the analyser takes, in seconds: the longest side a planner holds. */
+    static double getMaximumSeconds() noexcept;
+
+    /** Why a reader cannot be analysed (empty when it can): no usable sample rate, a negative length, or
+        longer than getMaximumSeconds. */
+    static juce::String checkReader (const juce::AudioFormatReader& reader);
+
+private:
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    const Setup setup;
+    const HandOver handOver;
+    const std::int64_t length;
+    std::atomic<State> state { State::running };
+    std::atomic<std::int64_t> framesRead { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyserThread)
+};
