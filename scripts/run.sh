@@ -19,6 +19,7 @@ demo_dir="$build_dir/demo"
 mkdir -p "$demo_dir"
 "$build_dir/tools/sulcato-demo-programme" "$demo_dir/demo-programme.wav"
 "$build_dir/tools/sulcato-render" "$demo_dir/demo-programme.wav" "$demo_dir/demo-programme-cut.wav" \
-    --preset Default --set Quality=Precise
+    --preset Default --set Quality=Precise --report "$demo_dir/Sulcato Report.html"
 echo "Demo programme:            $demo_dir/demo-programme.wav"
 echo "Cut and played back (WAV): $demo_dir/demo-programme-cut.wav"
+echo "Disc report (HTML):        $demo_dir/Sulcato Report.html"

@@ -1,4 +1,6 @@
-// sulcato-render: renders an audio file through the plug-in's own processor, as a host renders offline.
+// sulcato-render: renders an audio file through the plug-in's own processor, as a host renders offline;
+// analyses a file into the disc side and writes the disc report.
+#include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
@@ -42,14 +44,21 @@ int main (int argc, char* argv[])
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto input = cwd.getChildFile (options.input);
     const auto output = cwd.getChildFile (options.output);
-    if (input == output)
+    const auto analysed = cwd.getChildFile (options.analyse);
+    const auto report = cwd.getChildFile (options.report);
+    if (options.renders() && input == output)
         return fail ("the output must not be the input file " + input.getFullPathName());
+    if (options.report.isNotEmpty())
+        for (const auto* file : { &input, &output, &analysed })
+            if (report == *file)
+                return fail ("the report must not overwrite " + report.getFullPathName());
 
     VekSulcatoCvAudioProcessor processor;
     RenderJob job (processor);
 
-    if (auto r = job.openInput (input); r.failed())
-        return fail (r.getErrorMessage());
+    if (options.renders())
+        if (auto r = job.openInput (input); r.failed())
+            return fail (r.getErrorMessage());
     if (options.preset.isNotEmpty())
         if (auto r = job.selectPreset (options.preset); r.failed())
             return fail (r.getErrorMessage());
@@ -60,17 +69,48 @@ int main (int argc, char* argv[])
     if (options.seed >= 0)
         processor.setSeed (options.seed);
 
-    // The active side spans the whole input, so no part of it falls outside the cut.
-    processor.setProjectSpan (0.0, job.getInputSeconds() + 0.001);
+    if (options.analyse.isNotEmpty())
+    {
+        if (auto r = processor.analyseFile (analysed); r.failed())
+            return fail (r.getErrorMessage());
+        if (processor.waitForAnalysis (-1) != VekSulcatoCvAudioProcessor::AnalysisState::finished)
+            return fail ("analysing " + analysed.getFullPathName() + " failed: the file could not be read to its end");
+        std::cout << "Analysed " << analysed.getFileName() << " into the disc side" << std::endl;
+    }
 
-    ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
-    const auto result = job.render (output, options.bitsPerSample, [&progress] (double f) { progress.update (f); });
-    progress.finish();
-    if (result.failed())
-        return fail (result.getErrorMessage());
+    if (options.renders())
+    {
+        // The active side spans the whole input, so no part of it falls outside the cut (an analysis sets
+        // the span itself).
+        if (options.analyse.isEmpty())
+            processor.setProjectSpan (0.0, job.getInputSeconds() + 0.001);
 
-    std::cout << "Rendered " << input.getFileName() << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
-              << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "
-              << output.getFullPathName() << std::endl;
+        // A pickup playing a variable-pitch groove hears it one look-ahead late; the reported latency
+        // leaves that out, so a host would play it late, but the whole file is wanted in place.
+        job.setExtraOutputDelay ([&processor] { return (int) processor.getEngine().getBypassLookaheadFrames(); });
+
+        ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
+        const auto result = job.render (output, options.bitsPerSample, [&progress] (double f) { progress.update (f); });
+        progress.finish();
+        if (result.failed())
+            return fail (result.getErrorMessage());
+
+        std::cout << "Rendered " << input.getFileName() << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
+                  << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "
+                  << output.getFullPathName() << std::endl;
+    }
+
+    if (options.report.isNotEmpty())
+    {
+        const auto html = writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
+                                               processor.getBoolValue (ProductParameters::FixedPitchMode));
+        if (! report.getParentDirectory().isDirectory())
+            return fail ("report folder does not exist: " + report.getParentDirectory().getFullPathName());
+        // Written in full or not at all.
+        juce::TemporaryFile temporary (report, juce::TemporaryFile::useHiddenFile);
+        if (! temporary.getFile().replaceWithText (html, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
+            return fail ("cannot write report " + report.getFullPathName());
+        std::cout << "Report: " << report.getFullPathName() << std::endl;
+    }
     return 0;
 }

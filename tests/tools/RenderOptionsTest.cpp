@@ -58,3 +58,19 @@ TEST (RenderOptions, MistakesAreNamed)
                     Case { "a b --seed 9999999", "--seed" }, Case { "a b --seed x", "--seed" } })
         EXPECT_TRUE (parseError (c.line).contains (c.named)) << c.line << ": " << parseError (c.line);
 }
+
+TEST (RenderOptions, AnalysisNeedsNoFilesToRender)
+{
+    const auto alone = parseOk ("--analyse side.flac --report=out.html");
+    EXPECT_EQ (alone.analyse, "side.flac");
+    EXPECT_EQ (alone.report, "out.html");
+    EXPECT_FALSE (alone.renders());
+
+    const auto both = parseOk ("in.wav out.wav --analyse=side.wav");
+    EXPECT_TRUE (both.renders());
+    EXPECT_EQ (both.analyse, "side.wav");
+
+    for (auto c : { "--analyse", "--analyse side.wav in.wav", "a b --report", "--report r.html" })
+        EXPECT_FALSE (parseError (c).isEmpty()) << c;
+    EXPECT_TRUE (RenderOptions::usage().contains ("--analyse FILE"));
+}

@@ -25,6 +25,20 @@ Run runTool (const juce::StringArray& args)
     return run;
 }
 
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    EXPECT_NE (reader, nullptr) << file.getFullPathName();
+    if (reader == nullptr)
+        return {};
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
 void writeTone (const juce::File& file, double rate, int channels, double seconds)
 {
     juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
@@ -108,4 +122,60 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
     const auto help = runTool ({ "--help" });
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.output.contains ("--set ID=VALUE"));
+}
+
+TEST_F (SulcatoRender, APickupRenderKeepsTheProgrammeInPlace)
+{
+    // A pickup hears a variable-pitch groove one look-ahead (0.9 s at 33 1/3) after the cut: the tool
+    // takes that out as well as the latency, so the render neither starts silent nor loses its end.
+    writeTone (input, 44100.0, 2, 4.0);
+    const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(), "--preset", "Default", "--set",
+                                "PickupType=Pickup: Hifi", "--set", "Quality=Eco", "--quiet", "--seed", "7" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    double rate = 0.0;
+    const auto audio = readWav (output, rate);
+    ASSERT_EQ (audio.getNumSamples(), (int) (4.0 * 44100.0));
+    const auto settled = (int) (0.2 * rate); // the stylus settles in the groove
+    EXPECT_GT (audio.getMagnitude (0, settled, (int) (0.1 * rate)), 0.02f);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() - (int) rate, (int) (0.1 * rate)), 0.02f);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples() - (int) (0.1 * rate), (int) (0.1 * rate)), 0.02f);
+}
+
+TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
+{
+    writeTone (input, 48000.0, 1, 6.0);
+    const auto report = folder.getChildFile ("Sulcato Report.html");
+
+    // Analysis alone: no INPUT or OUTPUT, nothing rendered.
+    const auto run = runTool ({ "--analyse", input.getFullPathName(), "--report", report.getFullPathName(), "--preset", "Default" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains (report.getFullPathName()));
+    EXPECT_FALSE (output.exists());
+    const auto html = report.loadFileAsString();
+    EXPECT_TRUE (html.startsWithIgnoreCase ("<!DOCTYPE html")) << html.substring (0, 80);
+    EXPECT_TRUE (html.contains ("00:06")) << "the side spans the analysed file";
+    EXPECT_TRUE (html.contains ("-12.0 dBFS")) << "the file's peak level";
+
+    // After a render the report describes what was cut.
+    const auto afterRender = folder.getChildFile ("render report.html");
+    ASSERT_EQ (runTool ({ input.getFullPathName(), output.getFullPathName(), "--report", afterRender.getFullPathName(), "-q" }).exitCode, 0);
+    EXPECT_TRUE (output.existsAsFile());
+    EXPECT_TRUE (afterRender.loadFileAsString().contains ("dBFS"));
+
+    struct Case { juce::StringArray args; const char* named; int exitCode; };
+    const Case cases[] {
+        { { "--analyse", folder.getChildFile ("missing.wav").getFullPathName() }, "missing.wav", 1 },
+        { { "--analyse", report.getFullPathName() }, "Sulcato Report.html", 1 },
+        { { "--analyse", input.getFullPathName(), "--report", input.getFullPathName() }, "must not overwrite", 1 },
+        { { "--analyse", input.getFullPathName(), "--report", folder.getChildFile ("no/such/folder/r.html").getFullPathName() }, "folder", 1 },
+        { { "--report", report.getFullPathName() }, "INPUT and an OUTPUT", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = runTool (c.args);
+        EXPECT_EQ (r.exitCode, c.exitCode) << c.args.joinIntoString (" ");
+        EXPECT_TRUE (r.output.contains (c.named)) << r.output;
+    }
+    EXPECT_EQ (report.loadFileAsString(), html) << "a failed run leaves the report alone";
 }

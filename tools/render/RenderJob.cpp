@@ -179,13 +179,15 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
     processor.setRateAndBufferSizeDetails (rate, maxBlockSize);
     processor.prepareToPlay (rate, maxBlockSize);
     renderedLatency = std::max (0, processor.getLatencySamples());
+    renderedExtraDelay = extraDelay ? std::max (0, extraDelay()) : 0;
+    const juce::int64 delay = (juce::int64) renderedLatency + renderedExtraDelay;
 
     const int bufferChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     juce::AudioBuffer<float> buffer (std::max (bufferChannels, channels), maxBlockSize);
     juce::MidiBuffer midi;
     juce::Random blockSizes (0x51ca70);
 
-    const juce::int64 total = length + renderedLatency;
+    const juce::int64 total = length + delay;
     juce::int64 done = 0;
     juce::Result result = juce::Result::ok();
 
@@ -211,9 +213,9 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
             processor.processBlock (block, midi);
         }
 
-        // The first `latency` frames are the processor's delay, not audio.
-        const juce::int64 skip = std::clamp<juce::int64> (renderedLatency - done, 0, n);
-        const int count = (int) std::min<juce::int64> (n - skip, length - std::max<juce::int64> (done - renderedLatency, 0));
+        // The first `delay` frames are the processor's delay, not audio.
+        const juce::int64 skip = std::clamp<juce::int64> (delay - done, 0, n);
+        const int count = (int) std::min<juce::int64> (n - skip, length - std::max<juce::int64> (done - delay, 0));
         if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
         {
             result = juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");

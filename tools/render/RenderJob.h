@@ -9,7 +9,8 @@
 /** Renders an audio file through a processor the way a host renders a project offline: the transport
     plays from sample 0, the processor is told it runs offline, block sizes vary between 32 and 4096
     frames (a fixed pseudo-random sequence, so renders are repeatable), and the processor's latency is
-    removed as a host's delay compensation would. The result is a WAV file at the input's rate, length
+    removed as a host's delay compensation would, together with any further output delay the processor
+    names (setExtraOutputDelay); silence is fed after the input so the end is not lost. The result is a WAV file at the input's rate, length
     and channel count.
 
     Nothing is left behind on failure: the output is written to a hidden temporary file next to it and
@@ -42,8 +43,14 @@ public:
         the fraction done after every block. */
     juce::Result render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress = {});
 
+    /** Frames by which the processor's output lags behind its reported latency, asked once the processor
+        is prepared for the render (a delay a host does not compensate, but a whole-file render must). */
+    void setExtraOutputDelay (std::function<int()> framesAfterPrepare) { extraDelay = std::move (framesAfterPrepare); }
+
     /** The latency the processor reported for the last render, in samples. */
     int getRenderedLatency() const noexcept { return renderedLatency; }
+    /** The extra output delay removed in the last render, in samples. */
+    int getRenderedExtraDelay() const noexcept { return renderedExtraDelay; }
 
 private:
     class PlayHead;
@@ -52,5 +59,7 @@ private:
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::File inputFile;
+    std::function<int()> extraDelay;
     int renderedLatency = 0;
+    int renderedExtraDelay = 0;
 };

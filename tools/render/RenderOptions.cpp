@@ -64,6 +64,28 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
             }
             result.preset = value.trim();
         }
+        else if (isOption (arg, "--analyse"))
+        {
+            if (! takeValue (args, i, "--analyse", value, error))
+                return false;
+            if (value.isEmpty())
+            {
+                error = "option --analyse needs an audio file";
+                return false;
+            }
+            result.analyse = value;
+        }
+        else if (isOption (arg, "--report"))
+        {
+            if (! takeValue (args, i, "--report", value, error))
+                return false;
+            if (value.isEmpty())
+            {
+                error = "option --report needs an HTML file to write";
+                return false;
+            }
+            result.report = value;
+        }
         else if (isOption (arg, "--set"))
         {
             if (! takeValue (args, i, "--set", value, error))
@@ -110,6 +132,10 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
     if (result.help)
         return true;
 
+    // Analysing alone fills the side without rendering anything.
+    if (positional.isEmpty() && result.analyse.isNotEmpty())
+        return true;
+
     if (positional.size() != 2)
     {
         error = positional.size() < 2 ? "needs an INPUT and an OUTPUT file" : "too many files: " + positional.joinIntoString (" ");
@@ -124,6 +150,7 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
 juce::String RenderOptions::usage()
 {
     return "Usage: sulcato-render INPUT OUTPUT [options]\n"
+           "       sulcato-render --analyse FILE [INPUT OUTPUT] [options]\n"
            "\n"
            "Renders an audio file through VEK Sulcato ZAN as a host would (transport playing from the start,\n"
            "block sizes varying between 32 and 4096 frames, offline) and writes a WAV file at the input's\n"
@@ -131,6 +158,7 @@ juce::String RenderOptions::usage()
            "\n"
            "INPUT   WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo\n"
            "OUTPUT  WAV file; written in full or not at all\n"
+           "        (INPUT and OUTPUT may be left out with --analyse: the side is then only analysed)\n"
            "\n"
            "Options:\n"
            "  --preset NAME|NUMBER  start from a preset (factory presets are numbered from 1, user presets\n"
@@ -138,6 +166,11 @@ juce::String RenderOptions::usage()
            "  --set ID=VALUE        set a parameter by its ID from a value text as the plug-in reads it,\n"
            "                        e.g. --set DiscSpeedRPM=45 --set Quality=Insane (after --preset,\n"
            "                        in the order given)\n"
+           "  --analyse FILE        measure FILE into the disc side without playing it, as the plug-in's\n"
+           "                        analyser does: the side spans FILE's length and its levels are FILE's;\n"
+           "                        a render that follows keeps that span\n"
+           "  --report PATH         write the disc report (HTML, as \"Sulcato Report.html\") of the side\n"
+           "                        after the render or the analysis\n"
            "  --bits 16|24|32       output sample format: 16 or 24 bit integer, 32 bit float (default)\n"
            "  --seed N              instance seed 0..9999998 (noise, crackle, component tolerances); the\n"
            "                        same seed and settings give the same render. Default: a new one\n"
