@@ -29,9 +29,9 @@ void TonearmModel::prepare (double tracingRate, double newRpm)
 
     const auto length = static_cast<size_t> (ringLengthFor (sampleRate));
     wallHistory.assign (length, 0.0);
-    scratch.assign (length, { 0.0, 0.0 });
     profile.assign (length, { 0.0, 0.0 });
     writePosition = 0;
+    windowStep = -1.0; // the window is worked out again for the new ring
 
     lowPass = designLowPassBiquad (462.0 / sampleRate, 0.7071067811865476);
     setRpm (newRpm);
@@ -161,11 +161,27 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
     const auto length = static_cast<int> (wallHistory.size());
     const int centre = length / 2;
     const double step = twoPi * r / samplesPerRevolution;
-    const int n = windowHalfLength (step);
+
+    // The window only changes with the step or the tip: below Quality 2 the step is fixed between
+    // geometry updates, so the ceil and the division are skipped on almost every sample.
+    if (step != windowStep || contactHalfLength != windowContactHalfLength || scanRadius != windowScanRadius)
+    {
+        windowStep = step;
+        windowContactHalfLength = contactHalfLength;
+        windowScanRadius = scanRadius;
+        windowHalf = windowHalfLength (step);
+    }
+
+    const int n = windowHalf;
+
+    // Ring index of window entry -n; entries run forward from there and wrap once at most.
+    int first = writePosition + centre - n;
+    if (first >= length)
+        first -= length;
 
     auto ringAt = [&] (int k) noexcept
     {
-        int index = writePosition + centre + k;
+        int index = first + n + k;
         if (index >= length)
             index -= length;
         return wallHistory[static_cast<size_t> (index)];
@@ -176,14 +192,12 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
 
     const bool wallA = side == 0;
     const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
-    double bestValue = std::numeric_limits<double>::infinity();
-    int bestK = -n;
+    const double* const ring = wallHistory.data();
+    const auto* const shape = profile.data() + centre;
 
-    for (int k = -n; k <= n; ++k)
+    // Lateral position x and tip height h where window entry k touches the wall w.
+    auto touch = [&] (int k, double w, double& x, double& h) noexcept
     {
-        const double w = ringAt (k);
-        double x, h;
-
         if (quality == 2)
         {
             const double u = k * step;
@@ -194,10 +208,22 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
         }
         else
         {
-            const auto& p = profile[static_cast<size_t> (centre + k)];
-            x = w + p.first;
-            h = p.second;
+            x = w + shape[k].first;
+            h = shape[k].second;
         }
+    };
+
+    double bestValue = std::numeric_limits<double>::infinity();
+    int bestK = -n;
+    int index = first;
+
+    for (int k = -n; k <= n; ++k)
+    {
+        double x, h;
+        touch (k, ring[index], x, h);
+
+        if (++index >= length)
+            index = 0;
 
         const double v = wallA ? -(x + h) : x - h;
 
@@ -206,14 +232,13 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
             bestValue = v;
             bestK = k;
         }
-
-        scratch[static_cast<size_t> (centre + k)] = { x, h };
     }
 
     auto contactPoint = [&] (int k) noexcept
     {
-        const auto& s = scratch[static_cast<size_t> (centre + k)];
-        return wallA ? s.first + s.second : s.first - s.second;
+        double x, h;
+        touch (k, ringAt (k), x, h);
+        return wallA ? x + h : x - h;
     };
 
     double t = contactPoint (bestK) + (wallA ? -tipHeight : tipHeight);

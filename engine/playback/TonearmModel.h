@@ -91,7 +91,10 @@ private:
     std::vector<double> wallHistory;
     int32_t writePosition = 0;
 
-    std::vector<std::pair<double, double>> scratch; // (wall term, profile term) per window entry
+    // The last window half length and what it was worked out from.
+    double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0;
+    int windowHalf = 0;
+
     std::vector<std::pair<double, double>> profile; // (lateral shear, tip height), indexed like the ring
     double profileRadius = 0.0;
 
