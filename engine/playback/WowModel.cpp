@@ -103,16 +103,15 @@ StereoFrame WowModel::readCubicInterpolated (const StereoFrame* r, int32_t lengt
 {
     const double whole = std::floor (offset);
     const double f = offset - whole;
-    auto at = [&] (int64_t k) noexcept
-    {
-        auto i = k % length;
-        if (i < 0)
-            i += length;
-        return r[i];
-    };
-
+    // One wrap of the first index; the other three follow it by steps of one (no division per point).
     const int64_t j = position + static_cast<int64_t> (whole);
-    const auto p0 = at (j), p1 = at (j + 1), pm = at (j - 1), p2 = at (j + 2);
+    int64_t im = (j - 1) % length;
+    if (im < 0)
+        im += length;
+
+    auto next = [length] (int64_t k) noexcept { return k + 1 >= length ? int64_t (0) : k + 1; };
+    const auto i0 = next (im), i1 = next (i0), i2 = next (i1);
+    const auto p0 = r[i0], p1 = r[i1], pm = r[im], p2 = r[i2];
     const auto m0 = (p1 - pm) * 0.5;
     const auto m1 = (p2 - p0) * 0.5;
     const auto d = p1 - p0;
