@@ -30,6 +30,7 @@ void TonearmModel::prepare (double tracingRate, double newRpm)
     const auto length = static_cast<size_t> (ringLengthFor (sampleRate));
     wallHistory.assign (length, 0.0);
     profile.assign (length, { 0.0, 0.0 });
+    windowValues.assign (length, 0.0);
     writePosition = 0;
     windowStep = -1.0; // the window is worked out again for the new ring
 
@@ -215,22 +216,57 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
 
     double bestValue = std::numeric_limits<double>::infinity();
     int bestK = -n;
-    int index = first;
 
-    for (int k = -n; k <= n; ++k)
+    if (quality == 2)
     {
-        double x, h;
-        touch (k, ring[index], x, h);
+        // Each entry's value first, over the (at most two) contiguous runs of the ring, so the square
+        // roots can run side by side; then the lowest one.
+        double* const values = windowValues.data();
+        const int total = 2 * n + 1;
+        const int firstRun = std::min (total, length - first);
 
-        if (++index >= length)
-            index = 0;
-
-        const double v = wallA ? -(x + h) : x - h;
-
-        if (v < bestValue)
+        auto fill = [&] (const double* walls, int k0, int count) noexcept
         {
-            bestValue = v;
-            bestK = k;
+            double* const out = values + (k0 + n);
+            for (int j = 0; j < count; ++j)
+            {
+                double x, h;
+                touch (k0 + j, walls[j], x, h);
+                out[j] = wallA ? -(x + h) : x - h;
+            }
+        };
+
+        fill (ring + first, -n, firstRun);
+        fill (ring, -n + firstRun, total - firstRun);
+
+        for (int j = 0; j < total; ++j)
+        {
+            if (values[j] < bestValue)
+            {
+                bestValue = values[j];
+                bestK = j - n;
+            }
+        }
+    }
+    else
+    {
+        int index = first;
+
+        for (int k = -n; k <= n; ++k)
+        {
+            double x, h;
+            touch (k, ring[index], x, h);
+
+            if (++index >= length)
+                index = 0;
+
+            const double v = wallA ? -(x + h) : x - h;
+
+            if (v < bestValue)
+            {
+                bestValue = v;
+                bestK = k;
+            }
         }
     }
 
