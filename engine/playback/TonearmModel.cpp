@@ -217,56 +217,32 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
     double bestValue = std::numeric_limits<double>::infinity();
     int bestK = -n;
 
-    if (quality == 2)
+    // Each entry's value first, over the (at most two) contiguous runs of the ring, so the entries
+    // (and the square roots at Quality 2) are worked out side by side; then the lowest one.
+    double* const values = windowValues.data();
+    const int total = 2 * n + 1;
+    const int firstRun = std::min (total, length - first);
+
+    auto fill = [&] (const double* walls, int k0, int count) noexcept
     {
-        // Each entry's value first, over the (at most two) contiguous runs of the ring, so the square
-        // roots can run side by side; then the lowest one.
-        double* const values = windowValues.data();
-        const int total = 2 * n + 1;
-        const int firstRun = std::min (total, length - first);
-
-        auto fill = [&] (const double* walls, int k0, int count) noexcept
-        {
-            double* const out = values + (k0 + n);
-            for (int j = 0; j < count; ++j)
-            {
-                double x, h;
-                touch (k0 + j, walls[j], x, h);
-                out[j] = wallA ? -(x + h) : x - h;
-            }
-        };
-
-        fill (ring + first, -n, firstRun);
-        fill (ring, -n + firstRun, total - firstRun);
-
-        for (int j = 0; j < total; ++j)
-        {
-            if (values[j] < bestValue)
-            {
-                bestValue = values[j];
-                bestK = j - n;
-            }
-        }
-    }
-    else
-    {
-        int index = first;
-
-        for (int k = -n; k <= n; ++k)
+        double* const out = values + (k0 + n);
+        for (int j = 0; j < count; ++j)
         {
             double x, h;
-            touch (k, ring[index], x, h);
+            touch (k0 + j, walls[j], x, h);
+            out[j] = wallA ? -(x + h) : x - h;
+        }
+    };
 
-            if (++index >= length)
-                index = 0;
+    fill (ring + first, -n, firstRun);
+    fill (ring, -n + firstRun, total - firstRun);
 
-            const double v = wallA ? -(x + h) : x - h;
-
-            if (v < bestValue)
-            {
-                bestValue = v;
-                bestK = k;
-            }
+    for (int j = 0; j < total; ++j)
+    {
+        if (values[j] < bestValue)
+        {
+            bestValue = values[j];
+            bestK = j - n;
         }
     }
 

@@ -94,7 +94,7 @@ private:
     // The last window half length and what it was worked out from.
     double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0;
     int windowHalf = 0;
-    std::vector<double> windowValues; // the traced value of each window entry at Quality 2
+    std::vector<double> windowValues; // the traced value of each window entry
 
     std::vector<std::pair<double, double>> profile; // (lateral shear, tip height), indexed like the ring
     double profileRadius = 0.0;
