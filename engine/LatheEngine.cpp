@@ -32,6 +32,31 @@ namespace
     {
         ramp.setLength (ramp.getLength());
     }
+
+    /** One switched stereo stage: its dry path is delayed by the stage's latency, and while the stage
+        warms up after being switched on the dry signal plays and the ramp waits. */
+    template <typename Stage>
+    void runSwitchedStage (StereoBlock& block, StereoDelayLine& dryDelay, SwitchRamp& ramp, StageWarmup& warmup,
+                           Stage&& process) noexcept
+    {
+        StereoBlock dry;
+        dry.copyFrom (block);
+        dryDelay.process (dry);
+
+        if (ramp.isFullyOff())
+        {
+            warmup.stopped();
+            block.copyFrom (dry);
+            return;
+        }
+
+        process (block);
+
+        if (warmup.holding (block.count))
+            block.copyFrom (dry);
+        else
+            ramp.process (dry, block);
+    }
 }
 
 LatheEngine::LatheEngine()
@@ -466,24 +491,8 @@ void LatheEngine::processPreprocessors (StereoBlock& block) noexcept
     for (int i = 0; i < n; ++i)
         block.frames[i] = { mid.samples[i] + side.samples[i], mid.samples[i] - side.samples[i] };
 
-    StereoBlock lowPassDry;
-    lowPassDry.copyFrom (block);
-    velocityLowPassDryDelay.process (lowPassDry);
-
-    if (! velocityLowPassRamp.isFullyOff())
-    {
-        velocityLowPass.process (block);
-
-        if (velocityLowPassWarmup.holding (n))
-            block.copyFrom (lowPassDry);
-        else
-            velocityLowPassRamp.process (lowPassDry, block);
-    }
-    else
-    {
-        velocityLowPassWarmup.stopped();
-        block.copyFrom (lowPassDry);
-    }
+    runSwitchedStage (block, velocityLowPassDryDelay, velocityLowPassRamp, velocityLowPassWarmup,
+                      [this] (StereoBlock& b) { velocityLowPass.process (b); });
 
     if (baseProcessorWarmup.holding (n))
         block.copyFrom (preDry);
@@ -508,24 +517,8 @@ void LatheEngine::processLatheStage (StereoBlock& block, std::int64_t position, 
     {
         grooveLimiters.process (block);
 
-        StereoBlock velocityDry;
-        velocityDry.copyFrom (block);
-        velocityLimiterDryDelay.process (velocityDry);
-
-        if (! velocityLimiterRamp.isFullyOff())
-        {
-            velocityLimiter.process (block);
-
-            if (velocityLimiterWarmup.holding (n))
-                block.copyFrom (velocityDry);
-            else
-                velocityLimiterRamp.process (velocityDry, block);
-        }
-        else
-        {
-            velocityLimiterWarmup.stopped();
-            block.copyFrom (velocityDry);
-        }
+        runSwitchedStage (block, velocityLimiterDryDelay, velocityLimiterRamp, velocityLimiterWarmup,
+                          [this] (StereoBlock& b) { velocityLimiter.process (b); });
 
         if (oversampledProcessorWarmup.holding (n))
             block.copyFrom (limiterDry);
