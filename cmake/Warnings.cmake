@@ -3,14 +3,15 @@
 add_library(sulcato_warnings INTERFACE)
 target_compile_options(sulcato_warnings INTERFACE
     -Wall -Wextra -Wpedantic
-    -Wshadow=local
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
     -Wnon-virtual-dtor
     -Woverloaded-virtual
     -Wcast-align
     -Wunused
     -Wimplicit-fallthrough
-    # JUCE headers included by our code trigger this one from inside juce::HeapBlock and friends.
-    -Wno-dangling-pointer
+    # JUCE headers included by our code trigger this one from inside juce::HeapBlock and friends
+    # (GCC 12 only; clang, used by the fuzz tree, has no such warning).
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
     # JUCE's headers use variadic macros with zero arguments.
     $<$<CXX_COMPILER_ID:Clang>:-Wno-gnu-zero-variadic-macro-arguments>)
 option(SULCATO_WERROR "Treat warnings in our own code as errors" ON)

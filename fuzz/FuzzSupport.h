@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+/** Helpers shared by the libFuzzer targets in this folder. */
+namespace fuzzsupport
+{
+    /** Points HOME at a fresh temporary folder for the rest of the process (removed at exit), so that a
+        target that reads or writes settings files never touches the real user's files. Call it from
+        LLVMFuzzerInitialize. Returns the folder. */
+    juce::File useTemporaryHome();
+
+    /** The input as a JUCE string, the way texts from outside reach the code: bytes read as UTF-8, which
+        need not be valid. */
+    juce::String toString (const uint8_t* data, size_t size);
+
+    /** Stops the fuzzer with a message when an invariant does not hold; libFuzzer records the input. */
+    void check (bool condition, const char* what);
+}
