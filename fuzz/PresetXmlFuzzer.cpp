@@ -1,0 +1,61 @@
+// Preset XML from outside: a preset collection or configuration file written elsewhere, and the one-line
+// state code a user pastes (one element whose attributes are parameter texts). Whatever the text, every
+// parameter ends with a finite value in range, and the state the code describes survives its own round trip.
+#include "framework/ParamManager.h"
+#include "fuzz/FuzzParameters.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace
+{
+std::unique_ptr<ParamManager> makeManager()
+{
+    auto manager = std::make_unique<ParamManager> (fuzzparameters::numKinds(), 3, 4);
+    for (int i = 0; i < fuzzparameters::numKinds(); ++i)
+        manager->setParameter (i, fuzzparameters::makeParameter ((uint8_t) i));
+    manager->setProperty ("seed", "1");
+    manager->setProperty ("projectName", "");
+    manager->initialisePresetSlots();
+    return manager;
+}
+
+void checkAllInRange (ParamManager& manager)
+{
+    for (int i = 0; i < manager.getCount(); ++i)
+        fuzzparameters::checkValueInRange (manager.getParameter (i));
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto element = juce::parseXML (fuzzsupport::toString (data, size));
+    if (element == nullptr)
+        return 0;
+
+    // As a collection (factory presets, the "presets" element of the configuration file).
+    auto manager = makeManager();
+    manager->loadPresetsXml (*element);
+    checkAllInRange (*manager);
+    for (int i = 0; i < 7; ++i)
+        if (manager->selectNextPreset())
+            checkAllInRange (*manager);
+    manager->loadUserPresets (*element, true);
+    checkAllInRange (*manager);
+
+    // As a pasted state code.
+    auto pasted = makeManager();
+    PresetSlot slot (pasted->getCount());
+    pasted->readPresetElement (slot, *element);
+    pasted->applyPreset (slot, true, true);
+    checkAllInRange (*pasted);
+
+    juce::XmlElement code ("VEKSulcatoZAN");
+    pasted->writeCurrentPresetXml (code);
+    auto again = makeManager();
+    PresetSlot slotAgain (again->getCount());
+    again->readPresetElement (slotAgain, code);
+    again->applyPreset (slotAgain, true, true);
+    for (int i = 0; i < pasted->getCount(); ++i)
+        fuzzsupport::check (pasted->getParameter (i).getText() == again->getParameter (i).getText(),
+                            "a copied state code pastes back unchanged");
+    return 0;
+}
