@@ -33,6 +33,9 @@ if(SULCATO_SANITIZE)
     # -O1 keeps stacks readable and compiles JUCE much faster than -O2; it comes after the build type's -O2
     # on the command line, so it wins.
     add_compile_options(-O1 -g)
+    # Code that must behave differently under a sanitizer runtime (the tests' allocation counter, which
+    # would replace the runtime's own malloc) asks this.
+    add_compile_definitions(SULCATO_SANITIZED=1)
 
     if(SULCATO_BUILD_FUZZERS)
         add_compile_options(-fsanitize=fuzzer-no-link)

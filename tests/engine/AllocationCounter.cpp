@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#if ! SULCATO_SANITIZED
+
 // Every heap allocation in this test binary (operator new, calloc-based aligned storage) reaches one of
 // these; they count on the calling thread and forward to glibc's own allocator.
 extern "C"
@@ -70,3 +72,13 @@ extern "C"
 ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationCount) { ++countingDepth; }
 ScopedAllocationCount::~ScopedAllocationCount() noexcept { --countingDepth; }
 std::size_t ScopedAllocationCount::get() const noexcept { return allocationCount - start; }
+
+#else
+
+// The sanitizer runtime owns malloc: a replacement here would run before the runtime has initialised
+// (ASan calls dlsym, and so calloc, while setting itself up) and bypass its checks afterwards.
+ScopedAllocationCount::ScopedAllocationCount() noexcept : start (0) {}
+ScopedAllocationCount::~ScopedAllocationCount() noexcept = default;
+std::size_t ScopedAllocationCount::get() const noexcept { return 0; }
+
+#endif

@@ -136,5 +136,8 @@ TEST (EllipticalFilter, RedesignAndKernelBuildDoNotAllocate)
         filter.design (90.0 / rate, slope);
         filter.buildPhaseKernel();
     }
+    // ASan and TSan replace malloc, so nothing is counted in those builds; the normal build checks it.
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
     EXPECT_EQ (allocations.get(), 0u);
 }

@@ -78,5 +78,8 @@ TEST (ExcursionHighPass, RedesignDoesNotAllocate)
     for (int index : { 4, 1, 3, 0, 2, 4 })
         hp.design (25.0 / 44100.0, index);
     hp.process (block);
+    // ASan and TSan replace malloc, so nothing is counted in those builds; the normal build checks it.
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
     EXPECT_EQ (allocations.get(), 0u);
 }
