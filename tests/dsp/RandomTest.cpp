@@ -3,8 +3,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
-#include <set>
-#include <thread>
 
 TEST (ToleranceRandom, FirstDrawFromSeedOne)
 {
@@ -40,9 +38,10 @@ TEST (ToleranceRandom, DeviationsLieBetweenATenthAndTheWholeTolerance)
     EXPECT_LT (a.getState(), 1ull << 48);
 }
 
-TEST (SeededRandom, SeedsFollowConstructionOrderAcrossThreads)
+TEST (SeededRandom, SeedsFollowConstructionOrder)
 {
-    // First use in this test process: the first seed is 1.
+    // First use in this test process: the first seed is 1 (seeds taken on several threads at once:
+    // SeededRandomThreadsTest.cpp).
     SeededRandom first, second;
     EXPECT_EQ (first.getSeed(), 1u);
     EXPECT_EQ (second.getSeed(), 2u);
@@ -51,17 +50,6 @@ TEST (SeededRandom, SeedsFollowConstructionOrderAcrossThreads)
     second.init (0.5);
     EXPECT_EQ (second.getSeed(), 3u);
     EXPECT_EQ (second.getAmount(), 0.5);
-
-    std::vector<std::uint32_t> seeds (4000);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([&seeds, t] {
-            for (int i = 0; i < 1000; ++i)
-                seeds[(size_t) (t * 1000 + i)] = SeededRandom().getSeed();
-        });
-    for (auto& t : threads)
-        t.join();
-    EXPECT_EQ (std::set<std::uint32_t> (seeds.begin(), seeds.end()).size(), seeds.size());
 }
 
 TEST (SeededRandom, DrawsAreThe31BitGenerator)

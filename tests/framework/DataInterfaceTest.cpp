@@ -1,33 +1,10 @@
 #include "framework/DataInterface.h"
+#include "tests/framework/DataInterfaceFakes.h"
 #include "tests/support/TestSupport.h"
-
-#include <thread>
 
 namespace
 {
-// Answers item i with i * 10 (item 7 never answers) and records commands.
-struct TestExchange : DataInterface
-{
-    explicit TestExchange (juce::CriticalSection& l) : DataInterface (l, {}) {}
-
-    juce::var getItem (int index) override
-    {
-        ++served[(size_t) index];
-        servedOnThread = std::this_thread::get_id();
-        return index == 7 ? juce::var() : juce::var (index * 10);
-    }
-
-    void setItem (int index, const juce::var& value) override
-    {
-        lastCommandIndex = index;
-        lastCommandValue = value;
-    }
-
-    std::array<std::atomic<int>, numItems> served {};
-    std::thread::id servedOnThread;
-    int lastCommandIndex = -1;
-    juce::var lastCommandValue;
-};
+using fakedata::TestExchange;
 
 struct QueueTransport : DataTransport
 {
@@ -92,71 +69,6 @@ TEST (DataInterface, CommandsAndFetchRunUnderTheLock)
     EXPECT_FALSE (exchange.fetchItem (7));
     EXPECT_FALSE (exchange.fetchItem (35));
     EXPECT_EQ (exchange.requestItem (-1), 0);
-}
-
-TEST (DataInterface, WhileTheAudioThreadHoldsTheLockItServesTheEditorsQueries)
-{
-    juce::CriticalSection lock;
-    TestExchange exchange (lock);
-    std::atomic<bool> stop { false }, holding { false };
-
-    // A host audio thread: holds the processor lock for whole blocks and offers service once per sub-block.
-    std::thread audio ([&] {
-        while (! stop)
-        {
-            const juce::ScopedLock sl (lock);
-            holding = true;
-            for (int sub = 0; sub < 16 && ! stop; ++sub)
-            {
-                exchange.processPendingFromAudioThread();
-                std::this_thread::sleep_for (std::chrono::microseconds (200));
-            }
-        }
-    });
-
-    while (! holding)
-        std::this_thread::yield();
-
-    int servedByAudio = 0;
-    for (int round = 0; round < 200; ++round)
-    {
-        exchange.requestItem (round % 6);
-        exchange.requestItem (30);
-        exchange.sendRequests();
-        exchange.pollReplies();
-        EXPECT_TRUE (exchange.isItemFresh (round % 6)) << round;
-        EXPECT_EQ ((int) exchange.getItemValue (30), 300);
-        EXPECT_FALSE (exchange.hasPendingRequests());
-        servedByAudio += exchange.servedOnThread != std::this_thread::get_id() ? 1 : 0;
-    }
-    stop = true;
-    audio.join();
-
-    EXPECT_GT (servedByAudio, 0);
-    EXPECT_EQ (exchange.served[30].load(), 200) << "every request answered exactly once";
-}
-
-TEST (DataInterface, WhenTheAudioThreadNeverServesTheEditorServesAfterTheBlockEnds)
-{
-    juce::CriticalSection lock;
-    TestExchange exchange (lock);
-    std::atomic<bool> holding { false };
-
-    std::thread audio ([&] {
-        const juce::ScopedLock sl (lock);
-        holding = true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // one long block, no sub-block service
-    });
-    while (! holding)
-        std::this_thread::yield();
-
-    exchange.requestItem (2);
-    exchange.pollReplies();
-    audio.join();
-
-    EXPECT_EQ ((int) exchange.getItemValue (2), 20);
-    EXPECT_EQ (exchange.served[2].load(), 1);
-    EXPECT_EQ (exchange.servedOnThread, std::this_thread::get_id());
 }
 
 TEST (DataInterface, RemoteMessagesAreCheckedBeforeTheyAreCarriedOut)

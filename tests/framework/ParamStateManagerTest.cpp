@@ -1,39 +1,11 @@
 // The state manager's configuration file: settings, snap specifications, user presets shared between
-// instances, corrupt files, restarts and the lock order under two threads.
+// instances, corrupt files and restarts (the lock order under two threads: ParamStateManagerThreadsTest.cpp).
 #include "framework/ParamStateManager.h"
 #include "framework/SettingsFiles.h"
+#include "tests/framework/StateFilesFixture.h"
 #include "tests/support/TestSupport.h"
 
-#include <thread>
-
-namespace
-{
-    const juce::String confName = "VEK Sulcato ZAN.conf";
-
-    std::unique_ptr<ParamManager> makeProduct()
-    {
-        auto m = std::make_unique<ParamManager> (3, 8, 20);
-        m->setParameter (0, std::make_unique<Parameter> ("Gain", "Gain", "dB", -10.0, 10.0, 0.0, 1));
-        m->setParameter (1, std::make_unique<Parameter> ("Width", "Width", "", 0.0, 100.0, 50.0, 0));
-        m->setParameter (2, std::make_unique<Parameter> ("Pitch", "Pitch", "", 0.0, 10.0, 0.0, 1));
-        m->setProperty ("markers", "");
-        m->initialisePresetSlots();
-        return m;
-    }
-
-    juce::File confFile() { return juce::File (settingsFilePath (confName)); }
-
-    struct StateFiles : ::testing::Test
-    {
-        void SetUp() override { clean(); }
-        void TearDown() override { clean(); }
-        static void clean()
-        {
-            ParamStateManager::releaseSharedConfiguration();
-            settingsFolder().deleteRecursively();
-        }
-    };
-}
+using namespace statefiles;
 
 TEST_F (StateFiles, SettingsAreCreatedOnFirstWriteAndSharedBetweenInstances)
 {
@@ -212,37 +184,6 @@ TEST_F (StateFiles, AccessorsAndSettersIgnoreBadIndexes)
 
     state.setSampleRate (48000.0);
     EXPECT_EQ (state.getSmoothers()[0].steps, 4800);
-}
-
-TEST_F (StateFiles, TwoThreadsRespectingTheLockOrderFinish)
-{
-    // Each thread works its own instance through every lock: instance, settings, presets file.
-    ParamStateManager first (makeProduct(), confName), second (makeProduct(), confName);
-    std::atomic<int> done { 0 };
-    const auto work = [&done] (ParamStateManager& state, int seed)
-    {
-        juce::String value;
-        for (int i = 0; i < 25; ++i)
-        {
-            state.setParameterNormalised (i % 3, (float) ((i * 7 + seed) % 10) / 10.0f);
-            state.setSetting ("stress" + juce::String (seed), "i", juce::String (i));
-            state.getSetting ("stress" + juce::String (1 - seed), "i", value);
-            if (i % 5 == 0)
-                state.saveUserPreset (8 + seed, "T" + juce::String (seed));
-            state.refreshFromConfigurationFile();
-            state.undo();
-        }
-        ++done;
-    };
-    std::thread a (work, std::ref (first), 0), b (work, std::ref (second), 1);
-    a.join();
-    b.join();
-    EXPECT_EQ (done.load(), 2);
-
-    auto root = juce::XmlDocument::parse (confFile());
-    ASSERT_NE (root, nullptr);
-    EXPECT_EQ (root->getChildByName ("stress0")->getStringAttribute ("i"), "24");
-    EXPECT_EQ (root->getChildByName ("stress1")->getStringAttribute ("i"), "24");
 }
 
 TEST_F (StateFiles, AppliedStateCodeIsOneUndoStep)

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 TEST (ReaperApiTable, FillLooksUpEverySlotOnceAndCountsTheMissingNames)
 {
     ReaperApiTable table;
@@ -49,38 +47,6 @@ TEST (ReaperApiTable, ANothingFoundFillStillCountsAsFilled)
     EXPECT_TRUE (table.isFilled());
     EXPECT_EQ (table.getNumMissing(), ReaperApiTable::getNumSlots());
     EXPECT_FALSE (table.hasMarkerAndRegionApi());
-}
-
-TEST (ReaperApiTable, InstancesBindingAtTheSameTimeFillItExactlyOnce)
-{
-    for (int round = 0; round < 20; ++round)
-    {
-        ReaperApiTable table;
-        fakereaper::Provider a (fakereaper::allFunctions());
-        fakereaper::Provider b (fakereaper::allFunctions());
-        std::atomic<bool> go { false };
-        std::atomic<int> fills { 0 };
-
-        auto bindWith = [&] (fakereaper::Provider& provider)
-        {
-            while (! go.load())
-                std::this_thread::yield();
-            if (table.fill (provider))
-                ++fills;
-            // Whoever returns, returns with a complete table.
-            EXPECT_TRUE (table.isFilled());
-            EXPECT_NE (table.SetProjectMarker3, nullptr);
-        };
-
-        std::thread ta (bindWith, std::ref (a));
-        std::thread tb (bindWith, std::ref (b));
-        go = true;
-        ta.join();
-        tb.join();
-
-        EXPECT_EQ (fills.load(), 1);
-        EXPECT_EQ (a.lookups.load() + b.lookups.load(), ReaperApiTable::getNumSlots());
-    }
 }
 
 TEST (ReaperApiTable, MarkerAndRegionApiNeedsAllSevenFunctions)

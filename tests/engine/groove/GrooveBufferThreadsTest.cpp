@@ -1,0 +1,56 @@
+// Snapshots taken on the editor's thread while the audio thread pushes records.
+#include "engine/groove/GrooveBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
+{
+    GrooveBuffer buffer;
+    buffer.setSampleRate (5000.0); // capacity 90000: many slices per snapshot
+    buffer.setRecording (true);
+    std::atomic<bool> stop { false };
+    std::atomic<std::int64_t> pushed { 0 };
+
+    std::thread audio ([&]
+    {
+        std::int64_t p = 0;
+
+        while (! stop.load())
+        {
+            for (int i = 0; i < 256; ++i, ++p)
+                buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
+
+            pushed.store (p);
+            // a block of 256 records per millisecond: 256000 records per second, a third of the highest
+            // oversampled rate, so a loaded test machine still copies faster than the ring turns over
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    struct Joiner
+    {
+        std::atomic<bool>& stopFlag;
+        std::thread& thread;
+        ~Joiner() { stopFlag.store (true); thread.join(); }
+    } joiner { stop, audio };
+
+    while (pushed.load() < 100000)
+        std::this_thread::yield();
+
+    for (int round = 0; round < 10; ++round)
+    {
+        auto snap = buffer.getSnapshot();
+        ASSERT_GT (snap->fill, 0u);
+        ASSERT_LE (snap->fill, buffer.getCapacity());
+        const auto last = snap->lastPosition;
+        ASSERT_EQ (snap->records[(size_t) snap->fill - 1].wallA, (double) last);
+
+        for (size_t i = 1; i < (size_t) snap->fill; ++i)
+            ASSERT_EQ (snap->records[i].wallA, snap->records[i - 1].wallA + 1.0) << "at " << i;
+    }
+}
