@@ -2,6 +2,7 @@
 // state code a user pastes (one element whose attributes are parameter texts). Whatever the text, every
 // parameter ends with a finite value in range, and the state the code describes survives its own round trip.
 #include "framework/ParamManager.h"
+#include "framework/ParamStateManager.h"
 #include "fuzz/FuzzParameters.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -25,9 +26,39 @@ void checkAllInRange (ParamManager& manager)
 }
 }
 
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The state manager reads the product's configuration file.
+    fuzzsupport::useTemporaryHome();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto element = juce::parseXML (fuzzsupport::toString (data, size));
+    const auto text = fuzzsupport::toString (data, size);
+
+    // The share code as the user pastes it: refused, or applied as one step that leaves every value sound
+    // and copies back to a code that gives the same state.
+    {
+        ParamStateManager state (makeManager(), "fuzz.conf");
+        const auto before = state.getStateCode ({});
+        if (state.applyStateCode (text))
+        {
+            for (int i = 0; i < state.getNumParameters(); ++i)
+                fuzzparameters::checkValueInRange (state.getParameter (i));
+            ParamStateManager again (makeManager(), "fuzz.conf");
+            fuzzsupport::check (again.applyStateCode (state.getStateCode ({})), "a copied code pastes back");
+            for (int i = 0; i < state.getNumParameters(); ++i)
+                fuzzsupport::check (again.getParameterText (i) == state.getParameterText (i),
+                                    "a copied code gives the same state");
+        }
+        else
+        {
+            fuzzsupport::check (state.getStateCode ({}) == before, "a refused code changes nothing");
+        }
+    }
+
+    auto element = juce::parseXML (text);
     if (element == nullptr)
         return 0;
 

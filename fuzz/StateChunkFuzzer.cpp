@@ -1,0 +1,104 @@
+// The plug-in state chunk as a host hands it back: saved by any version, damaged on disk or in transit, or
+// not ours at all. It goes the host's way in, through setStateInformation of a small processor over every
+// parameter kind. Whatever the bytes: every value stays finite and in range, a chunk that is refused
+// changes nothing, and the state that was taken saves and restores unchanged.
+#include "framework/QuorvaneLabsAudioProcessor.h"
+#include "framework/StateChunk.h"
+#include "fuzz/FuzzParameters.h"
+#include "fuzz/FuzzSupport.h"
+
+#include <vector>
+
+namespace
+{
+struct FuzzProcessor : QuorvaneLabsAudioProcessor
+{
+    static std::unique_ptr<ParamManager> params()
+    {
+        auto manager = std::make_unique<ParamManager> (fuzzparameters::numKinds(), 3, 4);
+        for (int i = 0; i < fuzzparameters::numKinds(); ++i)
+            manager->setParameter (i, fuzzparameters::makeParameter ((uint8_t) i));
+        manager->setProperty ("seed", "1");
+        manager->initialisePresetSlots();
+        return manager;
+    }
+
+    FuzzProcessor()
+        : QuorvaneLabsAudioProcessor (params(), {},
+                                      BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                                       .withOutput ("Out", juce::AudioChannelSet::stereo()),
+                                      {})
+    {
+    }
+
+    void parameterChanged (int) override {}
+
+    std::vector<juce::String> texts()
+    {
+        std::vector<juce::String> result;
+        auto& state = getStateManager();
+        for (int i = 0; i < state.getNumParameters(); ++i)
+            result.push_back (state.getParameterText (i));
+        return result;
+    }
+
+    void checkAllInRange()
+    {
+        auto& state = getStateManager();
+        for (int i = 0; i < state.getNumParameters(); ++i)
+            fuzzparameters::checkValueInRange (state.getParameter (i));
+    }
+};
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The processor reads and may write the product's configuration and global settings files.
+    fuzzsupport::useTemporaryHome();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (size_t) (1 << 20))
+        return 0;
+
+    // First byte 'C': the rest is a whole chunk as a host stores it; otherwise the rest is the XML text,
+    // framed here with a correct header so that mutations reach the state reader rather than the header
+    // checks.
+    juce::MemoryBlock chunk;
+    if (data[0] == 'C')
+    {
+        chunk.append (data + 1, size - 1);
+    }
+    else
+    {
+        const auto length = (juce::uint32) (size - 1);
+        const auto magicLE = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
+        const auto lengthLE = juce::ByteOrder::swapIfBigEndian (length);
+        chunk.append (&magicLE, 4);
+        chunk.append (&lengthLE, 4);
+        chunk.append (data + 1, size - 1);
+        chunk.append ("", 1);
+    }
+
+    FuzzProcessor target;
+    const auto before = target.texts();
+    const bool accepted = StateChunk::read (chunk.getData(), (int) chunk.getSize(),
+                                            QuorvaneLabsAudioProcessor::stateRootTag) != nullptr;
+    target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    target.checkAllInRange();
+    if (! accepted)
+        fuzzsupport::check (target.texts() == before, "a refused chunk changes nothing");
+
+    const auto preset = target.getCurrentProgram();
+    fuzzsupport::check (preset >= 0 && preset < juce::jmax (1, target.getNumPrograms()), "the current program is valid");
+
+    juce::MemoryBlock saved;
+    target.getStateInformation (saved);
+    FuzzProcessor restored;
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    fuzzsupport::check (restored.texts() == target.texts(), "a saved state restores unchanged");
+    fuzzsupport::check (restored.getCurrentProgram() == preset, "the current program restores unchanged");
+    return 0;
+}
