@@ -1,5 +1,6 @@
 #include "framework/ParamManager.h"
 
+#include "framework/OutsideXml.h"
 #include "framework/SettingsFiles.h"
 
 #include <cmath>
@@ -441,7 +442,7 @@ bool ParamManager::readStateCode (const juce::String& code, PresetSlot& slot, ju
 {
     if (code.length() > maxStateCodeLength)
         return false;
-    const auto element = juce::parseXML (code.trim());
+    const auto element = OutsideXml::parse (code.trim());
     if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("preset"))
         return false;
     PresetSlot fresh (count);

@@ -564,7 +564,7 @@ void ParamStateManager::reloadConfIfChanged (const juce::String& fileName)
 
     if (confFile.existsAsFile())
     {
-        conf.document = juce::XmlDocument::parse (confFile);
+        conf.document = readSettingsXml (confFile);
         if (! isSettingsRoot (conf.document.get()))
         {
             conf.document.reset();

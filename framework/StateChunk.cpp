@@ -1,5 +1,9 @@
 #include "framework/StateChunk.h"
 
+#include "framework/OutsideXml.h"
+
+#include <cstring>
+
 namespace StateChunk
 {
 void write (const juce::XmlElement& root, juce::MemoryBlock& dest)
@@ -31,9 +35,13 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     if (length <= 0)
         return nullptr;
 
-    const auto available = std::min ((size_t) length, (size_t) sizeInBytes - 8);
+    // The text ends at the first zero byte. JUCE's strings and parser trust UTF-8 blindly (a bad sequence
+    // makes them read past the end), so a text that is not valid UTF-8 is not a chunk of ours.
+    const auto available = strnlen (bytes + 8, std::min ((size_t) length, (size_t) sizeInBytes - 8));
+    if (available == 0 || ! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) available))
+        return nullptr;
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) available);
-    auto xml = juce::parseXML (text);
+    auto xml = OutsideXml::parse (text);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (expectedRootTag) || xml->getTagName() != expectedRootTag)
         return nullptr;
 

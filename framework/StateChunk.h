@@ -13,7 +13,7 @@ namespace StateChunk
     void write (const juce::XmlElement& root, juce::MemoryBlock& dest);
 
     /** Reads a chunk: null unless the data is longer than 8 bytes, starts with the magic, has a length
-        field greater than 0 (read as signed) and holds XML whose root tag is expectedRootTag. At most
-        min(length, size - 8) bytes are read. */
+        field greater than 0 (read as signed) and holds valid UTF-8 XML whose root tag is expectedRootTag. At
+        most min(length, size - 8) bytes are read; the text ends early at a zero byte. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& expectedRootTag);
 }

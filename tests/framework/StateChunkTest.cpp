@@ -11,6 +11,19 @@ juce::MemoryBlock chunkOf (const juce::String& xml)
     StateChunk::write (*juce::parseXML (xml), block);
     return block;
 }
+
+// A chunk around raw text bytes, with a correct header.
+juce::MemoryBlock rawChunk (const std::string& text)
+{
+    juce::MemoryBlock block;
+    const auto magic = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (text.data(), text.size());
+    block.append ("", 1);
+    return block;
+}
 }
 
 TEST (StateChunk, WritesJuceBinaryXmlAndReadsItBack)
@@ -51,6 +64,10 @@ TEST (StateChunk, MalformedChunksAreRejected)
         { "wrong root", chunkOf ("<Other a=\"1\"/>") },
         { "root in other case", chunkOf ("<veksulcatozan a=\"1\"/>") },
         { "not XML", bytesOf ([] (char* p, auto& b) { std::memset (p + 8, '#', b.getSize() - 9); }) },
+        // JUCE's parser would read past the end of these (found by fuzzing).
+        { "not UTF-8", rawChunk ("<VEKSulcatoZAN a=\"\xe6\xe6\"/>") },
+        { "cut UTF-8 sequence", rawChunk ("<VEKSulcatoZAN a=\"&amp\x02&#x0;\" b=\"\xc3") },
+        { "text starts with a zero byte", rawChunk (std::string ("\0<VEKSulcatoZAN/>", 17)) },
     };
 
     for (auto& c : cases)
@@ -67,4 +84,12 @@ TEST (StateChunk, ALengthBeyondTheDataReadsOnlyWhatIsThere)
     p[4] = p[5] = p[6] = (char) 0xff;
     p[7] = 0x10; // huge but positive
     EXPECT_NE (StateChunk::read (block.getData(), (int) block.getSize(), "VEKSulcatoZAN"), nullptr);
+}
+
+TEST (StateChunk, TheTextEndsAtAZeroByte)
+{
+    const auto block = rawChunk (std::string ("<VEKSulcatoZAN a=\"1\"/>\0\xff\xfe not ours", 34));
+    auto root = StateChunk::read (block.getData(), (int) block.getSize(), "VEKSulcatoZAN");
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getIntAttribute ("a"), 1);
 }
