@@ -32,7 +32,9 @@ juce::File useTemporaryHome()
 
 juce::String toString (const uint8_t* data, size_t size)
 {
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // JUCE reads UTF-16 through a uint16 pointer: hand it aligned memory, as a file read would.
+    const juce::MemoryBlock copy (data, size);
+    return juce::String::createStringFromData (copy.getData(), (int) copy.getSize());
 }
 
 void check (bool condition, const char* what)
