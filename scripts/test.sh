@@ -29,15 +29,16 @@ cmake --build "$build_dir" -j "$jobs"
 run_ctest "$build_dir" --timeout 600
 
 if [ "${SULCATO_SKIP_SANITIZERS:-0}" != 1 ]; then
-    # Only the test targets: no plug-in, no tools. Warnings are enforced by the normal tree; instrumentation
-    # makes GCC report false ones, so they do not stop these trees.
+    # Only the test executables and what they run (the VST3 for the host test, the render tool for its
+    # tests). Warnings are enforced by the normal tree; instrumentation makes GCC report false ones, so they
+    # do not stop these trees.
     launcher=("${sanitized_launcher[@]}")
-    sanitizer_tree=(-DSULCATO_BUILD_PLUGIN=OFF -DSULCATO_BUILD_TOOLS=OFF -DSULCATO_BUILD_BENCHMARKS=OFF
+    sanitizer_tree=(-DSULCATO_BUILD_PLUGIN=ON -DSULCATO_BUILD_TOOLS=ON -DSULCATO_BUILD_BENCHMARKS=OFF
                     -DSULCATO_WERROR=OFF)
 
     begin_phase "AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
     configure "$asan_dir" "${sanitizer_tree[@]}" "-DSULCATO_SANITIZE=address;undefined"
-    cmake --build "$asan_dir" -j "$jobs"
+    cmake --build "$asan_dir" -j "$jobs" --target all_tests
     run_ctest "$asan_dir" --timeout 1200
 
     begin_phase "ThreadSanitizer build and the tests labelled threads"

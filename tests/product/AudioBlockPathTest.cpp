@@ -202,5 +202,8 @@ TEST (AudioBlockPath, ProcessingAfterPrepareAllocatesNothing)
         path.setInputTrim (b * 0.1);
         path.process (buses, [&] (StereoBlock& block) { engine.delay.process (block); }, [] (int) {});
     }
+    // ASan and TSan replace malloc, so nothing is counted in those builds; the normal build checks it.
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
     EXPECT_EQ (count.get(), 0u);
 }
