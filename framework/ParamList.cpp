@@ -32,6 +32,17 @@ static juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& root, co
     return nullptr;
 }
 
+// A parameter's value is its element's own text: saving replaces only that and keeps child elements, so text
+// inside them (a damaged or hand-edited file) must not be read as part of the value.
+static juce::String ownText (const juce::XmlElement& element)
+{
+    juce::String text;
+    for (auto* child : element.getChildIterator())
+        if (child->isTextElement())
+            text += child->getText();
+    return text;
+}
+
 void ParamList::loadFromFile (const juce::String& fileName)
 {
     const juce::File file (settingsFilePath (fileName));
@@ -49,7 +60,7 @@ void ParamList::loadFromFile (const juce::String& fileName)
     {
         auto& parameter = getParameter (i);
         if (auto* element = findChildIgnoringCase (*root, parameter.getID()))
-            parameter.setValueFromText (element->getAllSubText());
+            parameter.setValueFromText (ownText (*element));
     }
 }
 

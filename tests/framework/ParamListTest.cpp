@@ -109,6 +109,26 @@ TEST_F (ParamListFiles, LoadsIgnoringCaseAndKeepsUnknownContentOnSave)
     EXPECT_EQ (root->getChildByName ("secret")->getAllSubText(), "0.25") << "a not-stored element stays as it was";
 }
 
+TEST_F (ParamListFiles, TextInsideAChildElementIsNotPartOfTheValue)
+{
+    // Saving keeps child elements, so reading their text too would change the value on the next load
+    // (found by fuzzing).
+    settingsFolder().createDirectory();
+    settingsFile ("global.conf").replaceWithText (
+        "<QuorvaneLabs><mouseSensitivity>150<mouseSensitivity>20</mouseSensitivity></mouseSensitivity></QuorvaneLabs>");
+
+    GlobalParamList globals (4);
+    fillGlobals (globals);
+    globals.setFileAndLoad ("global.conf");
+    EXPECT_EQ (globals.getParameter (1).getValue(), 150.0);
+    ASSERT_TRUE (globals.saveToFile());
+
+    GlobalParamList reloaded (4);
+    fillGlobals (reloaded);
+    reloaded.setFileAndLoad ("global.conf");
+    EXPECT_EQ (reloaded.getParameter (1).getValue(), 150.0);
+}
+
 TEST_F (ParamListFiles, UnreadableOrForeignFilesAreIgnoredAndKeptAside)
 {
     for (const char* content : { "QuorvaneLabs sliderMode=linear", "<Other><sliderMode>linear</sliderMode></Other>" })
