@@ -11,6 +11,18 @@ TEST (OutsideXml, ProcessingInstructionsInsideTheRootAreRefused)
         EXPECT_EQ (OutsideXml::parse (text), nullptr) << text;
 }
 
+TEST (OutsideXml, CharacterReferencesMustBeWhole)
+{
+    // JUCE's parser read past the end of the text for a reference cut short (found by fuzzing).
+    for (const char* text : { "<a b=\"&#x", "<a b=\"&#x4", "<a>&#12", "<a b=\"&#xZ;\"/>", "<a b=\"&#;\"/>",
+                              "<a b=\"&#x0;\"/>", "<a b=\"&#xd800;\"/>", "<a b=\"&#x110000;\"/>", "<a b=\"&#123456789;\"/>" })
+        EXPECT_EQ (OutsideXml::parse (text), nullptr) << text;
+
+    auto fine = OutsideXml::parse ("<a b=\"&#x41;&#66;&amp;\">&#x263A;</a>");
+    ASSERT_NE (fine, nullptr);
+    EXPECT_EQ (fine->getStringAttribute ("b"), "AB&");
+}
+
 TEST (OutsideXml, WhatTheProductWritesStillParses)
 {
     juce::XmlElement written ("VEKSulcatoZAN");
