@@ -1,6 +1,7 @@
 // Preset XML from outside: a preset collection or configuration file written elsewhere, and the one-line
 // state code a user pastes (one element whose attributes are parameter texts). Whatever the text, every
 // parameter ends with a finite value in range, and the state the code describes survives its own round trip.
+#include "framework/OutsideXml.h"
 #include "framework/ParamManager.h"
 #include "framework/ParamStateManager.h"
 #include "fuzz/FuzzParameters.h"
@@ -58,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
-    auto element = juce::parseXML (text);
+    // Collections from outside (the configuration file) go through the same guarded parser.
+    auto element = OutsideXml::parse (text);
     if (element == nullptr)
         return 0;
 
