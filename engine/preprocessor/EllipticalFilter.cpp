@@ -36,18 +36,9 @@ void EllipticalFilter::prepare (double sampleRate)
         return;
 
     rate = sampleRate;
-    N = (int) nextFftSize ((std::uint32_t) std::floor (sampleRate * kernelSeconds + 0.5));
-    fft.setSize (N);
-    spectrum.allocate ((std::uint64_t) N);
-    impulse.allocate ((std::uint64_t) N);
-    work.allocate ((std::uint64_t) N);
-    kernel.allocate ((std::uint64_t) N);
-
-    const int bins = N / 2 + 1;
-    std::vector<double> frequencies ((size_t) bins);
-    for (int k = 0; k < bins; ++k)
-        frequencies[(size_t) k] = (double) k / (double) N * sampleRate;
-    grid.set (frequencies.data(), bins, sampleRate);
+    designer.prepare (sampleRate, kernelSeconds);
+    N = designer.getLength();
+    const int bins = designer.getBinCount();
 
     response.assign ((size_t) bins, {});
     phase.assign ((size_t) bins, 0.0);
@@ -108,7 +99,7 @@ void EllipticalFilter::buildPhaseKernel() noexcept
     {
         const auto& b = cascade[s];
         for (size_t k = 0; k < response.size(); ++k)
-            response[k] *= Biquad::responseAtPoint (grid.zPoints[k], b.b0, b.b1, b.b2, b.A1, b.A2);
+            response[k] *= Biquad::responseAtPoint (designer.getGrid().zPoints[k], b.b0, b.b1, b.b2, b.A1, b.A2);
     }
 
     std::fill (phase.begin(), phase.end(), 0.0);
@@ -125,7 +116,7 @@ void EllipticalFilter::buildPhaseKernel() noexcept
         {
             phase[(size_t) i] = -std::atan2 (response[(size_t) i].imag(), response[(size_t) i].real());
 
-            const double w = grid.omegas[(size_t) i];
+            const double w = designer.getGrid().omegas[(size_t) i];
             double step = negatedPhaseAt (cascade, (w + 1e-9) / twoPiRate) - negatedPhaseAt (cascade, (w - 1e-9) / twoPiRate);
             // A wrap of the principal value between the two points is not group delay.
             step = std::remainder (step, 2.0 * pi);
@@ -137,7 +128,7 @@ void EllipticalFilter::buildPhaseKernel() noexcept
 
         // Below the stopping bin: a quadratic with the phase and group delay of that bin and a multiple
         // of pi at 0 Hz, so the correction stays smooth where the exact one would not fit in the kernel.
-        const double w = grid.omegas[(size_t) i];
+        const double w = designer.getGrid().omegas[(size_t) i];
         const double g = negatedPhaseAt (cascade, w / twoPiRate);
         const double d = tau * w;
         b = std::floor ((g - d) / pi + 0.5);
@@ -147,12 +138,12 @@ void EllipticalFilter::buildPhaseKernel() noexcept
 
         for (int k = 0; k < i; ++k)
         {
-            const double wk = grid.omegas[(size_t) k];
+            const double wk = designer.getGrid().omegas[(size_t) k];
             phase[(size_t) k] = m * wk * wk + o * wk + l;
         }
     }
 
-    double* s = spectrum.data();
+    double* s = designer.getSpectrum();
     s[0] = std::fmod (std::abs (b), 2.0) == 1.0 ? -1.0 : 1.0;
     s[1] = 1.0;
     for (int k = 1; k < half; ++k)
@@ -161,17 +152,7 @@ void EllipticalFilter::buildPhaseKernel() noexcept
         s[2 * k + 1] = std::sin (phase[(size_t) k]);
     }
 
-    fft.transform (s, impulse.data(), work.data(), RealFft::backward, true);
-
-    double* taps = kernel.data();
-    const double* x = impulse.data();
-    for (int j = 0; j < N; ++j)
-        taps[(j + half) % N] = x[j] / (double) N;
-
-    for (int k = 0; k < N; ++k)
-        taps[k] *= (1.0 - std::cos (2.0 * pi * k / N)) * 0.5;
-
-    convolver.setKernel (taps, (std::uint32_t) N, 1.0);
+    convolver.setKernel (designer.makeKernel(), (std::uint32_t) N, 1.0);
 }
 
 void EllipticalFilter::process (MonoBlock& block) noexcept

@@ -7,6 +7,7 @@
 #include "dsp/FrequencyGrid.h"
 #include "dsp/MonoBlock.h"
 #include "dsp/RealFft.h"
+#include "engine/preprocessor/SpectralKernel.h"
 
 #include <complex>
 #include <vector>
@@ -54,19 +55,17 @@ public:
     const BiquadCascade& getCascade() const noexcept { return cascade; }
 
     /** The kernel spectrum (canonical order, before the window) of the last buildPhaseKernel: for tests. */
-    const double* getKernelSpectrum() const noexcept { return spectrum.data(); }
+    const double* getKernelSpectrum() const noexcept { return designer.getSpectrum(); }
 
     /** The taps handed to the convolver by the last buildPhaseKernel (N of them). */
-    const double* getKernel() const noexcept { return kernel.data(); }
+    const double* getKernel() const noexcept { return designer.getKernel(); }
 
 private:
     BiquadCascade cascade;
     AnalogCascade chebyshevPrototype; // 2 sections, 60 dB
     double rate = 0.0;
     int N = 0;
-    FrequencyGrid grid;
-    RealFft fft;
-    AlignedDoubleBuffer spectrum, impulse, work, kernel;
+    SpectralKernel designer;
     FftConvolver convolver;
     double kernelSeconds = 0.05;
 

@@ -57,18 +57,9 @@ void VelocityLowPass::prepare (double sampleRate)
         return;
 
     rate = sampleRate;
-    N = (int) nextFftSize ((std::uint32_t) std::floor (sampleRate * kernelSeconds + 0.5));
-    fft.setSize (N);
-    spectrum.allocate ((std::uint64_t) N);
-    impulse.allocate ((std::uint64_t) N);
-    work.allocate ((std::uint64_t) N);
-    kernel.allocate ((std::uint64_t) N);
-
-    const int bins = N / 2 + 1;
-    std::vector<double> frequencies ((size_t) bins);
-    for (int k = 0; k < bins; ++k)
-        frequencies[(size_t) k] = (double) k / (double) N * sampleRate;
-    grid.set (frequencies.data(), bins, sampleRate);
+    designer.prepare (sampleRate, kernelSeconds);
+    N = designer.getLength();
+    const int bins = designer.getBinCount();
     response.assign ((size_t) bins, {});
 
     convolver.setBlockSize ((std::uint32_t) N, true);
@@ -119,9 +110,9 @@ void VelocityLowPass::buildPhaseKernel() noexcept
         return;
 
     const int half = N / 2;
-    sections.responseAtFrequencies (grid, response);
+    sections.responseAtFrequencies (designer.getGrid(), response);
 
-    double* s = spectrum.data();
+    double* s = designer.getSpectrum();
     s[0] = 1.0;
     s[1] = std::abs (response[(size_t) half]);
     for (int k = 1; k < half; ++k)
@@ -130,17 +121,7 @@ void VelocityLowPass::buildPhaseKernel() noexcept
         s[2 * k + 1] = 0.0;
     }
 
-    fft.transform (s, impulse.data(), work.data(), RealFft::backward, true);
-
-    double* taps = kernel.data();
-    const double* x = impulse.data();
-    for (int j = 0; j < N; ++j)
-        taps[(j + half) % N] = x[j] / (double) N;
-
-    for (int k = 0; k < N; ++k)
-        taps[k] *= (1.0 - std::cos (2.0 * pi * k / N)) * 0.5;
-
-    convolver.setKernel (taps, (std::uint32_t) N, 1.0);
+    convolver.setKernel (designer.makeKernel(), (std::uint32_t) N, 1.0);
 }
 
 void VelocityLowPass::process (StereoBlock& block) noexcept

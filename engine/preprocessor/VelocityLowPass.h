@@ -9,6 +9,7 @@
 #include "dsp/StereoBlock.h"
 #include "dsp/StereoDelayLine.h"
 #include "dsp/StereoFftConvolver.h"
+#include "engine/preprocessor/SpectralKernel.h"
 
 #include <array>
 #include <complex>
@@ -70,8 +71,8 @@ public:
     static double dryWeightFor (double velocity) noexcept;
 
     const AnalogCascade& getSections() const noexcept { return sections; }
-    const double* getKernelSpectrum() const noexcept { return spectrum.data(); }
-    const double* getKernel() const noexcept { return kernel.data(); }
+    const double* getKernelSpectrum() const noexcept { return designer.getSpectrum(); }
+    const double* getKernel() const noexcept { return designer.getKernel(); }
 
 private:
     void processDynamic (StereoBlock& block) noexcept;
@@ -80,9 +81,7 @@ private:
     std::array<AnalogCascade, 4> butterworthPrototypes; // 1, 2, 4 and 6 sections
     double rate = 0.0;
     int N = 0;
-    FrequencyGrid grid;
-    RealFft fft;
-    AlignedDoubleBuffer spectrum, impulse, work, kernel;
+    SpectralKernel designer;
     StereoFftConvolver convolver;
     double kernelSeconds = 0.002;
     double cutoff = 1.0;
