@@ -1,5 +1,7 @@
 #include "framework/OutsideXml.h"
 
+#include "framework/OutsideText.h"
+
 namespace OutsideXml
 {
 namespace
@@ -31,6 +33,9 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
+    if (! OutsideText::isWellFormed (text))
+        return nullptr;
+
     // Inside an element, JUCE's parser skips a processing instruction while looking for the next tag,
     // then rolls back to read the text before it and skips it again: "<a><?x?>y</a>" loops for ever.
     bool insideRoot = false;

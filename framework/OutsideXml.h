@@ -12,7 +12,7 @@ namespace OutsideXml
         instruction ("<?...?>") after the root element has begun, which the product never writes (JUCE's
         writer escapes every '<' in text and attributes). Processing instructions and the declaration before
         the root element are fine. Also null for a character reference ("&#...;") that is cut short, is not
-        all digits or names no character, which the parser reads past the end of the text for. The text must be
-        a valid string (decode outside bytes first). */
+        all digits or names no character, which the parser reads past the end of the text for. Null too for a
+        string whose UTF-8 is not well-formed (see OutsideText; decode outside bytes with it first). */
     std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 }

@@ -1,6 +1,7 @@
 #include "framework/ReaperBridge.h"
 
 #include "framework/FrameworkInfo.h"
+#include "framework/OutsideText.h"
 #include "framework/ReaperVst3ApiProvider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,7 @@ namespace
 
         const auto length = strnlen (text, maxBytes);
 
-        if (juce::CharPointer_UTF8::isValidString (text, static_cast<int> (length)))
+        if (OutsideText::isWellFormedUtf8 (text, length))
             return juce::String::fromUTF8 (text, static_cast<int> (length));
 
         juce::String latin1;

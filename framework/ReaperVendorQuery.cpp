@@ -1,5 +1,7 @@
 #include "framework/ReaperVendorQuery.h"
 
+#include "framework/OutsideText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +38,7 @@ juce::pointer_sized_int ReaperVendorQuery::handle (juce::int32 index, juce::poin
     const auto length = static_cast<int> (terminator - buffer);
     double normalised = 0.0;
 
-    const bool readable = juce::CharPointer_UTF8::isValidString (buffer, length)
+    const bool readable = OutsideText::isWellFormedUtf8 (buffer, static_cast<size_t> (length))
                           && parameters.textToNormalised (toParameterIndex (value),
                                                           juce::String::fromUTF8 (buffer, length), normalised)
                           && std::isfinite (normalised);

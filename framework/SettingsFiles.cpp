@@ -1,6 +1,7 @@
 #include "framework/SettingsFiles.h"
 
 #include "framework/FrameworkInfo.h"
+#include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
 #include <limits>
@@ -63,12 +64,12 @@ std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file)
     if (! file.existsAsFile())
         return nullptr;
     // JUCE's file parser reads the bytes as UTF-8 unchecked: a byte sequence that is not UTF-8 can make it
-    // read past the end or never finish. Decode first: UTF-8 when valid, UTF-16 with a byte-order mark,
-    // otherwise Windows-1252.
+    // read past the end or never finish. Decode first: UTF-8 when well-formed, UTF-16 with a byte-order
+    // mark, otherwise Windows-1252.
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
         return nullptr;
-    return OutsideXml::parse (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()));
 }
 
 bool moveUnreadableFileAside (const juce::File& file)

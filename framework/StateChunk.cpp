@@ -1,5 +1,6 @@
 #include "framework/StateChunk.h"
 
+#include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     // The text ends at the first zero byte. JUCE's strings and parser trust UTF-8 blindly (a bad sequence
     // makes them read past the end), so a text that is not valid UTF-8 is not a chunk of ours.
     const auto available = strnlen (bytes + 8, std::min ((size_t) length, (size_t) sizeInBytes - 8));
-    if (available == 0 || ! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) available))
+    if (available == 0 || ! OutsideText::isWellFormedUtf8 (bytes + 8, available))
         return nullptr;
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) available);
     auto xml = OutsideXml::parse (text);

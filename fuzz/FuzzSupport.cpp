@@ -1,5 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "framework/OutsideText.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,9 +34,7 @@ juce::File useTemporaryHome()
 
 juce::String toString (const uint8_t* data, size_t size)
 {
-    // JUCE reads UTF-16 through a uint16 pointer: hand it aligned memory, as a file read would.
-    const juce::MemoryBlock copy (data, size);
-    return juce::String::createStringFromData (copy.getData(), (int) copy.getSize());
+    return OutsideText::decode (data, size);
 }
 
 void check (bool condition, const char* what)

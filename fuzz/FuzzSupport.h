@@ -13,10 +13,9 @@ namespace fuzzsupport
         LLVMFuzzerInitialize. Returns the folder. */
     juce::File useTemporaryHome();
 
-    /** The input as a JUCE string, the way outside bytes become text in the product: UTF-8 when valid,
-        UTF-16 with a byte-order mark, otherwise Windows-1252 (juce::String::createStringFromData). Every
-        boundary that takes bytes from outside decodes or checks them so (JUCE's strings trust UTF-8 blindly),
-        so the targets get only strings that can really arrive. */
+    /** The input as a JUCE string, the way outside bytes become text in the product (OutsideText::decode).
+        Every boundary that takes bytes from outside decodes or checks them so (JUCE's strings trust UTF-8
+        blindly), so the targets get only strings that can really arrive. */
     juce::String toString (const uint8_t* data, size_t size);
 
     /** Stops the fuzzer with a message when an invariant does not hold; libFuzzer records the input. */

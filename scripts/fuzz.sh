@@ -5,6 +5,9 @@
 #
 #   scripts/fuzz.sh [seconds per target] [target...]      (default: 30 s, every target)
 #
+# SULCATO_FUZZ_SEED=N fixes libFuzzer's random seed (the same inputs in the same order on every run, as far
+# as the time allows); unset, each run picks a new one.
+#
 # New inputs that reach new code collect in build-fuzz/corpus/<target>/ and are reused by the next run;
 # the committed seeds in fuzz/corpus/<target>/ are only read.
 set -euo pipefail
@@ -39,6 +42,7 @@ run_target() # <target>
     local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                    -artifact_prefix="$fuzz_dir/artifacts/$target-")
     [ -f "$repo_root/fuzz/$target.dict" ] && options+=(-dict="$repo_root/fuzz/$target.dict")
+    [ -n "${SULCATO_FUZZ_SEED:-}" ] && options+=(-seed="$SULCATO_FUZZ_SEED")
     mkdir -p "$work"
     [ -d "$seeds" ] || seeds=""
     "${sanitized_launcher[@]}" "$fuzz_dir/fuzz/$target" "${options[@]}" "$work" $seeds >"$fuzz_dir/logs/$target.log" 2>&1

@@ -7,6 +7,7 @@
 #   SULCATO_SKIP_SANITIZERS=1   skip the ASan/UBSan and TSan trees
 #   SULCATO_SKIP_FUZZ=1         skip the fuzz tree
 #   SULCATO_FUZZ_SECONDS=N      seconds per fuzz target (default 30)
+#   SULCATO_FUZZ_SEED=N         the fuzzers' random seed (default: 1 where CI is set, a new one otherwise)
 #   SULCATO_JOBS=N              parallel compile and test jobs (default: all cores)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -49,6 +50,11 @@ fi
 
 if [ "${SULCATO_SKIP_FUZZ:-0}" != 1 ]; then
     begin_phase "fuzz targets, ${SULCATO_FUZZ_SECONDS:-30} s each"
+    # CI's verdict must not depend on luck: there the fuzzers replay the same inputs a local run with the
+    # same seed saw. Fuzzing for discovery is a longer local run with fresh seeds (scripts/fuzz.sh).
+    if [ -n "${CI:-}" ] && [ -z "${SULCATO_FUZZ_SEED:-}" ]; then
+        export SULCATO_FUZZ_SEED=1
+    fi
     "$repo_root/scripts/fuzz.sh" "${SULCATO_FUZZ_SECONDS:-30}"
 fi
 

@@ -17,6 +17,11 @@ TEST (SettingsFiles, TextThatIsNotUtf8IsReadAsWindows1252)
     auto root = readSettingsXml (fileWithBytes ("<QuorvaneLabs><ui name=\"caf\xe9\"/></QuorvaneLabs>"));
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getChildByName ("ui")->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9")));
+
+    // JUCE takes overlong forms for UTF-8; they are bytes of the code page like any other.
+    root = readSettingsXml (fileWithBytes ("<QuorvaneLabs><ui name=\"\xc1\x81\"/></QuorvaneLabs>"));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("ui")->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("\xc3\x81\xc2\x81")));
 }
 
 TEST (SettingsFiles, BytesThatAreNotUtf8NeverHangTheReader)

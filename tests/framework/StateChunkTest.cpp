@@ -66,6 +66,7 @@ TEST (StateChunk, MalformedChunksAreRejected)
         { "not XML", bytesOf ([] (char* p, auto& b) { std::memset (p + 8, '#', b.getSize() - 9); }) },
         // JUCE's parser would read past the end of these (found by fuzzing).
         { "not UTF-8", rawChunk ("<VEKSulcatoZAN a=\"\xe6\xe6\"/>") },
+        { "overlong UTF-8 form", rawChunk ("<VEKSulcatoZAN a=\"\xf0\x80\x80\x80\xc1\x81\"/>") },
         { "cut UTF-8 sequence", rawChunk ("<VEKSulcatoZAN a=\"&amp\x02&#x0;\" b=\"\xc3") },
         { "text starts with a zero byte", rawChunk (std::string ("\0<VEKSulcatoZAN/>", 17)) },
     };
