@@ -1,6 +1,7 @@
 #include "product/AnalyserThread.h"
 
 #include "engine/groove/SideLevelHistory.h"
+#include "product/AudioFileCheck.h"
 #include "product/disc/SidePlanner.h"
 
 #include <cmath>
@@ -34,6 +35,33 @@ juce::String AnalyserThread::checkReader (const juce::AudioFormatReader& r)
     if ((double) r.lengthInSamples / r.sampleRate > getMaximumSeconds())
         return "the file is longer than the longest disc side (" + juce::String ((int) getMaximumSeconds() / 60) + " minutes)";
     return {};
+}
+
+std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                                   juce::String& whyNot)
+{
+    whyNot.clear();
+    if (! file.existsAsFile())
+    {
+        whyNot = "file not found: " + file.getFullPathName();
+        return {};
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        whyNot = "cannot read " + file.getFullPathName() + ": not a readable audio file";
+        return {};
+    }
+    auto why = checkReader (*reader);
+    if (why.isEmpty())
+        why = AudioFileCheck::check (*reader, file);
+    if (why.isNotEmpty())
+    {
+        whyNot = "cannot analyse " + file.getFullPathName() + ": " + why;
+        return {};
+    }
+    return reader;
 }
 
 void AnalyserThread::run()

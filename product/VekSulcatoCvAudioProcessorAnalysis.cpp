@@ -18,14 +18,10 @@ juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
     if (analyser != nullptr && analyser->getState() == AnalyserThread::State::running)
         return juce::Result::fail ("an analysis is still running");
 
-    if (! file.existsAsFile())
-        return juce::Result::fail ("file not found: " + file.getFullPathName());
-
-    std::unique_ptr<juce::AudioFormatReader> reader (audioFormats.createReaderFor (file));
+    juce::String whyNot;
+    auto reader = AnalyserThread::openFile (audioFormats, file, whyNot);
     if (reader == nullptr)
-        return juce::Result::fail ("cannot read " + file.getFullPathName() + ": not a readable audio file");
-    if (const auto why = AnalyserThread::checkReader (*reader); why.isNotEmpty())
-        return juce::Result::fail ("cannot analyse " + file.getFullPathName() + ": " + why);
+        return juce::Result::fail (whyNot);
 
     // The settings the processor gives the active side's planner, from the live parameters.
     AnalyserThread::Setup setup;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+/** What the offline analysis checks of a user's audio file once a decoder has opened it, before a single
+    sample is read: the decoders trust their headers, and a damaged or hostile file would otherwise hang,
+    crash or analyse hours of silence that are not there.
+
+    - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
+      convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
+    - a length the file's bytes could hold at the densest its format allows: a header that claims more is
+      damaged or the file was cut short, and reading it would analyse silence for as long as it claims;
+    - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
+      reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels.
+
+    Any thread; check reads the file (an Ogg file once, page by page). */
+class AudioFileCheck
+{
+public:
+    static constexpr unsigned int maxChannels = 64;
+
+    /** Why the file that reader reads cannot be analysed; empty when it can. reader must have been made
+        from file. */
+    static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
+
+    /** The channel count and sample rate of every Vorbis stream that begins in an Ogg stream (in the order
+        they begin; pages whose checksum fails are skipped, as the decoder skips them). */
+    struct VorbisStream
+    {
+        int channels = 0;
+        juce::uint32 sampleRate = 0;
+        bool operator== (const VorbisStream& o) const noexcept { return channels == o.channels && sampleRate == o.sampleRate; }
+    };
+    static juce::Array<VorbisStream> findVorbisStreams (juce::InputStream& in);
+};

@@ -1,0 +1,172 @@
+// Damaged and hostile audio files are refused before a decoder reads a sample; sound files of every format
+// still open and analyse. Each damaged case used to hang, crash or analyse silence in the decoders.
+#include "product/AnalyserThread.h"
+#include "product/AudioFileCheck.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+/** A few hundred frames of two tones and a little noise, written by JUCE's own writer. */
+juce::MemoryBlock encode (juce::AudioFormat& format, double rate, int channels, int bits, int frames)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    juce::Random random (3);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+            audio.setSample (ch, i, (float) (0.5 * std::sin (0.05 * (ch + 1) * i) + 0.02 * (random.nextFloat() - 0.5)));
+
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) channels, bits, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    writer.reset();
+    return bytes;
+}
+
+juce::MemoryBlock wav (int channels, int bits, int frames) { juce::WavAudioFormat f; return encode (f, 44100.0, channels, bits, frames); }
+juce::MemoryBlock aiff (int channels, int bits, int frames) { juce::AiffAudioFormat f; return encode (f, 44100.0, channels, bits, frames); }
+juce::MemoryBlock flac (int channels, int frames) { juce::FlacAudioFormat f; return encode (f, 44100.0, channels, 16, frames); }
+juce::MemoryBlock ogg (int channels, int frames) { juce::OggVorbisAudioFormat f; return encode (f, 8000.0, channels, 16, frames); }
+
+size_t find (const juce::MemoryBlock& bytes, const char* id, bool last = false)
+{
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const auto* end = begin + bytes.getSize();
+    const auto* at = last ? std::find_end (begin, end, id, id + std::strlen (id)) : std::search (begin, end, id, id + std::strlen (id));
+    EXPECT_NE (at, end) << id;
+    return (size_t) (at - begin);
+}
+
+void putLittleEndian (juce::MemoryBlock& bytes, size_t at, juce::uint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+}
+
+void putBigEndian (juce::MemoryBlock& bytes, size_t at, juce::uint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + (size_t) i] = (char) ((value >> (8 * (size - 1 - i))) & 0xff);
+}
+
+juce::MemoryBlock joined (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    auto all = a;
+    all.append (b.getData(), b.getSize());
+    return all;
+}
+
+struct Case
+{
+    const char* name;
+    const char* extension;
+    std::function<juce::MemoryBlock()> bytes;
+    const char* refusal; ///< a part of the reason, or nullptr when the file opens and analyses
+};
+
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
+const Case cases[] = {
+    { "sound 16-bit WAV", ".wav", [] { return wav (2, 16, 400); }, nullptr },
+    { "sound 32-bit float WAV", ".wav", [] { return wav (1, 32, 400); }, nullptr },
+    { "sound AIFF", ".aiff", [] { return aiff (2, 24, 400); }, nullptr },
+    { "sound FLAC", ".flac", [] { return flac (2, 400); }, nullptr },
+    { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
+    { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
+
+    { "WAV cut short", ".wav", [] { auto b = wav (2, 16, 4000); b.setSize (b.getSize() / 2); return b; }, "cut short" },
+    { "WAV claiming an hour", ".wav",
+      [] { auto b = wav (2, 16, 300); putLittleEndian (b, find (b, "data") + 4, 44100u * 3600u * 4u, 4); return b; }, "cut short" },
+    { "AIFF claiming an hour", ".aiff",
+      [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 10, 44100u * 3600u, 4);
+           putBigEndian (b, find (b, "SSND") + 4, 0x7ffffff0u, 4); return b; }, "cut short" },
+    { "FLAC claiming an hour", ".flac",
+      [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
+
+    { "AIFF of 0-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 0, 2); return b; }, "bits" },
+    { "AIFF of 12-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 12, 2); return b; }, "bits" },
+    { "WAV of 12-bit samples", ".wav", [] { auto b = wav (1, 16, 300); putLittleEndian (b, find (b, "fmt ") + 22, 12, 2); return b; }, "bits" },
+    { "WAV of 5000 channels", ".wav", [] { auto b = wav (1, 16, 20000); putLittleEndian (b, find (b, "fmt ") + 10, 5000, 2); return b; }, "channels" },
+    { "AIFF of 5000 channels", ".aiff", [] { auto b = aiff (1, 16, 20000); putBigEndian (b, find (b, "COMM") + 8, 5000, 2); return b; }, "channels" },
+    { "Ogg stereo stream chained with a mono one", ".ogg", [] { return joined (ogg (2, 300), ogg (1, 300)); }, "chains" },
+    { "Ogg mono stream chained with a stereo one", ".ogg", [] { return joined (ogg (1, 300), ogg (2, 300)); }, "chains" },
+};
+
+class AudioFileCheckCases : public ::testing::TestWithParam<Case>
+{
+};
+}
+
+TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndAnalysesSoundOnes)
+{
+    const auto& c = GetParam();
+    const auto file = testsupport::makeTemporaryFolder ("audio-check").getChildFile (juce::String ("input") + c.extension);
+    const auto bytes = c.bytes();
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String whyNot;
+    auto reader = AnalyserThread::openFile (formats, file, whyNot);
+
+    if (c.refusal != nullptr)
+    {
+        // Reading a file that should have been refused could hang or crash, so it is not read.
+        EXPECT_EQ (reader, nullptr);
+        EXPECT_TRUE (whyNot.contains (c.refusal)) << whyNot;
+        EXPECT_TRUE (whyNot.contains (file.getFileName())) << whyNot;
+        return;
+    }
+
+    ASSERT_NE (reader, nullptr) << whyNot;
+    const auto length = reader->lengthInSamples;
+    EXPECT_GT (length, 0);
+    double seconds = -1.0;
+    AnalyserThread analyser (std::move (reader), {}, [&] (const juce::MemoryBlock&, const juce::MemoryBlock&, double s) { seconds = s; });
+    analyser.run();
+    EXPECT_EQ (analyser.getState(), AnalyserThread::State::finished);
+    EXPECT_EQ (analyser.getFramesRead(), length);
+    EXPECT_GT (seconds, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases),
+                          [] (const ::testing::TestParamInfo<Case>& param)
+                          {
+                              return juce::String (param.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
+                          });
+
+TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
+{
+    auto bytes = joined (joined (ogg (2, 300), ogg (1, 300)), ogg (2, 300));
+    const auto streamsIn = [] (const juce::MemoryBlock& b)
+    {
+        juce::MemoryInputStream in (b, false);
+        return AudioFileCheck::findVorbisStreams (in);
+    };
+
+    const auto streams = streamsIn (bytes);
+    ASSERT_EQ (streams.size(), 3);
+    EXPECT_EQ (streams[0].channels, 2);
+    EXPECT_EQ (streams[1].channels, 1);
+    EXPECT_EQ (streams[2].channels, 2);
+    EXPECT_EQ (streams[1].sampleRate, 8000u);
+
+    // A flipped byte in the second stream's first page: the decoder would skip that page too.
+    const auto firstSize = ogg (2, 300).getSize();
+    bytes[firstSize + 30] = (char) (bytes[firstSize + 30] ^ 0x40);
+    EXPECT_EQ (streamsIn (bytes).size(), 2);
+
+    // Cut anywhere, the scan ends cleanly.
+    for (size_t size : { (size_t) 0, (size_t) 5, (size_t) 30, firstSize - 1, firstSize + 40 })
+    {
+        juce::MemoryBlock cut (bytes.getData(), size);
+        EXPECT_LE (streamsIn (cut).size(), 2) << size;
+    }
+}
