@@ -1,7 +1,7 @@
 #include "product/AnalyserThread.h"
 
 #include "engine/groove/SideLevelHistory.h"
-#include "product/AudioFileCheck.h"
+#include "framework/AudioFileCheck.h"
 #include "product/disc/SidePlanner.h"
 
 #include <cmath>

@@ -236,3 +236,27 @@ TEST_F (Analyser, DestroyingTheProcessorStopsTheAnalysis)
     EXPECT_EQ (p->getAnalysisState(), State::running);
     p.reset();
 }
+
+TEST_F (Analyser, AFileCutShortIsRefusedBeforeItIsReadAndASoundOneOpens)
+{
+    // The header of a cut-off file still claims the whole length: the analysis would read silence for it.
+    const auto file = folder.getChildFile ("cut.wav");
+    writeSine (file, 44100.0, 2, 20.0, 0.1);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const auto sound = folder.getChildFile ("sound.wav");
+    ASSERT_TRUE (file.copyFileTo (sound));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize() / 10));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String whyNot;
+    EXPECT_EQ (AnalyserThread::openFile (formats, file, whyNot), nullptr);
+    EXPECT_TRUE (whyNot.contains ("cut short") && whyNot.contains ("cut.wav")) << whyNot;
+    EXPECT_NE (AnalyserThread::openFile (formats, sound, whyNot), nullptr);
+    EXPECT_TRUE (whyNot.isEmpty()) << whyNot;
+
+    Processor p;
+    EXPECT_TRUE (p.analyseFile (file).getErrorMessage().contains ("cut short"));
+    EXPECT_EQ (p.getAnalysisState(), State::idle);
+}

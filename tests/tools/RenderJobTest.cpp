@@ -237,6 +237,19 @@ TEST_F (RenderJobTest, UnreadableInputsFailWithTheirName)
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("6 channels"));
 
+    // A file cut off after its header was written still claims its whole length.
+    const auto cut = folder.getChildFile ("cut.wav");
+    writeWav (cut, testSignal (2, 48000, 48000.0), 48000.0);
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (cut.loadFileAsData (bytes));
+        ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 4));
+    }
+    result = job.openInput (cut);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("cut.wav") && result.getErrorMessage().contains ("cut short"))
+        << result.getErrorMessage();
+
     EXPECT_TRUE (job.render (folder.getChildFile ("out.wav"), 32).failed());
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
 }

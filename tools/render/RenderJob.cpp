@@ -1,5 +1,7 @@
 #include "tools/render/RenderJob.h"
 
+#include "framework/AudioFileCheck.h"
+
 #include <algorithm>
 
 /** The host transport: playing, at the first sample of the block being rendered. */
@@ -67,6 +69,13 @@ juce::Result RenderJob::openInput (const juce::File& input)
     {
         reader.reset();
         return juce::Result::fail ("input file " + input.getFullPathName() + " holds no audio");
+    }
+
+    // Headers the decoders would trust into a hang, a crash or hours of silence.
+    if (const auto why = AudioFileCheck::check (*reader, input); why.isNotEmpty())
+    {
+        reader.reset();
+        return juce::Result::fail ("input file " + input.getFullPathName() + ": " + why);
     }
 
     return juce::Result::ok();

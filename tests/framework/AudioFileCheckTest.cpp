@@ -1,7 +1,6 @@
 // Damaged and hostile audio files are refused before a decoder reads a sample; sound files of every format
-// still open and analyse. Each damaged case used to hang, crash or analyse silence in the decoders.
-#include "product/AnalyserThread.h"
-#include "product/AudioFileCheck.h"
+// still open and read. Each damaged case used to hang, crash or read silence in JUCE's decoders.
+#include "framework/AudioFileCheck.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +103,7 @@ class AudioFileCheckCases : public ::testing::TestWithParam<Case>
 };
 }
 
-TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndAnalysesSoundOnes)
+TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 {
     const auto& c = GetParam();
     const auto file = testsupport::makeTemporaryFolder ("audio-check").getChildFile (juce::String ("input") + c.extension);
@@ -113,27 +112,22 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndAnalysesSoundOnes)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    juce::String whyNot;
-    auto reader = AnalyserThread::openFile (formats, file, whyNot);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    const auto why = AudioFileCheck::check (*reader, file);
 
     if (c.refusal != nullptr)
     {
         // Reading a file that should have been refused could hang or crash, so it is not read.
-        EXPECT_EQ (reader, nullptr);
-        EXPECT_TRUE (whyNot.contains (c.refusal)) << whyNot;
-        EXPECT_TRUE (whyNot.contains (file.getFileName())) << whyNot;
+        EXPECT_TRUE (why.contains (c.refusal)) << why;
         return;
     }
 
-    ASSERT_NE (reader, nullptr) << whyNot;
-    const auto length = reader->lengthInSamples;
-    EXPECT_GT (length, 0);
-    double seconds = -1.0;
-    AnalyserThread analyser (std::move (reader), {}, [&] (const juce::MemoryBlock&, const juce::MemoryBlock&, double s) { seconds = s; });
-    analyser.run();
-    EXPECT_EQ (analyser.getState(), AnalyserThread::State::finished);
-    EXPECT_EQ (analyser.getFramesRead(), length);
-    EXPECT_GT (seconds, 0.0);
+    EXPECT_TRUE (why.isEmpty()) << why;
+    ASSERT_GT (reader->lengthInSamples, 0);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.1f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases),

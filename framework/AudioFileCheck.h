@@ -2,9 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** What the offline analysis checks of a user's audio file once a decoder has opened it, before a single
-    sample is read: the decoders trust their headers, and a damaged or hostile file would otherwise hang,
-    crash or analyse hours of silence that are not there.
+/** What is checked of a user's audio file once a JUCE decoder has opened it, before a single sample is read
+    (the offline analysis, the command-line renderer): the decoders trust their headers, and a damaged or
+    hostile file would otherwise hang, crash or read hours of silence that are not there.
 
     - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
       convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
@@ -19,7 +19,7 @@ class AudioFileCheck
 public:
     static constexpr unsigned int maxChannels = 64;
 
-    /** Why the file that reader reads cannot be analysed; empty when it can. reader must have been made
+    /** Why the file that reader reads cannot be read safely; empty when it can. reader must have been made
         from file. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
 

@@ -1,4 +1,4 @@
-#include "product/AudioFileCheck.h"
+#include "framework/AudioFileCheck.h"
 
 #include <array>
 #include <cstring>
