@@ -135,6 +135,149 @@ juce::Array<AudioFileCheck::VorbisStream> AudioFileCheck::findVorbisStreams (juc
     return streams;
 }
 
+namespace
+{
+/** Chunk headers of a file, read as JUCE's readers read them: bytes past the end read as zeros. */
+class ChunkReader
+{
+public:
+    explicit ChunkReader (const juce::File& file) : in (file), size (in.openedOk() ? in.getTotalLength() : 0) {}
+
+    bool openedOk() const { return in.openedOk(); }
+    juce::int64 getSize() const { return size; }
+    juce::int64 getPosition() const { return position; }
+    void setPosition (juce::int64 p) { position = p; }
+
+    juce::uint32 readId() { return readBigEndian (4); }
+    juce::uint64 readLittleEndian (int bytes) { return reversed (readBigEndian (bytes), bytes); }
+
+    juce::uint64 readBigEndian (int bytes)
+    {
+        juce::uint8 data[8] {};
+        if (position >= 0 && position < size && in.setPosition (position))
+            in.read (data, bytes);
+        position += bytes;
+        juce::uint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | data[i];
+        return value;
+    }
+
+    static constexpr juce::uint32 id (const char* name)
+    {
+        return ((juce::uint32) (juce::uint8) name[0] << 24) | ((juce::uint32) (juce::uint8) name[1] << 16)
+             | ((juce::uint32) (juce::uint8) name[2] << 8) | (juce::uint32) (juce::uint8) name[3];
+    }
+
+private:
+    static juce::uint64 reversed (juce::uint64 value, int bytes)
+    {
+        juce::uint64 result = 0;
+        for (int i = 0; i < bytes; ++i, value >>= 8)
+            result = (result << 8) | (value & 0xff);
+        return result;
+    }
+
+    juce::FileInputStream in;
+    const juce::int64 size;
+    juce::int64 position = 0;
+};
+
+juce::String oversizedChunk (juce::uint32 chunk)
+{
+    const char name[] { (char) (chunk >> 24), (char) (chunk >> 16), (char) (chunk >> 8), (char) chunk, 0 };
+    return "its \"" + juce::String (name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
+         + "\" chunk claims more bytes than the file holds: it is damaged";
+}
+
+juce::String checkWavChunks (ChunkReader& r)
+{
+    using C = ChunkReader;
+    const auto first = r.readId();
+    const bool rf64 = first == C::id ("RF64");
+    juce::uint64 end = 0;
+    if (rf64)
+        r.readBigEndian (4);
+    else if (first == C::id ("RIFF"))
+        end = r.readLittleEndian (4) + 8;
+    else
+        return {};
+
+    const auto riffStart = r.getPosition();
+    if (r.readId() != C::id ("WAVE"))
+        return {};
+
+    juce::uint64 dataLength = 0;
+    if (rf64)
+    {
+        if (r.readId() != C::id ("ds64"))
+            return {};
+        const auto length = r.readLittleEndian (4);
+        if (length < 28)
+            return {};
+        const auto chunkEnd = r.getPosition() + (juce::int64) (length + (length & 1));
+        end = r.readLittleEndian (8) + (juce::uint64) riffStart;
+        dataLength = r.readLittleEndian (8);
+        r.setPosition (chunkEnd);
+    }
+
+    // Every chunk the reader could visit (it may stop earlier, never later).
+    while ((juce::uint64) r.getPosition() < end && r.getPosition() < r.getSize())
+    {
+        const auto type = r.readId();
+        const auto length = r.readLittleEndian (4);
+        const auto start = r.getPosition();
+        auto chunkEnd = start + (juce::int64) (length + (length & 1));
+
+        const bool buffered = type == C::id ("bext") || type == C::id ("smpl") || type == C::id ("inst")
+                           || type == C::id ("INST") || type == C::id ("cue ");
+        if (buffered && (juce::int64) length > r.getSize() - start)
+            return oversizedChunk (type);
+
+        if (type == C::id ("data") && rf64 && (juce::int64) dataLength > 0)
+            chunkEnd = start + (juce::int64) (dataLength + (dataLength & 1));
+        r.setPosition (chunkEnd);
+    }
+    return {};
+}
+
+juce::String checkAiffChunks (ChunkReader& r)
+{
+    using C = ChunkReader;
+    if (r.readId() != C::id ("FORM"))
+        return {};
+    const auto length = (juce::int32) (juce::uint32) r.readBigEndian (4);
+    const auto end = r.getPosition() + length;
+    const auto type = r.readId();
+    if (type != C::id ("AIFF") && type != C::id ("AIFC"))
+        return {};
+
+    while (r.getPosition() < end && r.getPosition() < r.getSize())
+    {
+        const auto chunk = r.readId();
+        const auto chunkLength = r.readBigEndian (4);
+        const auto start = r.getPosition();
+        const auto chunkEnd = start + (juce::int64) chunkLength;
+
+        if (chunk == C::id ("INST") && (juce::int64) chunkLength > r.getSize() - start)
+            return oversizedChunk (chunk);
+        r.setPosition (chunkEnd + (chunkEnd & 1));
+    }
+    return {};
+}
+}
+
+juce::String AudioFileCheck::checkHeader (const juce::File& file)
+{
+    ChunkReader wav (file);
+    if (! wav.openedOk())
+        return {}; // the decoder says why it cannot open it
+    if (const auto why = checkWavChunks (wav); why.isNotEmpty())
+        return why;
+    ChunkReader aiff (file);
+    return checkAiffChunks (aiff);
+}
+
 juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file)
 {
     if (reader.numChannels < 1 || reader.numChannels > maxChannels)

@@ -13,14 +13,20 @@
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels.
 
-    Any thread; check reads the file (an Ogg file once, page by page). */
+    Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page). */
 class AudioFileCheck
 {
 public:
     static constexpr unsigned int maxChannels = 64;
 
+    /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
+        allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header
+        claims, up to 4 GB, and write through a null pointer when that fails: a chunk claiming more than the
+        file holds is refused. The chunks are walked as those readers walk them. */
+    static juce::String checkHeader (const juce::File& file);
+
     /** Why the file that reader reads cannot be read safely; empty when it can. reader must have been made
-        from file. */
+        from file, after checkHeader passed. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
 
     /** The channel count and sample rate of every Vorbis stream that begins in an Ogg stream (in the order

@@ -47,6 +47,12 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
         return {};
     }
 
+    if (const auto why = AudioFileCheck::checkHeader (file); why.isNotEmpty())
+    {
+        whyNot = "cannot read " + file.getFullPathName() + ": " + why;
+        return {};
+    }
+
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
     {

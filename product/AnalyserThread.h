@@ -68,7 +68,7 @@ public:
     static juce::String checkReader (const juce::AudioFormatReader& reader);
 
     /** Opens a user's audio file for analysis: the decoder that formats (registerBasicFormats) picks by the
-        file's extension, then checkReader and AudioFileCheck. Returns null with a message naming the file in whyNot when the
+        file's extension (once AudioFileCheck::checkHeader passed), then checkReader and AudioFileCheck::check. Returns null with a message naming the file in whyNot when the
         file is missing, no decoder reads it or it cannot be analysed. Any thread that owns formats. */
     static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file,
                                                               juce::String& whyNot);

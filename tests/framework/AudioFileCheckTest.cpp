@@ -62,6 +62,19 @@ juce::MemoryBlock joined (const juce::MemoryBlock& a, const juce::MemoryBlock& b
     return all;
 }
 
+/** The file with a chunk appended that claims `length` bytes (and holds 36 of them), the outer size grown
+    to cover what it holds. */
+juce::MemoryBlock withChunk (juce::MemoryBlock bytes, const char* id, juce::uint32 length, bool bigEndian)
+{
+    const auto put = bigEndian ? putBigEndian : putLittleEndian;
+    const auto at = bytes.getSize();
+    bytes.append (id, 4);
+    bytes.setSize (at + 8 + 36, true);
+    put (bytes, at + 4, length, 4);
+    put (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4);
+    return bytes;
+}
+
 struct Case
 {
     const char* name;
@@ -89,6 +102,12 @@ const Case cases[] = {
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
+    { "WAV with a sampler chunk claiming 3 GB", ".wav", [] { return withChunk (wav (2, 16, 300), "smpl", 3000000000u, false); }, "\"smpl\" chunk" },
+    { "WAV with an instrument chunk claiming 2 GB", ".wav", [] { return withChunk (wav (2, 16, 300), "inst", 0x7ffffff0u, false); }, "\"inst\" chunk" },
+    { "WAV with a cue chunk claiming 4 GB", ".wav", [] { return withChunk (wav (2, 16, 300), "cue ", 0xffffffffu, false); }, "\"cue \" chunk" },
+    { "AIFF with an instrument chunk claiming 3 GB", ".aiff", [] { return withChunk (aiff (2, 16, 300), "INST", 3000000000u, true); }, "\"INST\" chunk" },
+    { "WAV with a sound sampler chunk", ".wav", [] { return withChunk (wav (2, 16, 300), "smpl", 36, false); }, nullptr },
+
     { "AIFF of 0-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 0, 2); return b; }, "bits" },
     { "AIFF of 12-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 12, 2); return b; }, "bits" },
     { "WAV of 12-bit samples", ".wav", [] { auto b = wav (1, 16, 300); putLittleEndian (b, find (b, "fmt ") + 22, 12, 2); return b; }, "bits" },
@@ -112,9 +131,14 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ASSERT_NE (reader, nullptr);
-    const auto why = AudioFileCheck::check (*reader, file);
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    auto why = AudioFileCheck::checkHeader (file);
+    if (why.isEmpty())
+    {
+        reader.reset (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        why = AudioFileCheck::check (*reader, file);
+    }
 
     if (c.refusal != nullptr)
     {

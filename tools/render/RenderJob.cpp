@@ -45,6 +45,9 @@ juce::Result RenderJob::openInput (const juce::File& input)
     if (! input.existsAsFile())
         return juce::Result::fail ("input file not found: " + input.getFullPathName());
 
+    if (const auto why = AudioFileCheck::checkHeader (input); why.isNotEmpty())
+        return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": " + why);
+
     reader.reset (formats.createReaderFor (input));
     if (reader == nullptr)
         return juce::Result::fail ("cannot read input file " + input.getFullPathName()
