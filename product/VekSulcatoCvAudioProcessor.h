@@ -104,8 +104,12 @@ public:
     void addSide (double beginSeconds);
     void deleteSide (int index);
     void duplicateSide (int source, int target, double beginSeconds);
-    /** Timeline, settings, clamps, markers and level blob of one side's planner, then a refresh. */
-    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index);
+    /** Timeline, settings, clamps, markers and level blob of one side's planner; then its model is computed
+        at once, or with refreshNow false left to the refresh thread (within 200 ms). */
+    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow = true);
+    /** Every side's planner and level history from the blobs (a restore, a hand-over). The models are left
+        to the refresh thread: a state may hold sixteen sides of two hours each, whose models take seconds
+        to compute, and the host's thread must not wait for them. */
     void applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs);
     void storeActiveSide();
     void loadActiveSide();

@@ -232,7 +232,7 @@ void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double b
 }
 
 //==============================================================================
-void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index)
+void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow)
 {
     const juce::ScopedLock ml (getModelLock());
 
@@ -297,7 +297,8 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
 
     // A blob of another side length is refused and leaves the store as it was.
     planner->loadFloats (levelBlob);
-    planner->refresh();
+    if (refreshNow)
+        planner->refresh();
 }
 
 void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
@@ -311,7 +312,7 @@ void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryB
     const juce::MemoryBlock none;
     for (int i = 0; i < count; ++i)
     {
-        configureSidePlanner ((size_t) i < levelBlobs.size() ? levelBlobs[(size_t) i] : none, i);
+        configureSidePlanner ((size_t) i < levelBlobs.size() ? levelBlobs[(size_t) i] : none, i, false);
         engine.getSideLevelHistory (i).clear();
         engine.loadSideLevels ((size_t) i < historyBlobs.size() ? historyBlobs[(size_t) i] : none, i);
     }

@@ -164,6 +164,42 @@ TEST_F (DiscSides, WritingTwiceReplacesTheSideList)
     EXPECT_EQ (list->getChildElement (0)->getStringAttribute ("markers"), "0:00:10.000 0:03:20.000");
 }
 
+TEST_F (DiscSides, ARestoreLeavesTheSideModelsToTheRefreshThread)
+{
+    // A state may hold sixteen sides of two hours each, whose models take seconds to compute: the host's
+    // thread only configures the planners, and the refresh thread computes the models.
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    Processor fresh;
+    prepare (fresh);
+    const auto restoredModel = [&fresh] (int side) {
+        auto& plan = planner (fresh, side);
+        const auto model = plan.acquireModel();
+        return model != nullptr && model->slotCount == plan.getSlotCount();
+    };
+    {
+        // Holding the model lock keeps the refresh thread out until the restore has been looked at.
+        const juce::ScopedLock cl (fresh.getCallbackLock());
+        const juce::ScopedLock ml (fresh.getModelLock());
+        fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_EQ (fresh.getSideCount(), 2);
+        for (int side = 0; side < 2; ++side)
+        {
+            EXPECT_FALSE (restoredModel (side)) << side;
+            EXPECT_TRUE (planner (fresh, side).needsRefresh()) << side;
+        }
+    }
+
+    for (int waited = 0; waited < 30000 && ! (restoredModel (0) && restoredModel (1)); waited += 20)
+        juce::Thread::sleep (20);
+    EXPECT_TRUE (restoredModel (0));
+    EXPECT_TRUE (restoredModel (1));
+}
+
 namespace
 {
 struct HostileCase

@@ -1,0 +1,183 @@
+// The product's own plug-in state as a host hands it back: the disc sides with their values, spans, markers
+// and measured slots, the seed and the project name, from a project saved by any version, damaged, or not
+// ours. It goes the host's way in, through setStateInformation of one product processor that lives for the
+// whole run (constructing one per input would be far too slow); a known good state restored before each
+// input keeps inputs from building on each other. Whatever the bytes: every value stays finite and in range,
+// the side count and the selected side stay valid, a refused chunk changes nothing, the state taken
+// afterwards saves and restores to the same bytes, and a block still processes cleanly.
+#include "framework/StateChunk.h"
+#include "fuzz/FuzzParameters.h"
+#include "fuzz/FuzzSupport.h"
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include <memory>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int processedFrames = 64; // one short block: enough to run the engine over the restored state
+
+// The transport plays from the start of the project at every block, so a block does the same for the same
+// input whatever ran before it.
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setTimeInSamples (0);
+        position.setTimeInSeconds (0.0);
+        position.setIsPlaying (true);
+        return position;
+    }
+};
+
+struct Target
+{
+    FixedPlayHead playHead;
+    VekSulcatoCvAudioProcessor processor;
+    juce::MemoryBlock knownGood;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    Target()
+    {
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        const juce::ScopedLock cl (processor.getCallbackLock());
+        const juce::ScopedLock ml (processor.getModelLock());
+        keepModelThreadIdle();
+        processor.getStateInformation (knownGood);
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock result;
+        processor.getStateInformation (result);
+        return result;
+    }
+
+    void restore (const juce::MemoryBlock& chunk) { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }
+
+    void processOneBlock()
+    {
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, processedFrames);
+        block.clear();
+        processor.processBlock (block, midi);
+    }
+
+    // The model thread computes a restored side's model within 200 ms, under the model lock, and a hostile
+    // span makes that seconds of work (a side of two hours): every planner is left offline, as in an
+    // offline render, so that no input waits for that thread or pays for models it does not check. Called
+    // with the model lock held, so the thread never sees a planner in between.
+    void keepModelThreadIdle()
+    {
+        auto& groove = processor.getEngine().getGrooveSimulator();
+        for (int i = 0; i < groove.getSideCount(); ++i)
+            if (auto* planner = groove.getSidePlanner (i))
+                planner->offline = true;
+    }
+
+    // The saved state grows with side time: six floats per 1/195 s as text, about 45 MB for a side of two
+    // hours, whose save and restore take many seconds under the sanitizers. The round trip is checked up
+    // to ten minutes of side time in all, so that one input stays well inside the fuzzer's time limit.
+    bool stateIsSmallEnoughToRoundTrip()
+    {
+        constexpr juce::int64 maxSlots = (juce::int64) (10 * 60 * SidePlanner::slotsPerSecond);
+        auto& groove = processor.getEngine().getGrooveSimulator();
+        juce::int64 slots = 0;
+        for (int i = 0; i < groove.getSideCount(); ++i)
+            if (auto* planner = groove.getSidePlanner (i))
+                slots += planner->getSlotCount();
+        return slots <= maxSlots;
+    }
+
+    void checkInvariants()
+    {
+        auto& state = processor.getStateManager();
+        for (int i = 0; i < state.getNumParameters(); ++i)
+            fuzzparameters::checkValueInRange (state.getParameter (i));
+
+        const int sides = processor.getSideCount();
+        fuzzsupport::check (sides <= VekSulcatoCvAudioProcessor::maxSideCount, "the side count is within the limit");
+        fuzzsupport::check (processor.isInNoSidesMode() ? sides == 0 && processor.getActiveSide() == 0
+                                                        : sides > 0 && juce::isPositiveAndBelow (processor.getActiveSide(), sides),
+                            "the selected side is valid");
+        auto& engine = processor.getEngine();
+        fuzzsupport::check (engine.getGrooveSimulator().getSideCount() == juce::jmax (1, sides), "every side has its planner");
+        fuzzsupport::check (engine.getSideLevelHistoryCount() == juce::jmax (1, sides), "every side has its level history");
+        for (const auto& side : processor.getSides())
+            fuzzsupport::check (std::isfinite (side.begin) && std::isfinite (side.end) && 0.0 <= side.begin && side.begin <= side.end
+                                    && side.end <= VekSulcatoCvAudioProcessor::maxProjectSeconds,
+                                "every side span is finite, ordered and within the project");
+    }
+};
+
+std::unique_ptr<Target> target;
+
+void destroyTarget()
+{
+    target.reset();
+}
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The processor reads and may write the product's configuration and global settings files.
+    fuzzsupport::useTemporaryHome();
+    target = std::make_unique<Target>();
+    std::atexit (destroyTarget);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > (size_t) (1 << 20))
+        return 0;
+
+    // First byte 'C': the rest is a whole chunk as a host stores it; otherwise the rest is the XML text,
+    // framed here with a correct header so that mutations reach the state reader rather than the header
+    // checks.
+    juce::MemoryBlock chunk;
+    if (data[0] == 'C')
+    {
+        chunk.append (data + 1, size - 1);
+    }
+    else
+    {
+        const auto length = (juce::uint32) (size - 1);
+        const auto magicLE = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
+        const auto lengthLE = juce::ByteOrder::swapIfBigEndian (length);
+        chunk.append (&magicLE, 4);
+        chunk.append (&lengthLE, 4);
+        chunk.append (data + 1, size - 1);
+        chunk.append ("", 1);
+    }
+
+    auto& t = *target;
+    // The host's order of locks, held for the whole input: the model thread runs only between inputs.
+    const juce::ScopedLock cl (t.processor.getCallbackLock());
+    const juce::ScopedLock ml (t.processor.getModelLock());
+    t.restore (t.knownGood);
+    const auto before = t.state();
+
+    const bool accepted = StateChunk::read (chunk.getData(), (int) chunk.getSize(), QuorvaneLabsAudioProcessor::stateRootTag) != nullptr;
+    t.restore (chunk);
+    t.checkInvariants();
+    if (! accepted)
+        fuzzsupport::check (t.state() == before, "a refused chunk changes nothing");
+
+    // A block over the restored state (it may measure slots of the side under the play head), then the
+    // state as a host would save it.
+    t.processOneBlock();
+    if (t.stateIsSmallEnoughToRoundTrip())
+    {
+        const auto taken = t.state();
+        t.restore (taken);
+        t.checkInvariants();
+        fuzzsupport::check (t.state() == taken, "a taken state restores to the same bytes");
+    }
+    t.keepModelThreadIdle();
+    return 0;
+}
