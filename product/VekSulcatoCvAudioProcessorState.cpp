@@ -268,6 +268,47 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         projectName = extra.getStringAttribute (projectNameAttribute).substring (0, maxProjectNameLength);
         setSeed (extra.getIntAttribute (seedAttribute, 0));
     }
+    else if (root != nullptr)
+    {
+        // A chunk of ours without the product element may still carry timeline texts: they are the active
+        // side's now (the implicit side's in no-sides mode). The side reads them, its planner and level
+        // history follow the span as after the span command, and with sides the properties take the side's
+        // own texts: a text the side cannot hold ("banana" for a time) is not kept beside the value it
+        // uses, and the level history saved next fits the span it is restored with.
+        const juce::ScopedLock cl (getCallbackLock());
+        DiscSide timeline;
+        if (noSidesMode)
+        {
+            std::map<juce::String, juce::String> properties;
+            {
+                const juce::ScopedLock sl (getStateManager().getLock());
+                properties = getStateManager().getParamManager().getProperties();
+            }
+            for (const auto& [name, text] : properties)
+                timeline.setTimelineProperty (name, text);
+            timeline.begin = std::isfinite (timeline.begin) ? juce::jlimit (0.0, maxProjectSeconds, timeline.begin) : 0.0;
+            timeline.end = std::isfinite (timeline.end) ? juce::jlimit (timeline.begin, maxProjectSeconds, timeline.end) : timeline.begin;
+        }
+        else
+        {
+            activeSide = juce::jlimit (0, (int) sides.size() - 1, activeSide);
+            timelineSide = activeSide;
+            storeActiveSide();
+            timeline = sides[(size_t) activeSide];
+        }
+
+        const int side = noSidesMode ? 0 : activeSide;
+        {
+            const juce::ScopedLock ml (getModelLock());
+            const double rate = getPreparedSampleRate();
+            const double end = std::min (timeline.end, timeline.begin + (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond);
+            engine.setSideTimeline ((std::int64_t) (timeline.begin * rate), (std::int64_t) (end * rate), getSpeedRpm(), getLookaheadRevolutions(), rate, side);
+            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (side))
+                planner->setMarkers (timeline.markers, false);
+        }
+        if (! noSidesMode)
+            getStateManager().setProperties (timeline.getTimelineProperties(), false);
+    }
 
     refreshProjectSpanFromProperties (true);
     tryFlushParameterChanges();

@@ -331,6 +331,49 @@ TEST_F (DiscSides, DataThatIsNoStateKeepsTheSidesAndWhatTheyMeasuredSinceTheLast
     EXPECT_EQ (text (p, P::LandUM), "25");
 }
 
+TEST_F (DiscSides, TimelineTextsOfAChunkWithoutTheProductElementBecomeTheActiveSidesOwn)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    juce::XmlElement root (QuorvaneLabsAudioProcessor::stateRootTag);
+    root.setAttribute (P::projectBeginProperty, "0:12:00.000");
+    root.setAttribute (P::projectEndProperty, "0:00+B9K3u");
+    root.setAttribute (P::markersProperty, "x 0:12:30.000 y");
+    juce::MemoryBlock bare;
+    juce::AudioProcessor::copyXmlToBinary (root, bare);
+    p.setStateInformation (bare.getData(), (int) bare.getSize());
+
+    ASSERT_EQ (p.getActiveSide(), 1);
+    EXPECT_DOUBLE_EQ (p.getSides()[1].begin, 720.0);
+    auto& state = p.getStateManager();
+    for (const auto& [name, text] : p.getSides()[1].getTimelineProperties())
+        EXPECT_EQ (state.getProperty (name), text) << name;
+
+    // What is saved now restores unchanged.
+    juce::MemoryBlock saved, again;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    p.getStateInformation (again);
+    EXPECT_TRUE (saved == again);
+
+    // In no-sides mode the texts stay as they came, and the implicit side's level history follows them.
+    p.setItem (LatheCommand::deleteSide, 0);
+    p.setItem (LatheCommand::deleteSide, 0);
+    ASSERT_TRUE (p.isInNoSidesMode());
+    p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+    measure (p, 0, 5, 0.3f);
+    root.setAttribute (P::projectBeginProperty, "0:00:00.000");
+    root.setAttribute (P::projectEndProperty, "0:00:31.000");
+    juce::AudioProcessor::copyXmlToBinary (root, bare);
+    p.setStateInformation (bare.getData(), (int) bare.getSize());
+    EXPECT_EQ (p.getEngine().getSideLevelHistory (0).getSlotCount(), 10);
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    p.getStateInformation (again);
+    EXPECT_TRUE (saved == again);
+}
+
 TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
 {
     Processor p;
