@@ -252,6 +252,11 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         const juce::ScopedLock cl (getCallbackLock());
         const juce::ScopedLock ml (getModelLock());
 
+        // Some ranges follow live values (the width limit and the fixed pitch follow the groove width): the
+        // sides' texts were written against the ranges of the chunk's live values, so they are read
+        // against those, not against the ranges this instance had before.
+        applyAllParameterChanges();
+
         auto& extra = getExtraState();
         std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
         readDiscSidesXml (extra, levelBlobs, historyBlobs);

@@ -374,6 +374,46 @@ TEST_F (DiscSides, TimelineTextsOfAChunkWithoutTheProductElementBecomeTheActiveS
     EXPECT_TRUE (saved == again);
 }
 
+TEST_F (DiscSides, RangesThatFollowTheGrooveWidthReadTheSidesAsTheyWereWritten)
+{
+    // The width limit's and the fixed pitch's ranges follow the live groove width: a restore reads the
+    // sides' texts against the ranges of the chunk's own live values, so what is saved restores unchanged.
+    Processor p;
+    prepare (p);
+    juce::MemoryBlock defaults;
+    p.getStateInformation (defaults);
+    p.setStateInformation (defaults.getData(), (int) defaults.getSize());
+    // Side 1 active with the default groove width; side 0 narrower.
+    const auto root = juce::parseXML ("<VEKSulcatoZAN><param side_count=\"2\" side_selected=\"1\"><disc_sides>"
+                                      "<side_entry InitialGrooveWidthUM=\"32\"/></disc_sides></param></VEKSulcatoZAN>");
+    ASSERT_NE (root, nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*root, chunk);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    // The play head at 0 s selects side 0 on the audio thread.
+    struct AtStart : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo position;
+            position.setTimeInSamples (0);
+            position.setIsPlaying (true);
+            return position;
+        }
+    } playHead;
+    p.setPlayHead (&playHead);
+    processSilence (p, 1, 64);
+    p.setPlayHead (nullptr);
+    ASSERT_EQ (p.getActiveSide(), 0);
+
+    juce::MemoryBlock saved, again;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    p.getStateInformation (again);
+    EXPECT_TRUE (saved == again);
+}
+
 TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
 {
     Processor p;
