@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "framework/OutsideText.h"
+#include "framework/StateChunk.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,24 @@ juce::File useTemporaryHome()
 juce::String toString (const uint8_t* data, size_t size)
 {
     return OutsideText::decode (data, size);
+}
+
+juce::MemoryBlock chunkFromInput (const uint8_t* data, size_t size)
+{
+    juce::MemoryBlock chunk;
+    if (data[0] == 'C')
+    {
+        chunk.append (data + 1, size - 1);
+        return chunk;
+    }
+
+    const auto magicLE = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
+    const auto lengthLE = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (size - 1));
+    chunk.append (&magicLE, 4);
+    chunk.append (&lengthLE, 4);
+    chunk.append (data + 1, size - 1);
+    chunk.append ("", 1);
+    return chunk;
 }
 
 void check (bool condition, const char* what)

@@ -18,6 +18,11 @@ namespace fuzzsupport
         blindly), so the targets get only strings that can really arrive. */
     juce::String toString (const uint8_t* data, size_t size);
 
+    /** A plug-in state chunk from a non-empty input. First byte 'C': the rest is a whole chunk as a host
+        stores it; otherwise the rest is the XML text, framed with a correct header so that mutations reach
+        the state reader rather than the header checks. */
+    juce::MemoryBlock chunkFromInput (const uint8_t* data, size_t size);
+
     /** Stops the fuzzer with a message when an invariant does not hold; libFuzzer records the input. */
     void check (bool condition, const char* what);
 }

@@ -136,24 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < 1 || size > (size_t) (1 << 20))
         return 0;
 
-    // First byte 'C': the rest is a whole chunk as a host stores it; otherwise the rest is the XML text,
-    // framed here with a correct header so that mutations reach the state reader rather than the header
-    // checks.
-    juce::MemoryBlock chunk;
-    if (data[0] == 'C')
-    {
-        chunk.append (data + 1, size - 1);
-    }
-    else
-    {
-        const auto length = (juce::uint32) (size - 1);
-        const auto magicLE = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
-        const auto lengthLE = juce::ByteOrder::swapIfBigEndian (length);
-        chunk.append (&magicLE, 4);
-        chunk.append (&lengthLE, 4);
-        chunk.append (data + 1, size - 1);
-        chunk.append ("", 1);
-    }
+    const auto chunk = fuzzsupport::chunkFromInput (data, size);
 
     auto& t = *target;
     // The host's order of locks, held for the whole input: the model thread runs only between inputs.

@@ -11,7 +11,6 @@ namespace
 constexpr int refreshIntervalMs = 200;
 constexpr int threadStopTimeoutMs = 30000;
 const char* const sideCountAttribute = "side_count";
-const char* const sideSelectedAttribute = "side_selected";
 }
 
 //==============================================================================
