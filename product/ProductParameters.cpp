@@ -10,6 +10,7 @@
 #include "framework/LogParameter.h"
 #include "framework/MeasureUnit.h"
 #include "framework/TimeParameter.h"
+#include "product/GrooveFollowingRanges.h"
 
 namespace
 {
@@ -50,7 +51,8 @@ namespace
         add (m, P::dBFS_for_0_dB, new DecibelParameter ("dBFS_for_0_dB", "Reference Level (peak)", "dBFS", -20, 0, -6));
         add (m, P::cm_sec_for_0_dB, new Parameter ("cm_sec_for_0_dB", "Velocity 0 dB (1 kHz peak lateral)", "cm/s", 5, 10, 7, 1));
         add (m, P::PreviewOffset, new DecibelParameter ("PreviewOffset", "Preview Offset", "dB", -3, 12, 0));
-        add (m, P::FixedPitchR_mm, new DistanceParameter ("FixedPitchR_mm", "Fixed Pitch", linesPerMillimetre, 1, 20, 7, 1));
+        add (m, P::FixedPitchR_mm, new DistanceParameter ("FixedPitchR_mm", "Fixed Pitch", linesPerMillimetre, GrooveFollowingRanges::fixedPitchMinimum,
+                                                            GrooveFollowingRanges::fixedPitchMaximumWithoutWidth, 7, 1));
         addSwitch (m, P::FixedPitchMode, "FixedPitchMode", "Fixed Pitch Mode", false);
         add (m, P::DynamicLandControl, new Parameter ("DynamicLandControl", "Dynamic Land Control", "%", -100, 100, 0, 0));
 
@@ -61,7 +63,7 @@ namespace
         addChoice (m, P::EllipticalHPType, "EllipticalHPType", "EE Type", 1, 1, staticDynamic);
 
         addSwitch (m, P::WidthActive, "WidthActive", "Width Active", false);
-        add (m, P::WidthLimit, new LogDistanceParameter ("WidthLimit", "Width Limit", micrometres, 45, 150, 100, 0));
+        add (m, P::WidthLimit, new LogDistanceParameter ("WidthLimit", "Width Limit", micrometres, 45, GrooveFollowingRanges::widthLimitMaximumUm, 100, 0));
         add (m, P::WidthAttack, new Parameter ("WidthAttack", "Width Attack", "ms", 0, 10, 0, 1, brickwall, rateDependent));
         add (m, P::WidthRelease, new TimeParameter ("WidthRelease", "Width Release", 1, 2000, 50));
 

@@ -1,5 +1,6 @@
 #include "product/SideStatisticsBuilder.h"
 
+#include "product/GrooveFollowingRanges.h"
 #include "product/ProductParameters.h"
 #include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/DiscSide.h"
@@ -29,7 +30,7 @@ namespace
 
     double plainValue (const DiscSide& side, const ParamList& parameters, int index)
     {
-        return parameters.getParameter (index).normalisedToValue (side.getValue (index));
+        return GrooveFollowingRanges::sidePlainValue (side, parameters, index);
     }
 
     bool slotInModel (const CoarsePlacementModel& model, std::int64_t slot)

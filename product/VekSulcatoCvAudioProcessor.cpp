@@ -1,6 +1,7 @@
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "framework/DecibelParameter.h"
+#include "product/GrooveFollowingRanges.h"
 #include "product/SideUnderPlayhead.h"
 #include "product/disc/TimeText.h"
 
@@ -298,6 +299,10 @@ void VekSulcatoCvAudioProcessor::storeActiveSideValues()
     auto& side = sides[(size_t) activeSide];
     for (int index : ProductParameters::perSideParameterIndexes)
         side.setValue (index, getStateManager().getParameterNormalised (index));
+
+    // The side keeps these relative to its own groove width's range, whatever range is live just now.
+    for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+        side.setValue (index, GrooveFollowingRanges::sideNormalisedValue (side, getStateManager().getParamManager(), index, getStateManager().getParameter (index).getValue()));
 }
 
 void VekSulcatoCvAudioProcessor::loadActiveSideValues()
@@ -308,6 +313,13 @@ void VekSulcatoCvAudioProcessor::loadActiveSideValues()
     size_t n = 0;
     for (int index : ProductParameters::perSideParameterIndexes)
         sideScratch[n++] = { index, side.getValue (index) };
+
+    // The side's values of the ranges that follow the groove width are relative to its own width's range:
+    // that range goes live first, so they read as the side saved them (and the range update that follows
+    // the new width finds nothing to change).
+    const double widthUm = GrooveFollowingRanges::sideInitialWidthUm (side, getStateManager().getParamManager());
+    for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+        GrooveFollowingRanges::applyLiveRange (getStateManager().getParameter (index), index, widthUm);
 
     // Like host automation: no lock, no undo record; every consumer sees the change.
     for (const auto& [index, value] : sideScratch)
@@ -435,7 +447,7 @@ double VekSulcatoCvAudioProcessor::getDspValue (int index, int side) const
     if (side < 0 || side >= (int) sides.size())
         return parameter.getProcessingValue();
 
-    const double value = parameter.roundValue (parameter.normalisedToValue (sides[(size_t) side].getValue (index)));
+    const double value = parameter.roundValue (GrooveFollowingRanges::sidePlainValue (sides[(size_t) side], const_cast<VekSulcatoCvAudioProcessor*> (this)->getStateManager().getParamManager(), index));
     return dynamic_cast<const DecibelParameter*> (&parameter) != nullptr ? std::pow (10.0, value / 20.0) : value;
 }
 

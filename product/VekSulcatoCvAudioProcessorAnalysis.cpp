@@ -1,6 +1,7 @@
 // Offline analysis of an audio file into the active side, and the side statistics of every side.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include "product/GrooveFollowingRanges.h"
 #include "product/SideStatisticsBuilder.h"
 #include "product/disc/SidePlanner.h"
 #include "product/disc/TimeText.h"
@@ -142,6 +143,11 @@ SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
         for (int i = 0; i < P::numParameters; ++i)
             if (live || ! perSide[(size_t) i])
                 record.setValue (i, state.getParameterNormalised (i));
+        // As a side stores them: relative to its own groove width's range.
+        if (live)
+            for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+                record.setValue (index, GrooveFollowingRanges::sideNormalisedValue (record, state.getParamManager(), index,
+                                                                                    state.getParameter (index).getValue()));
 
         if (live)
             for (const auto* name : { P::projectBeginProperty, P::projectEndProperty, P::markersProperty })

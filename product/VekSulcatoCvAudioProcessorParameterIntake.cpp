@@ -6,6 +6,7 @@
 
 #include "framework/BaseDistanceParameter.h"
 #include "framework/DecibelParameter.h"
+#include "product/GrooveFollowingRanges.h"
 #include "product/GrooveWidthClamp.h"
 
 #include <cmath>
@@ -373,11 +374,8 @@ void VekSulcatoCvAudioProcessor::applyGrooveGeometry()
     {
         // The width limit allows at least 1 um of growth, and a fixed pitch (lines per mm) cannot be finer
         // than the groove is wide.
-        auto& widthLimit = state.getParameter (P::WidthLimit);
-        widthLimit.setRangeAndDefault (initialWidthUm + 1.0, widthLimit.getMaximum(), widthLimit.getDefault(), widthLimit.getDecimals(), true);
-        auto& pitch = state.getParameter (P::FixedPitchR_mm);
-        if (initialWidthUm > 0.0)
-            pitch.setRangeAndDefault (pitch.getMinimum(), 1000.0 / initialWidthUm, pitch.getDefault(), pitch.getDecimals(), true);
+        for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+            GrooveFollowingRanges::applyLiveRange (state.getParameter (index), index, initialWidthUm);
         state.markParameterChanged (P::WidthLimit);
     }
     if (state.getParameter (P::FixedPitchMode).testChangeFlags (Parameter::editorBit)

@@ -8,6 +8,7 @@
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "framework/StateChunk.h"
+#include "product/GrooveFollowingRanges.h"
 
 #include <set>
 
@@ -136,7 +137,7 @@ void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, c
         for (int index : ProductParameters::perSideParameterIndexes)
         {
             const auto& parameter = state.getParameter (index);
-            entry->setAttribute (parameter.getID(), parameter.valueToText (parameter.normalisedToValue (side.getValue (index))));
+            entry->setAttribute (parameter.getID(), parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
         }
         const auto timeline = side.getTimelineProperties();
         for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
@@ -201,10 +202,20 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
         for (int index : ProductParameters::perSideParameterIndexes)
         {
             const auto& parameter = state.getParameter (index);
+            const auto text = entry->getStringAttribute (parameter.getID());
             float normalised = 0.0f;
-            if (entry->hasAttribute (parameter.getID())
-                && parameter.textToNormalised (entry->getStringAttribute (parameter.getID()), normalised)
-                && std::isfinite (normalised))
+            double plain = 0.0;
+            if (! entry->hasAttribute (parameter.getID()))
+                side.initParameterFromDefault (index, state.getParamManager());
+            else if (GrooveFollowingRanges::followsGrooveWidth (index))
+            {
+                // Relative to the side's own groove width's range (read before these in the table).
+                if (parameter.textToValue (text, plain) && std::isfinite (plain))
+                    side.setValue (index, GrooveFollowingRanges::sideNormalisedValue (side, state.getParamManager(), index, plain));
+                else
+                    side.initParameterFromDefault (index, state.getParamManager());
+            }
+            else if (parameter.textToNormalised (text, normalised) && std::isfinite (normalised))
                 side.setValue (index, juce::jlimit (0.0f, 1.0f, normalised));
             else
                 side.initParameterFromDefault (index, state.getParamManager());
@@ -251,11 +262,6 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
     {
         const juce::ScopedLock cl (getCallbackLock());
         const juce::ScopedLock ml (getModelLock());
-
-        // Some ranges follow live values (the width limit and the fixed pitch follow the groove width): the
-        // sides' texts were written against the ranges of the chunk's live values, so they are read
-        // against those, not against the ranges this instance had before.
-        applyAllParameterChanges();
 
         auto& extra = getExtraState();
         std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;

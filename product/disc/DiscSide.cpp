@@ -1,5 +1,6 @@
 #include "product/disc/DiscSide.h"
 
+#include "product/GrooveFollowingRanges.h"
 #include "product/disc/TimeText.h"
 
 float DiscSide::getValue (int index) const noexcept
@@ -23,8 +24,7 @@ void DiscSide::initParameterFromDefault (int index, const ParamList& parameters)
     if (index < 0 || index >= parameters.getCount())
         return;
 
-    const auto& parameter = parameters.getParameter (index);
-    setValue (index, parameter.valueToNormalised (parameter.getDefault()));
+    setValue (index, GrooveFollowingRanges::sideNormalisedValue (*this, parameters, index, parameters.getParameter (index).getDefault()));
 }
 
 std::map<juce::String, juce::String> DiscSide::getTimelineProperties() const

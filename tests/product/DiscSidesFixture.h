@@ -3,6 +3,7 @@
 #pragma once
 
 #include "product/LatheCommand.h"
+#include "product/GrooveWidthClamp.h"
 #include "product/LatheDataItem.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tests/support/TestSupport.h"
@@ -111,6 +112,58 @@ protected:
         p.setItem (LatheCommand::projectSpan, span (700.0, 900.0));
         setText (p, P::LandUM, "45");
         p.setItem (LatheCommand::storeSide, {});
+    }
+
+    /** One side's values of the two ranges that follow its own initial groove width. */
+    struct WidthFollowing
+    {
+        double widthUm, limitUm, linesPerMm;
+    };
+
+    /** Side 0 (0..600 s) narrow, side 1 (700..900 s) wide, each with a width limit and a fixed pitch that the
+        other side's range would read differently; fixed pitch and the width limiter on; side 1 active. */
+    static std::vector<WidthFollowing> makeSidesOfTwoWidths (Processor& p)
+    {
+        const std::vector<WidthFollowing> sides { { 50.0, 100.0, 7.0 }, { 95.0, 140.0, 5.0 } };
+        setText (p, P::WidthActive, "On");
+        setText (p, P::FixedPitchMode, "On");
+        p.setItem (LatheCommand::projectSpan, span (0.0, 600.0));
+        const auto setSide = [&p] (const WidthFollowing& s) {
+            setText (p, P::InitialGrooveWidthUM, juce::String (s.widthUm));
+            setText (p, P::WidthLimit, juce::String (s.limitUm));
+            setText (p, P::FixedPitchR_mm, juce::String (s.linesPerMm, 1));
+        };
+        setSide (sides[0]);
+        p.setItem (LatheCommand::addSide, 700.0);
+        p.setItem (LatheCommand::selectSide, 1);
+        p.setItem (LatheCommand::projectSpan, span (700.0, 900.0));
+        setSide (sides[1]);
+        p.setItem (LatheCommand::storeSide, {});
+        return sides;
+    }
+
+    /** Every side reads its expected values, the live parameters the active side's, and every side's planner
+        is configured with its own. */
+    static void expectWidthFollowing (Processor& p, const std::vector<WidthFollowing>& expected, const char* when)
+    {
+        ASSERT_EQ (p.getSideCount(), (int) expected.size()) << when;
+        const auto statistics = p.getSideStatistics();
+        ASSERT_EQ (statistics.size(), expected.size()) << when;
+        for (int i = 0; i < (int) expected.size(); ++i)
+        {
+            const auto& e = expected[(size_t) i];
+            EXPECT_DOUBLE_EQ (p.getDspValue (P::InitialGrooveWidthUM, i), e.widthUm) << when << ", side " << i;
+            EXPECT_DOUBLE_EQ (p.getDspValue (P::WidthLimit, i), e.limitUm) << when << ", side " << i;
+            EXPECT_DOUBLE_EQ (p.getDspValue (P::FixedPitchR_mm, i), e.linesPerMm) << when << ", side " << i;
+            EXPECT_EQ (statistics[(size_t) i].at ("fixed_pitch"), juce::String (e.linesPerMm, 1) + " R/mm") << when << ", side " << i;
+            const auto& plan = planner (p, i);
+            EXPECT_DOUBLE_EQ (plan.getSettings().fixedPitch, 0.001 / e.linesPerMm) << when << ", side " << i;
+            EXPECT_DOUBLE_EQ (plan.getClamps().vertical, grooveWidthClampMetres (e.widthUm, e.limitUm, p.getDspValue (P::MinimalGrooveWidthUM, i), true))
+                << when << ", side " << i;
+        }
+        const auto& live = expected[(size_t) p.getActiveSide()];
+        EXPECT_DOUBLE_EQ (p.getDspValue (P::WidthLimit), live.limitUm) << when;
+        EXPECT_DOUBLE_EQ (p.getDspValue (P::FixedPitchR_mm), live.linesPerMm) << when;
     }
 
     /** The chunk with its product element passed through `edit`. */

@@ -2,6 +2,7 @@
 
 #include "product/DiscReport.h"
 
+#include "product/GrooveFollowingRanges.h"
 #include "product/ProductParameters.h"
 #include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/DiscSide.h"
@@ -43,7 +44,8 @@ namespace
 
         void set (int index, double plain)
         {
-            side.setValue (index, parameters->getParameter (index).valueToNormalised (plain));
+            // As a side stores it (the ranges that follow the groove width relative to the side's own width).
+            side.setValue (index, GrooveFollowingRanges::sideNormalisedValue (side, *parameters, index, plain));
         }
 
         // A model of the side with a loud passage (slots 1000 to 1099) and a quiet rest whose level steps

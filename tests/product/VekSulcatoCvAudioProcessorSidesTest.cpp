@@ -230,3 +230,51 @@ TEST_F (DiscSides, ASwitchByThePlayHeadNeverStoresOneSidesTimelineIntoAnother)
     EXPECT_EQ (p.getStateManager().getProperty (P::projectBeginProperty), "0:11:40.000");
     EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 1);
 }
+
+TEST_F (DiscSides, RangesThatFollowTheGrooveWidthKeepEverySidesValues)
+{
+    // The width limit's and the fixed pitch's ranges follow the live groove width; each side's values of
+    // them stay its own through every switch, add, copy and delete.
+    Processor p;
+    prepare (p);
+    auto expected = makeSidesOfTwoWidths (p);
+    expectWidthFollowing (p, expected, "made");
+
+    for (int round = 0; round < 2; ++round)
+        for (int side : { 0, 1 })
+        {
+            p.setItem (LatheCommand::selectSide, side);
+            expectWidthFollowing (p, expected, "selected");
+        }
+
+    setText (p, P::HostPlayHeadSync, "On");
+    FixedPlayHead head;
+    p.setPlayHead (&head);
+    for (const auto& [seconds, side] : { std::pair { 800.0, 1 }, { 100.0, 0 }, { 800.0, 1 }, { 100.0, 0 } })
+    {
+        head.seconds = seconds;
+        processSilence (p);
+        ASSERT_EQ (p.getActiveSide(), side);
+        expectWidthFollowing (p, expected, "switched by the play head");
+    }
+    p.setPlayHead (nullptr);
+    p.setItem (LatheCommand::storeSide, {});
+    expectWidthFollowing (p, expected, "stored after the play head");
+
+    p.setItem (LatheCommand::addSide, 2000.0); // a copy of the active side 0
+    expected.push_back (expected[0]);
+    expectWidthFollowing (p, expected, "added a copy of side 0");
+    p.setItem (LatheCommand::selectSide, 1);
+    p.setItem (LatheCommand::addSide, 5000.0);
+    expected.push_back (expected[1]);
+    expectWidthFollowing (p, expected, "added a copy of side 1");
+    p.setItem (LatheCommand::selectSide, 2);
+    expectWidthFollowing (p, expected, "selected the copy");
+
+    p.setItem (LatheCommand::deleteSide, 0);
+    expected.erase (expected.begin());
+    expectWidthFollowing (p, expected, "deleted another side");
+    p.setItem (LatheCommand::deleteSide, p.getActiveSide());
+    expected.erase (expected.begin() + 1);
+    expectWidthFollowing (p, expected, "deleted the active side");
+}

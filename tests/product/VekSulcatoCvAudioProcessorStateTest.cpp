@@ -3,6 +3,8 @@
 // of an offline instance's measurements to its live twin.
 #include "tests/product/DiscSidesFixture.h"
 
+#include "product/GrooveFollowingRanges.h"
+
 using namespace disctest;
 
 namespace
@@ -37,7 +39,7 @@ DiscSnapshot snapshotOf (VekSulcatoCvAudioProcessor& p)
         for (int index : ProductParameters::perSideParameterIndexes)
         {
             const auto& parameter = state.getParameter (index);
-            s.values.push_back (parameter.valueToText (parameter.normalisedToValue (side.getValue (index))));
+            s.values.push_back (parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
         }
     }
     p.collectSideBlobs (s.levels, s.histories);
@@ -412,6 +414,47 @@ TEST_F (DiscSides, RangesThatFollowTheGrooveWidthReadTheSidesAsTheyWereWritten)
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     p.getStateInformation (again);
     EXPECT_TRUE (saved == again);
+}
+
+TEST_F (DiscSides, RangesThatFollowTheGrooveWidthRoundTripEverySideIntoAFreshInstance)
+{
+    // Each side's width limit and fixed pitch are saved as its plain values and come back as such, whichever
+    // side is active when saving and restoring.
+    Processor p;
+    prepare (p);
+    const auto expected = makeSidesOfTwoWidths (p);
+
+    for (int active : { 0, 1 })
+    {
+        p.setItem (LatheCommand::selectSide, active);
+        const auto chunk = editedChunk (p, [&expected] (juce::XmlElement& extra) {
+            const auto* list = extra.getChildByName ("disc_sides");
+            ASSERT_NE (list, nullptr);
+            int i = 0;
+            for (const auto* entry : list->getChildWithTagNameIterator ("side_entry"))
+            {
+                ASSERT_LT (i, (int) expected.size());
+                EXPECT_EQ (entry->getStringAttribute ("WidthLimit"), juce::String (expected[(size_t) i].limitUm));
+                EXPECT_EQ (entry->getStringAttribute ("FixedPitchR_mm"), juce::String (expected[(size_t) i].linesPerMm, 1));
+                ++i;
+            }
+            EXPECT_EQ (i, (int) expected.size());
+        });
+
+        Processor fresh;
+        prepare (fresh);
+        fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_EQ (fresh.getActiveSide(), active);
+        expectWidthFollowing (fresh, expected, "restored");
+        fresh.setItem (LatheCommand::selectSide, 1 - active);
+        expectWidthFollowing (fresh, expected, "restored, then the other side selected");
+
+        juce::MemoryBlock again;
+        fresh.setItem (LatheCommand::selectSide, active);
+        fresh.getStateInformation (again);
+        fresh.setStateInformation (again.getData(), (int) again.getSize());
+        expectWidthFollowing (fresh, expected, "restored twice");
+    }
 }
 
 TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
