@@ -88,3 +88,10 @@ float GrooveFollowingRanges::sideNormalisedValue (const DiscSide& side, const Pa
         return toNormalised (index, plain, sideInitialWidthUm (side, parameters));
     return parameters.getParameter (index).valueToNormalised (plain);
 }
+
+void GrooveFollowingRanges::initSideFromDefault (DiscSide& side, const ParamList& parameters, int index)
+{
+    if (index < 0 || index >= parameters.getCount())
+        return;
+    side.setValue (index, sideNormalisedValue (side, parameters, index, parameters.getParameter (index).getDefault()));
+}

@@ -50,4 +50,8 @@ public:
     /** Normalised value that the side stores for a plain value of parameter index (the inverse of
         sidePlainValue; the side's initial groove width must already be set). */
     static float sideNormalisedValue (const DiscSide& side, const ParamList& parameters, int index, double plain);
+
+    /** Sets the side's value of parameter index to the parameter's default, stored as sideNormalisedValue
+        stores it (set the side's initial groove width first); an index outside the list is ignored. */
+    static void initSideFromDefault (DiscSide& side, const ParamList& parameters, int index);
 };

@@ -46,7 +46,7 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     sides.resize (1);
     sides[0].values.assign ((size_t) P::numParameters, 0.0f);
     for (int index : ProductParameters::perSideParameterIndexes)
-        sides[0].initParameterFromDefault (index, state.getParamManager());
+        GrooveFollowingRanges::initSideFromDefault (sides[0], state.getParamManager(), index);
     getExtraState().setAttribute (sideCountAttribute, 1);
 
     // The first prepare hands every value to the engine.

@@ -178,7 +178,7 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
     {
         side.values.assign ((size_t) P::numParameters, 0.0f);
         for (int index : ProductParameters::perSideParameterIndexes)
-            side.initParameterFromDefault (index, state.getParamManager());
+            GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
     }
     levelBlobs.assign ((size_t) count, {});
     historyBlobs.assign ((size_t) count, {});
@@ -206,19 +206,19 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
             float normalised = 0.0f;
             double plain = 0.0;
             if (! entry->hasAttribute (parameter.getID()))
-                side.initParameterFromDefault (index, state.getParamManager());
+                GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
             else if (GrooveFollowingRanges::followsGrooveWidth (index))
             {
                 // Relative to the side's own groove width's range (read before these in the table).
                 if (parameter.textToValue (text, plain) && std::isfinite (plain))
                     side.setValue (index, GrooveFollowingRanges::sideNormalisedValue (side, state.getParamManager(), index, plain));
                 else
-                    side.initParameterFromDefault (index, state.getParamManager());
+                    GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
             }
             else if (parameter.textToNormalised (text, normalised) && std::isfinite (normalised))
                 side.setValue (index, juce::jlimit (0.0f, 1.0f, normalised));
             else
-                side.initParameterFromDefault (index, state.getParamManager());
+                GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
         }
         for (const auto& name : propertyNames)
             side.setTimelineProperty (name, entry->getStringAttribute (name));

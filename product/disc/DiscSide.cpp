@@ -1,6 +1,5 @@
 #include "product/disc/DiscSide.h"
 
-#include "product/GrooveFollowingRanges.h"
 #include "product/disc/TimeText.h"
 
 float DiscSide::getValue (int index) const noexcept
@@ -24,7 +23,8 @@ void DiscSide::initParameterFromDefault (int index, const ParamList& parameters)
     if (index < 0 || index >= parameters.getCount())
         return;
 
-    setValue (index, GrooveFollowingRanges::sideNormalisedValue (*this, parameters, index, parameters.getParameter (index).getDefault()));
+    const auto& parameter = parameters.getParameter (index);
+    setValue (index, parameter.valueToNormalised (parameter.getDefault()));
 }
 
 std::map<juce::String, juce::String> DiscSide::getTimelineProperties() const

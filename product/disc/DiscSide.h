@@ -25,9 +25,9 @@ struct DiscSide
     /** Stores the value of parameter index, growing the value list as needed; negative indexes are ignored. */
     void setValue (int index, float normalisedValue);
 
-    /** values[index] = the default of parameter index, normalised (as GrooveFollowingRanges stores it: the
-        ranges that follow the groove width relative to this side's width, so set the width first); an index
-        outside the list is ignored. */
+    /** values[index] = the default of parameter index, normalised; an index outside the list is ignored.
+        The product's sides use GrooveFollowingRanges::initSideFromDefault, which knows the ranges that
+        follow the groove width. */
     void initParameterFromDefault (int index, const ParamList& parameters);
 
     /** "project_begin_time_sec", "project_end_time_sec" (time texts) and "markers" (markers text). */
