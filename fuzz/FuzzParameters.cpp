@@ -54,4 +54,10 @@ void checkValueInRange (const Parameter& parameter)
     fuzzsupport::check (n >= 0.0f && n <= 1.0f, "the normalised value is in 0..1");
     fuzzsupport::check (std::isfinite (parameter.getProcessingValue()), "the processing value is finite");
 }
+
+void checkAllInRange (const ParamList& parameters)
+{
+    for (int i = 0; i < parameters.getCount(); ++i)
+        checkValueInRange (parameters.getParameter (i));
+}
 }

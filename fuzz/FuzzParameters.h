@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/ParamList.h"
 #include "framework/Parameter.h"
 
 #include <cstdint>
@@ -21,4 +22,7 @@ namespace fuzzparameters
 
     /** Stops the fuzzer unless the value, its position and its processing value are finite and in range. */
     void checkValueInRange (const Parameter& parameter);
+
+    /** checkValueInRange for every parameter of the list. */
+    void checkAllInRange (const ParamList& parameters);
 }

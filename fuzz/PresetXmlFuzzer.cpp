@@ -19,12 +19,6 @@ std::unique_ptr<ParamManager> makeManager()
     manager->initialisePresetSlots();
     return manager;
 }
-
-void checkAllInRange (ParamManager& manager)
-{
-    for (int i = 0; i < manager.getCount(); ++i)
-        fuzzparameters::checkValueInRange (manager.getParameter (i));
-}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -45,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto before = state.getStateCode ({});
         if (state.applyStateCode (text))
         {
-            for (int i = 0; i < state.getNumParameters(); ++i)
-                fuzzparameters::checkValueInRange (state.getParameter (i));
+            fuzzparameters::checkAllInRange (state.getParamManager());
             ParamStateManager again (makeManager(), "fuzz.conf");
             fuzzsupport::check (again.applyStateCode (state.getStateCode ({})), "a copied code pastes back");
             for (int i = 0; i < state.getNumParameters(); ++i)
@@ -67,19 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // As a collection (factory presets, the "presets" element of the configuration file).
     auto manager = makeManager();
     manager->loadPresetsXml (*element);
-    checkAllInRange (*manager);
+    fuzzparameters::checkAllInRange (*manager);
     for (int i = 0; i < 7; ++i)
         if (manager->selectNextPreset())
-            checkAllInRange (*manager);
+            fuzzparameters::checkAllInRange (*manager);
     manager->loadUserPresets (*element, true);
-    checkAllInRange (*manager);
+    fuzzparameters::checkAllInRange (*manager);
 
     // As a pasted state code.
     auto pasted = makeManager();
     PresetSlot slot (pasted->getCount());
     pasted->readPresetElement (slot, *element);
     pasted->applyPreset (slot, true, true);
-    checkAllInRange (*pasted);
+    fuzzparameters::checkAllInRange (*pasted);
 
     juce::XmlElement code ("VEKSulcatoZAN");
     pasted->writeCurrentPresetXml (code);

@@ -95,9 +95,7 @@ struct Target
 
     void checkInvariants()
     {
-        auto& state = processor.getStateManager();
-        for (int i = 0; i < state.getNumParameters(); ++i)
-            fuzzparameters::checkValueInRange (state.getParameter (i));
+        fuzzparameters::checkAllInRange (processor.getStateManager().getParamManager());
 
         const int sides = processor.getSideCount();
         fuzzsupport::check (sides <= VekSulcatoCvAudioProcessor::maxSideCount, "the side count is within the limit");

@@ -37,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto loaded = makeList();
     loaded->setFileAndLoad (fileName);
-    for (int i = 0; i < loaded->getCount(); ++i)
-        fuzzparameters::checkValueInRange (loaded->getParameter (i));
+    fuzzparameters::checkAllInRange (*loaded);
 
     fuzzsupport::check (loaded->saveToFile(), "the settings file can be saved");
     auto reloaded = makeList();

@@ -1,4 +1,4 @@
-// Snap specifications as stored in the product configuration file, which the user may edit by hand.
+// Snap lists as stored in the product configuration file, which the user may edit by hand.
 // Whatever the text, parsing ends, yields a bounded list of finite values and snapping stays in 0..1.
 #include "fuzz/FuzzParameters.h"
 #include "fuzz/FuzzSupport.h"

@@ -41,13 +41,6 @@ struct FuzzProcessor : QuorvaneLabsAudioProcessor
             result.push_back (state.getParameterText (i));
         return result;
     }
-
-    void checkAllInRange()
-    {
-        auto& state = getStateManager();
-        for (int i = 0; i < state.getNumParameters(); ++i)
-            fuzzparameters::checkValueInRange (state.getParameter (i));
-    }
 };
 }
 
@@ -70,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const bool accepted = StateChunk::read (chunk.getData(), (int) chunk.getSize(),
                                             QuorvaneLabsAudioProcessor::stateRootTag) != nullptr;
     target.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    target.checkAllInRange();
+    fuzzparameters::checkAllInRange (target.getStateManager().getParamManager());
     if (! accepted)
         fuzzsupport::check (target.texts() == before, "a refused chunk changes nothing");
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-class DiscSide;
+struct DiscSide;
 class ParamList;
 class Parameter;
 

@@ -97,6 +97,26 @@ namespace latheengine
         size_t size() const noexcept { return left.size(); }
     };
 
+    /** Runs `count` frames of `in` from `pos` through the engine as one block at host position `position`,
+        into the same frames of `out`. */
+    inline void runBlock (LatheEngine& engine, const Signal& in, Signal& out, size_t pos, int count, std::int64_t position,
+                          bool isPlaying = true, bool isNonRealtime = false)
+    {
+        StereoBlock block;
+        block.count = count;
+
+        for (int i = 0; i < count; ++i)
+            block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
+
+        engine.processBlock (block, position, isPlaying, isNonRealtime);
+
+        for (int i = 0; i < count; ++i)
+        {
+            out.left[pos + (size_t) i] = block.frames[i].left;
+            out.right[pos + (size_t) i] = block.frames[i].right;
+        }
+    }
+
     /** Runs a signal through the engine in blocks of `blockSize` frames from host position `position`. */
     inline Signal run (LatheEngine& engine, const Signal& in, int blockSize = 32, std::int64_t position = 0,
                        bool isPlaying = true, bool isNonRealtime = false)
@@ -106,23 +126,11 @@ namespace latheengine
 
         while (pos < in.size())
         {
-            StereoBlock block;
-            block.count = (int) std::min<size_t> ((size_t) blockSize, in.size() - pos);
-
-            for (int i = 0; i < block.count; ++i)
-                block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
-
-            engine.processBlock (block, position, isPlaying, isNonRealtime);
-
-            for (int i = 0; i < block.count; ++i)
-            {
-                out.left[pos + (size_t) i] = block.frames[i].left;
-                out.right[pos + (size_t) i] = block.frames[i].right;
-            }
-
-            pos += (size_t) block.count;
+            const int count = (int) std::min<size_t> ((size_t) blockSize, in.size() - pos);
+            runBlock (engine, in, out, pos, count, position, isPlaying, isNonRealtime);
+            pos += (size_t) count;
             if (isPlaying)
-                position += block.count;
+                position += count;
         }
 
         return out;

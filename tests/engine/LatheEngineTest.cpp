@@ -339,16 +339,7 @@ TEST (LatheEngineTest, SwitchingAStageWhilePlayingKeepsTheToneContinuous)
         if (pos == 20000)
             apply (engine, Switches {});
 
-        StereoBlock block;
-        block.count = 32;
-        for (int i = 0; i < 32; ++i)
-            block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
-        engine.processBlock (block, (std::int64_t) pos, true, false);
-        for (int i = 0; i < 32; ++i)
-        {
-            out.left[pos + (size_t) i] = block.frames[i].left;
-            out.right[pos + (size_t) i] = block.frames[i].right;
-        }
+        runBlock (engine, in, out, pos, 32, (std::int64_t) pos);
     }
 
     // No dropout, no stale audio: every output sample stays close to the delayed tone.
@@ -466,13 +457,7 @@ TEST (LatheEngineTest, SwitchingAStageOnAgainCrossfadesIntoTheCurrentSignal)
             if (pos == 9600)
                 apply (engine, off);
 
-            StereoBlock block;
-            block.count = 32;
-            for (int i = 0; i < 32; ++i)
-                block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
-            engine.processBlock (block, (std::int64_t) pos, true, false);
-            for (int i = 0; i < 32; ++i)
-                out.left[pos + (size_t) i] = block.frames[i].left;
+            runBlock (engine, in, out, pos, 32, (std::int64_t) pos);
         }
 
         double worst = 0.0;

@@ -78,7 +78,7 @@ TEST (OutsideText, AStringFromUncheckedBytesIsNotWellFormedAndNotParsed)
     EXPECT_TRUE (OutsideText::isWellFormed (utf8 ("caf\xc3\xa9")));
 }
 
-TEST (OutsideText, SnapSpecificationsWithOverlongFormsAreSafe)
+TEST (OutsideText, SnapListsWithOverlongFormsAreSafe)
 {
     // A snap list from a hand-edited settings file with overlong zeros copied a string past its end (found
     // by fuzzing). Decoded as a file is, the bytes become harmless characters.

@@ -5,6 +5,7 @@
 #include "framework/DecibelParameter.h"
 #include "framework/DiscreteParameter.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ReadAudioFile.h"
 
 namespace
 {
@@ -97,19 +98,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
 juce::AudioBuffer<float> testSignal (int channels, int length, double rate)
 {
     juce::AudioBuffer<float> audio (channels, length);
@@ -150,7 +138,7 @@ TEST_F (RenderJobTest, OutputIsTheProcessedInputWithTheLatencyRemoved)
         EXPECT_TRUE (processor.sawNonRealtime);
 
         double rate = 0.0;
-        const auto rendered = readWav (output, rate);
+        const auto rendered = readAudioFile (output, rate);
         EXPECT_EQ (rate, c.rate);
         ASSERT_EQ (rendered.getNumChannels(), c.channels);
         ASSERT_EQ (rendered.getNumSamples(), c.length);
@@ -280,5 +268,5 @@ TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)
 
     ASSERT_TRUE (job.render (existing, 16).wasOk());
     double rate = 0.0;
-    EXPECT_EQ (readWav (existing, rate).getNumSamples(), 1000);
+    EXPECT_EQ (readAudioFile (existing, rate).getNumSamples(), 1000);
 }

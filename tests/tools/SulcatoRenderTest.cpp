@@ -1,5 +1,6 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
 #include "tests/support/TestSupport.h"
+#include "tests/tools/ReadAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -23,20 +24,6 @@ Run runTool (const juce::StringArray& args)
     process.waitForProcessToFinish (120000);
     run.exitCode = (int) process.getExitCode();
     return run;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    EXPECT_NE (reader, nullptr) << file.getFullPathName();
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 
 void writeTone (const juce::File& file, double rate, int channels, double seconds)
@@ -134,7 +121,7 @@ TEST_F (SulcatoRender, APickupRenderKeepsTheProgrammeInPlace)
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     double rate = 0.0;
-    const auto audio = readWav (output, rate);
+    const auto audio = readAudioFile (output, rate);
     ASSERT_EQ (audio.getNumSamples(), (int) (4.0 * 44100.0));
     const auto settled = (int) (0.2 * rate); // the stylus settles in the groove
     EXPECT_GT (audio.getMagnitude (0, settled, (int) (0.1 * rate)), 0.02f);
