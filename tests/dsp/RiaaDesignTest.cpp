@@ -2,14 +2,16 @@
 #include "dsp/LevelConversion.h"
 #include "dsp/RiaaDesign.h"
 #include "dsp/StereoBiquad.h"
+#include "dsp/ToleranceRandom.h"
 #include "tests/support/TestSupport.h"
 
 #include <complex>
+#include <tuple>
 
 namespace
 {
     constexpr double pi = 3.141592653589793;
-    constexpr double T1 = 3180e-6, T2 = 318e-6, T3 = 75e-6;
+    constexpr double T1 = 3180e-6, T2 = 318e-6, T3 = 75e-6, T0 = 1.0 / (2 * pi * 3.0);
     const double standardRates[] { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
 
     // The standard RIAA reproducing curve, analog, relative to 1 kHz.
@@ -57,6 +59,64 @@ TEST (RiaaDesign, PlaybackCurveFollowsTheAnalogStandard)
     EXPECT_NEAR (sectionDb (at192, 20.0, 192000.0), 19.27, 0.01);
     EXPECT_NEAR (sectionDb (at192, 20000.0, 192000.0), -19.93, 0.01);
     EXPECT_NEAR (sectionDb (b, 20000.0, 44100.0), -33.1, 0.05);
+}
+
+TEST (RiaaDesign, EveryCurveHasTheComplexResponseOfItsAnalogPrototype)
+{
+    // The prewarped bilinear transform maps frequency f onto the analog frequency below exactly, so the
+    // digital section equals the analog curve there, phase included: a zero or pole on the wrong side
+    // of the axis keeps every magnitude but not the phase.
+    using C = std::complex<double>;
+    const auto factor = [] (C s, double t) { return 1.0 + s * t; };
+
+    for (auto rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        const double Tn = 1.0 / (2 * pi * 0.49 * rate);
+        const auto warp = [rate] (double hz) { return C (0.0, std::tan (pi * hz / rate) / std::tan (pi * 2122.065907891938 / rate) / T3); };
+
+        for (double tolerance : { 0.0, 0.05 })
+        {
+            const std::uint64_t seedBase = 11;
+            // Toleranced constants drawn in the documented order from each curve's own seed.
+            const auto draw = [&] (int curve, double& t1, double& t2, double& t3, bool t3BeforeT2) {
+                ToleranceRandom r (seedBase + (std::uint64_t) (curve - 3), tolerance);
+                t1 = r.vary (T1);
+                if (t3BeforeT2) { t3 = r.vary (T3); t2 = r.vary (T2); }
+                else { t2 = r.vary (T2); t3 = r.vary (T3); }
+            };
+
+            const auto analog = [&] (int curve, C s) -> C {
+                double t1 = T1, t2 = T2, t3 = T3;
+                if (curve >= 4 && curve <= 7)
+                    draw (curve, t1, t2, t3, curve == 5 || curve == 7);
+                switch (curve)
+                {
+                    case 0: case 4: return factor (s, t1) * factor (s, t3) / (factor (s, t2) * factor (s, Tn));
+                    case 1: case 5: return factor (s, t2) / (factor (s, t1) * factor (s, t3));
+                    case 2: case 6: return factor (s, t1) * factor (s, t3) / (factor (s, T0) * factor (s, t2));
+                    case 3: case 7: return factor (s, T0) * factor (s, t2) / (factor (s, t1) * factor (s, t3));
+                    case 8: return factor (s, T0) / factor (s, Tn);
+                    default: return 1.0;
+                }
+            };
+
+            for (int curve = 0; curve <= 9; ++curve)
+            {
+                const auto b = design (curve, rate, tolerance, seedBase);
+                const auto norm = std::abs (analog (curve, warp (1000.0)));
+                double worst = 0.0, worstHz = 0.0;
+                for (double hz : { 20.0, 200.0, 1000.0, 5000.0, 15000.0 })
+                {
+                    const auto expected = analog (curve, warp (hz)) / norm;
+                    const auto error = std::abs (b.responseAt (hz / rate) - expected) / std::abs (expected);
+                    if (error > worst)
+                        std::tie (worst, worstHz) = std::tie (error, hz);
+                }
+                EXPECT_LT (worst, 1e-9) << "curve " << curve << " at " << rate << " Hz, tolerance " << tolerance
+                                        << ": relative error " << worst << " at " << worstHz << " Hz";
+            }
+        }
+    }
 }
 
 TEST (RiaaDesign, EveryCurveIsNormalisedAtOneKilohertzAndReturnsItsRawGain)
