@@ -21,8 +21,6 @@ namespace Palette
     const juce::Colour rangePink { pink };
     const juce::Colour accentPeach { peach };
 
-    const MicroscopeLightPreset microscopeLightPresetA { { 0.0f, 0.5f, 0.5f, 0.5f, 1.0f },
-                                                         { skyBlue, skyBlue, skyBlue } };
-    const MicroscopeLightPreset microscopeLightPresetB { { 0.0f, 0.2f, 0.2f, 0.2f, 0.4f },
-                                                         { nearBlack, nearBlack, accentPeach } };
+    const MicroscopeLightPreset microscopeLightPresetA { 0.0f, 0.5f, 0.5f, 0.5f, 1.0f, skyBlue, skyBlue, skyBlue };
+    const MicroscopeLightPreset microscopeLightPresetB { 0.0f, 0.2f, 0.2f, 0.2f, 0.4f, nearBlack, nearBlack, accentPeach };
 }

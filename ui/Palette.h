@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "ui/HeatScale.h"
 
-#include <array>
+#include <juce_graphics/juce_graphics.h>
 
 /** The product's named colours, shared by the look-and-feels, the editors, the inspection page and the
     HTML report, and the groove microscope's two lighting presets.
@@ -31,14 +31,9 @@ namespace Palette
     extern const juce::Colour rangePink;   ///< pink
     extern const juce::Colour accentPeach; ///< peach
 
-    /** One lighting preset of the groove microscope: five ascending thresholds (a heat scale: low below
-        params[0], blending to mid up to params[1], mid up to params[3], blending to high up to params[4])
-        and the low, mid and high colours. */
-    struct MicroscopeLightPreset
-    {
-        std::array<float, 5> params;
-        std::array<juce::Colour, 3> colours;
-    };
+    /** The groove microscope's lighting presets are heat scales: the first is the microscope-mode overview
+        scale, the second the velocity scale of the disc statistics. */
+    using MicroscopeLightPreset = HeatScale;
 
     extern const MicroscopeLightPreset microscopeLightPresetA; ///< 0, 0.5, 0.5, 0.5, 1; skyBlue x 3
     extern const MicroscopeLightPreset microscopeLightPresetB; ///< 0, 0.2, 0.2, 0.2, 0.4; nearBlack, nearBlack, accentPeach

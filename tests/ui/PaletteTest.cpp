@@ -11,15 +11,16 @@ TEST (Palette, DerivedColoursAndPresetsCopyTheirInitialisedSources)
     EXPECT_EQ (Palette::rangePink.getARGB(), 0xfffe8fb5u);
     EXPECT_EQ (Palette::accentPeach.getARGB(), 0xfffecb8fu);
 
-    for (const auto& c : Palette::microscopeLightPresetA.colours)
+    const auto& a = Palette::microscopeLightPresetA;
+    for (const auto& c : { a.low, a.mid, a.high })
         EXPECT_EQ (c, Palette::skyBlue);
 
     const auto& b = Palette::microscopeLightPresetB;
-    EXPECT_EQ (b.colours[0].getARGB(), 0xff101010u);
-    EXPECT_EQ (b.colours[1].getARGB(), 0xff101010u);
-    EXPECT_EQ (b.colours[2].getARGB(), 0xfffecb8fu);
-    EXPECT_FLOAT_EQ (b.params[4], 0.4f);
-    EXPECT_FLOAT_EQ (Palette::microscopeLightPresetA.params[1], 0.5f);
+    EXPECT_EQ (b.low.getARGB(), 0xff101010u);
+    EXPECT_EQ (b.mid.getARGB(), 0xff101010u);
+    EXPECT_EQ (b.high.getARGB(), 0xfffecb8fu);
+    EXPECT_FLOAT_EQ (b.t4, 0.4f);
+    EXPECT_FLOAT_EQ (a.t1, 0.5f);
 }
 
 TEST (Palette, ReportAccentIsSkyBlueAsSixHexDigits)
