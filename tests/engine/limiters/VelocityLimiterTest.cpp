@@ -1,5 +1,3 @@
-#include "dsp/RiaaDesign.h"
-#include "dsp/StereoBiquad.h"
 #include "engine/limiters/VelocityLimiter.h"
 #include "tests/engine/StageHarness.h"
 #include "tests/support/TestSupport.h"
@@ -10,21 +8,70 @@ using stageharness::Stereo;
 
 namespace
 {
+    constexpr double pi = 3.141592653589793;
     constexpr double rate = 176400.0;
     constexpr double twoPiThousand = 6283.185307179586;
+    constexpr double T1 = 3180e-6, T2 = 318e-6, T3 = 75e-6, Tn = 1.0 / (2.0 * pi * 0.49 * rate);
 
-    /** Cutter velocity (m/s) of a programme: the RIAA recording curve and the velocity scale. */
+    /** (1 + s z1)(1 + s z2) / ((1 + s p1)(1 + s p2)) (a time constant of 0 is the factor 1) through the
+        bilinear transform prewarped at the 75 us corner, normalised to 1 at 1 kHz. Written here factor by
+        factor from the time constants, not through the designer the limiter uses, so a fault there shows. */
+    std::vector<double> riaaCurve (const std::vector<double>& x, const double (&zeros)[2], const double (&poles)[2])
+    {
+        const double k = 1.0 / (T3 * std::tan (pi * 2122.065907891938 / rate)); // s = k (1 - 1/z) / (1 + 1/z)
+
+        // (1 + s t) becomes ((1 + k t) + (1 - k t) / z) / (1 + 1/z); the (1 + 1/z) terms cancel.
+        double b[3], a[3];
+        const auto expand = [k] (const double (&t)[2], double (&c)[3]) {
+            c[0] = (1.0 + k * t[0]) * (1.0 + k * t[1]);
+            c[1] = (1.0 + k * t[0]) * (1.0 - k * t[1]) + (1.0 - k * t[0]) * (1.0 + k * t[1]);
+            c[2] = (1.0 - k * t[0]) * (1.0 - k * t[1]);
+        };
+        expand (zeros, b);
+        expand (poles, a);
+
+        const double w = k * std::tan (pi * 1000.0 / rate); // 1 kHz on the analog axis
+        const double gainAt1k = std::hypot (1.0, w * zeros[0]) * std::hypot (1.0, w * zeros[1])
+                              / (std::hypot (1.0, w * poles[0]) * std::hypot (1.0, w * poles[1]));
+
+        std::vector<double> y (x.size());
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            y[i] = ((b[0] * x[i] + b[1] * x1 + b[2] * x2) / gainAt1k - a[1] * y1 - a[2] * y2) / a[0];
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = y[i];
+        }
+        return y;
+    }
+
+    Stereo riaaCurve (const Stereo& s, const double (&zeros)[2], const double (&poles)[2], double gain = 1.0)
+    {
+        Stereo y (riaaCurve (s.left, zeros, poles), riaaCurve (s.right, zeros, poles));
+        for (size_t i = 0; i < y.size(); ++i)
+        {
+            y.left[i] *= gain;
+            y.right[i] *= gain;
+        }
+        return y;
+    }
+
+    /** Cutter velocity (m/s) of a programme: the recording curve (with its bounding pole near half the
+        rate) and the velocity scale. */
     Stereo cutVelocity (const Stereo& programme, double velocityScale)
     {
-        StereoBiquad emphasis;
-        designRiaaStereoBiquad (emphasis, 0, rate, 0.0);
-        auto v = stageharness::runStereo (programme, [&] (StereoBlock& b) { emphasis.processStereoBlock (b); });
-        for (size_t i = 0; i < v.size(); ++i)
-        {
-            v.left[i] *= velocityScale * twoPiThousand;
-            v.right[i] *= velocityScale * twoPiThousand;
-        }
-        return v;
+        return riaaCurve (programme, { T1, T3 }, { T2, Tn }, velocityScale * twoPiThousand);
+    }
+
+    /** The velocity the limiter left: its output back through the exact inverse of the playback curve it
+        returns through. The design holds this at or below the limit to rounding. (Measured through the
+        recording curve instead, the bounding pole that the pair of curves leaves lifts the peaks of the
+        programmes below by 0.007 % to 0.3 %: not the limiter's error.) */
+    Stereo limitedVelocity (const Stereo& output, double velocityScale)
+    {
+        return riaaCurve (output, { T1, T3 }, { T2, 0.0 }, velocityScale * twoPiThousand);
     }
 
     double peakOf (const Stereo& s, size_t begin = 0)
@@ -66,17 +113,11 @@ TEST (VelocityLimiter, BelowThresholdOnlyTheEmphasisPairAndTheDelayRemain)
     const Stereo in (testsupport::sweep (20.0, 20000.0, rate, n, 0.1), testsupport::sine (1000.0, rate, n, 0.2));
     const auto out = limit (limiter, in);
 
-    StereoBiquad emphasis, deemphasis;
-    designRiaaStereoBiquad (emphasis, 0, rate, 0.0);
-    designRiaaStereoBiquad (deemphasis, 1, rate, 0.0);
-    const auto reference = stageharness::runStereo (in, [&] (StereoBlock& b)
-                                                    {
-                                                        emphasis.processStereoBlock (b);
-                                                        deemphasis.processStereoBlock (b);
-                                                    });
+    // The recording and the playback curve.
+    const auto reference = riaaCurve (riaaCurve (in, { T1, T3 }, { T2, Tn }), { T2, 0.0 }, { T1, T3 });
 
     const auto latency = (size_t) limiter.getLatencySamples();
-    // The same pair of sections run in another order and scale: equal to rounding.
+    // The same pair of curves, built another way and run in another order and scale: equal to rounding.
     EXPECT_LT (stageharness::maxAbsDifference (out.left, stageharness::delayed (reference.left, latency)), 1e-9);
     EXPECT_LT (stageharness::maxAbsDifference (out.right, stageharness::delayed (reference.right, latency)), 1e-9);
     EXPECT_NEAR (limiter.getReductionReading().left, 1.0, 1e-9);
@@ -107,13 +148,13 @@ TEST (VelocityLimiter, BrickwallKeepsCutVelocityAtTheLimit)
         limiter.setAttackRelease (0.0, 30.0, rate);
         limiter.reset();
 
-        const auto inputVelocity = peakOf (cutVelocity (p.signal, scale));
         const auto out = limit (limiter, p.signal);
-        const auto outputVelocity = peakOf (cutVelocity (out, scale));
+        const auto outputVelocity = peakOf (limitedVelocity (out, scale));
 
-        EXPECT_GT (inputVelocity, 1.3 * limitValue) << p.name;
-        EXPECT_LE (outputVelocity, limitValue * 1.01) << p.name;
-        EXPECT_GT (outputVelocity, limitValue * 0.5) << p.name;
+        // The gains hold the velocity at the limit exactly (to rounding), and a brickwall reaches it.
+        EXPECT_GT (peakOf (cutVelocity (p.signal, scale)), 1.3 * limitValue) << p.name;
+        EXPECT_LE (outputVelocity, limitValue * (1.0 + 1e-9)) << p.name;
+        EXPECT_GT (outputVelocity, limitValue * 0.999) << p.name;
     }
 }
 
@@ -131,7 +172,7 @@ TEST (VelocityLimiter, NeverAbovePeakLimitWhateverTheAttack)
     const Stereo in (stageharness::bursts (10000.0, rate, (size_t) n, 1.0, 600, 3000), stageharness::bursts (5000.0, rate, (size_t) n, 1.0, 1500, 1500));
     const auto out = limit (limiter, in);
     EXPECT_GT (peakOf (cutVelocity (in, scale)), 2.0);
-    EXPECT_LT (peakOf (cutVelocity (out, scale)), 1.05 * 1.01);
+    EXPECT_LE (peakOf (limitedVelocity (out, scale)), 1.05 * (1.0 + 1e-9));
     EXPECT_LT (limiter.getReductionReading().right, 1.0);
 }
 
