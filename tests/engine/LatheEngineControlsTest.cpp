@@ -1,4 +1,6 @@
+#include "dsp/LevelConversion.h"
 #include "engine/LatheEngine.h"
+#include "engine/PickupType.h"
 
 #include "tests/engine/AllocationCounter.h"
 #include "tests/engine/LatheEngineFixtures.h"
@@ -282,15 +284,18 @@ TEST_P (LatheEnginePlaybackRobustnessTest, HostileInputGivesFiniteBoundedOutputA
 {
     const auto [type, rpm, quality] = GetParam();
     const double rate = 48000.0;
+    const auto setUp = [&, type = type, rpm = rpm, quality = quality] (LatheEngine& engine) {
+        Switches s = Switches::allOn();
+        s.pickupType = type;
+        s.hostTimeline = true;
+        start (engine, quality, rate, s, 3, rpm, 0.25);
+        engine.setWearSettings (true, 0.1);
+        engine.setDustSettings (true, 0.5, 0.5, 1.0);
+        engine.setNoiseSettings (true, 1.0);
+        engine.setCircuitBreaker (1);
+    };
     LatheEngine engine;
-    Switches s = Switches::allOn();
-    s.pickupType = type;
-    s.hostTimeline = true;
-    start (engine, quality, rate, s, 3, rpm, 0.25);
-    engine.setWearSettings (true, 0.1);
-    engine.setDustSettings (true, 0.5, 0.5, 1.0);
-    engine.setNoiseSettings (true, 1.0);
-    engine.setCircuitBreaker (1);
+    setUp (engine);
 
     const size_t segment = 1920;
     Signal in { std::vector<double> (7 * segment, 0.0), std::vector<double> (7 * segment, 0.0) };
@@ -325,6 +330,32 @@ TEST_P (LatheEnginePlaybackRobustnessTest, HostileInputGivesFiniteBoundedOutputA
     const auto again = run (engine, in, 32, (std::int64_t) in.size());
     for (size_t i = 0; i < again.size(); ++i)
         ASSERT_TRUE (std::isfinite (again.left[i]) && std::isfinite (again.right[i])) << i;
+
+    // And the engine works on: a tone after the garbage comes out at the level at which a twin, given
+    // silence in its place (what the engine's own input guard makes of it), plays it. The monitor of the
+    // lathe's input shows it at once; the other monitors hear the same stages only after the lathe's feed
+    // has waited a look-ahead (up to 0.9 s here). The product's block path has a guard of its own, tested
+    // with a stand-in engine.
+    if ((PickupType) type != PickupType::latheInput)
+        return;
+    LatheEngine twin;
+    setUp (twin);
+    auto clean = in;
+    std::fill_n (clean.left.begin() + 4 * (long) segment, segment, 0.0);
+    std::fill_n (clean.right.begin() + 4 * (long) segment, segment, 0.0);
+    run (twin, clean);
+    run (twin, clean, 32, (std::int64_t) in.size());
+
+    const size_t window = 2400;
+    const auto tone = sine (500.0, rate, engine.getLatencySamples() + 2 * window, 0.5);
+    const auto position = 2 * (std::int64_t) in.size();
+    const auto heard = run (engine, tone, 32, position);
+    const auto expected = run (twin, tone, 32, position);
+    const auto from = tone.size() - window;
+    const auto expectedLevel = testsupport::rms (expected.left, from);
+    ASSERT_GT (expectedLevel, 0.3);
+    EXPECT_NEAR (gainToDecibels (testsupport::rms (heard.left, from) / expectedLevel), 0.0, 0.1);
+    EXPECT_NEAR (gainToDecibels (testsupport::rms (heard.right, from) / testsupport::rms (expected.right, from)), 0.0, 0.1);
 }
 
 // Every pickup at every speed (Eco), and every pickup at every Quality at the slowest speed, where the
