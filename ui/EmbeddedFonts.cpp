@@ -1,0 +1,108 @@
+#include "ui/EmbeddedFonts.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+    // Guards building and deleting the set. A function-local static so that it exists before any caller,
+    // whatever the order of static initialisation; it is re-entrant, which lets the constructing thread
+    // come back in and be told "no instance" instead of deadlocking.
+    juce::CriticalSection& fontLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+
+    // Set only under the font lock, by the thread that builds the set.
+    bool constructing = false;
+
+    juce::Typeface::Ptr makeTypeface (const char* data, int size)
+    {
+        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    }
+}
+
+std::atomic<EmbeddedFonts*> EmbeddedFonts::instance { nullptr };
+void (*EmbeddedFonts::constructionProbeForTesting)() = nullptr;
+
+EmbeddedFonts::EmbeddedFonts()
+    : regular (makeTypeface (BinaryData::opensansregularwebfont_ttf, BinaryData::opensansregularwebfont_ttfSize))
+    , semiBold (makeTypeface (BinaryData::opensanssemiboldwebfont_ttf, BinaryData::opensanssemiboldwebfont_ttfSize))
+    , bold (makeTypeface (BinaryData::opensansboldwebfont_ttf, BinaryData::opensansboldwebfont_ttfSize))
+{
+    if (constructionProbeForTesting != nullptr)
+        constructionProbeForTesting();
+}
+
+EmbeddedFonts::~EmbeddedFonts()
+{
+    auto* self = this;
+    instance.compare_exchange_strong (self, nullptr);
+}
+
+EmbeddedFonts* EmbeddedFonts::getInstance()
+{
+    if (auto* existing = instance.load (std::memory_order_acquire))
+        return existing;
+
+    const juce::ScopedLock lock (fontLock());
+
+    if (auto* existing = instance.load (std::memory_order_acquire))
+        return existing;
+
+    if (constructing)
+        return nullptr;
+
+    constructing = true;
+    auto* created = new EmbeddedFonts();
+    instance.store (created, std::memory_order_release);
+    constructing = false;
+    return created;
+}
+
+void EmbeddedFonts::deleteInstance()
+{
+    const juce::ScopedLock lock (fontLock());
+    delete instance.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+juce::Font EmbeddedFonts::fontOf (const juce::Typeface::Ptr EmbeddedFonts::*face, float height)
+{
+    if (auto* fonts = getInstance())
+        return juce::Font (fonts->*face).withHeight (height);
+
+    return juce::Font (height);
+}
+
+juce::Font EmbeddedFonts::getRegularFont (float height)
+{
+    return fontOf (&EmbeddedFonts::regular, height);
+}
+
+juce::Font EmbeddedFonts::getSemiBoldFont (float height)
+{
+    return fontOf (&EmbeddedFonts::semiBold, height);
+}
+
+juce::Font EmbeddedFonts::getBoldFont (float height)
+{
+    return fontOf (&EmbeddedFonts::bold, height);
+}
+
+juce::Typeface::Ptr getIconTypeface()
+{
+    // Made under the font lock: JUCE's FreeType font list is a single-threaded singleton, created by the
+    // first typeface of the process, so no two typefaces may be made at the same time.
+    static const juce::Typeface::Ptr icons = []
+    {
+        const juce::ScopedLock lock (fontLock());
+        return makeTypeface (BinaryData::fontawesomewebfont_ttf, BinaryData::fontawesomewebfont_ttfSize);
+    }();
+    return icons;
+}
+
+void drawIconGlyph (juce::Graphics& g, int codepoint, float height, juce::Rectangle<float> area)
+{
+    g.setFont (juce::Font (getIconTypeface()).withHeight (height));
+    g.drawText (juce::String::charToString ((juce::juce_wchar) codepoint), area, juce::Justification::centred, false);
+}
