@@ -593,6 +593,45 @@ void QuorvaneLabsAudioProcessor::setIHostApplication (Steinberg::FUnknown* conte
 }
 
 //==============================================================================
+bool QuorvaneLabsAudioProcessor::hasReaperRegionApi() const { return reaperBridge != nullptr && reaperBridge->hasRegionApi(); }
+bool QuorvaneLabsAudioProcessor::hasReaperMarkerApi() const { return reaperBridge != nullptr && reaperBridge->hasMarkerApi(); }
+
+std::vector<HostRegion> QuorvaneLabsAudioProcessor::getHostRegions() const
+{
+    return reaperBridge != nullptr ? reaperBridge->getRegions() : std::vector<HostRegion>();
+}
+
+int QuorvaneLabsAudioProcessor::addHostRegion (double start, double end, const juce::String& name, juce::Colour colour) const
+{
+    return reaperBridge != nullptr ? reaperBridge->addRegion (start, end, name, colour) : -1;
+}
+
+bool QuorvaneLabsAudioProcessor::deleteHostRegion (int number) const
+{
+    return reaperBridge != nullptr && reaperBridge->deleteRegion (number);
+}
+
+std::vector<HostMarker> QuorvaneLabsAudioProcessor::getHostMarkers() const
+{
+    return reaperBridge != nullptr ? reaperBridge->getMarkers() : std::vector<HostMarker>();
+}
+
+int QuorvaneLabsAudioProcessor::addHostMarker (double position, const juce::String& name, juce::Colour colour) const
+{
+    return reaperBridge != nullptr ? reaperBridge->addMarker (position, name, colour) : -1;
+}
+
+bool QuorvaneLabsAudioProcessor::setHostMarker (int number, double position, const juce::String& name, juce::Colour colour) const
+{
+    return reaperBridge != nullptr && reaperBridge->setMarker (number, position, name, colour);
+}
+
+bool QuorvaneLabsAudioProcessor::deleteHostMarker (int number) const
+{
+    return reaperBridge != nullptr && reaperBridge->deleteMarker (number);
+}
+
+//==============================================================================
 QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter::QuorvaneLabsAudioProcessorParameter (QuorvaneLabsAudioProcessor& o, int index)
     : owner (o), parameterIndex (index)
 {

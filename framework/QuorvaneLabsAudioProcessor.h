@@ -93,6 +93,22 @@ public:
     bool isInstanceNameUnique (const juce::String& name) const;
     void updateNameFromHost();
 
+    //==============================================================================
+    // REAPER's project markers and regions, through the bound REAPER bridge (message thread). Without a
+    // bridge (any other host, the AAX build) or without the functions they need they answer false, -1 or an
+    // empty list. Colours follow REAPER's rule: ARGB 0 is REAPER's default colour.
+    bool hasReaperRegionApi() const;
+    bool hasReaperMarkerApi() const;
+    std::vector<HostRegion> getHostRegions() const;
+    /** REAPER's number of the new region, or -1. */
+    int addHostRegion (double start, double end, const juce::String& name, juce::Colour colour) const;
+    bool deleteHostRegion (int number) const;
+    std::vector<HostMarker> getHostMarkers() const;
+    /** REAPER's number of the new marker, or -1. */
+    int addHostMarker (double position, const juce::String& name, juce::Colour colour) const;
+    bool setHostMarker (int number, double position, const juce::String& name, juce::Colour colour) const;
+    bool deleteHostMarker (int number) const;
+
     juce::String getInstanceName() const;
     bool isInstanceNameAutomatic() const;
     ParamStateManager& getStateManager() { return stateManager; }

@@ -2,7 +2,7 @@
 #include "engine/LatheEngine.h"
 #include "engine/PickupType.h"
 
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/engine/LatheEngineFixtures.h"
 #include "tests/support/TestSupport.h"
 

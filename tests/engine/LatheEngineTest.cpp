@@ -1,7 +1,7 @@
 #include "engine/LatheEngine.h"
 
 #include "dsp/LevelConversion.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/engine/LatheEngineFixtures.h"
 #include "tests/support/TestSupport.h"
 

@@ -2,6 +2,7 @@
 #include "framework/DecibelParameter.h"
 #include "framework/DiscreteParameter.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
+#include "tests/support/ReaperFakes.h"
 #include "tests/support/TestSupport.h"
 
 namespace
@@ -246,4 +247,57 @@ TEST (QuorvaneLabsAudioProcessor, ASecondOutputBusReachesTheHostInBothPrecisions
     p.processBlock (doubles, midi);
     EXPECT_EQ (doubles.getSample (2, 10), 0.5);
     EXPECT_EQ (doubles.getSample (3, 63), 0.5);
+}
+
+TEST (QuorvaneLabsAudioProcessor, MarkerAndRegionCallsReachTheBoundBridgeAndAnswerNothingWithoutOne)
+{
+    fakereaper::reset();
+    fakereaper::state.entries = { { true, 1.0, 2.0, "Side A", false, 4 }, { false, 3.0, 0.0, "Track 1", false, 7 } };
+    const juce::Colour red { 0xffff0000 };
+
+    fakereaper::Vst3HostContext reaper (fakereaper::Vst3HostContext::Mode::reaper); // outlives the bridge
+    RecordingProcessor unbound, bound;
+    bound.setIHostApplication (&reaper);
+    ASSERT_NE (bound.getReaperBridge(), nullptr);
+
+    EXPECT_TRUE (bound.hasReaperRegionApi());
+    EXPECT_TRUE (bound.hasReaperMarkerApi());
+    const auto regions = bound.getHostRegions();
+    ASSERT_EQ (regions.size(), 1u);
+    EXPECT_EQ (regions[0].name, "Side A");
+    const auto markers = bound.getHostMarkers();
+    ASSERT_EQ (markers.size(), 1u);
+    EXPECT_EQ (markers[0].number, 7);
+
+    EXPECT_EQ (bound.addHostRegion (5.0, 6.0, "Side B", red), 100);
+    EXPECT_EQ (bound.addHostMarker (5.5, "Track 2", {}), 101);
+    ASSERT_EQ (fakereaper::state.adds.size(), 2u);
+    EXPECT_TRUE (fakereaper::state.adds[0].isRegion);
+    EXPECT_EQ (fakereaper::state.adds[0].regionEnd, 6.0);
+    EXPECT_EQ (fakereaper::state.adds[0].colour, 0x10000ff) << "through ColorToNative, with bit 24";
+    EXPECT_FALSE (fakereaper::state.adds[1].isRegion);
+    EXPECT_EQ (fakereaper::state.adds[1].colour, 0);
+
+    EXPECT_TRUE (bound.setHostMarker (7, 3.5, "Track 1b", {}));
+    ASSERT_EQ (fakereaper::state.sets.size(), 1u);
+    EXPECT_EQ (fakereaper::state.sets[0].position, 3.5);
+    EXPECT_EQ (fakereaper::state.sets[0].name, "Track 1b");
+
+    EXPECT_TRUE (bound.deleteHostRegion (4));
+    EXPECT_TRUE (bound.deleteHostMarker (7));
+    ASSERT_EQ (fakereaper::state.deletes.size(), 2u);
+    EXPECT_TRUE (fakereaper::state.deletes[0].isRegion);
+    EXPECT_FALSE (fakereaper::state.deletes[1].isRegion);
+
+    const auto callsBefore = fakereaper::state.calls.size();
+    EXPECT_FALSE (unbound.hasReaperRegionApi());
+    EXPECT_FALSE (unbound.hasReaperMarkerApi());
+    EXPECT_TRUE (unbound.getHostRegions().empty());
+    EXPECT_TRUE (unbound.getHostMarkers().empty());
+    EXPECT_EQ (unbound.addHostRegion (5.0, 6.0, "Side B", red), -1);
+    EXPECT_EQ (unbound.addHostMarker (5.5, "Track 2", red), -1);
+    EXPECT_FALSE (unbound.setHostMarker (7, 3.5, "x", red));
+    EXPECT_FALSE (unbound.deleteHostRegion (4));
+    EXPECT_FALSE (unbound.deleteHostMarker (7));
+    EXPECT_EQ (fakereaper::state.calls.size(), callsBefore) << "an instance without a bridge never calls REAPER";
 }

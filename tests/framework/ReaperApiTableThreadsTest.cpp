@@ -1,5 +1,5 @@
 #include "framework/ReaperApiTable.h"
-#include "tests/framework/ReaperFakes.h"
+#include "tests/support/ReaperFakes.h"
 
 #include <gtest/gtest.h>
 

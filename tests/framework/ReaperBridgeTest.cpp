@@ -1,5 +1,5 @@
 #include "framework/ReaperBridge.h"
-#include "tests/framework/ReaperFakes.h"
+#include "tests/support/ReaperFakes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "framework/ReaperBridge.h"
 #include "framework/ReaperVendorQuery.h"
-#include "tests/framework/ReaperFakes.h"
+#include "tests/support/ReaperFakes.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "product/AudioBlockPath.h"
 
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <limits>

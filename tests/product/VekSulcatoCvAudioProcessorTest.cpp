@@ -3,7 +3,7 @@
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "framework/BaseDistanceParameter.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <limits>

@@ -1,5 +1,5 @@
 #include "engine/groove/GrooveSimulator.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

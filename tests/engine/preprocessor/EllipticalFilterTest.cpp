@@ -1,6 +1,6 @@
 #include "dsp/BiquadCascade.h"
 #include "engine/preprocessor/EllipticalFilter.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/engine/StageHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "dsp/AnalogPrototypes.h"
 #include "dsp/LevelConversion.h"
 #include "engine/preprocessor/ExcursionHighPass.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>

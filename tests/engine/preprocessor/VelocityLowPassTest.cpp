@@ -1,5 +1,5 @@
 #include "engine/preprocessor/VelocityLowPass.h"
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/engine/StageHarness.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,22 +1,24 @@
-#include "tests/engine/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstddef>
 
 #if ! SULCATO_SANITIZED
 
-// Every heap allocation in this test binary (operator new, calloc-based aligned storage) reaches one of
-// these; they count on the calling thread and forward to glibc's own allocator.
+// Every heap allocation and free in this test binary (operator new and delete, calloc-based aligned
+// storage) reaches one of these; they count on the calling thread and forward to glibc's own allocator.
 extern "C"
 {
     void* __libc_malloc (std::size_t);
     void* __libc_calloc (std::size_t, std::size_t);
     void* __libc_realloc (void*, std::size_t);
     void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
 }
 
 namespace
 {
     thread_local std::size_t allocationCount = 0;
+    thread_local std::size_t freeCount = 0;
     thread_local int countingDepth = 0;
 
     inline void count() noexcept
@@ -38,6 +40,13 @@ extern "C"
     {
         count();
         return __libc_calloc (n, size);
+    }
+
+    void free (void* p)
+    {
+        if (p != nullptr && countingDepth > 0)
+            ++freeCount;
+        __libc_free (p);
     }
 
     void* realloc (void* p, std::size_t size)
@@ -69,16 +78,23 @@ extern "C"
     }
 }
 
-ScopedAllocationCount::ScopedAllocationCount() noexcept : start (allocationCount) { ++countingDepth; }
+ScopedAllocationCount::ScopedAllocationCount() noexcept
+    : allocationsAtStart (allocationCount), freesAtStart (freeCount)
+{
+    ++countingDepth;
+}
+
 ScopedAllocationCount::~ScopedAllocationCount() noexcept { --countingDepth; }
-std::size_t ScopedAllocationCount::get() const noexcept { return allocationCount - start; }
+std::size_t ScopedAllocationCount::getAllocations() const noexcept { return allocationCount - allocationsAtStart; }
+std::size_t ScopedAllocationCount::getFrees() const noexcept { return freeCount - freesAtStart; }
 
 #else
 
 // The sanitizer runtime owns malloc: a replacement here would run before the runtime has initialised
 // (ASan calls dlsym, and so calloc, while setting itself up) and bypass its checks afterwards.
-ScopedAllocationCount::ScopedAllocationCount() noexcept : start (0) {}
+ScopedAllocationCount::ScopedAllocationCount() noexcept : allocationsAtStart (0), freesAtStart (0) {}
 ScopedAllocationCount::~ScopedAllocationCount() noexcept = default;
-std::size_t ScopedAllocationCount::get() const noexcept { return 0; }
+std::size_t ScopedAllocationCount::getAllocations() const noexcept { return 0; }
+std::size_t ScopedAllocationCount::getFrees() const noexcept { return 0; }
 
 #endif
