@@ -1,0 +1,95 @@
+// sulcato-gallery [--out DIR] [--only TEXT] [--list]: renders every registered gallery page (tools/gallery/pages)
+// at the UI scales 1.0, 1.25 and 1.5 to DIR/<group>/<name>@<scale>.png (DIR defaults to "gallery"). Exits with
+// 1 when a page renders nothing or a file cannot be written.
+#include "tools/gallery/Gallery.h"
+#include "ui/EmbeddedFonts.h"
+
+#include <iostream>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    // Fonts without a typeface of their own render in the embedded Regular face, as in the product.
+    struct GalleryDefaultLookAndFeel : juce::LookAndFeel_V4
+    {
+        juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
+        {
+            if (auto* fonts = EmbeddedFonts::getInstance())
+                return fonts->regular;
+            return juce::LookAndFeel_V4::getTypefaceForFont (font);
+        }
+    };
+
+    int renderAll (const juce::File& out, const juce::String& only, bool listOnly)
+    {
+        int failures = 0, written = 0;
+        for (const auto& page : gallery::pages())
+        {
+            const auto id = page.group + "/" + page.name;
+            if (only.isNotEmpty() && ! id.containsIgnoreCase (only))
+                continue;
+            if (listOnly)
+            {
+                std::cout << id << "\n";
+                continue;
+            }
+
+            for (const auto* scale : { "1.0", "1.25", "1.5" })
+            {
+                const auto image = page.render (juce::String (scale).getFloatValue());
+                const auto file = out.getChildFile (page.group).getChildFile (page.name + "@" + scale + ".png");
+                file.getParentDirectory().createDirectory();
+                file.deleteFile();
+
+                juce::PNGImageFormat png;
+                std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
+                if (! image.isValid() || stream == nullptr || ! png.writeImageToStream (image, *stream))
+                {
+                    std::cerr << "cannot render or write " << file.getFullPathName() << "\n";
+                    ++failures;
+                    continue;
+                }
+                ++written;
+            }
+        }
+        if (! listOnly)
+            std::cout << written << " pictures in " << out.getFullPathName() << "\n";
+        return failures == 0 ? 0 : 1;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile ("gallery"));
+    juce::String only;
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--out" && i + 1 < argc)
+            out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--list")
+            listOnly = true;
+        else
+        {
+            std::cerr << "usage: sulcato-gallery [--out DIR] [--only TEXT] [--list]\n";
+            return 2;
+        }
+    }
+
+    // Without an application object JUCE sets up X only when createInstance is set.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        GalleryDefaultLookAndFeel defaultLookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
+        result = renderAll (out, only, listOnly);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        EmbeddedFonts::deleteInstance();
+    }
+    return result;
+}
