@@ -222,6 +222,8 @@ private:
     bool isOnAudioThread() const noexcept { return insideAudioCallback; }
 
     // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
+    /** Distance parameters round, step and print in the system ImperialDistances selects. */
+    void applyDistanceSystem();
     void applyTimelineChain (bool fromDiscDiameter);
     void applyTimeline();
     void applyCalibration();

@@ -263,18 +263,9 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
             break;
 
         case P::ImperialDistances:
-        {
-            const bool imperial = parameterInt (P::ImperialDistances) != 0;
-            for (int i = 0; i < state.getNumParameters(); ++i)
-                if (auto* distance = dynamic_cast<BaseDistanceParameter*> (&state.getParameter (i)))
-                    if (distance->isImperial() != imperial)
-                    {
-                        distance->setImperial (imperial);
-                        state.getParameter (i).setChangeFlags (Parameter::valueChangedBits);
-                    }
+            applyDistanceSystem();
             applyTimelineChain (false);
             break;
-        }
 
         case P::SafetyBandwidth:
             engine.setSafetyFilterActive (parameterBool (P::SafetyBandwidth));
@@ -317,6 +308,19 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
 }
 
 //==============================================================================
+void VekSulcatoCvAudioProcessor::applyDistanceSystem()
+{
+    auto& state = getStateManager();
+    const bool imperial = parameterInt (P::ImperialDistances) != 0;
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        if (auto* distance = dynamic_cast<BaseDistanceParameter*> (&state.getParameter (i)))
+            if (distance->isImperial() != imperial)
+            {
+                distance->setImperial (imperial);
+                state.getParameter (i).setChangeFlags (Parameter::valueChangedBits);
+            }
+}
+
 void VekSulcatoCvAudioProcessor::applyTimelineChain (bool /*fromDiscDiameter*/)
 {
     auto& state = getStateManager();

@@ -263,6 +263,11 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         const juce::ScopedLock cl (getCallbackLock());
         const juce::ScopedLock ml (getModelLock());
 
+        // The sides' texts were written in the chunk's distance system, and a side's width limit and fixed
+        // pitch are kept relative to its groove width as rounded in that system: read them in it, not in
+        // the one this instance had (the groove width read in another system's rounding moved them).
+        applyDistanceSystem();
+
         auto& extra = getExtraState();
         std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
         readDiscSidesXml (extra, levelBlobs, historyBlobs);

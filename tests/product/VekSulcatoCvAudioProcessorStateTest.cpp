@@ -5,6 +5,8 @@
 
 #include "product/GrooveFollowingRanges.h"
 
+#include <random>
+
 using namespace disctest;
 
 namespace
@@ -65,6 +67,46 @@ void expectSame (const DiscSnapshot& a, const DiscSnapshot& b)
     }
 }
 
+/** Sets every stored parameter to a random value of its range whose text differs from its default's (the
+    active side takes its own), so a value the writer leaves out cannot pass by sitting at its default.
+    Returns the texts the instance then shows: what a restore must bring back. */
+std::vector<juce::String> setEveryStoredParameterAwayFromItsDefault (VekSulcatoCvAudioProcessor& p, unsigned seed)
+{
+    auto& state = p.getStateManager();
+    std::mt19937 random (seed);
+    for (int i = 0; i < state.getNumParameters(); ++i)
+    {
+        const auto& parameter = state.getParameter (i);
+        if ((parameter.getTypeFlags() & Parameter::notStored) != 0)
+            continue;
+        const auto steps = parameter.getNumSteps();
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            const auto n = steps > 0 ? (float) std::uniform_int_distribution<int> (0, steps) (random) / (float) steps
+                                     : std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+            state.setParameterNormalised (i, n);
+            if (state.getParameterText (i) != parameter.valueToText (parameter.getDefault()))
+                break;
+        }
+    }
+    {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.flushParameterChanges();
+    }
+
+    std::vector<juce::String> texts;
+    for (int i = 0; i < state.getNumParameters(); ++i)
+    {
+        const auto& parameter = state.getParameter (i);
+        texts.push_back (state.getParameterText (i));
+        if ((parameter.getTypeFlags() & Parameter::notStored) == 0)
+        {
+            EXPECT_NE (texts.back(), parameter.valueToText (parameter.getDefault())) << parameter.getID() << " is at its default";
+        }
+    }
+    return texts;
+}
+
 int storedSlots (VekSulcatoCvAudioProcessor& p, int side)
 {
     auto* planner = p.getEngine().getGrooveSimulator().getSidePlanner (side);
@@ -82,9 +124,13 @@ TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFr
     p.setItem (LatheCommand::projectName, "Album <one> & \"two\"");
     measure (p, 0, 40, 0.25f);
     measure (p, 1, 12, 0.5f);
+    setEveryStoredParameterAwayFromItsDefault (p, 36);
     setText (p, P::HPFreq, "40");
     p.setItem (LatheCommand::storeSide, {});
     const auto before = snapshotOf (p);
+    std::vector<juce::String> values;
+    for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
+        values.push_back (p.getStateManager().getParameterText (i));
     ASSERT_EQ (storedSlots (p, 0), 40);
     ASSERT_EQ (before.markers[0], "0:00:10.000 0:03:20.000");
 
@@ -111,9 +157,13 @@ TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFr
     EXPECT_EQ (storedSlots (fresh, 1), 12);
     EXPECT_EQ (planner (fresh, 0).getMarkers(), (MarkerSet { 10.0, 200.0 }));
 
-    // Every parameter, not only the per-side ones.
+    // Every stored parameter, not only the per-side ones, at the value it had when saved (none at its default).
     for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
-        EXPECT_EQ (fresh.getStateManager().getParameterText (i), p.getStateManager().getParameterText (i)) << i;
+        if ((p.getStateManager().getParameter (i).getTypeFlags() & Parameter::notStored) == 0)
+        {
+            EXPECT_EQ (p.getStateManager().getParameterText (i), values[(size_t) i]) << p.getStateManager().getParameter (i).getID();
+            EXPECT_EQ (fresh.getStateManager().getParameterText (i), values[(size_t) i]) << p.getStateManager().getParameter (i).getID();
+        }
 }
 
 TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
@@ -455,6 +505,29 @@ TEST_F (DiscSides, RangesThatFollowTheGrooveWidthRoundTripEverySideIntoAFreshIns
         fresh.setStateInformation (again.getData(), (int) again.getSize());
         expectWidthFollowing (fresh, expected, "restored twice");
     }
+}
+
+TEST_F (DiscSides, ASideSavedInImperialDistancesRestoresUnchangedIntoAFreshInstance)
+{
+    // A groove width off the metric grid and the smallest width limit it allows: a fresh instance read the
+    // sides while still metric, rounded the width to whole micrometres and moved the limit (3.60i came back
+    // as 3.62i).
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    setText (p, P::ImperialDistances, "Imperial");
+    setText (p, P::InitialGrooveWidthUM, "3.56i");
+    setText (p, P::WidthLimit, "3.60i");
+    p.setItem (LatheCommand::storeSide, {});
+    const auto before = snapshotOf (p);
+
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    Processor fresh;
+    prepare (fresh);
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectSame (before, snapshotOf (fresh));
+    EXPECT_EQ (text (fresh, P::WidthLimit), "3.60i");
 }
 
 TEST_F (DiscSides, ASideWithoutAnEntryStartsFromTheDefaults)
