@@ -8,6 +8,8 @@
 
 #include <iostream>
 
+#include <sys/stat.h>
+
 namespace
 {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
@@ -16,6 +18,17 @@ int fail (const juce::String& message)
 {
     std::cerr << "sulcato-render: " << message << std::endl;
     return 1;
+}
+
+/** True when both names reach the same file: the same path, or an existing file reached through a link,
+    a linked folder or another hard link. Replacing such an output would replace the input itself. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+    struct stat sa {}, sb {};
+    return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 }
 
@@ -46,12 +59,12 @@ int main (int argc, char* argv[])
     const auto output = cwd.getChildFile (options.output);
     const auto analysed = cwd.getChildFile (options.analyse);
     const auto report = cwd.getChildFile (options.report);
-    if (options.renders() && input == output)
+    if (options.renders() && isSameFile (input, output))
         return fail ("the output must not be the input file " + input.getFullPathName());
     if (options.report.isNotEmpty())
         for (const auto* file : { &input, &output, &analysed })
-            if (report == *file)
-                return fail ("the report must not overwrite " + report.getFullPathName());
+            if (isSameFile (report, *file))
+                return fail ("the report must not overwrite " + file->getFullPathName());
 
     VekSulcatoCvAudioProcessor processor;
     RenderJob job (processor);

@@ -7,8 +7,33 @@
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace
 {
+/** Files this process writes cannot grow past `bytes` while it lives (writes beyond fail with EFBIG
+    instead of raising SIGXFSZ): a full disk, without depending on permissions or the user. */
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = std::min (bytes, previous.rlim_max);
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 class DelayGainProcessor : public QuorvaneLabsAudioProcessor
 {
 public:
@@ -252,19 +277,25 @@ TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)
     EXPECT_TRUE (job.render (nowhere, 32).failed());
     EXPECT_FALSE (nowhere.exists());
 
-    // An output that exists stays untouched until a render has completed.
+    // A parent that is a regular file: nothing can be made there, whoever runs the test (root included).
+    const auto plainFile = folder.getChildFile ("plain.txt");
+    plainFile.replaceWithText ("not a folder");
+    EXPECT_TRUE (job.render (plainFile.getChildFile ("out.wav"), 32).failed());
+    EXPECT_EQ (plainFile.loadFileAsString(), "not a folder");
+
+    // An output that exists stays untouched until a render has completed: a disk that fills up during the
+    // render (a file-size limit stands in for it) fails the render and leaves that file and nothing else.
     const auto existing = folder.getChildFile ("existing.wav");
     existing.replaceWithText ("keep me");
-    const auto readOnlyFolder = folder.getChildFile ("locked");
-    ASSERT_TRUE (readOnlyFolder.createDirectory().wasOk());
-    const auto locked = readOnlyFolder.getChildFile ("out.wav");
-    readOnlyFolder.setReadOnly (true);
-    if (! readOnlyFolder.hasWriteAccess())
+    const int files = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
     {
-        EXPECT_TRUE (job.render (locked, 32).failed());
-        EXPECT_EQ (readOnlyFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+        const ScopedFileSizeLimit diskFull (4096);
+        const auto result = job.render (existing, 32);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("existing.wav")) << result.getErrorMessage();
     }
-    readOnlyFolder.setReadOnly (false);
+    EXPECT_EQ (existing.loadFileAsString(), "keep me");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), files) << "no temporary file left";
 
     ASSERT_TRUE (job.render (existing, 16).wasOk());
     double rate = 0.0;

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <unistd.h>
+
 namespace
 {
 struct Run
@@ -86,9 +88,27 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
 {
     writeTone (input, 48000.0, 1, 0.2);
     output.replaceWithText ("an earlier render");
+    juce::MemoryBlock inputBytes;
+    ASSERT_TRUE (input.loadFileAsData (inputBytes));
+
+    // Other names of the input: a path through "..", a link to it, a hard link, and a linked folder.
+    const auto sub = folder.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory().wasOk());
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (input.createSymbolicLink (link, false));
+    const auto hardLink = folder.getChildFile ("hard.wav");
+    ASSERT_EQ (::link (input.getFullPathName().toRawUTF8(), hardLink.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (folder.createSymbolicLink (sub.getChildFile ("up"), false));
+    const int files = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
 
     struct Case { juce::StringArray args; const char* named; int exitCode; };
+    const juce::String in = input.getFullPathName();
     const Case cases[] {
+        { { in, in }, "must not be the input", 1 },
+        { { in, sub.getFullPathName() + "/../tone.wav" }, "must not be the input", 1 },
+        { { in, link.getFullPathName() }, "must not be the input", 1 },
+        { { in, hardLink.getFullPathName() }, "must not be the input", 1 },
+        { { in, sub.getFullPathName() + "/up/tone.wav" }, "must not be the input", 1 },
         { { folder.getChildFile ("missing.wav").getFullPathName(), output.getFullPathName() }, "missing.wav", 1 },
         { { input.getFullPathName(), output.getFullPathName(), "--set", "NoSuchParameter=1" }, "NoSuchParameter", 1 },
         { { input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Turbo" }, "Turbo", 1 },
@@ -103,7 +123,10 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
         EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ");
         EXPECT_TRUE (run.output.contains (c.named)) << run.output;
         EXPECT_EQ (output.loadFileAsString(), "an earlier render");
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), files);
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (input.loadFileAsData (bytes) && bytes == inputBytes) << "the input is intact";
+        EXPECT_TRUE (link.isSymbolicLink());
     }
 
     const auto help = runTool ({ "--help" });
@@ -150,11 +173,16 @@ TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
     EXPECT_TRUE (output.existsAsFile());
     EXPECT_TRUE (afterRender.loadFileAsString().contains ("dBFS"));
 
+    const auto linkToInput = folder.getChildFile ("link.html");
+    ASSERT_TRUE (input.createSymbolicLink (linkToInput, false));
+
     struct Case { juce::StringArray args; const char* named; int exitCode; };
     const Case cases[] {
         { { "--analyse", folder.getChildFile ("missing.wav").getFullPathName() }, "missing.wav", 1 },
         { { "--analyse", report.getFullPathName() }, "Sulcato Report.html", 1 },
         { { "--analyse", input.getFullPathName(), "--report", input.getFullPathName() }, "must not overwrite", 1 },
+        { { "--analyse", input.getFullPathName(), "--report", linkToInput.getFullPathName() }, "must not overwrite", 1 },
+        { { input.getFullPathName(), output.getFullPathName(), "--report", output.getFullPathName() }, "must not overwrite", 1 },
         { { "--analyse", input.getFullPathName(), "--report", folder.getChildFile ("no/such/folder/r.html").getFullPathName() }, "folder", 1 },
         { { "--report", report.getFullPathName() }, "INPUT and an OUTPUT", 2 },
     };
@@ -165,4 +193,5 @@ TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
         EXPECT_TRUE (r.output.contains (c.named)) << r.output;
     }
     EXPECT_EQ (report.loadFileAsString(), html) << "a failed run leaves the report alone";
+    EXPECT_TRUE (linkToInput.isSymbolicLink());
 }

@@ -4,6 +4,20 @@
 
 #include <algorithm>
 
+namespace
+{
+    /** True when the finished WAV file holds every one of the frames its writer was given. JUCE's WAV writer
+        and file stream report a write that a full disk cut short only when more data follows it: the last
+        buffered bytes are lost silently, and the header still claims the whole length. */
+    bool holdsEveryFrame (const juce::File& file, juce::int64 frames, int channels)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (file.createInputStream().release(), true));
+        return written != nullptr && written->lengthInSamples == frames && (int) written->numChannels == channels
+               && AudioFileCheck::check (*written, file).isEmpty();
+    }
+}
+
 /** The host transport: playing, at the first sample of the block being rendered. */
 class RenderJob::PlayHead : public juce::AudioPlayHead
 {
@@ -246,7 +260,7 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
     writer.reset();
     if (result.failed())
         return result;
-    if (! flushed)
+    if (! flushed || ! holdsEveryFrame (temporary.getFile(), length, channels))
         return juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace output file " + output.getFullPathName());
