@@ -211,6 +211,7 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     updateDelays();
     compensationDelay.reset (gainCompensation);
     bypassLookaheadDelay.reset();
+    settlePending = true;
 }
 
 void LatheEngine::resizePickupDelays()
@@ -270,17 +271,6 @@ void LatheEngine::reset()
     inputFade.setLength (inputFade.getLength());
     inputFade.setOff (false);
 
-    for (auto* ramp : { &safetyRamp, &monitorGainRamp, &baseProcessorRamp, &oversampledProcessorRamp, &highPassRamp,
-                        &ellipticalRamp, &velocityLowPassRamp, &velocityLimiterRamp, &bypassRamp, &latheRamp })
-        resetRamp (*ramp);
-
-    baseProcessorWarmup.reset (baseProcessorRamp.isOff());
-    ellipticalWarmup.reset (ellipticalRamp.isOff());
-    velocityLowPassWarmup.reset (velocityLowPassRamp.isOff());
-    oversampledProcessorWarmup.reset (oversampledProcessorRamp.isOff());
-    velocityLimiterWarmup.reset (velocityLimiterRamp.isOff());
-    latheWarmup.reset (latheRamp.isOff());
-
     for (auto* delay : { &safetyDryDelay, &preprocessorDryDelay, &limiterDryDelay, &velocityLowPassDryDelay,
                          &velocityLimiterDryDelay, &bypassDryDelay, &latheDryDelay, &alignmentDelay })
         delay->reset();
@@ -311,6 +301,37 @@ void LatheEngine::reset()
         history.resetAccumulators();
 
     safetyLowPass.reset();
+
+    settleAtTargets();
+    settlePending = true;
+}
+
+void LatheEngine::settleAtTargets() noexcept
+{
+    // The product prepares and resets the engine before it hands over the parameters, so the setters
+    // that follow would otherwise start every stage that is on from "off": the 3 s gain-compensation
+    // ramp alone put the first seconds of a render up to 12 dB off, and filters that are on passed
+    // their first 50 ms unfiltered.
+    for (auto* ramp : { &safetyRamp, &monitorGainRamp, &baseProcessorRamp, &oversampledProcessorRamp, &highPassRamp,
+                        &ellipticalRamp, &velocityLowPassRamp, &velocityLimiterRamp, &bypassRamp, &latheRamp })
+        resetRamp (*ramp);
+
+    grooveLimiters.settleSwitches();
+    groove.settleSwitches();
+
+    // Nothing has played since the stages and their dry paths were cleared together: a stage that is
+    // on holds the same silent history as its dry path, so it needs no warm-up.
+    baseProcessorWarmup.reset (baseProcessorRamp.isOff());
+    ellipticalWarmup.reset (ellipticalRamp.isOff());
+    velocityLowPassWarmup.reset (velocityLowPassRamp.isOff());
+    oversampledProcessorWarmup.reset (oversampledProcessorRamp.isOff());
+    velocityLimiterWarmup.reset (velocityLimiterRamp.isOff());
+
+    updateDelays();
+    latheWarmup.reset (latheRamp.isOff());
+    compensationDelay.setDelayImmediately (compensationDelay.getDelay());
+    compensationDelay.reset (gainCompensation);
+    bypassLookaheadDelay.setDelayImmediately (bypassLookaheadDelay.getDelay());
 }
 
 //==================================================================================================
@@ -329,6 +350,12 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
             f.left = 0.0;
         if (! std::isfinite (f.right))
             f.right = 0.0;
+    }
+
+    if (settlePending)
+    {
+        settleAtTargets();
+        settlePending = false;
     }
 
     if (keyKernelPending)

@@ -64,7 +64,13 @@ public:
         at its rate, computes every latency and sizes every ramp and delay from them. Allocates. */
     void prepare (double baseRate, std::int32_t seed);
 
-    /** Clears every signal state, puts every ramp at its end state and restarts the 0.5 ms input fade. */
+    /** Clears every signal state, puts every ramp at its end state and restarts the 0.5 ms input fade.
+
+        After prepare or reset, the setters called before the next block set where the engine starts:
+        that block begins with every switch ramp, the gain compensation and the delays that follow the
+        pickup type at the targets the setters left (a stage that is on has been fed its silent history
+        together with its dry path, so it needs no warm-up), and the output is the steady state from the
+        first sample. Changes made while running keep their crossfades. */
     void reset();
 
     /** 0 Eco, 1 Precise, 2 Insane; the oversampling follows at the next prepare. Other values are kept
@@ -248,6 +254,7 @@ public:
 
 private:
     void chooseOversampling() noexcept;
+    void settleAtTargets() noexcept;
     void processPreprocessors (StereoBlock& block) noexcept;
     void processLatheStage (StereoBlock& block, std::int64_t position, bool isPlaying, bool isNonRealtime) noexcept;
     void measureOutputPeak (const StereoBlock& block) noexcept;
@@ -336,4 +343,7 @@ private:
     // Stages with a latency wait for valid output before they crossfade in (see StageWarmup).
     StageWarmup baseProcessorWarmup, ellipticalWarmup, velocityLowPassWarmup;
     StageWarmup oversampledProcessorWarmup, velocityLimiterWarmup, latheWarmup;
+
+    // Set by prepare and reset: the next block starts with everything at its target (settleAtTargets).
+    bool settlePending = true;
 };

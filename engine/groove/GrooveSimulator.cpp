@@ -244,8 +244,7 @@ void GrooveSimulator::reset() noexcept
     const auto& planner = activePlanner();
     const auto initialHalf = -0.5 * planner.getSettings().initialGrooveWidth;
 
-    monitorRamp.setOff (monitorSelected);
-    monitorRamp.setLength (monitorRamp.getLength()); // snaps to its target
+    settleSwitches();
     monitorDelay.reset();
     dryDelay.reset();
     excursionDelay.reset();
@@ -293,6 +292,12 @@ void GrooveSimulator::reset() noexcept
     pushSkipCounter = 0;
     recordCounter = 0;
     velocityDecoder.reset();
+}
+
+void GrooveSimulator::settleSwitches() noexcept
+{
+    monitorRamp.setOff (monitorSelected);
+    monitorRamp.setLength (monitorRamp.getLength()); // snaps to its target
 }
 
 void GrooveSimulator::resetGroove() noexcept

@@ -59,6 +59,10 @@ public:
         the last host position). No allocation. */
     void reset() noexcept;
 
+    /** The monitor crossfade jumps to the path the pickup type selects, without touching the signal
+        state (before the first block after a reset, so a pickup chosen then plays from the start). */
+    void settleSwitches() noexcept;
+
     /** Replaces the block by the played-back signal. samplePosition: the oversampled host position minus
         the limiters' latency. Audio thread; no allocation. */
     void process (StereoBlock& block, std::int64_t samplePosition, bool isPlaying) noexcept;

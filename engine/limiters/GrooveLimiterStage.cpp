@@ -38,6 +38,11 @@ void GrooveLimiterStage::reset() noexcept
     widthLimiter.reset();
     excursionDryDelay.reset (StereoFrame {});
     widthDryDelay.reset (StereoFrame {});
+    settleSwitches();
+}
+
+void GrooveLimiterStage::settleSwitches() noexcept
+{
     excursionRamp.setLength (excursionRamp.getLength());
     widthRamp.setLength (widthRamp.getLength());
 }

@@ -34,6 +34,9 @@ public:
     /** Clears every state; the switches settle at their targets. */
     void reset() noexcept;
 
+    /** The switches jump to their targets without touching the signal state (before the first block). */
+    void settleSwitches() noexcept;
+
     /** One oversampled sub-block of 1 to 32 frames, in place. */
     void process (StereoBlock& block) noexcept;
 

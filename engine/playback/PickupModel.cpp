@@ -204,6 +204,9 @@ void PickupModel::reset() noexcept
     surfaceNoiseEmphasis.reset();
     quantisedPosition[0] = quantisedPosition[1] = 0.0;
 
+    // No change is pending after a reset: the pickup plays from the first sample (a new ramp would
+    // start at the ideal walls and fade the pickup in).
+    typeFade.setOff (false);
     typeFade.setLength (typeFade.getLength());
     typeChangePending = false;
     processedSinceReset = false;

@@ -464,3 +464,46 @@ TEST (LatheEngineTest, SwitchingAStageOnAgainCrossfadesIntoTheCurrentSignal)
         EXPECT_LT (worst, 0.003);
     }
 }
+
+TEST (LatheEngineTest, SettingsMadeBeforeTheFirstBlockPlayFromTheStartAndLaterChangesStillRamp)
+{
+    // The product prepares and resets the engine, then hands over its parameters. That must sound as if
+    // the settings had been there all along: the same output as an engine that has run with them and
+    // was reset.
+    const double rate = 44100.0;
+    const auto in = stereoSine (1000.0, rate, 32 * 400, 0.05);
+    Switches s = Switches::allOn();
+    s.safety = true;
+    s.pickupType = 3;
+    const double lookahead = 1.0 / 16.0; // the pickup plays the groove this late
+
+    // Every noise generator draws its own sequence in a process, so two engines only match without noise.
+    LatheEngine applied;
+    applied.setNoiseSettings (false, 0.0);
+    start (applied, 0, rate, s, 1, 33.333333333333336, lookahead);
+    run (applied, stereoSine (300.0, rate, 32 * 100, 0.5));
+    applied.reset();
+
+    LatheEngine product;
+    product.setNoiseSettings (false, 0.0);
+    product.setQuality (0);
+    product.prepare (rate, 1);
+    setDisc (product, 33.333333333333336, lookahead);
+    product.reset();
+    apply (product, s);
+
+    const auto expected = run (applied, in);
+    const auto out = run (product, in);
+    ASSERT_GT (testsupport::rms (expected.left, expected.size() - 2000), 1e-3) << "the tone reaches the compared output";
+    EXPECT_EQ (testsupport::maxAbsDifference (out.left, expected.left), 0.0);
+    EXPECT_EQ (testsupport::maxAbsDifference (out.right, expected.right), 0.0);
+
+    // Once audio runs, a switch crossfades over its whole length again.
+    product.setMonitorGainCompensation (false);
+    product.setProcessorActive (false);
+    run (product, Signal { std::vector<double> (32), std::vector<double> (32) });
+    const auto f = (std::uint32_t) product.getOversamplingFactor();
+    EXPECT_EQ (product.getMonitorGainRamp().getPosition(), product.getMonitorGainRamp().getLength() - 32 * f);
+    EXPECT_EQ (product.getBaseProcessorRamp().getPosition(), product.getBaseProcessorRamp().getLength() - 32);
+    EXPECT_EQ (product.getOversampledProcessorRamp().getPosition(), product.getOversampledProcessorRamp().getLength() - 32 * f);
+}
