@@ -2,6 +2,8 @@
 #include "tests/support/RecordingGraphicsContext.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <optional>
+
 using testsupport::RecordingGraphicsContext;
 
 namespace
@@ -105,7 +107,7 @@ TEST_F (EmbeddedFontsTest, RequestAfterDeleteBuildsAFreshSetWhileOldFontsStayUsa
 namespace
 {
     EmbeddedFonts* reenteredInstance = reinterpret_cast<EmbeddedFonts*> (1);
-    juce::Font reenteredFont;
+    std::optional<juce::Font> reenteredFont; // no Font during static initialisation: JUCE's font cache may not exist yet
 
     void requestWhileBuilding()
     {
@@ -124,6 +126,7 @@ TEST_F (EmbeddedFontsTest, RequestDuringConstructionGetsNoInstanceButAUsableFont
     ASSERT_NE (built, nullptr);
     EXPECT_EQ (EmbeddedFonts::getInstance(), built);
     EXPECT_EQ (reenteredInstance, nullptr);
-    EXPECT_FLOAT_EQ (reenteredFont.getHeight(), 14.0f);
-    EXPECT_GT (reenteredFont.getStringWidthFloat ("Level"), 0.0f);
+    ASSERT_TRUE (reenteredFont.has_value());
+    EXPECT_FLOAT_EQ (reenteredFont->getHeight(), 14.0f);
+    EXPECT_GT (reenteredFont->getStringWidthFloat ("Level"), 0.0f);
 }
