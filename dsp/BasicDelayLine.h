@@ -171,6 +171,16 @@ public:
     /** Slot read (and then overwritten) by the next input. */
     std::uint32_t getPosition() const noexcept { return position; }
 
+    /** The value that process hands out `ahead` inputs from now (0: the next one; ahead < length), for
+        owners that write contents set earlier just before they are read. */
+    Element& upcoming (std::uint32_t ahead) noexcept
+    {
+        auto index = position + ahead;
+        if (index >= length)
+            index -= length;
+        return ring[index];
+    }
+
 private:
     Element* ring = nullptr;
     std::uint32_t length = 0;

@@ -9,6 +9,7 @@ void MovingSum::setLength (std::uint32_t n, double fillValue)
     if (n == ring.size())
         return;
 
+    writeDeferred();
     ring.resize (n, 0.0);
     inverseLength = 1.0 / (double) n;
 
@@ -19,9 +20,18 @@ void MovingSum::setLength (std::uint32_t n, double fillValue)
         fill (fillValue);
 }
 
+void MovingSum::writeDeferred() noexcept
+{
+    if (deferred)
+        std::fill (ring.begin() + position, ring.end(), deferredValue);
+
+    deferred = false;
+}
+
 void MovingSum::fill (double x) noexcept
 {
-    std::fill (ring.begin(), ring.end(), x);
+    deferredValue = x;
+    deferred = ! ring.empty();
     position = 0;
     cycleSum = 0.0;
     cycleCount = 0;

@@ -6,8 +6,9 @@
 /** Sum and mean of the last n pushed values without drift.
 
     The window sum is cycleSum + carrySum: every n pushes it is re-based on cycleSum, a sum of exactly
-    the n values now in the ring, so rounding errors cannot accumulate. setLength allocates (prepare
-    step); push is O(1) and allocation-free (audio thread). One owner. */
+    the n values now in the ring, so rounding errors cannot accumulate. fill is O(1): the values it sets
+    are taken as the pushes of the next pass reach them, never written all at once. setLength allocates
+    (prepare step); fill and push are O(1) and allocation-free (audio thread). One owner. */
 class MovingSum
 {
 public:
@@ -20,11 +21,14 @@ public:
             return;
 
         cycleSum += x;
-        carrySum -= ring[position];
+        carrySum -= deferred ? deferredValue : ring[position];
         ring[position] = x;
 
         if (++position >= ring.size())
+        {
             position = 0;
+            deferred = false; // the pass after a fill has written every value
+        }
 
         // ">=" rather than "==": after the length shrank the count may already be past it.
         if (++cycleCount >= (std::int32_t) ring.size())
@@ -41,7 +45,7 @@ public:
         Allocates. */
     void setLength (std::uint32_t n, double fill);
 
-    /** Sets every value to x and the sums to n x. */
+    /** Sets every value to x and the sums to n x (the values are taken by the next pass of pushes). */
     void fill (double x) noexcept;
 
     double getSum() const noexcept { return cycleSum + carrySum; }
@@ -52,10 +56,14 @@ public:
     double getCycleSum() const noexcept { return cycleSum; }
 
 private:
+    void writeDeferred() noexcept;
+
     std::vector<double> ring;
     std::uint32_t position = 0;
     double inverseLength = 1.0;
     double cycleSum = 0.0;
     double carrySum = 0.0;
     std::int32_t cycleCount = 0;
+    double deferredValue = 0.0;
+    bool deferred = false; // the values from position on are deferredValue (the pass after a fill)
 };

@@ -37,8 +37,12 @@ inline StereoFrame minOfEightPairs (const StereoFrame* g) noexcept
     (padded likewise), the root stored right after the last level at tree[treeSize]. Each push updates
     one group of 8 per level. Filler entries hold the neutral value so they never win.
 
+    fill is deferred: it sets the root at once, and each group of 8 is written with the fill value when the
+    first push after the fill reaches it, so a fill costs O(1) and the window's first pass a few more writes
+    per push, never a whole window in one block. rebuild writes a whole window bottom-up in one pass.
+
     Traits provide: Element, neutral(), reduce (const Element* group8).
-    setLength allocates (prepare step); fill and push are allocation-free (audio thread). One owner. */
+    setLength allocates (prepare step); fill, rebuild and push are allocation-free (audio thread). One owner. */
 template <typename Traits>
 class SlidingExtremeTree
 {
@@ -53,7 +57,8 @@ public:
 
     SlidingExtremeTree (SlidingExtremeTree&& o) noexcept
         : position (std::exchange (o.position, 0u)), length (std::exchange (o.length, 0u)),
-          tree (std::exchange (o.tree, nullptr)), treeSize (std::exchange (o.treeSize, 0))
+          tree (std::exchange (o.tree, nullptr)), treeSize (std::exchange (o.treeSize, 0)),
+          deferredValue (o.deferredValue), deferred (std::exchange (o.deferred, false))
     {
     }
 
@@ -66,6 +71,8 @@ public:
             length = std::exchange (o.length, 0u);
             tree = std::exchange (o.tree, nullptr);
             treeSize = std::exchange (o.treeSize, 0);
+            deferredValue = o.deferredValue;
+            deferred = std::exchange (o.deferred, false);
         }
         return *this;
     }
@@ -99,13 +106,28 @@ public:
         treeSize = computeTreeSize (n);
         tree = AlignedStorage::allocateArray<Element> ((std::size_t) treeSize + 1);
         length = tree != nullptr ? n : 0u;
-        fill (fillValue);
+        fillNow (fillValue);
     }
 
-    /** Every leaf and node = x, filler entries neutral, position 0. */
+    /** Every leaf and node = x, filler entries neutral, position 0. Deferred: the root is x at once, the
+        groups are written as the pushes of the next pass reach them (see the class note). */
     void fill (Element x) noexcept
     {
         position = 0;
+
+        if (tree == nullptr)
+            return;
+
+        tree[treeSize] = x;
+        deferredValue = x;
+        deferred = length > 1;
+    }
+
+    /** fill, written out at once (every level). */
+    void fillNow (Element x) noexcept
+    {
+        position = 0;
+        deferred = false;
 
         if (tree == nullptr)
             return;
@@ -125,6 +147,42 @@ public:
         tree[treeSize] = x;
     }
 
+    /** The window becomes valueAt (0) .. valueAt (n - 1), oldest first, as if a fill were followed by n
+        pushes of them, but built bottom-up in one pass. Position 0. */
+    template <typename ValueAt>
+    void rebuild (ValueAt&& valueAt) noexcept
+    {
+        position = 0;
+        deferred = false;
+
+        if (tree == nullptr)
+            return;
+
+        if (length <= 1)
+        {
+            tree[0] = valueAt (0u);
+            return;
+        }
+
+        for (std::uint32_t i = 0; i < length; ++i)
+            tree[i] = valueAt (i);
+
+        std::size_t levelStart = 0;
+        std::size_t count = length;
+
+        while (count > 1)
+        {
+            const auto padded = AlignedStorage::padToMultipleOf8 (count);
+            std::fill (tree + levelStart + count, tree + levelStart + padded, Traits::neutral());
+
+            for (std::size_t group = 0; group < padded / 8; ++group)
+                tree[levelStart + padded + group] = Traits::reduce (tree + levelStart + 8 * group);
+
+            levelStart += padded;
+            count = padded / 8;
+        }
+    }
+
     /** Replaces the oldest value with x and returns the value replaced. */
     Element push (Element x) noexcept
     {
@@ -132,11 +190,18 @@ public:
             return x;
 
         auto p = position;
+
+        if (deferred)
+            writeDeferredGroups (p);
+
         const auto replaced = tree[p];
         tree[p] = x;
 
         if (++position == length)
+        {
             position = 0;
+            deferred = false; // every group has been written in this pass
+        }
 
         std::size_t levelStart = 0;
         std::size_t count = length;
@@ -165,10 +230,34 @@ public:
     const Element* data() const noexcept { return tree; }
 
 private:
+    /** Before the push at leaf p in the pass after a deferred fill: the groups that this push is the first
+        to reach (at level 0 when p starts a group, one level up whenever the node below starts its group
+        too) get the fill value, filler entries the neutral one. */
+    void writeDeferredGroups (std::uint32_t p) noexcept
+    {
+        std::size_t levelStart = 0;
+        std::size_t count = length;
+        std::size_t node = p;
+
+        while (count > 1 && node % 8 == 0)
+        {
+            const auto padded = AlignedStorage::padToMultipleOf8 (count);
+
+            for (std::size_t i = node; i < node + 8; ++i)
+                tree[levelStart + i] = i < count ? deferredValue : Traits::neutral();
+
+            levelStart += padded;
+            count = padded / 8;
+            node /= 8;
+        }
+    }
+
     std::uint32_t position = 0;
     std::uint32_t length = 0;
     Element* tree = nullptr;
     int treeSize = 0;
+    Element deferredValue {};
+    bool deferred = false;
 };
 
 struct SlidingMinTraits

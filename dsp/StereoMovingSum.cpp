@@ -2,8 +2,17 @@
 
 #include <algorithm>
 
+void StereoMovingSum::writeDeferred() noexcept
+{
+    if (deferred)
+        std::fill (ring.begin() + position, ring.end(), deferredValue);
+
+    deferred = false;
+}
+
 void StereoMovingSum::resize (std::uint32_t n)
 {
+    writeDeferred();
     ring.resize (n, StereoFrame {});
     inverseLength = 1.0 / (double) n;
 
@@ -30,7 +39,8 @@ void StereoMovingSum::matchLength (const StereoMovingSum& other)
 
 void StereoMovingSum::fill (StereoFrame x) noexcept
 {
-    std::fill (ring.begin(), ring.end(), x);
+    deferredValue = x;
+    deferred = ! ring.empty();
     position = 0;
     cycleSum = {};
     cycleCount = 0;

@@ -19,11 +19,14 @@ public:
             return;
 
         cycleSum += x;
-        carrySum -= ring[position];
+        carrySum -= deferred ? deferredValue : ring[position];
         ring[position] = x;
 
         if (++position >= ring.size())
+        {
             position = 0;
+            deferred = false; // the pass after a fill has written every value
+        }
 
         if (++cycleCount >= (std::int32_t) ring.size())
         {
@@ -41,7 +44,8 @@ public:
     /** Takes other's length when it differs (inverse length and position follow); no fill. Allocates. */
     void matchLength (const StereoMovingSum& other);
 
-    /** Every frame = x, position 0, cycle cleared, carrySum = n x. */
+    /** Every frame = x, position 0, cycle cleared, carrySum = n x. O(1): the frames are taken by the next
+        pass of pushes, never written all at once. */
     void fill (StereoFrame x) noexcept;
 
     /** Every frame 0 and both sums 0. */
@@ -53,6 +57,7 @@ public:
 
 private:
     void resize (std::uint32_t n);
+    void writeDeferred() noexcept;
 
     std::vector<StereoFrame> ring;
     std::uint32_t position = 0;
@@ -60,4 +65,6 @@ private:
     StereoFrame cycleSum;
     StereoFrame carrySum;
     std::int32_t cycleCount = 0;
+    StereoFrame deferredValue;
+    bool deferred = false; // the frames from position on are deferredValue (the pass after a fill)
 };

@@ -56,12 +56,6 @@ void GrooveSimulator::HistoryRing::setLength (std::uint32_t n)
     }
 }
 
-void GrooveSimulator::HistoryRing::fill (double x) noexcept
-{
-    std::fill (values.begin(), values.end(), x);
-    position = 0;
-}
-
 //==============================================================================
 GrooveSimulator::GrooveSimulator()
 {
@@ -103,6 +97,10 @@ void GrooveSimulator::prepare (double newSampleRate, std::int32_t newSeed)
 {
     if (! (newSampleRate > 0.0) || ! std::isfinite (newSampleRate))
         return;
+
+    // The rings are resized below keeping their newest history: what a seek or restart deferred is
+    // written first, against the old lengths.
+    writeAllDeferred();
 
     const auto R = newSampleRate;
     sampleRate = R;
@@ -268,8 +266,8 @@ void GrooveSimulator::reset() noexcept
     }
     else
     {
-        excursionLookahead.reset();
-        lookaheadInputDelay.reset();
+        ringSource.excursion.begin (excursionLookahead.getLength()); // cleared as they are read
+        ringSource.monitorInput.begin (lookaheadInputDelay.getLength());
         stylusTracker.requestRefill();
         seek (lastPosition);
     }
@@ -312,23 +310,27 @@ void GrooveSimulator::resetGroove() noexcept
     if (pushSkipCounter != 0)
         pushSkipCounter = pushSkipExtra + trackerLatency;
 
-    excursionLookahead.reset();
-    lookaheadInputDelay.reset();
-    wallLookahead.reset();
-
     const auto a = -0.5 * iw;
     halfWidthAverage.fill (a);
     halfWidthMin.fill (a);
     spacingMax.fill (land - a);
     spacingAverage.fill (land - a);
-    previousInnerWall.reset (a);
 
-    // a synthetic previous revolution one pitch (initial width plus land) outside, ending at offset 0
-    const auto n = std::floor (plannerSamplesPerRevolution (planner) + 0.5);
-    radiusHistory.fill (0.0);
-
-    for (std::uint32_t i = 0; i < radiusHistory.size(); ++i)
-        radiusHistory.values[i] = n > 0.0 ? (iw + land) * (n - (double) i) / n : 0.0;
+    // The look-ahead rings start empty, the inner-wall history at a, and the radius history is a
+    // synthetic previous revolution one pitch (initial width plus land) outside, ending at offset 0; all
+    // written as they are read.
+    auto& source = ringSource;
+    source.fromSeek = false;
+    source.restartHalfWidth = a;
+    source.restartWidth = iw;
+    source.restartLand = land;
+    source.restartLength = std::floor (plannerSamplesPerRevolution (planner) + 0.5);
+    source.excursion.begin (excursionLookahead.getLength());
+    source.monitorInput.begin (lookaheadInputDelay.getLength());
+    source.wallPairs.begin (wallLookahead.getLength());
+    source.innerWall.begin (previousInnerWall.getLength());
+    source.radius.begin (radiusHistory.size());
+    radiusHistory.position = 0;
 
     pitch = land + iw;
     landMax.fill (0.0);
@@ -373,108 +375,32 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     seekSlots.resize ((size_t) std::min<std::int64_t> (wanted, (std::int64_t) seekSlots.capacity()));
     planner.readSlots ((std::int32_t) first, seekSlots);
 
-    std::int32_t cachedIndex = std::numeric_limits<std::int32_t>::min();
-    CoarseSlot cached;
+    // The previous revolution's inner wall, its radii (Catmull-Rom through the slot radii) and the wall
+    // pairs of the look-ahead (only its last L samples, after zeros): written as they are read.
+    auto& source = ringSource;
+    source.fromSeek = true;
+    source.samplesPerSlot = S;
+    source.lateralTrim = lt;
+    source.verticalTrim = vt;
+    source.firstSlot = (std::int32_t) first;
+    source.curveValid = false;
+    source.cachedValid = false;
 
-    const auto slotAt = [&] (std::int32_t index) -> const CoarseSlot&
-    {
-        const auto offset = (std::int64_t) index - first;
-
-        if (offset >= 0 && offset < (std::int64_t) seekSlots.size())
-            return seekSlots[(size_t) offset];
-
-        if (index != cachedIndex)
-        {
-            cached = planner.readSlot (index);
-            cachedIndex = index;
-        }
-
-        return cached;
-    };
+    const auto previousLength = (std::int64_t) previousInnerWall.getLength();
+    const auto wallStart = s1 - previousLength;
+    const auto lookahead = (std::int64_t) wallLookahead.getLength();
+    const auto pairsStart = std::max (wallStart, s1 - lookahead);
+    source.revolutionStart = s1 - nRev;
+    source.wallStart = wallStart;
+    source.pairsStart = pairsStart;
+    source.pairZeros = (std::uint32_t) (lookahead - (s1 - pairsStart));
+    source.radius.begin ((std::uint32_t) nRev);
+    source.innerWall.begin ((std::uint32_t) previousLength);
+    source.wallPairs.begin ((std::uint32_t) lookahead);
+    radiusHistory.position = 0;
 
     const auto innerReach = [&] (const CoarseSlot& slot) { return lt * slot.lateralMin + vt * slot.verticalMin; };
     const auto outerReach = [&] (const CoarseSlot& slot) { return lt * slot.lateralMax - vt * slot.verticalMin; };
-
-    // the previous revolution's inner wall and the wall pairs, in chunks through the delay lines
-    const auto previousLength = (std::int64_t) previousInnerWall.getLength();
-    const auto wallStart = s1 - previousLength;
-    double chunk[seekChunk], sink[seekChunk];
-
-    // values are constant within a slot, so each slot is looked up once
-    std::int32_t chunkSlot = std::numeric_limits<std::int32_t>::min();
-    double chunkValue = 0.0;
-
-    for (auto j = wallStart; j < s1;)
-    {
-        const auto n = (int) std::min<std::int64_t> (seekChunk, s1 - j);
-
-        for (int k = 0; k < n; ++k)
-        {
-            const auto index = slotIndex (j + k, S);
-
-            if (index != chunkSlot)
-            {
-                const auto& slot = slotAt (index);
-                chunkValue = innerReach (slot) + slot.minusHalfWidth;
-                chunkSlot = index;
-            }
-
-            chunk[k] = chunkValue;
-        }
-
-        previousInnerWall.process (chunk, sink, n);
-        j += n;
-    }
-
-    // one revolution of radii by Catmull-Rom interpolation of the slot radii
-    std::int32_t curveSlot = std::numeric_limits<std::int32_t>::min();
-    double y1 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
-
-    for (std::int64_t k = 0; k < nRev; ++k)
-    {
-        const auto i = s1 - nRev + k;
-        const auto position = (double) i / S;
-        const auto g = std::floor (position);
-        const auto f = position - g;
-        const auto gi = (std::int32_t) std::clamp (g, -2.0e9, 2.0e9);
-
-        if (gi != curveSlot)
-        {
-            const auto y0 = slotAt (gi - 1).radius;
-            y1 = slotAt (gi).radius;
-            const auto y2 = slotAt (gi + 1).radius;
-            const auto y3 = slotAt (gi + 2).radius;
-            const auto m1 = (y2 - y0) * 0.5;
-            const auto m2 = (y3 - y1) * 0.5;
-            c1 = m1;
-            c2 = 3.0 * (y2 - y1) - 2.0 * m1 - m2;
-            c3 = 2.0 * (y1 - y2) + m1 + m2;
-            curveSlot = gi;
-        }
-
-        radiusHistory.values[(size_t) k] = y1 + f * c1 + f * f * c2 + f * f * f * c3;
-    }
-
-    radiusHistory.position = 0;
-
-    // only the last L of those samples stay in the wall lookahead
-    wallLookahead.reset();
-    StereoFrame pairs[seekChunk], pairSink[seekChunk];
-    const auto wallPairsStart = std::max (wallStart, s1 - (std::int64_t) wallLookahead.getLength());
-
-    for (auto j = wallPairsStart; j < s1;)
-    {
-        const auto n = (int) std::min<std::int64_t> (seekChunk, s1 - j);
-
-        for (int k = 0; k < n; ++k)
-        {
-            const auto& slot = slotAt (slotIndex (j + k, S));
-            pairs[k] = { innerReach (slot), outerReach (slot) };
-        }
-
-        wallLookahead.process (pairs, pairSink, n);
-        j += n;
-    }
 
     // the land windows: the outward reach before s, the inner reach before the inner-wall history
     const auto W = (std::int64_t) landWindow;
@@ -483,24 +409,139 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     landSlots.resize ((size_t) std::max<std::int64_t> (0, std::min (landCount, (std::int64_t) landSlots.capacity())));
     planner.readSlots ((std::int32_t) landFirst, landSlots);
 
-    landMax.fill (0.0);
-
-    for (auto j = s - W; j < s; ++j)
+    landMax.rebuild ([&] (std::uint32_t i)
     {
+        const auto j = s - W + (std::int64_t) i;
         const auto index = (std::int64_t) slotIndex (j, S) - landFirst;
-        landMax.push (outerReach (index >= 0 && index < (std::int64_t) landSlots.size() ? landSlots[(size_t) index]
-                                                                                        : slotAt (slotIndex (j, S))));
-    }
+        return outerReach (index >= 0 && index < (std::int64_t) landSlots.size() ? landSlots[(size_t) index]
+                                                                                 : seekSlotAt (slotIndex (j, S)));
+    });
 
-    landMin.fill (0.0);
+    landMin.rebuild ([&] (std::uint32_t i)
+    {
+        return innerReach (seekSlotAt (slotIndex (wallStart - W + (std::int64_t) i, S)));
+    });
 
-    for (auto j = wallStart - W; j < wallStart; ++j)
-        landMin.push (innerReach (slotAt (slotIndex (j, S))));
-
-    radius = radiusHistory.values[(size_t) (nRev - 1)];
+    radius = seekRadiusAt (s1 - 1); // the newest radius of the rebuilt revolution
     pitch = diff;
     currentSlot = slotIndex (s, S);
     currentSlotIsMarker = planner.isMarkerSlot (currentSlot);
+}
+
+const CoarseSlot& GrooveSimulator::seekSlotAt (std::int32_t index) noexcept
+{
+    auto& source = ringSource;
+    const auto offset = (std::int64_t) index - source.firstSlot;
+
+    if (offset >= 0 && offset < (std::int64_t) seekSlots.size())
+        return seekSlots[(size_t) offset];
+
+    if (! source.cachedValid || index != source.cachedIndex)
+    {
+        source.cached = activePlanner().readSlot (index);
+        source.cachedIndex = index;
+        source.cachedValid = true;
+    }
+
+    return source.cached;
+}
+
+double GrooveSimulator::seekRadiusAt (std::int64_t sample) noexcept
+{
+    auto& source = ringSource;
+    const auto position = (double) sample / source.samplesPerSlot;
+    const auto g = std::floor (position);
+    const auto f = position - g;
+    const auto gi = (std::int32_t) std::clamp (g, -2.0e9, 2.0e9);
+
+    if (! source.curveValid || gi != source.curveSlot)
+    {
+        const auto y0 = seekSlotAt (gi - 1).radius;
+        const auto y1 = seekSlotAt (gi).radius;
+        const auto y2 = seekSlotAt (gi + 1).radius;
+        const auto y3 = seekSlotAt (gi + 2).radius;
+        const auto m1 = (y2 - y0) * 0.5;
+        const auto m2 = (y3 - y1) * 0.5;
+        source.y1 = y1;
+        source.c1 = m1;
+        source.c2 = 3.0 * (y2 - y1) - 2.0 * m1 - m2;
+        source.c3 = 2.0 * (y1 - y2) + m1 + m2;
+        source.curveSlot = gi;
+        source.curveValid = true;
+    }
+
+    return source.y1 + f * source.c1 + f * f * source.c2 + f * f * f * source.c3;
+}
+
+void GrooveSimulator::writeDeferredGrooveRings (std::uint32_t frames) noexcept
+{
+    auto& source = ringSource;
+    const auto S = source.samplesPerSlot;
+
+    if (source.radius.pending())
+        source.radius.write (frames, [&] (std::uint32_t ahead, std::uint32_t k)
+        {
+            auto index = radiusHistory.position + ahead;
+            if (index >= radiusHistory.size())
+                index -= radiusHistory.size();
+
+            const auto n = source.restartLength;
+            radiusHistory.values[index] = source.fromSeek ? seekRadiusAt (source.revolutionStart + (std::int64_t) k)
+                                        : n > 0.0 ? (source.restartWidth + source.restartLand) * (n - (double) k) / n
+                                                  : 0.0;
+        });
+
+    if (source.innerWall.pending())
+        source.innerWall.write (frames, [&] (std::uint32_t ahead, std::uint32_t k)
+        {
+            auto& entry = previousInnerWall.upcoming (ahead);
+
+            if (source.fromSeek)
+            {
+                const auto& slot = seekSlotAt (slotIndex (source.wallStart + (std::int64_t) k, S));
+                entry = source.lateralTrim * slot.lateralMin + source.verticalTrim * slot.verticalMin + slot.minusHalfWidth;
+            }
+            else
+            {
+                entry = source.restartHalfWidth;
+            }
+        });
+
+    if (source.wallPairs.pending())
+        source.wallPairs.write (frames, [&] (std::uint32_t ahead, std::uint32_t k)
+        {
+            auto& entry = wallLookahead.upcoming (ahead);
+
+            if (source.fromSeek && k >= source.pairZeros)
+            {
+                const auto& slot = seekSlotAt (slotIndex (source.pairsStart + (std::int64_t) (k - source.pairZeros), S));
+                entry = { source.lateralTrim * slot.lateralMin + source.verticalTrim * slot.verticalMin,
+                          source.lateralTrim * slot.lateralMax - source.verticalTrim * slot.verticalMin };
+            }
+            else
+            {
+                entry = {};
+            }
+        });
+
+    if (source.excursion.pending())
+        source.excursion.write (frames, [&] (std::uint32_t ahead, std::uint32_t) { excursionLookahead.upcoming (ahead) = {}; });
+}
+
+void GrooveSimulator::writeDeferredMonitorInput (std::uint32_t frames) noexcept
+{
+    if (ringSource.monitorInput.pending())
+        ringSource.monitorInput.write (frames, [&] (std::uint32_t ahead, std::uint32_t) { lookaheadInputDelay.upcoming (ahead) = {}; });
+}
+
+void GrooveSimulator::writeAllDeferred() noexcept
+{
+    // Only before the rings change length: every deferred entry is written, oldest first.
+    auto& source = ringSource;
+    const auto largest = std::max ({ source.radius.total, source.innerWall.total, source.wallPairs.total,
+                                     source.excursion.total, source.monitorInput.total });
+    writeDeferredGrooveRings (largest);
+    writeDeferredMonitorInput (largest);
 }
 
 //==============================================================================
@@ -562,6 +603,7 @@ void GrooveSimulator::computeGrooveRadius (StereoBlock& excursion, const double*
 
     const auto iw = settings.initialGrooveWidth;
     const auto dynamicLand = settings.dynamicLandAmount;
+    writeDeferredGrooveRings ((std::uint32_t) frames);
 
     for (int i = 0; i < frames; ++i)
     {
@@ -759,7 +801,10 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
     monitorInput.copyFrom (dry);
 
     if (variable)
+    {
+        writeDeferredMonitorInput ((std::uint32_t) frames);
         lookaheadInputDelay.process (monitorInput);
+    }
 
     excursionDelay.process (excursion);
     halfWidthDelay.process (negHalfWidth, negHalfWidth, frames);

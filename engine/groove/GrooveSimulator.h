@@ -186,7 +186,6 @@ private:
         std::uint32_t position = 0;
 
         void setLength (std::uint32_t n);
-        void fill (double x) noexcept;
         double oldest() const noexcept { return values[position]; }
         void replaceOldest (double x) noexcept
         {
@@ -197,7 +196,57 @@ private:
         std::uint32_t size() const noexcept { return (std::uint32_t) values.size(); }
     };
 
+    /** Entries of a ring that a seek or a groove restart set all at once: entry k is the k-th value the
+        ring hands out afterwards. They are written only just before they are read, so that neither costs a
+        revolution of writes in one block. */
+    struct DeferredEntries
+    {
+        std::uint32_t total = 0, done = 0;
+
+        void begin (std::uint32_t n) noexcept { total = n; done = 0; }
+        bool pending() const noexcept { return done < total; }
+
+        /** Calls write (ahead, k) for the entries that the next n reads take. */
+        template <typename Write>
+        void write (std::uint32_t n, Write&& writeEntry) noexcept
+        {
+            const auto count = std::min (n, total - done);
+            for (std::uint32_t i = 0; i < count; ++i)
+                writeEntry (i, done + i);
+            done += count;
+        }
+    };
+
+    /** Where the deferred ring entries come from: the last seek (slots of the coarse model) or the last
+        groove restart (a synthetic previous revolution). */
+    struct GrooveRingSource
+    {
+        bool fromSeek = false;
+        // seek: sample positions relative to the side's begin, the slot length and the trims of the seek
+        std::int64_t revolutionStart = 0, wallStart = 0, pairsStart = 0;
+        std::uint32_t pairZeros = 0;
+        double samplesPerSlot = 1.0, lateralTrim = 1.0, verticalTrim = 1.0;
+        std::int32_t firstSlot = 0;
+        // groove restart: minus half the initial width, the pitch of the synthetic revolution, its length
+        double restartHalfWidth = 0.0, restartWidth = 0.0, restartLand = 0.0, restartLength = 0.0;
+        // the Catmull-Rom segment last worked out
+        std::int32_t curveSlot = 0;
+        bool curveValid = false;
+        double y1 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0;
+        // the slot last read past the seek's own slots
+        std::int32_t cachedIndex = 0;
+        bool cachedValid = false;
+        CoarseSlot cached;
+
+        DeferredEntries radius, innerWall, wallPairs, excursion, monitorInput;
+    };
+
     SidePlanner& activePlanner() const noexcept;
+    const CoarseSlot& seekSlotAt (std::int32_t index) noexcept;
+    double seekRadiusAt (std::int64_t sample) noexcept;
+    void writeDeferredGrooveRings (std::uint32_t frames) noexcept;
+    void writeDeferredMonitorInput (std::uint32_t frames) noexcept;
+    void writeAllDeferred() noexcept;
     void computeGrooveRadius (StereoBlock& excursion, const double* negHalfWidth, double* radii,
                               std::int64_t samplePosition) noexcept;
     void updateCurrentSlot (const SidePlanner& planner, std::int64_t sideSample) noexcept;
@@ -270,9 +319,10 @@ private:
     OnePole::Coefficients grooveWidthFast, grooveWidthSlow;
     double grooveWidthX1 = 0.0, grooveWidthY1 = 0.0;
 
-    // seek scratch, sized in prepare so a seek never allocates
+    // seek scratch, sized in prepare so a seek never allocates; seekSlots stay until the next seek, as the
+    // source of the deferred ring entries
     std::vector<CoarseSlot> seekSlots, landSlots;
-    static constexpr int seekChunk = 256;
+    GrooveRingSource ringSource;
 
     JUCE_DECLARE_NON_COPYABLE (GrooveSimulator)
 };

@@ -75,6 +75,61 @@ TEST (MovingSum, ShrinkingMidCycleStillReBases)
     EXPECT_NEAR (s.getSum(), window[0] + window[1] + window[2] + window[3], 1e-12);
 }
 
+TEST (MovingSum, AFillMidStreamTakesItsValuesAsThePushesReachThem)
+{
+    // fill writes nothing at once: the pushes of the next pass must still drop exactly the filled value,
+    // also when the length changes before the pass has ended.
+    MovingSum s;
+    StereoMovingSum stereo;
+    s.setLength (10, 0.0);
+    stereo.setLength (10, {});
+    std::deque<double> window (10, 0.0);
+
+    const auto push = [&] (double x)
+    {
+        s.push (x);
+        stereo.push ({ x, -x });
+        window.pop_front();
+        window.push_back (x);
+    };
+
+    for (int i = 0; i < 13; ++i)
+        push (0.25 * i);
+
+    s.fill (3.0);
+    stereo.fill ({ 3.0, -3.0 });
+    window.assign (10, 3.0);
+
+    for (int i = 0; i < 14; ++i)
+    {
+        push (1.0 + i);
+        double exact = 0.0;
+        for (auto v : window)
+            exact += v;
+        ASSERT_EQ (s.getSum(), exact) << i; // small integers: every sum is exact
+        ASSERT_EQ (stereo.getSum(), StereoFrame (exact, -exact)) << i;
+
+        if (i == 3)
+        {
+            s.fill (2.0);
+            stereo.fill ({ 2.0, -2.0 });
+            window.assign (10, 2.0);
+        }
+    }
+
+    // Growing keeps the values (new ones 0): the filled 5s not yet pushed over must be in the ring.
+    s.fill (5.0);
+    s.push (1.0);
+    s.setLength (12, 0.0);
+    double pushed = 1.0;
+    for (int i = 0; i < 9; ++i)
+    {
+        s.push (2.0 + i);
+        pushed += 2.0 + i;
+    }
+    EXPECT_EQ (s.getSum(), pushed); // 1, the nine new values and two zeros
+}
+
 TEST (StereoMovingSum, LaneByLaneWithRefillOnAnUnchangedLength)
 {
     StereoMovingSum s;

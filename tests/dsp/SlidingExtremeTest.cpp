@@ -88,6 +88,62 @@ TEST (SlidingMin, SameLengthKeepsContentsAndFillRestarts)
     EXPECT_EQ (empty.push (1.0), 1.0); // no storage yet: nothing breaks
 }
 
+TEST (SlidingMin, AFillMidStreamAndARebuildActAsTheWindowTheyDescribe)
+{
+    // fill writes each group only when the next pass of pushes reaches it, and rebuild builds a window
+    // bottom-up; both must give exactly what a full fill and the pushes give, whatever was in the tree.
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> dist (-1.0, 1.0);
+
+    for (std::uint32_t n : { 1u, 2u, 7u, 8u, 9u, 63u, 64u, 65u, 100u, 513u, 4097u })
+    {
+        SlidingMin lo;
+        SlidingMax hi;
+        lo.setLength (n, 0.0);
+        hi.setLength (n, 0.0);
+        std::deque<double> window (n, 0.0);
+
+        const auto check = [&] (int step)
+        {
+            ASSERT_EQ (lo.current(), *std::min_element (window.begin(), window.end())) << n << " " << step;
+            ASSERT_EQ (hi.current(), *std::max_element (window.begin(), window.end())) << n << " " << step;
+        };
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (std::uint32_t i = 0; i < n + n / 3 + 5; ++i)
+            {
+                const auto x = dist (rng);
+                ASSERT_EQ (lo.push (x), window.front()) << n << " " << i;
+                hi.push (x);
+                window.pop_front();
+                window.push_back (x);
+                check ((int) i);
+            }
+
+            // a fill somewhere in the middle of a pass, or a rebuild from values
+            const auto value = dist (rng);
+            if (round == 1)
+            {
+                std::vector<double> values (n);
+                for (auto& v : values)
+                    v = dist (rng);
+                lo.rebuild ([&] (std::uint32_t i) { return values[i]; });
+                hi.rebuild ([&] (std::uint32_t i) { return values[i]; });
+                window.assign (values.begin(), values.end());
+            }
+            else
+            {
+                lo.fill (value);
+                hi.fill (value);
+                window.assign (n, value);
+            }
+
+            check (-1);
+        }
+    }
+}
+
 TEST (StereoSlidingMin, EachLaneHasItsOwnMinimum)
 {
     StereoSlidingMin m;

@@ -61,6 +61,8 @@ namespace
         }
     };
 
+    void PrintTo (const ReferenceCase& c, std::ostream* os) { *os << c.name(); }
+
     std::vector<ReferenceCase> referenceCases()
     {
         std::vector<ReferenceCase> cases;
