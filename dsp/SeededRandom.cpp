@@ -18,3 +18,8 @@ void SeededRandom::init (double newAmount) noexcept
     seed = seedCounter().fetch_add (1, std::memory_order_relaxed) + 1;
     state = seed;
 }
+
+void SeededRandom::setCounterBase (std::uint32_t base) noexcept
+{
+    seedCounter().store (base, std::memory_order_relaxed);
+}

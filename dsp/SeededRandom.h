@@ -16,6 +16,11 @@ public:
     /** Stores the amount and takes the next seed from the process-wide counter. */
     void init (double newAmount) noexcept;
 
+    /** Moves the process-wide counter: the next generator made takes base + 1, the one after base + 2.
+        For a program that renders once and wants its defects to follow its own seed (the plug-in never
+        calls it). Any thread. */
+    static void setCounterBase (std::uint32_t base) noexcept;
+
     /** One step of the 31-bit generator; returns the new state. */
     std::uint32_t next() noexcept
     {

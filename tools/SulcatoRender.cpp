@@ -1,11 +1,14 @@
 // sulcato-render: renders an audio file through the plug-in's own processor, as a host renders offline;
 // analyses a file into the disc side and writes the disc report.
+#include "dsp/SeededRandom.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -19,6 +22,46 @@ int fail (const juce::String& message)
     std::cerr << "sulcato-render: " << message << std::endl;
     return 1;
 }
+
+void warn (const juce::String& message)
+{
+    std::cerr << "sulcato-render: warning: " << message << std::endl;
+}
+
+// SIGINT or SIGTERM, once one has arrived: the work in hand stops at its next block.
+std::atomic<int> stopSignal { 0 };
+static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+extern "C" void requestStop (int signalNumber)
+{
+    stopSignal.store (signalNumber);
+}
+
+/** Replaces JUCE's own SIGINT handler (which only notes the break for a message loop this tool does not
+    run), so that Ctrl-C and a SIGTERM stop the work instead of being swallowed or killing the process with
+    a temporary file left behind. */
+void installStopHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset (&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction (SIGINT, &action, nullptr);
+    ::sigaction (SIGTERM, &action, nullptr);
+}
+
+bool stopRequested() { return stopSignal.load() != 0; }
+
+/** Exit status of an interrupted run, as a shell reports a process ended by that signal. */
+int interrupted (const char* detail = "")
+{
+    std::cerr << "sulcato-render: interrupted" << detail << std::endl;
+    return 128 + stopSignal.load();
+}
+
+// Generators of one render take the seeds base + 1, base + 2, ...: far more than it makes, so two seeds
+// never share a generator's sequence.
+constexpr std::uint32_t generatorSeedsPerSeed = 64;
 
 /** True when both names reach the same file: the same path, or an existing file reached through a link,
     a linked folder or another hard link. Replacing such an output would replace the input itself. */
@@ -53,6 +96,7 @@ int main (int argc, char* argv[])
 
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    installStopHandlers();
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto input = cwd.getChildFile (options.input);
@@ -61,13 +105,33 @@ int main (int argc, char* argv[])
     const auto report = cwd.getChildFile (options.report);
     if (options.renders() && isSameFile (input, output))
         return fail ("the output must not be the input file " + input.getFullPathName());
+    if (options.renders() && output.isDirectory())
+        return fail ("the output " + output.getFullPathName() + " is a folder; name the WAV file to write");
     if (options.report.isNotEmpty())
+    {
         for (const auto* file : { &input, &output, &analysed })
             if (isSameFile (report, *file))
                 return fail ("the report must not overwrite " + file->getFullPathName());
+        if (report.isDirectory())
+            return fail ("the report " + report.getFullPathName() + " is a folder; name the HTML file to write");
+    }
+
+    // The seed rules the instance's tolerances and, through the process-wide counter the defect
+    // generators draw their seeds from, its noise, crackle, clicks and wear; the counter is set before
+    // the processor makes them.
+    const int seed = options.seed >= 0 ? options.seed : juce::Random::getSystemRandom().nextInt (9999999);
+    SeededRandom::setCounterBase ((std::uint32_t) seed * generatorSeedsPerSeed);
 
     VekSulcatoCvAudioProcessor processor;
     RenderJob job (processor);
+
+    if (options.listPresets)
+    {
+        for (const auto& [number, name] : job.listPresets())
+            std::cout << juce::String (number).paddedLeft (' ', 4) << "  " << name << "\n";
+        std::cout.flush();
+        return 0;
+    }
 
     if (options.renders())
         if (auto r = job.openInput (input); r.failed())
@@ -76,17 +140,33 @@ int main (int argc, char* argv[])
         if (auto r = job.selectPreset (options.preset); r.failed())
             return fail (r.getErrorMessage());
     for (const auto& [id, text] : options.settings)
-        if (auto r = job.setParameter (id, text); r.failed())
+    {
+        juce::String clamped;
+        if (auto r = job.setParameter (id, text, &clamped); r.failed())
             return fail (r.getErrorMessage());
+        if (clamped.isNotEmpty())
+            warn (clamped);
+    }
 
-    if (options.seed >= 0)
-        processor.setSeed (options.seed);
+    processor.setSeed (seed);
+    job.setDither (options.dither, (std::uint64_t) seed);
+
+    if (stopRequested())
+        return interrupted();
 
     if (options.analyse.isNotEmpty())
     {
         if (auto r = processor.analyseFile (analysed); r.failed())
             return fail (r.getErrorMessage());
-        if (processor.waitForAnalysis (-1) != VekSulcatoCvAudioProcessor::AnalysisState::finished)
+        auto state = processor.waitForAnalysis (50);
+        while (state == VekSulcatoCvAudioProcessor::AnalysisState::running && ! stopRequested())
+            state = processor.waitForAnalysis (50);
+        if (stopRequested())
+        {
+            processor.stopAnalysis();
+            return interrupted();
+        }
+        if (state != VekSulcatoCvAudioProcessor::AnalysisState::finished)
             return fail ("analysing " + analysed.getFullPathName() + " failed: the file could not be read to its end");
         std::cout << "Analysed " << analysed.getFileName() << " into the disc side" << std::endl;
     }
@@ -102,16 +182,49 @@ int main (int argc, char* argv[])
         // leaves that out, so a host would play it late, but the whole file is wanted in place.
         job.setExtraOutputDelay ([&processor] { return (int) processor.getEngine().getBypassLookaheadFrames(); });
 
+        // The breaker is latched: the first block that finds it tripped tells when.
+        const auto& groove = processor.getEngine().getGrooveSimulator();
+        double breakerSeconds = -1.0;
+        juce::String breakerEffect;
+
         ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
-        const auto result = job.render (output, options.bitsPerSample, [&progress] (double f) { progress.update (f); });
+        job.setStopRequest (stopRequested);
+        const auto result = job.render (output, options.bitsPerSample, [&] (double f) {
+            progress.update (f);
+            if (breakerSeconds < 0.0 && groove.isBreakerTripped())
+            {
+                breakerSeconds = job.getOutputSeconds();
+                // Acting, the breaker cuts the cutter's drive: a pickup plays silence, the cutter feedback
+                // is held down.
+                breakerEffect = ! groove.breakerAction         ? " (indication only: the output goes on)"
+                                : groove.getPickupType() >= 2 ? "; the output is silent from there"
+                                                              : "; the cutter's drive is cut from there";
+            }
+        });
+        if (job.wasInterrupted())
+        {
+            progress.stop();
+            return interrupted();
+        }
         progress.finish();
         if (result.failed())
             return fail (result.getErrorMessage());
 
+        if (breakerSeconds >= 0.0)
+            warn ("the cutter's circuit breaker tripped at about " + juce::String (breakerSeconds, 2) + " s" + breakerEffect);
+        if (job.getClippedSamples() > 0)
+            warn (juce::String (job.getClippedSamples()) + " samples clipped in the " + juce::String (options.bitsPerSample)
+                  + " bit output (peak +" + juce::String (juce::Decibels::gainToDecibels (job.getOutputPeak()), 2)
+                  + " dBFS); choose --bits 32 or lower the level");
+
         std::cout << "Rendered " << input.getFileName() << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
                   << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "
-                  << output.getFullPathName() << std::endl;
+                  << output.getFullPathName() << ", seed " << seed << std::endl;
     }
+
+    // The render is complete by now; a stop skips only what is left.
+    if (stopRequested() && options.report.isNotEmpty())
+        return interrupted (options.renders() ? " (the render was written, the report was not)" : "");
 
     if (options.report.isNotEmpty())
     {

@@ -50,6 +50,12 @@ TEST (SeededRandom, SeedsFollowConstructionOrder)
     second.init (0.5);
     EXPECT_EQ (second.getSeed(), 3u);
     EXPECT_EQ (second.getAmount(), 0.5);
+
+    // A program that renders once may move the counter to follow its own seed.
+    SeededRandom::setCounterBase (6400);
+    SeededRandom third, fourth;
+    EXPECT_EQ (third.getSeed(), 6401u);
+    EXPECT_EQ (fourth.getSeed(), 6402u);
 }
 
 TEST (SeededRandom, DrawsAreThe31BitGenerator)

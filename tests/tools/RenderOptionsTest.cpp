@@ -42,6 +42,13 @@ TEST (RenderOptions, FilesPresetAndSettingsInOrder)
     EXPECT_EQ (defaults.bitsPerSample, 32);
     EXPECT_EQ (defaults.seed, -1);
     EXPECT_FALSE (defaults.quiet);
+    EXPECT_TRUE (defaults.dither);
+    EXPECT_FALSE (parseOk ("a b --dither none").dither);
+    EXPECT_TRUE (parseOk ("a b --dither=TPDF").dither);
+
+    const auto list = parseOk ("--list-presets");
+    EXPECT_TRUE (list.listPresets);
+    EXPECT_FALSE (list.renders());
     EXPECT_EQ (parseOk ("--set Offset=-6 a b").settings[0].second, "-6") << "a value may start with a minus";
 
     EXPECT_TRUE (parseOk ("--help").help);
@@ -55,7 +62,8 @@ TEST (RenderOptions, MistakesAreNamed)
                     Case { "a b --set", "--set needs a value" }, Case { "a b --set Quality", "ID=VALUE" },
                     Case { "a b --set =3", "ID=VALUE" }, Case { "a b --bits 8", "--bits" },
                     Case { "a b --preset", "--preset needs a value" }, Case { "a b --speed 45", "--speed" },
-                    Case { "a b --seed 9999999", "--seed" }, Case { "a b --seed x", "--seed" } })
+                    Case { "a b --seed 9999999", "--seed" }, Case { "a b --seed x", "--seed" },
+                    Case { "a b --dither rect", "--dither takes tpdf or none" }, Case { "a b --dither", "--dither needs a value" } })
         EXPECT_TRUE (parseError (c.line).contains (c.named)) << c.line << ": " << parseError (c.line);
 }
 

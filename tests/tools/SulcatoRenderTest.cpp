@@ -1,6 +1,7 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
+#include "tests/tools/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,37 +9,8 @@
 
 namespace
 {
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runTool (const juce::StringArray& args)
-{
-    juce::StringArray command { SULCATO_RENDER_BINARY };
-    command.addArray (args);
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-void writeTone (const juce::File& file, double rate, int channels, double seconds)
-{
-    juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            audio.setSample (ch, i, (float) (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate)));
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels, 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
+using rendertool::runTool;
+using rendertool::writeTone;
 
 class SulcatoRender : public ::testing::Test
 {

@@ -37,6 +37,18 @@ void ProgressBar::finish()
     }
 }
 
+void ProgressBar::stop()
+{
+    if (finished)
+        return;
+    finished = true;
+    if (shown)
+    {
+        out << "\n";
+        out.flush();
+    }
+}
+
 void ProgressBar::draw (double fraction)
 {
     constexpr int width = 40;

@@ -14,7 +14,10 @@ public:
 
     /** fraction 0 to 1. */
     void update (double fraction);
+    /** Draws the full bar (if it is shown) and ends its line. */
     void finish();
+    /** Ends the line where the bar stands (an interrupted render). */
+    void stop();
 
     bool hasShown() const noexcept { return shown; }
 

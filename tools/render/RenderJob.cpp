@@ -1,6 +1,7 @@
 #include "tools/render/RenderJob.h"
 
 #include "framework/AudioFileCheck.h"
+#include "tools/render/OutputQuantiser.h"
 
 #include <algorithm>
 
@@ -107,15 +108,30 @@ double RenderJob::getInputSeconds() const noexcept
     return reader != nullptr ? (double) reader->lengthInSamples / reader->sampleRate : 0.0;
 }
 
+namespace
+{
+    bool isAvailablePreset (ParamManager& manager, int index)
+    {
+        return index >= 0 && index < manager.getNumSlots() && (index < manager.getFactoryCount() || manager.getSlot (index).inUse);
+    }
+}
+
+std::vector<std::pair<int, juce::String>> RenderJob::listPresets() const
+{
+    auto& manager = processor.getStateManager().getParamManager();
+    std::vector<std::pair<int, juce::String>> presets;
+    for (int i = 0; i < manager.getNumSlots(); ++i)
+        if (isAvailablePreset (manager, i))
+            presets.emplace_back (manager.presetNumberFromIndex (i), manager.getPresetName (i));
+    return presets;
+}
+
 juce::Result RenderJob::selectPreset (const juce::String& nameOrNumber)
 {
     auto& state = processor.getStateManager();
     auto& manager = state.getParamManager();
 
-    auto isAvailable = [&manager] (int index) {
-        return index >= 0 && index < manager.getNumSlots()
-               && (index < manager.getFactoryCount() || manager.getSlot (index).inUse);
-    };
+    auto isAvailable = [&manager] (int index) { return isAvailablePreset (manager, index); };
 
     int found = -1;
     const auto text = nameOrNumber.trim();
@@ -133,9 +149,8 @@ juce::Result RenderJob::selectPreset (const juce::String& nameOrNumber)
     if (found < 0)
     {
         juce::StringArray names;
-        for (int i = 0; i < manager.getNumSlots(); ++i)
-            if (isAvailable (i))
-                names.add (juce::String (manager.presetNumberFromIndex (i)) + " \"" + manager.getPresetName (i) + "\"");
+        for (const auto& [number, name] : listPresets())
+            names.add (juce::String (number) + " \"" + name + "\"");
         return juce::Result::fail ("unknown preset \"" + nameOrNumber + "\"; presets: " + names.joinIntoString (", "));
     }
 
@@ -143,12 +158,16 @@ juce::Result RenderJob::selectPreset (const juce::String& nameOrNumber)
     return juce::Result::ok();
 }
 
-juce::Result RenderJob::setParameter (const juce::String& id, const juce::String& text)
+juce::Result RenderJob::setParameter (const juce::String& id, const juce::String& text, juce::String* clampWarning)
 {
+    if (clampWarning != nullptr)
+        clampWarning->clear();
+
     auto& state = processor.getStateManager();
     for (int i = 0; i < state.getNumParameters(); ++i)
     {
-        if (state.getParameter (i).getID() != id)
+        const auto& parameter = state.getParameter (i);
+        if (parameter.getID() != id)
             continue;
 
         float normalised = 0.0f;
@@ -156,14 +175,31 @@ juce::Result RenderJob::setParameter (const juce::String& id, const juce::String
             return juce::Result::fail ("\"" + text + "\" is not a value of parameter " + id);
 
         state.setParameterNormalised (i, normalised);
+
+        double given = 0.0;
+        if (clampWarning != nullptr && parameter.textToValue (text, given)
+            && (given < parameter.getMinimum() || given > parameter.getMaximum()))
+            *clampWarning = id + "=" + text.trim() + " is outside " + parameter.valueToTextWithUnit (parameter.getMinimum())
+                            + " to " + parameter.valueToTextWithUnit (parameter.getMaximum()) + "; "
+                            + parameter.getTextWithUnit() + " is used";
         return juce::Result::ok();
     }
 
     return juce::Result::fail ("unknown parameter ID \"" + id + "\"");
 }
 
+double RenderJob::getOutputSeconds() const noexcept
+{
+    return reader != nullptr ? (double) framesWritten / reader->sampleRate : 0.0;
+}
+
 juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress)
 {
+    framesWritten = 0;
+    clippedSamples = 0;
+    outputPeak = 0.0;
+    interrupted = false;
+
     if (reader == nullptr)
         return juce::Result::fail ("no input file is open");
 
@@ -217,6 +253,19 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
     juce::int64 done = 0;
     juce::Result result = juce::Result::ok();
 
+    // Integer files get their codes from the quantiser (rounding, clip counting, dither at 16 bits).
+    std::unique_ptr<OutputQuantiser> quantiser;
+    std::vector<std::vector<int>> codes;
+    std::vector<const int*> codePointers;
+    if (! writer->isFloatingPoint())
+    {
+        quantiser = std::make_unique<OutputQuantiser> (bitsPerSample, dither && bitsPerSample == 16, ditherSeed);
+        codes.assign ((size_t) channels, std::vector<int> ((size_t) maxBlockSize));
+        for (auto& c : codes)
+            codePointers.push_back (c.data());
+        codePointers.push_back (nullptr);
+    }
+
     while (done < total)
     {
         const int n = (int) std::min<juce::int64> (total - done, minBlockSize + blockSizes.nextInt (maxBlockSize - minBlockSize + 1));
@@ -242,15 +291,42 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
         // The first `delay` frames are the processor's delay, not audio.
         const juce::int64 skip = std::clamp<juce::int64> (delay - done, 0, n);
         const int count = (int) std::min<juce::int64> (n - skip, length - std::max<juce::int64> (done - delay, 0));
-        if (count > 0 && ! writer->writeFromAudioSampleBuffer (block, (int) skip, count))
+        bool written = true;
+        if (count > 0 && quantiser != nullptr)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                quantiser->process (block.getReadPointer (ch, (int) skip), codes[(size_t) ch].data(), count);
+            written = writer->write (codePointers.data(), count);
+        }
+        else if (count > 0)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                outputPeak = std::max (outputPeak, (double) block.getMagnitude (ch, (int) skip, count));
+            written = writer->writeFromAudioSampleBuffer (block, (int) skip, count);
+        }
+        if (! written)
         {
             result = juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
             break;
         }
 
         done += n;
+        framesWritten += std::max (count, 0);
         if (progress)
             progress ((double) done / (double) total);
+
+        if (stopRequest && stopRequest())
+        {
+            interrupted = true;
+            result = juce::Result::fail ("interrupted");
+            break;
+        }
+    }
+
+    if (quantiser != nullptr)
+    {
+        clippedSamples = quantiser->getClippedSamples();
+        outputPeak = quantiser->getPeak();
     }
 
     processor.releaseResources();
@@ -262,6 +338,12 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
         return result;
     if (! flushed || ! holdsEveryFrame (temporary.getFile(), length, channels))
         return juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
+    // A stop that came after the last block still keeps the target as it was.
+    if (stopRequest && stopRequest())
+    {
+        interrupted = true;
+        return juce::Result::fail ("interrupted");
+    }
     if (! temporary.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace output file " + output.getFullPathName());
     return juce::Result::ok();

@@ -4,7 +4,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 /** Renders an audio file through a processor the way a host renders a project offline: the transport
     plays from sample 0, the processor is told it runs offline, block sizes vary between 32 and 4096
@@ -36,12 +39,34 @@ public:
         from 1, user presets from 1000). */
     juce::Result selectPreset (const juce::String& nameOrNumber);
 
-    /** Sets the parameter with this ID from a value text, through the parameter's own text parsing. */
-    juce::Result setParameter (const juce::String& id, const juce::String& text);
+    /** Every preset that selectPreset takes, as (number, name), factory presets first. */
+    std::vector<std::pair<int, juce::String>> listPresets() const;
+
+    /** Sets the parameter with this ID from a value text, through the parameter's own text parsing. A
+        number outside the parameter's range is clamped into it; then, when clampWarning is given, it
+        names the parameter, the value given and the value used (otherwise it is left empty). */
+    juce::Result setParameter (const juce::String& id, const juce::String& text, juce::String* clampWarning = nullptr);
 
     /** Renders the opened input into output (16 or 24 bit integer, or 32 bit float). progress gets
-        the fraction done after every block. */
+        the fraction done after every block. Integer output is rounded to the nearest code; 16 bit output
+        gets TPDF dither first unless setDither (false) (see OutputQuantiser). A stop request ends the
+        render within a block: nothing reaches the target and the result fails with "interrupted". */
     juce::Result render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress = {});
+
+    /** 16 bit output is dithered (the default) or only rounded; seed chooses the dither sequence. */
+    void setDither (bool shouldDither, std::uint64_t seed = 0) { dither = shouldDither; ditherSeed = seed; }
+
+    /** Asked after every block; true stops the render. */
+    void setStopRequest (std::function<bool()> shouldStop) { stopRequest = std::move (shouldStop); }
+    /** True when the last render ended at a stop request. */
+    bool wasInterrupted() const noexcept { return interrupted; }
+
+    /** Seconds of output written so far by the render that runs (or ran last). */
+    double getOutputSeconds() const noexcept;
+    /** Samples of the last integer render clipped at the format's range, and the largest magnitude the
+        processor put out (1.0 = full scale). */
+    juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
+    double getOutputPeak() const noexcept { return outputPeak; }
 
     /** Frames by which the processor's output lags behind its reported latency, asked once the processor
         is prepared for the render (a delay a host does not compensate, but a whole-file render must). */
@@ -60,6 +85,13 @@ private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::File inputFile;
     std::function<int()> extraDelay;
+    std::function<bool()> stopRequest;
+    bool dither = true;
+    std::uint64_t ditherSeed = 0;
     int renderedLatency = 0;
     int renderedExtraDelay = 0;
+    juce::int64 framesWritten = 0;
+    juce::int64 clippedSamples = 0;
+    double outputPeak = 0.0;
+    bool interrupted = false;
 };

@@ -53,6 +53,22 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
         {
             result.quiet = true;
         }
+        else if (arg == "--list-presets")
+        {
+            result.listPresets = true;
+        }
+        else if (isOption (arg, "--dither"))
+        {
+            if (! takeValue (args, i, "--dither", value, error))
+                return false;
+            const auto kind = value.trim().toLowerCase();
+            if (kind != "tpdf" && kind != "none")
+            {
+                error = "option --dither takes tpdf or none, got \"" + value + "\"";
+                return false;
+            }
+            result.dither = kind == "tpdf";
+        }
         else if (isOption (arg, "--preset"))
         {
             if (! takeValue (args, i, "--preset", value, error))
@@ -132,6 +148,9 @@ bool RenderOptions::parse (const juce::StringArray& args, RenderOptions& result,
     if (result.help)
         return true;
 
+    if (positional.isEmpty() && result.listPresets)
+        return true;
+
     // Analysing alone fills the side without rendering anything.
     if (positional.isEmpty() && result.analyse.isNotEmpty())
         return true;
@@ -151,29 +170,40 @@ juce::String RenderOptions::usage()
 {
     return "Usage: sulcato-render INPUT OUTPUT [options]\n"
            "       sulcato-render --analyse FILE [INPUT OUTPUT] [options]\n"
+           "       sulcato-render --list-presets\n"
            "\n"
            "Renders an audio file through VEK Sulcato ZAN as a host would (transport playing from the start,\n"
            "block sizes varying between 32 and 4096 frames, offline) and writes a WAV file at the input's\n"
            "sample rate and length, the plug-in's latency removed. The active disc side spans the whole input.\n"
            "\n"
            "INPUT   WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo\n"
-           "OUTPUT  WAV file; written in full or not at all\n"
+           "OUTPUT  WAV file; written in full or not at all (an interrupted render leaves it as it was)\n"
            "        (INPUT and OUTPUT may be left out with --analyse: the side is then only analysed)\n"
            "\n"
            "Options:\n"
-           "  --preset NAME|NUMBER  start from a preset (factory presets are numbered from 1, user presets\n"
-           "                        from 1000)\n"
+           "  --preset NAME|NUMBER  start from a preset, by its name or its number from --list-presets\n"
+           "                        (factory presets are numbered from 1, user presets from 1000)\n"
+           "  --list-presets        print every preset's number and name, and exit\n"
            "  --set ID=VALUE        set a parameter by its ID from a value text as the plug-in reads it,\n"
            "                        e.g. --set DiscSpeedRPM=45 --set Quality=Insane (after --preset,\n"
-           "                        in the order given)\n"
+           "                        in the order given); a number out of range is clamped, with a warning\n"
            "  --analyse FILE        measure FILE into the disc side without playing it, as the plug-in's\n"
            "                        analyser does: the side spans FILE's length and its levels are FILE's;\n"
            "                        a render that follows keeps that span\n"
            "  --report PATH         write the disc report (HTML, as \"Sulcato Report.html\") of the side\n"
            "                        after the render or the analysis\n"
            "  --bits 16|24|32       output sample format: 16 or 24 bit integer, 32 bit float (default)\n"
-           "  --seed N              instance seed 0..9999998 (noise, crackle, component tolerances); the\n"
-           "                        same seed and settings give the same render. Default: a new one\n"
+           "  --dither tpdf|none    16 bit output gets TPDF dither of +-1 LSB before it is rounded (tpdf,\n"
+           "                        the default) or is only rounded (none); 24 and 32 bit are not dithered\n"
+           "  --seed N              seed 0..9999998 of the noise, crackle, clicks, wear, component\n"
+           "                        tolerances and dither: the same seed and settings give the same file,\n"
+           "                        another seed other defects. Default: a new one, printed at the end\n"
            "  --quiet, -q           no progress bar\n"
-           "  --help, -h            this text\n";
+           "  --help, -h            this text\n"
+           "\n"
+           "Warnings (the render still succeeds) go to the error output: a --set value that was clamped, the\n"
+           "cutter's circuit breaker tripping, samples clipped in an integer output.\n"
+           "\n"
+           "Exit codes: 0 done, 1 failed (nothing written), 2 bad command line, 130 interrupted (Ctrl-C,\n"
+           "SIGINT), 143 terminated (SIGTERM); an interrupted render leaves no file behind.\n";
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 /** The command line of sulcato-render: [INPUT OUTPUT] [options]; the files may be left out only with
-    --analyse. */
+    --analyse or --list-presets. */
 struct RenderOptions
 {
     juce::String input;
@@ -17,8 +17,10 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> settings; ///< (parameter ID, value text), in order
     int bitsPerSample = 32;                                      ///< 16, 24 or 32 (float)
     int seed = -1;                                               ///< instance seed 0..9999998; -1 = random
+    bool dither = true;                                          ///< TPDF dither for 16 bit output
     bool quiet = false;
     bool help = false;
+    bool listPresets = false;                                    ///< print the presets' numbers and names
 
     bool renders() const { return input.isNotEmpty(); }
 

@@ -1,0 +1,289 @@
+// sulcato-render as a batch tool in a mastering workflow: interrupting it, seeds, warnings, dither and the
+// preset list.
+#include "tests/support/TestSupport.h"
+#include "tests/tools/ReadAudioFile.h"
+#include "tests/tools/RenderTool.h"
+
+#include <chrono>
+#include <complex>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+using rendertool::runTool;
+using rendertool::writeTone;
+
+class SulcatoRenderBatch : public ::testing::Test
+{
+protected:
+    /** Every file and folder in the folder, hidden ones too, by name. */
+    juce::StringArray filesInFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+
+    juce::File folder = testsupport::makeTemporaryFolder ("sulcato-render-batch");
+    juce::File input = folder.getChildFile ("tone.wav");
+    juce::File output = folder.getChildFile ("cut.wav");
+};
+
+/** Amplitude (dB) of the component at hz in a whole number of its periods. */
+double toneDb (const juce::AudioBuffer<float>& audio, double hz, double rate)
+{
+    std::complex<double> sum;
+    const int n = audio.getNumSamples();
+    for (int i = 0; i < n; ++i)
+        sum += (double) audio.getSample (0, i) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz * i / rate);
+    return juce::Decibels::gainToDecibels (2.0 * std::abs (sum) / n, -300.0);
+}
+}
+
+TEST_F (SulcatoRenderBatch, SigintAndSigtermStopTheRenderAndLeaveNothingBehind)
+{
+    // Two minutes of Insane Quality through a pickup: the render is nowhere near its end when the signal comes.
+    writeTone (input, 8000.0, 1, 120.0, 0.25, 440.0, 16);
+
+    for (const int signalNumber : { SIGINT, SIGTERM })
+    {
+        SCOPED_TRACE (signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        output.replaceWithText ("an earlier render");
+        const auto errors = folder.getChildFile ("errors.txt");
+
+        const juce::StringArray args { SULCATO_RENDER_BINARY, input.getFullPathName(), output.getFullPathName(), "--set",
+                                       "Quality=Insane", "--set", "PickupType=Pickup: Club", "--quiet" };
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // Signal once the render is writing its hidden temporary file.
+        const auto start = std::chrono::steady_clock::now();
+        auto elapsed = [&start] { return std::chrono::steady_clock::now() - start; };
+        while (folder.findChildFiles (juce::File::findFiles, false, ".cut*").isEmpty() && elapsed() < std::chrono::seconds (30))
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        ASSERT_FALSE (folder.findChildFiles (juce::File::findFiles, false, ".cut*").isEmpty()) << "the render never started";
+        ::kill (pid, signalNumber);
+
+        int status = 0;
+        const auto signalled = std::chrono::steady_clock::now();
+        while (::waitpid (pid, &status, WNOHANG) == 0)
+        {
+            if (std::chrono::steady_clock::now() - signalled > std::chrono::seconds (20))
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, &status, 0);
+                FAIL() << "the render went on after the signal";
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal itself instead of stopping";
+        EXPECT_EQ (WEXITSTATUS (status), 128 + signalNumber);
+        EXPECT_TRUE (errors.loadFileAsString().contains ("interrupted")) << errors.loadFileAsString();
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "cut.wav", "errors.txt", "tone.wav" }));
+    }
+}
+
+TEST_F (SulcatoRenderBatch, TheSeedChoosesTheDefectsAndRepeatsThemExactly)
+{
+    // Silence through a pickup with crackle and clicks: what comes out is the defects (the recorded surface
+    // noise is left off; it is the same loop for every seed).
+    writeTone (input, 44100.0, 1, 1.5, 0.0);
+    auto render = [this] (const char* seed, const char* name) {
+        const auto file = folder.getChildFile (name);
+        const auto run = runTool ({ input.getFullPathName(), file.getFullPathName(), "--set", "PickupType=Pickup: Hifi",
+                                    "--set", "PickupDustActive=On", "--set", "PickupClicksAmount=100", "--set",
+                                    "PickupCrackleAmount=50", "--set", "PickupNoiseActive=Off", "--set", "Quality=Eco",
+                                    "--seed", seed, "-q" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("seed " + juce::String (seed))) << run.output;
+        return file;
+    };
+
+    const auto one = render ("1", "one.wav");
+    const auto again = render ("1", "again.wav");
+    const auto two = render ("2", "two.wav");
+
+    juce::MemoryBlock a, b;
+    one.loadFileAsData (a);
+    again.loadFileAsData (b);
+    EXPECT_TRUE (a == b) << "the same seed gives the same bytes";
+
+    double rate = 0.0;
+    const auto x = readAudioFile (one, rate);
+    const auto y = readAudioFile (two, rate);
+    ASSERT_EQ (x.getNumSamples(), y.getNumSamples());
+    ASSERT_GT (x.getRMSLevel (0, 0, x.getNumSamples()), 1e-5) << "the defects are heard";
+
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    int loudestX = 0, loudestY = 0;
+    for (int i = 0; i < x.getNumSamples(); ++i)
+    {
+        const double p = x.getSample (0, i), q = y.getSample (0, i);
+        xy += p * q;
+        xx += p * p;
+        yy += q * q;
+        loudestX = std::abs (p) > std::abs (x.getSample (0, loudestX)) ? i : loudestX;
+        loudestY = std::abs (q) > std::abs (y.getSample (0, loudestY)) ? i : loudestY;
+    }
+    EXPECT_LT (std::abs (xy) / std::sqrt (xx * yy), 0.5) << "another seed, other noise";
+    EXPECT_GT (std::abs (loudestX - loudestY), 100) << "another seed, other clicks";
+}
+
+TEST_F (SulcatoRenderBatch, WarnsOfClampedValuesTheBreakerAndClippingAndStillRenders)
+{
+    // A hot 10 kHz tone: through a pickup at full lathe gain it trips the breaker at once.
+    writeTone (input, 44100.0, 1, 0.3, 0.9, 10000.0);
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        juce::StringArray expected; // all in one warning line; none expects no warning at all
+    };
+    const Case cases[] {
+        { "clamped", { "--set", "LatheGain=40" }, { "LatheGain=40", "24.0 dB is used" } },
+        { "breaker",
+          { "--set", "InputTrim=0", "--set", "LatheGain=18", "--set", "PickupType=Pickup: Hifi", "--set", "CircuitBreaker=Action" },
+          { "circuit breaker tripped at about 0.", "the output is silent from there" } },
+        { "breaker indicating",
+          { "--set", "InputTrim=0", "--set", "LatheGain=18", "--set", "PickupType=Pickup: Hifi", "--set", "CircuitBreaker=Indication" },
+          { "circuit breaker tripped", "the output goes on" } },
+        { "clipped", { "--bits", "16", "--set", "InputTrim=0", "--set", "MonitorELGain=Off", "--set", "LatheGain=6" },
+          { "samples clipped in the 16 bit output", "(peak +5.0" } },
+        { "clean", { "--bits", "16" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        output.deleteFile();
+        juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" };
+        args.addArray (c.args);
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (output.existsAsFile());
+
+        const auto warnings = juce::StringArray::fromLines (run.output);
+        juce::StringArray warningLines;
+        for (const auto& line : warnings)
+            if (line.contains ("warning:"))
+                warningLines.add (line);
+        if (c.expected.isEmpty())
+        {
+            EXPECT_TRUE (warningLines.isEmpty()) << run.output;
+            continue;
+        }
+        ASSERT_EQ (warningLines.size(), 1) << run.output;
+        for (const auto& text : c.expected)
+            EXPECT_TRUE (warningLines[0].contains (text)) << warningLines[0].toStdString() << " lacks " << text;
+    }
+
+    // The clipped count is exact: every sample that left the 16 bit range.
+    writeTone (input, 44100.0, 1, 0.1, 0.5, 1000.0, 32);
+    const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(), "--bits", "16", "--set", "InputTrim=0",
+                                "--set", "MonitorELGain=Off", "--set", "LatheGain=12", "--set", "Quality=Eco", "-q" });
+    double rate = 0.0;
+    const auto written = readAudioFile (output, rate);
+    int atTheRails = 0;
+    for (int i = 0; i < written.getNumSamples(); ++i)
+        atTheRails += std::abs (written.getSample (0, i)) >= 32767.0f / 32768.0f ? 1 : 0;
+    EXPECT_GT (atTheRails, 1000);
+    EXPECT_TRUE (run.output.contains ("warning: " + juce::String (atTheRails) + " samples clipped")) << run.output << atTheRails;
+}
+
+TEST_F (SulcatoRenderBatch, RefusesAFolderAsOutputBeforeRendering)
+{
+    writeTone (input, 44100.0, 1, 0.2);
+    const auto target = folder.getChildFile ("renders");
+    ASSERT_TRUE (target.createDirectory());
+
+    for (const auto& args : { juce::StringArray { input.getFullPathName(), target.getFullPathName() },
+                              juce::StringArray { input.getFullPathName(), output.getFullPathName(), "--report", target.getFullPathName() } })
+    {
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.output.contains ("is a folder")) << run.output;
+        EXPECT_FALSE (run.output.contains ("Rendered")) << run.output;
+        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "renders", "tone.wav" }));
+        EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST_F (SulcatoRenderBatch, SixteenBitOutputIsDitheredSoAQuietSineKeepsItsSpectrum)
+{
+    // -96 dBFS is half a 16 bit step: rounded alone it becomes a three-level wave full of odd harmonics.
+    writeTone (input, 44100.0, 1, 1.0, juce::Decibels::decibelsToGain (-96.0), 1000.0, 32);
+    auto render = [this] (juce::StringArray extra) {
+        juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--bits", "16", "--set", "InputTrim=0",
+                                 "--set", "Quality=Eco", "--seed", "3", "-q" };
+        args.addArray (extra);
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        double rate = 0.0;
+        return readAudioFile (output, rate);
+    };
+
+    const auto dithered = render ({});
+    EXPECT_NEAR (toneDb (dithered, 1000.0, 44100.0), -96.0, 1.0);
+    EXPECT_LT (toneDb (dithered, 3000.0, 44100.0), -96.0 - 30.0);
+
+    const auto rounded = render ({ "--dither", "none" });
+    EXPECT_GT (toneDb (rounded, 3000.0, 44100.0), toneDb (rounded, 1000.0, 44100.0) - 10.0);
+
+    // Only 16 bit output is dithered: at 24 bits the sine comes back rounded to the nearest step (after the
+    // engine's half-millisecond fade-in).
+    const auto deep = render ({ "--bits", "24" });
+    double worst = 0.0;
+    for (int i = 64; i < deep.getNumSamples(); ++i)
+        worst = std::max (worst, std::abs (deep.getSample (0, i) - juce::Decibels::decibelsToGain (-96.0)
+                                                                      * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0)));
+    EXPECT_LE (worst, 0.5 / 8388608.0 + 1e-9);
+
+    EXPECT_EQ (runTool ({ input.getFullPathName(), output.getFullPathName(), "--dither", "noise" }).exitCode, 2);
+}
+
+TEST_F (SulcatoRenderBatch, ListedPresetNumbersAreAcceptedByPreset)
+{
+    const auto list = runTool ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0) << list.output;
+
+    // "   2  01 Hot 12" 45rpm Maxi <9min": the number --preset takes, then the name.
+    juce::StringArray numbers, names;
+    for (const auto& line : juce::StringArray::fromLines (list.output.trimEnd()))
+    {
+        numbers.add (line.trim().upToFirstOccurrenceOf (" ", false, false));
+        names.add (line.trim().fromFirstOccurrenceOf ("  ", false, false));
+    }
+    ASSERT_EQ (numbers.size(), 8) << list.output;
+    EXPECT_EQ (numbers[0] + " " + names[0], "1 Default");
+    EXPECT_TRUE (names[1].startsWith ("01 Hot")) << names[1];
+
+    writeTone (input, 44100.0, 1, 0.05);
+    for (int i = 0; i < numbers.size(); ++i)
+    {
+        ASSERT_TRUE (numbers[i].containsOnly ("0123456789")) << numbers[i];
+        const auto run = runTool ({ "--preset", numbers[i], "--analyse", input.getFullPathName() });
+        EXPECT_EQ (run.exitCode, 0) << numbers[i] << ": " << run.output;
+    }
+    EXPECT_EQ (runTool ({ "--preset", names[1], "--analyse", input.getFullPathName() }).exitCode, 0) << "names still work";
+}
