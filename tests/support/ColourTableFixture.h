@@ -15,6 +15,12 @@ namespace testsupport
         int colourId = 0;
         juce::uint32 argb = 0;
         juce::String palette; ///< e.g. "Palette::skyBlue" when the table gives the value as a palette colour
+        /** The row keeps the value of JUCE's LookAndFeel_V2 ("v2" in the fixture; argb is then 0). */
+        bool fromLookAndFeelV2 = false;
+
+        /** The id under JUCE 7's numbering: JUCE 7 gives the keyboard's up/down button colours the numbers of
+            its KeyboardComponentBase, while the tables name them with JUCE 5's. */
+        int juceColourId() const;
     };
 
     /** The rows of the named look-and-feel's colour table, in table order; fails the calling test (and

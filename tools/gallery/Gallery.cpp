@@ -94,13 +94,15 @@ juce::Image Sheet::render (juce::LookAndFeel& lookAndFeel)
 void Sheet::paint (juce::Graphics& g)
 {
     g.fillAll (background);
+    // Headings and captions stay readable on the light sheets of the light looks.
+    const bool light = background.getPerceivedBrightness() > 0.5f;
 
     for (size_t r = 0; r < rows.size(); ++r)
     {
         if (rows[r].empty())
             continue;
         const auto top = rows[r].front()->area.getY();
-        g.setColour (juce::Colour (0xffd8d8d8));
+        g.setColour (juce::Colour (light ? 0xff303030 : 0xffd8d8d8));
         g.setFont (EmbeddedFonts::getSemiBoldFont (14.0f * scale));
         g.drawText (headings[(int) r], px (margin), top - px (headingHeight), getWidth(), px (headingHeight) - px (4.0f),
                     juce::Justification::bottomLeft, false);
@@ -113,7 +115,7 @@ void Sheet::paint (juce::Graphics& g)
                 g.reduceClipRegion (cell->area);
                 cell->painter (g, cell->area);
             }
-            g.setColour (juce::Colour (0xff9a9a9a));
+            g.setColour (juce::Colour (light ? 0xff6a6a6a : 0xff9a9a9a));
             g.setFont (EmbeddedFonts::getRegularFont (11.0f * scale));
             g.drawText (cell->caption, cell->area.getX(), cell->area.getBottom() + px (2.0f), cell->area.getWidth() + px (gap) - px (2.0f),
                         px (captionHeight) - px (2.0f), juce::Justification::topLeft, true);

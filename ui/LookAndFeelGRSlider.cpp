@@ -1,0 +1,6 @@
+#include "ui/LookAndFeelGRSlider.h"
+
+void LookAndFeelGRSlider::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float, float, float, juce::Slider& slider)
+{
+    drawRotaryBody (g, x, y, width, height, slider, fromCentre);
+}
