@@ -16,12 +16,13 @@ trap fail_with_phase ERR
 begin_phase "setup"
 "$repo_root/scripts/setup.sh"
 
-# One Xvfb per test run: GUI tests need a display, the rest ignore it.
+# One Xvfb per test run: GUI tests need a display, the rest ignore it. -noreset: by default the server resets
+# when its last client leaves and refuses connections meanwhile, which parallel GUI tests run into.
 launcher=()
 run_ctest() # <build dir> [ctest args...]
 {
     local dir="$1"; shift
-    (cd "$dir" && "${launcher[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" ctest -j "$jobs" --output-on-failure "$@")
+    (cd "$dir" && "${launcher[@]}" xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest -j "$jobs" --output-on-failure "$@")
 }
 
 begin_phase "normal build and tests"

@@ -10,13 +10,29 @@ using namespace juce::gl;
 
 namespace testsupport
 {
+namespace
+{
+    /** A connection held for the whole process: an X server resets itself when its last client leaves, and
+        refuses connections while it does, which parallel test processes would otherwise run into. */
+    Display* heldDisplay()
+    {
+        static Display* const display = []
+        {
+            for (int attempt = 0; attempt < 20; ++attempt)
+            {
+                if (Display* d = XOpenDisplay (nullptr))
+                    return d;
+                juce::Thread::sleep (100);
+            }
+            return static_cast<Display*> (nullptr);
+        }();
+        return display;
+    }
+}
+
 bool hasX11Display()
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return false;
-    XCloseDisplay (display);
-    return true;
+    return heldDisplay() != nullptr;
 }
 
 void pinMesaDrivers()
@@ -200,7 +216,7 @@ juce::Image GlTestWindow::captureWindow()
         return {};
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-    Display* display = XOpenDisplay (nullptr);
+    Display* display = heldDisplay();
     if (display == nullptr)
         return {};
 
@@ -226,7 +242,6 @@ juce::Image GlTestWindow::captureWindow()
             XDestroyImage (xImage);
         }
     }
-    XCloseDisplay (display);
     return result;
 }
 

@@ -19,7 +19,8 @@
 
 namespace testsupport
 {
-    /** Whether an X display can be opened. A GL component shown without one crashes inside JUCE. */
+    /** Whether an X display can be opened. A GL component shown without one crashes inside JUCE. The first
+        call opens a connection that stays open until the process ends (see GlTestWindow.cpp). */
     bool hasX11Display();
 
     /** Keeps Mesa's GLX and software-rasteriser modules loaded until the process ends, so that blocks Mesa
@@ -59,8 +60,8 @@ namespace testsupport
         /** Inside a job: the bound framebuffer's viewport, top row first, alpha forced to opaque. */
         static juce::Image readViewport();
 
-        /** The window as X shows it (the GL frame with the painted overlay), taken over a second X
-            connection. Empty when the capture fails. */
+        /** The window as X shows it (the GL frame with the painted overlay), taken over a connection of
+            its own (JUCE's is busy on the message thread). Empty when the capture fails. */
         juce::Image captureWindow();
 
         juce::OpenGLContext& getContext() noexcept { return context; }
