@@ -56,6 +56,17 @@ namespace lookdraw
     void drawBoldLabel (juce::Graphics&, const juce::LookAndFeel&, juce::Label&, float fontHeight, float scale, bool withShadow,
                         bool withBorders, float minimumHorizontalScale);
 
+    /** A popup menu's scroll arrow: the menu background fading out toward the edge over (1, 1, w - 2, h - 2),
+        then a triangle 0.6 h wide in the text colour at alpha 127, pointing up or down. */
+    void drawPopupScrollArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow, juce::Colour background, juce::Colour text);
+
+    /** A tooltip of the given size placed offset pixels below and right of the mouse, moved inside
+        parentArea (where JUCE's tooltip window puts it: screen or parent coordinates). */
+    inline juce::Rectangle<int> tooltipNextToMouse (int width, int height, juce::Point<int> mouse, int offset, juce::Rectangle<int> parentArea)
+    {
+        return juce::Rectangle<int> (mouse.x + offset, mouse.y + offset, width, height).constrainedWithin (parentArea);
+    }
+
     /** Sets a vertical gradient fill from top at y1 to bottom at y2 (x 0), with its colours' alpha multiplied
         by opacity. JUCE keeps the opacity in the fill, so a later setColour or gradient resets it. */
     void setVerticalGradient (juce::Graphics& g, juce::Colour top, float y1, juce::Colour bottom, float y2, float opacity = 1.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ColourTableFixture.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
 
@@ -45,6 +46,20 @@ namespace looktest
         LookAndFeel lookAndFeel;
         RecordingGraphicsContext recorder;
     };
+
+    /** Every row of the named fixture is the look-and-feel's colour for that id (rows marked "v2": the value of
+        a fresh juce::LookAndFeel_V2); returns the number of rows checked. */
+    inline size_t expectColourTable (const juce::LookAndFeel& lookAndFeel, const juce::String& fixture)
+    {
+        const auto rows = testsupport::readColourTable (fixture);
+        juce::LookAndFeel_V2 v2;
+        for (const auto& row : rows)
+        {
+            const auto expected = row.fromLookAndFeelV2 ? v2.findColour (row.juceColourId()).getARGB() : row.argb;
+            EXPECT_EQ (lookAndFeel.findColour (row.juceColourId()).getARGB(), expected) << fixture << " row " << row.row << " " << row.idName;
+        }
+        return rows.size();
+    }
 
     /** The glyph runs of drawFittedText (text, area, ...) in font. */
     inline std::vector<Run> fittedText (const juce::Font& font, const juce::String& text, juce::Rectangle<int> area,
