@@ -1,0 +1,95 @@
+// sulcato-artwork [--out DIR] [--compare DIR] [--only TEXT] [--list]: draws every registered artwork family
+// (tools/artwork/*Artwork.cpp) and writes its files into DIR (default "artwork"). With --compare, each file
+// is also compared with the committed one of the same name in the given folder (pixels for images, bytes
+// otherwise); the exit code is 1 when any differs or is missing. To update the committed artwork:
+//     sulcato-artwork --out resources/data
+#include "tools/artwork/Artwork.h"
+#include "ui/EmbeddedFonts.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+    juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    int run (const juce::File& out, const juce::File& compareWith, const juce::String& only, bool listOnly)
+    {
+        int failures = 0, written = 0;
+        for (const auto& family : artwork::families())
+        {
+            if (only.isNotEmpty() && ! family.name.containsIgnoreCase (only))
+                continue;
+
+            artwork::Collection collection;
+            family.generate (collection);
+            for (const auto& item : collection.items())
+            {
+                if (listOnly)
+                {
+                    std::cout << family.name << ": " << item.fileName << "\n";
+                    continue;
+                }
+
+                const auto bytes = artwork::encode (item);
+                const auto file = out.getChildFile (item.fileName);
+                if (! out.createDirectory() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+                {
+                    std::cerr << "cannot write " << file.getFullPathName() << "\n";
+                    ++failures;
+                    continue;
+                }
+                ++written;
+
+                if (compareWith != juce::File())
+                {
+                    const auto difference = artwork::compareWithFile (item, bytes, compareWith.getChildFile (item.fileName));
+                    if (difference.isNotEmpty())
+                    {
+                        std::cerr << item.fileName << " differs from the committed file: " << difference << "\n";
+                        ++failures;
+                    }
+                }
+            }
+        }
+        if (! listOnly)
+            std::cout << written << " files in " << out.getFullPathName() << "\n";
+        return failures == 0 ? 0 : 1;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::File out (cwd.getChildFile ("artwork")), compareWith;
+    juce::String only;
+    bool listOnly = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "--out" && i + 1 < argc)
+            out = cwd.getChildFile (argv[++i]);
+        else if (arg == "--compare" && i + 1 < argc)
+            compareWith = cwd.getChildFile (argv[++i]);
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
+        else if (arg == "--list")
+            listOnly = true;
+        else
+        {
+            std::cerr << "usage: sulcato-artwork [--out DIR] [--compare DIR] [--only TEXT] [--list]\n";
+            return 2;
+        }
+    }
+
+    // Without an application object JUCE sets up X only when createInstance is set.
+    juce::JUCEApplicationBase::createInstance = &noApplication;
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        result = run (out, compareWith, only, listOnly);
+        EmbeddedFonts::deleteInstance();
+    }
+    return result;
+}
