@@ -1,5 +1,7 @@
 #include "ui/BetterSlider.h"
 
+#include "ui/DrawValueArc.h"
+
 BetterSlider::BetterSlider (const juce::String& name) : juce::Slider (name)
 {
     setOpaque (false);
@@ -96,7 +98,11 @@ int BetterSlider::getKnobHeight() const
     return juce::jmax (0, getHeight() - box);
 }
 
-void BetterSlider::paintMarker (juce::Graphics&, int, int) {}
+void BetterSlider::paintMarker (juce::Graphics& g, int w, int h)
+{
+    if (showMarker)
+        drawValueArc (g, w, h, markerPosition, scale);
+}
 
 void BetterSlider::paintOverChildren (juce::Graphics& g)
 {

@@ -1,5 +1,6 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
+#include "ui/DrawValueArc.h"
 #include "ui/RotaryVUSlider2.h"
 
 using testsupport::RecordingGraphicsContext;
@@ -144,4 +145,57 @@ TEST_F (RotaryVUSliderTest, Slider2PaintsItsRingUnderItsChildrenOver280Degrees)
     ASSERT_FALSE (runs.empty());
     EXPECT_GT (runs.back().firstOperation, (size_t) (ring - recorder.operations().data()));
     EXPECT_TRUE (runs.back().showsText (slider.getTextFromValue (0.5)));
+}
+
+TEST_F (RotaryVUSliderTest, TheMarkerIsDrawnOverBodyAndRingOnTheKnobArea)
+{
+    // The marker's white band, as drawValueArc draws it on a 90 x 80 knob area (text box below) and on the
+    // full 90 x 100 of the product's knob, shadow offset by the slider's scale.
+    const auto markerFills = [] (juce::Slider& slider, bool overChildren)
+    {
+        RecordingGraphicsContext recorder;
+        {
+            juce::Graphics g (recorder);
+            if (overChildren)
+                slider.paintOverChildren (g);
+            else
+                slider.paint (g);
+        }
+        std::vector<RecordingGraphicsContext::Operation> marks;
+        for (auto* op : recorder.fills())
+            if (! op->fill.isGradient && (op->fill.colour == juce::Colour (0xffffffff) || op->fill.colour == juce::Colour (0x25000000)))
+                marks.push_back (*op);
+        return std::pair { marks, recorder.fills().back()->fill.colour };
+    };
+    const auto expected = [] (int w, int h, float position, float s)
+    {
+        RecordingGraphicsContext recorder;
+        {
+            juce::Graphics g (recorder);
+            drawValueArc (g, w, h, position, s);
+        }
+        return recorder.fills().back()->path;
+    };
+
+    RotaryVUSlider ring;
+    setUp (ring);
+    ring.setLevels (0.0f, 0.5f);
+    EXPECT_TRUE (markerFills (ring, true).first.empty()) << "no marker until shown";
+    ring.setShowMarker (true);
+    ring.setMarkerPosition (0.25f);
+    ring.setScale (1.5f);
+    auto [marks, last] = markerFills (ring, true);
+    ASSERT_EQ (marks.size(), 2u);
+    EXPECT_EQ (last, juce::Colour (0xffffffff)) << "the mark is drawn last, over the ring";
+    EXPECT_TRUE (RecordingGraphicsContext::samePath (marks[1].path, expected (90, 80, 0.25f, 1.5f)));
+    EXPECT_EQ (marks[0].bounds, marks[1].bounds.translated (1.5f, 1.5f));
+
+    RotaryVUSlider2 knob;
+    setUp (knob);
+    knob.setShowMarker (true);
+    knob.setMarkerPosition (0.75f);
+    auto [knobMarks, knobLast] = markerFills (knob, false);
+    ASSERT_EQ (knobMarks.size(), 2u);
+    EXPECT_EQ (knobLast, juce::Colour (0xffffffff));
+    EXPECT_TRUE (RecordingGraphicsContext::samePath (knobMarks[1].path, expected (90, 100, 0.75f, 1.0f)));
 }

@@ -78,6 +78,10 @@ namespace
         disabled->setEnabled (false);
         sheet.add ("disabled", std::move (disabled), 80, 90);
         sheet.add ("no text box", knob (parameters.width, 0.25f, scale, false), 70, 70);
+        auto marked = knob (parameters.gain, 0.5f, scale);
+        marked->setShowMarker (true);
+        marked->setMarkerPosition (0.8f);
+        sheet.add ("marker at 0.8 (unused)", std::move (marked), 80, 90);
 
         sheet.addRow ("Vertical bars (text only, as the look draws bars)");
         sheet.add ("gain", bar (parameters.gain, 0.7f, scale), 60, 24);
