@@ -117,6 +117,26 @@ void FftConvolver::clear() noexcept
     halves[1].clear();
 }
 
+void FftConvolver::swapKernel (FftConvolver& other) noexcept
+{
+    if (other.n != n || other.centred != centred)
+        return;
+
+    std::swap (kernelSpectrum, other.kernelSpectrum);
+    std::swap (identity, other.identity);
+}
+
+void FftConvolver::copyKernel (const FftConvolver& other) noexcept
+{
+    if (other.n != n || other.centred != centred)
+        return;
+
+    if (n > 0)
+        std::memcpy (kernelSpectrum.data(), other.kernelSpectrum.data(), 2 * (std::size_t) n * sizeof (double));
+
+    identity = other.identity;
+}
+
 void FftConvolver::finishBlock() noexcept
 {
     double* result = halves[current].data();

@@ -49,6 +49,13 @@ public:
     /** Empties the pipeline (collected input and both result halves); the kernel stays. */
     void clear() noexcept;
 
+    /** Exchanges kernels with a convolver of the same block length (O(1)): a kernel set on another thread's
+        convolver takes effect here at the next finished block. Nothing happens for another length. */
+    void swapKernel (FftConvolver& other) noexcept;
+
+    /** Copies the kernel of a convolver of the same block length; nothing happens for another length. */
+    void copyKernel (const FftConvolver& other) noexcept;
+
     std::uint32_t getBlockSize() const noexcept { return n; }
     bool isCentred() const noexcept { return centred; }
     bool isIdentity() const noexcept { return identity; }

@@ -1,5 +1,7 @@
 #include "dsp/StereoFftConvolver.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,6 +85,15 @@ void StereoFftConvolver::clear() noexcept
     inputCount = 0;
     halves[0].clear();
     halves[1].clear();
+}
+
+void StereoFftConvolver::swapKernel (StereoFftConvolver& other) noexcept
+{
+    if (other.n != n || other.centred != centred)
+        return;
+
+    std::swap (kernelSpectrum, other.kernelSpectrum);
+    std::swap (identity, other.identity);
 }
 
 void StereoFftConvolver::finishBlock() noexcept

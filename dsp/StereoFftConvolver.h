@@ -37,6 +37,9 @@ public:
     /** Empties the pipeline; the kernel stays. */
     void clear() noexcept;
 
+    /** Exchanges kernels with a convolver of the same block length (O(1)), as FftConvolver::swapKernel. */
+    void swapKernel (StereoFftConvolver& other) noexcept;
+
     std::uint32_t getBlockSize() const noexcept { return n; }
     bool isCentred() const noexcept { return centred; }
     bool isIdentity() const noexcept { return identity; }

@@ -205,7 +205,7 @@ void LatheEngine::prepare (double newBaseRate, std::int32_t newSeed)
     // A prepare at another rate leaves the FFT stages with a neutral kernel: the product's setters must
     // design them again, so no setter call may be skipped as a repeat.
     highPassDesign = ellipticalDesign = velocityLowPassDesign = FilterDesign {};
-    keyKernelPending = false;
+    kernelDesigner.prepare (baseRate);
 
     resizePickupDelays();
     updateDelays();
@@ -358,12 +358,8 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
         settlePending = false;
     }
 
-    if (keyKernelPending)
-    {
-        keyElliptical.design (ellipticalDesign.frequency, ellipticalDesign.slope);
-        keyElliptical.buildPhaseKernel();
-        keyKernelPending = false;
-    }
+    // Offline, a design asked for between blocks is waited for, so a render does not depend on timing.
+    kernelDesigner.applyFinished (sideElliptical, keyElliptical, velocityLowPass, isNonRealtime);
 
     StereoBlock bypassDry;
     bypassDry.copyFrom (block);
@@ -649,9 +645,19 @@ void LatheEngine::setEllipticalFilter (bool active, double normalisedFrequency, 
         return;
 
     ellipticalDesign = { normalisedFrequency, slopeIndex };
+
+    if (! settlePending)
+    {
+        kernelDesigner.request (PreprocessorKernelDesigner::elliptical, normalisedFrequency, slopeIndex);
+        return;
+    }
+
+    // Nothing runs before the first block after prepare or reset: the design is made here, so the first
+    // block starts with it.
     sideElliptical.design (normalisedFrequency, slopeIndex);
     sideElliptical.buildPhaseKernel();
-    keyKernelPending = true;
+    keyElliptical.copyDesign (sideElliptical);
+    kernelDesigner.supersede (PreprocessorKernelDesigner::elliptical);
 }
 
 void LatheEngine::setVelocityLowPass (bool active, double normalisedFrequency, std::int32_t slopeIndex) noexcept
@@ -662,9 +668,17 @@ void LatheEngine::setVelocityLowPass (bool active, double normalisedFrequency, s
         return;
 
     velocityLowPassDesign = { normalisedFrequency, slopeIndex };
+
+    if (! settlePending)
+    {
+        kernelDesigner.request (PreprocessorKernelDesigner::velocityLowPass, normalisedFrequency, slopeIndex);
+        return;
+    }
+
     velocityLowPass.setCutoff (normalisedFrequency, slopeIndex);
     velocityLowPass.design();
     velocityLowPass.buildPhaseKernel();
+    kernelDesigner.supersede (PreprocessorKernelDesigner::velocityLowPass);
 }
 
 void LatheEngine::setWidthLimit (bool active, double limitMetres) noexcept

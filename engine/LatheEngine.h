@@ -16,6 +16,7 @@
 #include "engine/preprocessor/DynamicHighPass.h"
 #include "engine/preprocessor/EllipticalFilter.h"
 #include "engine/preprocessor/ExcursionHighPass.h"
+#include "engine/preprocessor/PreprocessorKernelDesigner.h"
 #include "engine/preprocessor/SafetyLowPass.h"
 #include "engine/preprocessor/VelocityLowPass.h"
 
@@ -39,7 +40,9 @@
     state; processBlock runs on the audio thread for 1 to 32 frames and allocates nothing, takes no lock and
     does no I/O. The parameter setters take no lock either; those that only move values (switches, limits,
     times, calibration, pickup type, designs) allocate nothing, so the product may call them from the audio
-    thread between blocks. Non-finite input samples are taken as silence.
+    thread between blocks; the elliptical and velocity low-pass kernels they ask for are designed on a
+    thread of the engine's own and take effect a few milliseconds later (offline: at the next block). Non-
+    finite input samples are taken as silence.
 */
 class LatheEngine
 {
@@ -333,9 +336,10 @@ private:
         bool matches (double f, std::int32_t s) const noexcept { return f == frequency && s == slope; }
     };
     FilterDesign highPassDesign, ellipticalDesign, velocityLowPassDesign;
-    // The key path's copy of a new elliptical design is built at the next block, so that one setter call
-    // costs one phase kernel, not two, on the audio thread.
-    bool keyKernelPending = false;
+    // While blocks run, the elliptical and velocity low-pass designs are made on this designer's thread
+    // and taken in at the start of a later block (offline: the next one); before the first block after
+    // prepare or reset they are made at once.
+    PreprocessorKernelDesigner kernelDesigner;
 
     // Excursion scale last handed out by setCalibration (metres per full scale at 1 kHz).
     double excursionScale = 1.1140846016432676e-5;

@@ -155,6 +155,24 @@ void EllipticalFilter::buildPhaseKernel() noexcept
     convolver.setKernel (designer.makeKernel(), (std::uint32_t) N, 1.0);
 }
 
+void EllipticalFilter::takeDesign (EllipticalFilter& designed) noexcept
+{
+    if (designed.rate != rate)
+        return;
+
+    cascade.copyCoefficients (designed.cascade); // within the capacity reserved at construction
+    convolver.swapKernel (designed.convolver);
+}
+
+void EllipticalFilter::copyDesign (const EllipticalFilter& designed) noexcept
+{
+    if (designed.rate != rate)
+        return;
+
+    cascade.copyCoefficients (designed.cascade);
+    convolver.copyKernel (designed.convolver);
+}
+
 void EllipticalFilter::process (MonoBlock& block) noexcept
 {
     for (int i = 0; i < cascade.getSectionCount(); ++i)

@@ -45,6 +45,14 @@ public:
 
     void reset() noexcept;
 
+    /** Takes the sections and the kernel of a filter prepared at the same rate that designed them (the
+        section states here are kept); the kernels are exchanged, so `designed` keeps this filter's old
+        one. For designs made on another thread. No allocation. */
+    void takeDesign (EllipticalFilter& designed) noexcept;
+
+    /** Copies the sections and the kernel of a filter prepared at the same rate. No allocation. */
+    void copyDesign (const EllipticalFilter& designed) noexcept;
+
     int getKernelLength() const noexcept { return N; }
 
     /** N + N/2 samples. */
@@ -54,7 +62,8 @@ public:
 
     const BiquadCascade& getCascade() const noexcept { return cascade; }
 
-    /** The kernel spectrum (canonical order, before the window) of the last buildPhaseKernel: for tests. */
+    /** The kernel spectrum (canonical order, before the window) of the last buildPhaseKernel on this
+        filter (not of a design taken from another one): for tests. */
     const double* getKernelSpectrum() const noexcept { return designer.getSpectrum(); }
 
     /** The taps handed to the convolver by the last buildPhaseKernel (N of them). */

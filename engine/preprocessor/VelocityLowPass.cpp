@@ -69,6 +69,12 @@ void VelocityLowPass::prepare (double sampleRate)
     displayCoefficients = designOnePoleLowPassBySettleTime (1.5, sampleRate).getCoefficients();
 }
 
+void VelocityLowPass::takeKernel (VelocityLowPass& designed) noexcept
+{
+    if (designed.rate == rate)
+        convolver.swapKernel (designed.convolver);
+}
+
 void VelocityLowPass::design() noexcept
 {
     const double w = cutoff * rate * 2.0 * pi;

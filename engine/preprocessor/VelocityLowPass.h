@@ -60,6 +60,10 @@ public:
 
     void reset() noexcept;
 
+    /** Exchanges kernels with a low-pass prepared at the same rate that built one (for kernels built on
+        another thread). The sections and the cutoff here stay as they were; only the kernel acts. */
+    void takeKernel (VelocityLowPass& designed) noexcept;
+
     int getKernelLength() const noexcept { return N; }
     int getLatencySamples() const noexcept { return N + N / 2; }
 

@@ -1,7 +1,7 @@
 // The engine's identity test: a short stereo programme through every pickup type and Quality at 44.1 and
-// 96 kHz (plus free-running and fixed-pitch runs), with the events that rebuild state on the audio thread
-// (transport start, a host jump, a side switch, a stop and restart, a pickup change, a groove restart) and
-// ragged block sizes. Each render must reproduce the stored one bit for bit: optimisations of the engine
+// 96 kHz (plus free-running and fixed-pitch runs, rendered offline), with the events that rebuild state on
+// the audio thread (transport start, a host jump, a side switch, a stop and restart, a pickup change, a
+// groove restart, filter knob moves) and ragged block sizes. Each render must reproduce the stored one bit for bit: optimisations of the engine
 // keep its output exactly.
 //
 // The reference (tests/engine/reference/LatheEngineReference.txt) stores per case a 64-bit FNV-1a hash of
@@ -210,7 +210,8 @@ namespace
         std::int64_t position = (std::int64_t) (40.0 * c.rate);
         size_t pos = 0;
         int stoppedBlocks = 0;
-        bool jumped = false, switched = false, stopped = false, changedPickup = false;
+        bool jumped = false, switched = false, stopped = false, changedPickup = false, movedKnobs = false;
+        const bool offline = c.timeline != Timeline::host; // the free-running runs render offline
 
         for (size_t b = 0; pos < frames; ++b)
         {
@@ -244,6 +245,16 @@ namespace
                 jumped = true;
             }
 
+            // Offline, a filter knob moved between blocks acts from the next block on, whatever thread
+            // designs it.
+            if (offline && ! movedKnobs && t >= 0.4)
+            {
+                movedKnobs = true;
+                engine.setEllipticalFilter (true, 140.0 / c.rate, 4);
+                engine.setVelocityLowPass (true, 15000.0 / c.rate, 3);
+                engine.setHighPass (true, 24.0 / c.rate, 2);
+            }
+
             if (! changedPickup && t >= 0.7)
             {
                 changedPickup = true;
@@ -252,7 +263,7 @@ namespace
             }
 
             const bool playing = stoppedBlocks == 0;
-            runBlock (engine, in, out, pos, count, position, playing);
+            runBlock (engine, in, out, pos, count, position, playing, offline);
 
             if (stoppedBlocks > 0 && --stoppedBlocks == 0)
                 position += (std::int64_t) (3.0 * c.rate); // restarts elsewhere: a reset rebuilds the groove

@@ -397,6 +397,58 @@ TEST (LatheEngineTest, ProcessingAndValueChangesAllocateNothing)
 }
 
 
+TEST (LatheEngineTest, SeeksSideSwitchesAndFilterKnobMovesAllocateNothing)
+{
+    // What the audio thread meets while a host plays: jumps (seeks), the play head crossing to another
+    // side, a stop and restart, and the elliptical and low-pass knobs turning (designs on the designer's
+    // thread, taken in by the blocks; offline blocks wait for them, so some are surely taken in here).
+    LatheEngine engine;
+    engine.setQuality (1);
+    engine.prepare (48000.0, 1);
+    engine.setSideCount (2);
+    setDisc (engine, 33.333333333333336, 0.5);
+    auto switches = Switches::allOn();
+    switches.pickupType = 3;
+    switches.hostTimeline = true;
+    apply (engine, switches);
+    engine.reset();
+    const double rate = engine.getSampleRate();
+    const auto in = stereoSine (440.0, rate, 16384, 0.5);
+
+    size_t allocations = 0;
+    {
+        ScopedAllocationCount counter;
+        std::int64_t position = 0;
+        auto& groove = engine.getGrooveSimulator();
+
+        for (size_t pos = 0, b = 0; pos + 32 <= in.size(); pos += 32, ++b)
+        {
+            bool playing = true;
+            switch (b % 40)
+            {
+                case 3: position += (std::int64_t) (17.0 * rate); break;
+                case 11: groove.activeSide = 1 - groove.activeSide; break;
+                case 19: engine.setEllipticalFilter (true, (60.0 + (double) b) / rate, (int) (b % 5)); break;
+                case 23: engine.setVelocityLowPass (true, (12000.0 + (double) b) / rate, (int) (b % 6)); break;
+                case 29: case 30: playing = false; break;
+                default: break;
+            }
+
+            StereoBlock block;
+            block.count = 32;
+            for (int i = 0; i < 32; ++i)
+                block.frames[i] = { in.left[pos + (size_t) i], in.right[pos + (size_t) i] };
+            engine.processBlock (block, position, playing, b % 40 == 24);
+            if (playing)
+                position += 32;
+        }
+
+        allocations = counter.get();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+}
+
 //==================================================================================================
 TEST (LatheEngineTest, OutputPeakHoldsTheLargestOfItsWindow)
 {
