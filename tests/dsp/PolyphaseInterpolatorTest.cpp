@@ -95,6 +95,8 @@ namespace
     {
         return std::to_string (c.factor) + "x " + std::to_string (c.taps) + " taps";
     }
+
+    void PrintTo (const PairCase& c, std::ostream* os) { *os << pairName (c); }
 }
 
 TEST (PolyphaseInterpolator, SplitsA173TapHalfBandIntoACentreDelayAndOnePhase)
@@ -326,4 +328,4 @@ TEST_P (OversamplerPairs, InterpolateThenDecimateIsAPureDelayInThePassBand)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, OversamplerPairs, ::testing::ValuesIn (enginePairs));
+INSTANTIATE_TEST_SUITE_P (Engine, OversamplerPairs, ::testing::ValuesIn (enginePairs), testsupport::NameFromPrintTo());

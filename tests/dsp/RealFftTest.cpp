@@ -173,7 +173,8 @@ TEST_P (RealFftSizes, MatchesADirectLongDoubleDftInBothOrdersAndInverts)
 INSTANTIATE_TEST_SUITE_P (MixedRadix, RealFftSizes,
                           ::testing::Values (2, 4, 6, 8, 10, 12, 16, 18, 20, 24, 30, 32, 40, 50, 60, 64, 90, 96, 100,
                                              120, 150, 250, 256, 270, 384, 500, 1000, 1024, 2304, 2400, 4608, 4800,
-                                             9216, 9600));
+                                             9216, 9600),
+                          [] (const ::testing::TestParamInfo<int>& tested) { return std::to_string (tested.param) + "Points"; });
 
 TEST (RealFft, ConstantAndAlternatingInputsLandOnDcAndNyquist)
 {

@@ -88,7 +88,8 @@ TEST_P (StereoRealFftSizes, EachLaneEqualsTheMonoTransformBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (MixedRadix, StereoRealFftSizes, ::testing::Values (2, 30, 96, 250, 2400, 4608, 9600));
+INSTANTIATE_TEST_SUITE_P (MixedRadix, StereoRealFftSizes, ::testing::Values (2, 30, 96, 250, 2400, 4608, 9600),
+                          [] (const ::testing::TestParamInfo<int>& tested) { return std::to_string (tested.param) + "Points"; });
 
 TEST (StereoRealFft, LanesDoNotInfluenceEachOther)
 {

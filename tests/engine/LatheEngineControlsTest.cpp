@@ -280,6 +280,15 @@ using PlaybackCase = std::tuple<int, double, int>; // pickup type, rpm, Quality
 
 class LatheEnginePlaybackRobustnessTest : public ::testing::TestWithParam<PlaybackCase> {};
 
+std::string playbackCaseName (const ::testing::TestParamInfo<PlaybackCase>& tested)
+{
+    const auto [type, rpm, quality] = tested.param;
+    static const char* const qualities[] { "Eco", "Precise", "Insane" };
+    return testsupport::caseName (std::string (getPickupTypeName ((PickupType) type)) + " "
+                                  + juce::String (rpm, 1).upToFirstOccurrenceOf (".0", false, false).toStdString() + " rpm "
+                                  + qualities[quality]);
+}
+
 TEST_P (LatheEnginePlaybackRobustnessTest, HostileInputGivesFiniteBoundedOutputAndRecovers)
 {
     const auto [type, rpm, quality] = GetParam();
@@ -363,10 +372,12 @@ TEST_P (LatheEnginePlaybackRobustnessTest, HostileInputGivesFiniteBoundedOutputA
 INSTANTIATE_TEST_SUITE_P (PickupsAndSpeeds, LatheEnginePlaybackRobustnessTest,
                           ::testing::Combine (::testing::Values (0, 1, 2, 3, 4),
                                               ::testing::Values (16.666666666666668, 22.5, 33.333333333333336, 45.0, 78.0),
-                                              ::testing::Values (0)));
+                                              ::testing::Values (0)),
+                          playbackCaseName);
 INSTANTIATE_TEST_SUITE_P (PickupsAndQualities, LatheEnginePlaybackRobustnessTest,
                           ::testing::Combine (::testing::Values (0, 1, 2, 3, 4), ::testing::Values (16.666666666666668),
-                                              ::testing::Values (1, 2)));
+                                              ::testing::Values (1, 2)),
+                          playbackCaseName);
 
 TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
 {

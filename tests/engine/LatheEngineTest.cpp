@@ -83,6 +83,11 @@ struct OversamplingCase
     int pair;
 };
 
+void PrintTo (const OversamplingCase& c, std::ostream* os)
+{
+    *os << qualityName (c.quality) << " at " << (int) c.rate << " Hz";
+}
+
 class LatheEngineOversamplingTest : public ::testing::TestWithParam<OversamplingCase> {};
 
 TEST_P (LatheEngineOversamplingTest, QualityAndRateChooseFactorPairAndAnExactLatency)
@@ -117,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P (Bounds, LatheEngineOversamplingTest,
                                              OversamplingCase { 1, 176399.0, 2, 3 }, OversamplingCase { 1, 176400.0, 1, 0 },
                                              OversamplingCase { 2, 44100.0, 8, 4 }, OversamplingCase { 2, 88200.0, 4, 5 },
                                              OversamplingCase { 2, 176399.0, 4, 5 }, OversamplingCase { 2, 176400.0, 2, 6 },
-                                             OversamplingCase { 2, 352799.0, 2, 6 }, OversamplingCase { 2, 352800.0, 1, 0 }));
+                                             OversamplingCase { 2, 352799.0, 2, 6 }, OversamplingCase { 2, 352800.0, 1, 0 }),
+                          testsupport::NameFromPrintTo());
 
 TEST (LatheEngineTest, UnknownQualityKeepsTheFactorAndPair)
 {
@@ -157,6 +163,11 @@ struct NullCase
         -120 dB. */
     double shortFilterDroopDb = 0.0;
 };
+
+void PrintTo (const NullCase& c, std::ostream* os)
+{
+    *os << qualityName (c.quality) << " at " << (int) c.rate << " Hz" << (c.shortFilterDroopDb != 0.0 ? ", short-filter exception" : "");
+}
 
 class LatheEngineNullTest : public ::testing::TestWithParam<NullCase> {};
 
@@ -239,12 +250,7 @@ INSTANTIATE_TEST_SUITE_P (QualitiesAndRates, LatheEngineNullTest,
                                              NullCase { 1, 96000.0 }, NullCase { 1, 176400.0 }, NullCase { 1, 192000.0 },
                                              NullCase { 2, 44100.0 }, NullCase { 2, 48000.0 }, NullCase { 2, 88200.0 },
                                              NullCase { 2, 96000.0 }, NullCase { 2, 176400.0, -56.435 }, NullCase { 2, 192000.0, -58.827 }),
-                          [] (const ::testing::TestParamInfo<NullCase>& tested)
-                          {
-                              const auto& c = tested.param;
-                              return qualityName (c.quality) + "_" + std::to_string ((int) c.rate) + "Hz"
-                                     + (c.shortFilterDroopDb != 0.0 ? "_ShortFilterException" : "");
-                          });
+                          testsupport::NameFromPrintTo());
 
 TEST (LatheEngineTest, ResetFadesTheInputInOverHalfAMillisecond)
 {

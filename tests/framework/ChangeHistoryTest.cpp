@@ -98,6 +98,8 @@ struct KindCase
     std::function<void (ParamStateManager&)> change;
 };
 
+void PrintTo (const KindCase& c, std::ostream* os) { *os << c.name; }
+
 class HistoryKinds : public History, public ::testing::WithParamInterface<KindCase> {};
 
 TEST_P (HistoryKinds, UndoRestoresAndRedoRepeatsEveryRecordKind)
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P (Table, HistoryKinds, ::testing::Values (
                [] (ParamStateManager& s) { s.copyBtoA(); } },
     KindCase { "several parameters", 8, nullptr, [] (ParamStateManager& s) { s.setParameterNormalised (1, 0.1f); s.setParameterNormalised (4, 0.2f); } },
     KindCase { "properties", 9, nullptr, [] (ParamStateManager& s) { s.setProperties ({ { "markers", "1:00" }, { "title", "Side A" } }, true); } }),
-    [] (const auto& kindInfo) { return "Kind" + std::to_string (kindInfo.index); });
+    testsupport::NameFromPrintTo());
 
 TEST_F (History, SentencesOfEveryKind)
 {

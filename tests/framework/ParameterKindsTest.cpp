@@ -121,6 +121,8 @@ struct TimeCase
     const char* textWithUnit;
 };
 
+void PrintTo (const TimeCase& c, std::ostream* os) { *os << c.value << " ms"; }
+
 class TimeParameterText : public ::testing::TestWithParam<TimeCase> {};
 
 TEST_P (TimeParameterText, ShowsMillisecondsAndSeconds)
@@ -135,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TimeParameterText, ::testing::Values (
     TimeCase { 5.0, "5.0", "5.0 ms" },
     TimeCase { 50.0, "50", "50 ms" },
     TimeCase { 500.0, "500", "500 ms" },
-    TimeCase { 750.0, "750", "0.8 sec" }));
+    TimeCase { 750.0, "750", "0.8 sec" }),
+    testsupport::NameFromPrintTo());
 
 TEST (TimeParameter, ReadsSecondsAndProcessesRounded)
 {

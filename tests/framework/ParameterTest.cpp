@@ -25,6 +25,13 @@ struct TextCase
     const char* expected;
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    *os << c.value << " with " << c.decimals << " decimals";
+    if (*c.specialTexts != 0)
+        *os << " and texts " << c.specialTexts;
+}
+
 class ParameterText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P (ParameterText, ShowsNumbersAndSpecialTexts)
@@ -45,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterText, ::testing::Values (
     TextCase { "Off|Centre|On", 2, 0.001, "0.00" },
     TextCase { "Brickwall|", 0, -10.0, "Brickwall" },
     TextCase { "Brickwall|", 0, 10.0, "10" },
-    TextCase { "\"a|b\"|c", 0, -10.0, "\"a|b\"" }));
+    TextCase { "\"a|b\"|c", 0, -10.0, "\"a|b\"" }),
+    testsupport::NameFromPrintTo());
 
 TEST (Parameter, TextWithUnit)
 {
@@ -172,6 +180,11 @@ struct SnapCase
     bool accepted;
 };
 
+void PrintTo (const SnapCase& c, std::ostream* os)
+{
+    *os << (*c.specification != 0 ? "spec " : "empty spec") << c.specification;
+}
+
 class ParameterSnapList : public ::testing::TestWithParam<SnapCase> {};
 
 TEST_P (ParameterSnapList, BuildsThePointsOfASpecification)
@@ -206,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P (Table, ParameterSnapList, ::testing::Values (
     SnapCase { ":5:5:1", {}, false },
     SnapCase { ":8:2:1", {}, false },
     SnapCase { ":0:10:1000000S", {}, false },
-    SnapCase { ":0:10:0.00001L", {}, false }));
+    SnapCase { ":0:10:0.00001L", {}, false }),
+    testsupport::NameFromPrintTo());
 
 TEST (Parameter, LogarithmicSnapStepsThatStallAreRefused)
 {

@@ -1,4 +1,5 @@
 #include "inspection/MeshBuilders.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,8 @@ struct SectionCase
     double widthUm, bottomHalfWidthUm, depthUm;
 };
 
+void PrintTo (const SectionCase& c, std::ostream* os) { *os << c.widthUm << " um wide"; }
+
 class GrooveSection : public ::testing::TestWithParam<SectionCase>
 {
 };
@@ -296,7 +299,8 @@ TEST_P (GrooveSection, WallsFallAt45DegreesToAFlatBottom)
 }
 
 INSTANTIATE_TEST_SUITE_P (Widths, GrooveSection,
-                          ::testing::Values (SectionCase { 60.0, 2.5, 27.5 }, SectionCase { 4.0, 1.5, 0.5 }, SectionCase { 2.0, 0.0, 1.0 }));
+                          ::testing::Values (SectionCase { 60.0, 2.5, 27.5 }, SectionCase { 4.0, 1.5, 0.5 }, SectionCase { 2.0, 0.0, 1.0 }),
+                          testsupport::NameFromPrintTo());
 
 TEST (GrooveRibbons, ChannelGeometryFollowsTheRecords)
 {

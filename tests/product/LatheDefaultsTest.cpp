@@ -15,6 +15,13 @@ namespace
         double initialWidthUm, landUm, fixedPitch;
     };
 
+    void PrintTo (const Case& c, std::ostream* os)
+    {
+        *os << (c.defaults.grooveWidthStyle == LatheDefaults::deep ? "deep" : "normal")
+            << (c.defaults.pitchMode == LatheDefaults::fixedPitch ? " fixed pitch" : " variable pitch")
+            << (c.defaults.imperial ? " imperial" : " metric");
+    }
+
     const char* const common = "MinimalGrooveWidthUM=\"55.0\" MarkPitchMM=\"0.5\" MarkLengthSec=\"2.0\" dBFS_for_0_dB=\"-6.0\" "
                                "cm_sec_for_0_dB=\"7.0\" PreviewLookaheadR=\"1/2\" PreviewOffset=\"0.0\" ";
 }
@@ -59,4 +66,5 @@ INSTANTIATE_TEST_SUITE_P (ProductParameters, LatheDefaultsText, ::testing::Value
            50.8, 12.7, 7.0 },
     Case { { LatheDefaults::deep, LatheDefaults::variablePitch, true },
            "FixedPitchR_mm=\"6.0\" FixedPitchMode=\"0\" DynamicLandControl=\"0\" InitialGrooveWidthUM=\"3.00i\" LandUM=\"1.0i\" ",
-           76.2, 25.4, 6.0 }));
+           76.2, 25.4, 6.0 }),
+    testsupport::NameFromPrintTo());

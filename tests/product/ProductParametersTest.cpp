@@ -277,6 +277,12 @@ struct TextCase
     const char* textWithUnit;
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+    static const auto table = PP::createParameterTable();
+    *os << table->getParameter (c.index).getID() << " at " << c.value << (c.imperial ? " imperial" : "");
+}
+
 class ParameterTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P (ParameterTexts, ShowsTheValueAndReadsItBack)
@@ -332,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P (ProductParameters, ParameterTexts, ::testing::Values (
     TextCase { PP::DiscDiameterMaxMM, 292.6, false, "292.6", "292.6 mm" },
     TextCase { PP::DiscDiameterMaxMM, 292.6, true, "11.52i", "11.52 inch" },
     TextCase { PP::MarkPitchMM, 0.5, true, "0.02i", "0.02 inch" },
-    TextCase { PP::WidthLimit, 100, true, "3.94i", "3.94 mil" }));
+    TextCase { PP::WidthLimit, 100, true, "3.94i", "3.94 mil" }),
+    testsupport::NameFromPrintTo());
 
 TEST (ProductParameters, FactoryPresetsAreTheEmbeddedCollection)
 {
@@ -415,7 +422,8 @@ TEST_P (FactoryPreset, SetsExactlyItsValuesAndLeavesTheRestAlone)
     EXPECT_EQ (named, 63) << "partial presets name 64 parameters, and Quality is never taken from one";
 }
 
-INSTANTIATE_TEST_SUITE_P (ProductParameters, FactoryPreset, ::testing::Range (1, 8));
+INSTANTIATE_TEST_SUITE_P (ProductParameters, FactoryPreset, ::testing::Range (1, 8),
+                          [] (const ::testing::TestParamInfo<int>& tested) { return "Program" + std::to_string (tested.param); });
 
 TEST (ProductParameters, SevenInchPresetKeepsCalibrationAndPlayHeadSettings)
 {

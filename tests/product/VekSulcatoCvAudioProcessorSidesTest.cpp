@@ -15,6 +15,8 @@ struct Placement
     double expectedEnd;
 };
 
+void PrintTo (const Placement& c, std::ostream* os) { *os << "added at " << c.begin << " s"; }
+
 class AddedSidePlacement : public DiscSides, public ::testing::WithParamInterface<Placement>
 {
 };
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P (Examples, AddedSidePlacement,
                                              Placement { 500.0, 900.0, 2100.0 },   // inside side 0: after the last end
                                              Placement { 680.0, 900.0, 2100.0 },   // its 20 minutes reach side 1
                                              Placement { -50.0, 900.0, 2100.0 },   // a negative begin counts as 0
-                                             Placement { 1e12, 1e6, 1e6 }));       // limited to the project range
+                                             Placement { 1e12, 1e6, 1e6 }),        // limited to the project range
+                          testsupport::NameFromPrintTo());
 
 TEST_F (DiscSides, SelectingMovesValuesAndTimelineBetweenRecordsAndParameters)
 {

@@ -261,6 +261,8 @@ struct HostileCase
     int expectedSides; // -1: not checked
 };
 
+void PrintTo (const HostileCase& c, std::ostream* os) { *os << c.name; }
+
 juce::XmlElement& entry (juce::XmlElement& extra, int i) { return *extra.getChildByName ("disc_sides")->getChildElement (i); }
 
 class HostileState : public DiscSides, public ::testing::WithParamInterface<HostileCase>

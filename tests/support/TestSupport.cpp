@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace testsupport
 {
@@ -83,6 +84,35 @@ double maxAbsDifference (const std::vector<double>& a, const std::vector<double>
     for (size_t i = 0; i < a.size(); ++i)
         d = std::max (d, std::abs (a[i] - b[i]));
     return d;
+}
+
+std::string caseName (const std::string& description)
+{
+    std::string name;
+    bool separated = false;
+    for (size_t i = 0; i < description.size(); ++i)
+    {
+        const auto c = (unsigned char) description[i];
+        if (std::isalnum (c))
+        {
+            if (separated && ! name.empty())
+                name += '_';
+            name += (char) c;
+            separated = false;
+        }
+        else if ((c == '-' || c == '+') && i + 1 < description.size() && std::isdigit ((unsigned char) description[i + 1]))
+        {
+            if (! name.empty())
+                name += '_';
+            name += c == '-' ? "minus" : "plus";
+            separated = false;
+        }
+        else
+        {
+            separated = true;
+        }
+    }
+    return name.empty() ? "Empty" : name;
 }
 
 ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace testsupport
@@ -42,4 +43,20 @@ namespace testsupport
 
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
+
+    /** A parameterised case's name from words that describe it: letters and digits kept, "-" and "+" before
+        a digit as "minus" and "plus", every other run of characters as one "_"; "Empty" for none. Stable
+        from build to build, unlike the bytes gtest prints for a parameter it cannot print. */
+    std::string caseName (const std::string& description);
+
+    /** Names every case of a parameterised suite by its printed form (give its type a PrintTo that says it
+        in words): INSTANTIATE_TEST_SUITE_P (Table, Suite, ::testing::Values (...), testsupport::NameFromPrintTo()). */
+    struct NameFromPrintTo
+    {
+        template <class Param>
+        std::string operator() (const ::testing::TestParamInfo<Param>& tested) const
+        {
+            return caseName (::testing::PrintToString (tested.param));
+        }
+    };
 }

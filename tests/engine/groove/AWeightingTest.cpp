@@ -34,7 +34,8 @@ TEST_P (AWeightingTest, MatchesTheStandardTableWithinHalfADecibel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (OversampledRates, AWeightingTest, ::testing::Values (176400.0, 192000.0, 352800.0, 384000.0));
+INSTANTIATE_TEST_SUITE_P (OversampledRates, AWeightingTest, ::testing::Values (176400.0, 192000.0, 352800.0, 384000.0),
+                          [] (const ::testing::TestParamInfo<double>& tested) { return std::to_string ((int) tested.param) + "Hz"; });
 
 TEST (AWeightingAnalogTest, SectionsAreNormalisedToThePrewarpingFrequency)
 {

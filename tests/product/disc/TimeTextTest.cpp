@@ -1,5 +1,7 @@
 #include "product/disc/TimeText.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@ namespace
         const char* minutesSeconds;
         const char* minutesSecondsMillis;
     };
+
+    void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.seconds << " s"; }
 
     class TimeTextFormatTest : public ::testing::TestWithParam<FormatCase>
     {
@@ -37,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TimeTextFormatTest, ::testing::Values (
     FormatCase { 0.9996, "0:00:01.000", "00:01", "00:01.000" },   // 999.6 ms rounds up to the next second
     FormatCase { 59.9996, "0:01:00.000", "01:00", "01:00.000" },
     FormatCase { 3599.9999, "1:00:00.000", "60:00", "60:00.000" },
-    FormatCase { std::numeric_limits<double>::quiet_NaN(), "0:00:00.000", "00:00", "00:00.000" }));
+    FormatCase { std::numeric_limits<double>::quiet_NaN(), "0:00:00.000", "00:00", "00:00.000" }),
+    testsupport::NameFromPrintTo());
 
 TEST (TimeTextTest, ParsingKeepsTheSignAndDefaultsMissingFields)
 {
