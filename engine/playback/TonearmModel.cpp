@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr double pi = 3.141592653589793;
@@ -29,8 +33,9 @@ void TonearmModel::prepare (double tracingRate, double newRpm)
 
     const auto length = static_cast<size_t> (ringLengthFor (sampleRate));
     wallHistory.assign (length, 0.0);
-    profile.assign (length, { 0.0, 0.0 });
-    windowValues.assign (length, 0.0);
+    profileShear.assign (length + 1, 0.0);
+    profileHeight.assign (length + 1, 0.0);
+    windowValues.assign (length + 1, 0.0); // one spare entry, so pairs of entries may run one past the window
     writePosition = 0;
     windowStep = -1.0; // the window is worked out again for the new ring
 
@@ -121,7 +126,7 @@ void TonearmModel::updateGeometry (double radius) noexcept
 
     const double step = twoPi * radius / samplesPerRevolution;
     const int n = windowHalfLength (step);
-    const int centre = static_cast<int> (profile.size()) / 2;
+    const int centre = static_cast<int> (wallHistory.size()) / 2;
     const double shearPerStep = step * trackingSin / trackingCos;
     const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
 
@@ -129,7 +134,8 @@ void TonearmModel::updateGeometry (double radius) noexcept
     {
         const double u = k * step;
         const double arg = 1.0 - u * u * inverseScan * inverseScan;
-        profile[static_cast<size_t> (centre + k)] = { k * shearPerStep, tipHeight * std::sqrt (std::max (0.0, arg)) };
+        profileShear[static_cast<size_t> (centre + k)] = k * shearPerStep;
+        profileHeight[static_cast<size_t> (centre + k)] = tipHeight * std::sqrt (std::max (0.0, arg));
     }
 
     profileRadius = radius;
@@ -152,15 +158,17 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
         return wallPosition;
 
     push (wallPosition);
+    return trace (radius);
+}
 
+double TonearmModel::prepareWindow (double radius) noexcept
+{
     double r = radius >= smallestRadius ? radius : smallestRadius; // also catches a NaN radius
     updateGeometry (r);
 
     if (quality != 2)
         r = profileRadius;
 
-    const auto length = static_cast<int> (wallHistory.size());
-    const int centre = length / 2;
     const double step = twoPi * r / samplesPerRevolution;
 
     // The window only changes with the step or the tip: below Quality 2 the step is fixed between
@@ -173,6 +181,14 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
         windowHalf = windowHalfLength (step);
     }
 
+    return step;
+}
+
+double TonearmModel::trace (double radius) noexcept
+{
+    const double step = prepareWindow (radius);
+    const auto length = static_cast<int> (wallHistory.size());
+    const int centre = length / 2;
     const int n = windowHalf;
 
     // Ring index of window entry -n; entries run forward from there and wrap once at most.
@@ -180,27 +196,96 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
     if (first >= length)
         first -= length;
 
-    auto ringAt = [&] (int k) noexcept
+    if (n == 0)
     {
-        int index = first + n + k;
+        int index = first + n;
         if (index >= length)
             index -= length;
         return wallHistory[static_cast<size_t> (index)];
-    };
+    }
 
-    if (n == 0)
-        return ringAt (0);
+    // Each entry's value first, over the (at most two) contiguous runs of the ring, two entries at a
+    // time; then the lowest one.
+    double* const values = windowValues.data();
+    const int total = 2 * n + 1;
+    const int firstRun = std::min (total, length - first);
+
+    const double lowestFirst = fillValues (wallHistory.data() + first, -n, firstRun, n, step, values);
+    const double lowestSecond = fillValues (wallHistory.data(), -n + firstRun, total - firstRun, n, step, values);
+    const double lowest = lowestSecond < lowestFirst ? lowestSecond : lowestFirst;
+
+    return followTip (tipFromValues (values, firstEntryAt (values, total, lowest), n));
+}
+
+double TonearmModel::fillValues (const double* walls, int k0, int count, int n, double step, double* values) const noexcept
+{
+    double lowest = std::numeric_limits<double>::infinity();
+
+    if (count <= 0)
+        return lowest;
 
     const bool wallA = side == 0;
-    const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
-    const double* const ring = wallHistory.data();
-    const auto* const shape = profile.data() + centre;
+    double* const out = values + (k0 + n);
+    const int centre = static_cast<int> (wallHistory.size()) / 2;
+    int j = 0;
 
-    // Lateral position x and tip height h where window entry k touches the wall w.
-    auto touch = [&] (int k, double w, double& x, double& h) noexcept
+#if defined(__SSE2__) || defined(_M_X64)
+    // Lane by lane the scalar arithmetic below, two entries at a time; the lowest value alongside (a NaN
+    // entry gives min's second operand, so it never wins).
+    const __m128d negate = _mm_set1_pd (wallA ? -0.0 : 0.0);
+    __m128d low = _mm_set1_pd (lowest);
+
+    if (quality == 2)
     {
+        const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
+        const __m128d sinLanes = _mm_set1_pd (trackingSin), cosLanes = _mm_set1_pd (trackingCos);
+        const __m128d scanLanes = _mm_set1_pd (inverseScan), tipLanes = _mm_set1_pd (tipHeight), stepLanes = _mm_set1_pd (step);
+        const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
+
+        for (; j + 2 <= count; j += 2)
+        {
+            const int k = k0 + j;
+            const __m128d u = _mm_mul_pd (_mm_set_pd ((double) (k + 1), (double) k), stepLanes);
+            const __m128d w = _mm_loadu_pd (walls + j);
+            const __m128d across = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (u, cosLanes), _mm_mul_pd (w, sinLanes)), scanLanes);
+            const __m128d x = _mm_add_pd (_mm_mul_pd (u, sinLanes), _mm_mul_pd (w, cosLanes));
+            // max (arg, 0) gives 0 for a NaN argument, as std::max (0.0, arg) does.
+            const __m128d h = _mm_mul_pd (tipLanes, _mm_sqrt_pd (_mm_max_pd (_mm_sub_pd (one, _mm_mul_pd (across, across)), zero)));
+            const __m128d value = wallA ? _mm_xor_pd (_mm_add_pd (x, h), negate) : _mm_sub_pd (x, h);
+            _mm_storeu_pd (out + j, value);
+            low = _mm_min_pd (value, low);
+        }
+    }
+    else
+    {
+        const double* const shear = profileShear.data() + centre + k0;
+        const double* const height = profileHeight.data() + centre + k0;
+
+        for (; j + 2 <= count; j += 2)
+        {
+            const __m128d x = _mm_add_pd (_mm_loadu_pd (walls + j), _mm_loadu_pd (shear + j));
+            const __m128d h = _mm_loadu_pd (height + j);
+            const __m128d value = wallA ? _mm_xor_pd (_mm_add_pd (x, h), negate) : _mm_sub_pd (x, h);
+            _mm_storeu_pd (out + j, value);
+            low = _mm_min_pd (value, low);
+        }
+    }
+
+    double lanes[2];
+    _mm_storeu_pd (lanes, low);
+    lowest = lanes[1] < lanes[0] ? lanes[1] : lanes[0];
+#endif
+
+    for (; j < count; ++j)
+    {
+        const int k = k0 + j;
+        const double w = walls[j];
+        double x, h;
+
+        // Lateral position x and tip height h where window entry k touches the wall w.
         if (quality == 2)
         {
+            const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
             const double u = k * step;
             const double across = (u * trackingCos - w * trackingSin) * inverseScan;
             x = u * trackingSin + w * trackingCos;
@@ -209,58 +294,46 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
         }
         else
         {
-            x = w + shape[k].first;
-            h = shape[k].second;
+            x = w + profileShear[static_cast<size_t> (centre + k)];
+            h = profileHeight[static_cast<size_t> (centre + k)];
         }
-    };
 
-    double bestValue = std::numeric_limits<double>::infinity();
-    int bestK = -n;
+        out[j] = wallA ? -(x + h) : x - h;
 
-    // Each entry's value first, over the (at most two) contiguous runs of the ring, so the entries
-    // (and the square roots at Quality 2) are worked out side by side; then the lowest one.
-    double* const values = windowValues.data();
-    const int total = 2 * n + 1;
-    const int firstRun = std::min (total, length - first);
-
-    auto fill = [&] (const double* walls, int k0, int count) noexcept
-    {
-        double* const out = values + (k0 + n);
-        for (int j = 0; j < count; ++j)
-        {
-            double x, h;
-            touch (k0 + j, walls[j], x, h);
-            out[j] = wallA ? -(x + h) : x - h;
-        }
-    };
-
-    fill (ring + first, -n, firstRun);
-    fill (ring, -n + firstRun, total - firstRun);
-
-    for (int j = 0; j < total; ++j)
-    {
-        if (values[j] < bestValue)
-        {
-            bestValue = values[j];
-            bestK = j - n;
-        }
+        if (out[j] < lowest)
+            lowest = out[j];
     }
 
-    auto contactPoint = [&] (int k) noexcept
-    {
-        double x, h;
-        touch (k, ringAt (k), x, h);
-        return wallA ? x + h : x - h;
-    };
+    return lowest;
+}
 
-    double t = contactPoint (bestK) + (wallA ? -tipHeight : tipHeight);
+int TonearmModel::firstEntryAt (const double* values, int total, double lowest) noexcept
+{
+    // The entry the scan "first value below the lowest so far" picks: none below infinity keeps the first.
+    if (! (lowest < std::numeric_limits<double>::infinity()))
+        return 0;
+
+    for (int j = 0; j < total; ++j)
+        if (values[j] == lowest)
+            return j;
+
+    return 0;
+}
+
+double TonearmModel::tipFromValues (const double* values, int best, int n) const noexcept
+{
+    // The contact point of an entry is x + h on wall A (minus its value) and x - h on wall B (its value).
+    const bool wallA = side == 0;
+    auto contactPoint = [&] (int j) noexcept { return wallA ? -values[j] : values[j]; };
+
+    double t = contactPoint (best) + (wallA ? -tipHeight : tipHeight);
 
     // Parabolic peak between the neighbours, only where both neighbours were traced this sample.
-    if (n >= 3 && bestK > -n && bestK < n)
+    if (n >= 3 && best > 0 && best < 2 * n)
     {
-        const double before = contactPoint (bestK - 1);
-        const double at = contactPoint (bestK);
-        const double after = contactPoint (bestK + 1);
+        const double before = contactPoint (best - 1);
+        const double at = contactPoint (best);
+        const double after = contactPoint (best + 1);
         const double curvature = after + before - 2.0 * at;
 
         if (curvature != 0.0)
@@ -271,6 +344,12 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
         }
     }
 
+    return t;
+}
+
+double TonearmModel::followTip (double t) noexcept
+{
+    const bool wallA = side == 0;
     const double y = lowPass.processSample (t);
     const double period = 1.0 / sampleRate;
     const double acceleration = wallA ? -maxAcceleration : maxAcceleration;

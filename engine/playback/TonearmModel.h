@@ -82,6 +82,27 @@ public:
 private:
     int windowHalfLength (double step) const noexcept;
 
+    /** Each window entry's value (-(x + h) on wall A, x - h on wall B) for `count` entries from entry k0,
+        whose walls are walls[0 .. count - 1]; into values[k0 + n ..]. Returns the lowest value that is not
+        NaN (infinity when none). */
+    double fillValues (const double* walls, int k0, int count, int n, double step, double* values) const noexcept;
+
+    /** The first of the `total` values equal to lowest, the lowest of them (the entry the tip rests on). */
+    static int firstEntryAt (const double* values, int total, double lowest) noexcept;
+
+    /** t from the window values (lowest entry at index best of 2n + 1): the contact point plus the
+        parabolic peak between its neighbours. */
+    double tipFromValues (const double* values, int best, int n) const noexcept;
+
+    /** The low-pass and the contact or flight of the tip, from the traced position t. */
+    double followTip (double t) noexcept;
+
+    /** What process does after writing the wall sample. */
+    double trace (double radius) noexcept;
+
+    /** Brings the geometry to the radius and returns the window's step along the groove; sets windowHalf. */
+    double prepareWindow (double radius) noexcept;
+
     double sampleRate = 88200.0;
     double rpm = 33.333333333333336;
     double samplesPerRevolution = 88200.0 * 60.0 / 33.333333333333336;
@@ -96,7 +117,8 @@ private:
     int windowHalf = 0;
     std::vector<double> windowValues; // the traced value of each window entry
 
-    std::vector<std::pair<double, double>> profile; // (lateral shear, tip height), indexed like the ring
+    // The tip profile, indexed like the ring: lateral shear and tip height of each entry.
+    std::vector<double> profileShear, profileHeight;
     double profileRadius = 0.0;
 
     double armLength = 0.22, overhang = 0.01, offsetAngle = 20.0;
