@@ -1,5 +1,6 @@
 #include "editor/AbstractOverlay.h"
 
+#include "editor/OverlayNames.h"
 #include "ui/EmbeddedFonts.h"
 
 AbstractOverlay::AbstractOverlay()
@@ -41,4 +42,19 @@ void AbstractOverlay::drawShadowedText (juce::Graphics& g, const juce::String& t
     g.drawMultiLineText (text, x, baselineY + 1, maxWidth, juce::Justification::left, 0.0f);
     g.setColour (colour);
     g.drawMultiLineText (text, x, baselineY, maxWidth, juce::Justification::left, 0.0f);
+}
+
+void AbstractOverlay::addOverlayButton (juce::Button& button)
+{
+    button.setLookAndFeel (&overlayLookAndFeel);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void AbstractOverlay::addNameField (juce::TextEditor& field)
+{
+    field.setInputRestrictions (overlaynames::maxLength, overlaynames::allowedCharacters);
+    field.setWantsKeyboardFocus (true);
+    field.setLookAndFeel (&overlayLookAndFeel);
+    addAndMakeVisible (field);
 }

@@ -42,6 +42,12 @@ public:
     int scaled (double base) const { return (int) ((base + 0.5) * scale); }
 
 protected:
+    /** A push button of the overlay: the overlay look, the overlay as its listener, visible. */
+    void addOverlayButton (juce::Button& button);
+    /** A name field (preset, instance or shared preset name): at most 32 characters of the allowed set,
+        the overlay look, wants the keyboard focus, visible. The caller adds itself as its listener. */
+    void addNameField (juce::TextEditor& field);
+
     LookAndFeelOverlay overlayLookAndFeel;
     LookAndFeelOverlayButton buttonLookAndFeel;
     LookAndFeelBigLabel titleLookAndFeel;
