@@ -358,6 +358,8 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
         settlePending = false;
     }
 
+    updateMeterGate (n);
+
     // Offline, a design asked for between blocks is waited for, so a render does not depend on timing.
     kernelDesigner.applyFinished (sideElliptical, keyElliptical, velocityLowPass, isNonRealtime);
 
@@ -418,7 +420,8 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
             f.right = 0.0;
     }
 
-    measureOutputPeak (block);
+    if (metersRunning)
+        measureOutputPeak (block);
 
     if (followsHostTimeline() && isPlaying)
         getSideLevelHistory (groove.activeSide).record (block, position - (std::int64_t) getLatencySamples());
@@ -592,6 +595,32 @@ void LatheEngine::processLatheStage (StereoBlock& block, std::int64_t position, 
             block.frames[i] *= compensation[i];
 
         monitorGainRamp.process (compensationDry, block);
+    }
+}
+
+void LatheEngine::updateMeterGate (int frames) noexcept
+{
+    bool running = true;
+
+    if (meterGating)
+    {
+        if (meterReads.exchange (0, std::memory_order_relaxed) != 0)
+            meterFramesLeft = (std::int64_t) (meterHoldSeconds * baseRate);
+
+        running = meterFramesLeft > 0;
+        meterFramesLeft = std::max<std::int64_t> (0, meterFramesLeft - frames);
+    }
+
+    if (running == metersRunning)
+        return;
+
+    metersRunning = running;
+    groove.setMetersActive (running);
+
+    if (running)
+    {
+        outputPeak = {};
+        outputPeakCounter = 0;
     }
 }
 

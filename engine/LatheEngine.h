@@ -21,6 +21,7 @@
 #include "engine/preprocessor/VelocityLowPass.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -192,6 +193,19 @@ public:
     const GrooveSimulator& getGrooveSimulator() const noexcept { return groove; }
     GrooveSimulator& getGrooveSimulator() noexcept { return groove; }
 
+    /** With gating on, the meters that feed no audio (the groove simulator's level, correlation, drive
+        and distortion meters, the output peak) run only while somebody reads them: for a second after
+        each markMetersRead (holdSeconds), restarting as after a reset when they start again. Off (the
+        default), they always run. The audio is the same either way. Between blocks. */
+    void setMeterGating (bool on, double holdSeconds = 1.0) noexcept
+    {
+        meterGating = on;
+        meterHoldSeconds = holdSeconds;
+    }
+    bool areMetersRunning() const noexcept { return metersRunning; }
+    /** Tells the engine that meter values were read (any thread, lock-free). */
+    void markMetersRead() const noexcept { meterReads.fetch_add (1, std::memory_order_relaxed); }
+
     /** Output peak (left, right) over the last 0.15 s. */
     std::pair<double, double> getOutputPeak() const noexcept { return { outputPeak.left, outputPeak.right }; }
     double getDynamicHighPassState() const noexcept { return dynamicHighPass.getDisplayValue(); }
@@ -261,6 +275,7 @@ private:
     void processPreprocessors (StereoBlock& block) noexcept;
     void processLatheStage (StereoBlock& block, std::int64_t position, bool isPlaying, bool isNonRealtime) noexcept;
     void measureOutputPeak (const StereoBlock& block) noexcept;
+    void updateMeterGate (int frames) noexcept;
     bool followsHostTimeline() const noexcept;
     std::uint32_t currentPlaybackLookahead() const noexcept;
     std::uint32_t maximumPlaybackLookahead() const noexcept;
@@ -350,4 +365,11 @@ private:
 
     // Set by prepare and reset: the next block starts with everything at its target (settleAtTargets).
     bool settlePending = true;
+
+    // Meter gating: reads counted on any thread, frames left of the running time of the meters.
+    bool meterGating = false;
+    double meterHoldSeconds = 1.0;
+    mutable std::atomic<std::uint32_t> meterReads { 0 };
+    std::int64_t meterFramesLeft = 0;
+    bool metersRunning = true;
 };

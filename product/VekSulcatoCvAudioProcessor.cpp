@@ -126,6 +126,8 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     engine.setQuality (quality);
 
     engine.prepare (sampleRate, seed);
+    // The display meters run only while the editor (or a query) reads them.
+    engine.setMeterGating (true);
     engine.reset();
     internalSampleCounter = 0;
 

@@ -166,6 +166,22 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
 
     switch (index)
     {
+        case LatheDataItem::stereoLevel:
+        case LatheDataItem::correlation:
+        case LatheDataItem::peakLevel:
+        case LatheDataItem::rmsLevel:
+        case LatheDataItem::outputPeak:
+        case LatheDataItem::peakVelocity:
+        case LatheDataItem::drive:
+        case LatheDataItem::distortion:
+            engine.markMetersRead(); // keeps the display meters running
+            break;
+        default:
+            break;
+    }
+
+    switch (index)
+    {
         case LatheDataItem::bypass:
             return hostBypass;
 

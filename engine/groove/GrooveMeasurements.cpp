@@ -187,8 +187,31 @@ StereoFrame GrooveMeasurements::takePeakVelocity() noexcept
     return p;
 }
 
+void GrooveMeasurements::resetDisplayMeters() noexcept
+{
+    peakVelocity = {};
+    driveFilter.reset();
+    driveCurrent = {};
+
+    squareSums.fill (StereoFrame::broadcast (meterFloor));
+    productSum.fill (meterFloor);
+    midSideSmoother.reset();
+    midSideHold.reset();
+    digitalPeak.reset();
+    vuFollower.reset();
+    ppmFollower.reset();
+
+    cutWeighting.reset();
+    playWeighting.reset();
+    cutToAudio.reset();
+    playToAudio.reset();
+    errorPowerFilter.reset();
+    signalPowerFilter.reset();
+    distortionSmoother.reset();
+}
+
 void GrooveMeasurements::measureCutterDrive (const StereoBlock& excursion, StereoBlock& velocities,
-                                             StereoBlock& rmsVelocities) noexcept
+                                             StereoBlock& rmsVelocities, bool display) noexcept
 {
     velocities.count = rmsVelocities.count = excursion.count;
     const auto driveCut = tripped && breakerAction;
@@ -199,8 +222,10 @@ void GrooveMeasurements::measureCutterDrive (const StereoBlock& excursion, Stere
         const auto v = (x - previousExcursion) * sampleRate;
         previousExcursion = x;
         const StereoFrame speed { std::abs (v.left), std::abs (v.right) };
-        peakVelocity = StereoFrame::max (peakVelocity, speed);
         velocities.frames[i] = v;
+
+        if (display)
+            peakVelocity = StereoFrame::max (peakVelocity, speed);
 
         const auto meanSquare = velocitySquareFilter.processFrame (v * v);
         const StereoFrame r { std::sqrt (std::max (0.0, meanSquare.left)), std::sqrt (std::max (0.0, meanSquare.right)) };
@@ -220,10 +245,13 @@ void GrooveMeasurements::measureCutterDrive (const StereoBlock& excursion, Stere
         follow (r.right, rmsReleaseX1.right, rmsVelocity.right);
         rmsVelocities.frames[i] = rmsVelocity;
 
-        const StereoFrame drive = driveCut ? StereoFrame {}
-                                           : StereoFrame { driveCurrentFromVelocity (speed.left),
-                                                           driveCurrentFromVelocity (speed.right) };
-        driveCurrent = driveFilter.processFrame (drive);
+        if (display)
+        {
+            const StereoFrame drive = driveCut ? StereoFrame {}
+                                               : StereoFrame { driveCurrentFromVelocity (speed.left),
+                                                               driveCurrentFromVelocity (speed.right) };
+            driveCurrent = driveFilter.processFrame (drive);
+        }
     }
 }
 

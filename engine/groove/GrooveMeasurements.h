@@ -46,8 +46,14 @@ public:
     void updateLevelMeters (const StereoBlock& block) noexcept;
 
     /** Cutter velocity (m/s) per frame of an excursion block (m) into velocities, the held RMS velocity
-        into rmsVelocities; runs the drive-current filter. */
-    void measureCutterDrive (const StereoBlock& excursion, StereoBlock& velocities, StereoBlock& rmsVelocities) noexcept;
+        into rmsVelocities; with display, also the peak velocity and the drive-current filter (display
+        only: the breaker uses the velocities). */
+    void measureCutterDrive (const StereoBlock& excursion, StereoBlock& velocities, StereoBlock& rmsVelocities,
+                             bool display = true) noexcept;
+
+    /** Restarts the meters that only the editor reads (levels, correlation, mid/side, peak velocity, drive
+        current, distortion), for when they run again after a pause. The breaker's state stays. */
+    void resetDisplayMeters() noexcept;
 
     /** Head temperature and breaker from the outputs of measureCutterDrive. */
     void updateThermalAndBreaker (const StereoBlock& rmsVelocities, const StereoBlock& velocities) noexcept;

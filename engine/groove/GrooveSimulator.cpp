@@ -688,7 +688,8 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
         if (! isPlaying)
         {
             block.clear();
-            measurements.updateLevelMeters (block);
+            if (metersActive)
+                measurements.updateLevelMeters (block);
             wasPlaying = false;
             return;
         }
@@ -723,7 +724,8 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
     StereoBlock excursion;
     excursion.copyFrom (block);
     inputHighPass.processStereoBlock (excursion);
-    measurements.updateLevelMeters (excursion);
+    if (metersActive)
+        measurements.updateLevelMeters (excursion);
     excursionShaper.processStereoBlock (excursion);
     excursion.multiply (excursionScale);
 
@@ -756,7 +758,7 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
     // 7. cutter drive and the thermal model
     StereoBlock velocities, rmsVelocities;
     velocities.count = rmsVelocities.count = frames;
-    measurements.measureCutterDrive (excursion, velocities, rmsVelocities);
+    measurements.measureCutterDrive (excursion, velocities, rmsVelocities, metersActive);
 
     if (acting)
     {
@@ -810,7 +812,8 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
     halfWidthDelay.process (negHalfWidth, negHalfWidth, frames);
 
     // 11. distortion of the cut against the tracked groove
-    measurements.measureDistortion (excursion, wallA, wallB, negHalfWidth);
+    if (metersActive)
+        measurements.measureDistortion (excursion, wallA, wallB, negHalfWidth);
 
     // 12. groove history
     {
@@ -1100,6 +1103,15 @@ void GrooveSimulator::setGrooveBufferEnabled (bool shouldRecord)
 
     if (! shouldRecord)
         grooveBuffer.setRecording (false);
+}
+
+void GrooveSimulator::setMetersActive (bool active) noexcept
+{
+    if (active && ! metersActive)
+        measurements.resetDisplayMeters();
+
+    metersActive = active;
+    pickupModel.setDistortionMeterActive (active);
 }
 
 //==============================================================================

@@ -129,6 +129,12 @@ public:
     /** Unlatches the circuit breaker (between blocks). */
     void resetBreaker() noexcept { measurements.resetBreaker(); }
 
+    /** Whether the meters that feed no audio run (level meters, correlation, mid/side, peak velocity,
+        drive current, the distortion estimates; on by default). Switched on again they restart as after a
+        reset; the thermal model and the breaker always run. Between blocks. */
+    void setMetersActive (bool active) noexcept;
+    bool areMetersActive() const noexcept { return metersActive; }
+
     //==============================================================================
     // Readings: plain values, a reader may see values from two different blocks.
     double getPreviewFill() const noexcept;
@@ -269,6 +275,7 @@ private:
     double meterGain = 1.0;
     double excursionScale = 1.1140846016432676e-5;
     std::atomic<bool> grooveBufferEnabled { false }; // switched on the message thread, read by process
+    bool metersActive = true;
     std::int32_t settleSamples = 0, pushSkipExtra = 0;
 
     CutterFeedbackModel cutterFeedback;

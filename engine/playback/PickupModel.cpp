@@ -173,6 +173,14 @@ void PickupModel::resetDistortionMeter() noexcept
     meterResetPending = true;
 }
 
+void PickupModel::setDistortionMeterActive (bool active) noexcept
+{
+    if (active && ! distortionMeterActive)
+        resetDistortionMeter();
+
+    distortionMeterActive = active;
+}
+
 void PickupModel::reset() noexcept
 {
     for (auto& arm : tonearms)
@@ -641,7 +649,8 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
     StereoFrame out { (q.left + q.right) * 0.5, (q.left - q.right) * 0.5 };
 
     // 11. Distortion meter.
-    updateDistortionMeter (reference, out, wearPair);
+    if (distortionMeterActive)
+        updateDistortionMeter (reference, out, wearPair);
 
     // 12. Surface noise.
     if (isPlaying && ! deltaMode && noiseActive)

@@ -95,6 +95,10 @@ public:
     /** 0.5 x the square root of the smoothed weighted distortion power ratio. */
     double getDistortion() const noexcept;
 
+    /** The distortion meter feeds no audio: while nobody reads it, it can be switched off (on by
+        default); switched on again, it restarts as after a reset. */
+    void setDistortionMeterActive (bool active) noexcept;
+
     int32_t getCurrentType() const noexcept { return currentType; }
     const TonearmModel& getTonearm (int wall) const noexcept { return tonearms[wall == 0 ? 0 : 1]; }
     const CartridgeResponse& getCartridgeResponse() const noexcept { return cartridgeResponse; }
@@ -166,6 +170,7 @@ private:
     SwitchRamp typeFade;
     bool typeChangePending = false;
     int32_t requestedType = 1;
+    bool distortionMeterActive = true;
     bool processedSinceReset = false;
     bool prepared = false;
 

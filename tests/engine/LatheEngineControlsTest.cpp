@@ -435,3 +435,57 @@ TEST (LatheEngineControlsTest, SwitchingTheLatheOnAgainPlaysNothingCutBeforeItWa
     // The replayed tone would come back near 0.5; what remains is the decay of the playback filters.
     EXPECT_LT (after, 0.02);
 }
+
+TEST (LatheEngineControlsTest, GatedDisplayMetersRunOnlyWhileReadAndRestartWhenReadAgain)
+{
+    const double rate = 44100.0;
+    LatheEngine engine;
+    start (engine, 0, rate, Switches::allOn());
+    engine.setMeterGating (true, 0.05);
+    const auto in = sine (1000.0, rate, (size_t) (0.6 * rate), 0.5);
+    size_t pos = 0;
+    std::int64_t position = 0;
+    Signal out { std::vector<double> (in.size()), std::vector<double> (in.size()) };
+
+    const auto play = [&] (double seconds, bool reading)
+    {
+        for (const auto end = pos + (size_t) (seconds * rate); pos < end; pos += 32, position += 32)
+        {
+            if (reading)
+                engine.markMetersRead();
+            runBlock (engine, in, out, pos, 32, position);
+        }
+    };
+
+    // Nobody reads: the meters stay where a reset left them while the audio plays.
+    const auto restLevel = engine.getGrooveSimulator().getPeakLevel();
+    play (0.1, false);
+    EXPECT_FALSE (engine.areMetersRunning());
+    EXPECT_EQ (engine.getOutputPeak().first, 0.0);
+    EXPECT_EQ (engine.getGrooveSimulator().getPeakLevel().left, restLevel.left);
+
+    play (0.1, true);
+    EXPECT_TRUE (engine.areMetersRunning());
+    EXPECT_GT (engine.getOutputPeak().first, 0.01);
+    EXPECT_GT (engine.getGrooveSimulator().getPeakLevel().left, restLevel.left);
+
+    // Reads stop: the meters run out their hold time, then freeze.
+    play (0.06, false);
+    EXPECT_FALSE (engine.areMetersRunning());
+    const auto frozenPeak = engine.getOutputPeak();
+    const auto frozenLevel = engine.getGrooveSimulator().getPeakLevel();
+    play (0.1, false);
+    EXPECT_EQ (engine.getOutputPeak(), frozenPeak);
+    EXPECT_EQ (engine.getGrooveSimulator().getPeakLevel().left, frozenLevel.left);
+
+    // Read again, they restart from rest rather than from the frozen values.
+    engine.markMetersRead();
+    runBlock (engine, in, out, pos, 1, position);
+    EXPECT_TRUE (engine.areMetersRunning());
+    EXPECT_LT (engine.getOutputPeak().first, frozenPeak.first);
+
+    // Gating off: they always run.
+    engine.setMeterGating (false);
+    play (0.1, false);
+    EXPECT_TRUE (engine.areMetersRunning());
+}

@@ -8,7 +8,8 @@
 // the output's bit patterns, the hashes of its four quarters (so a failure tells whether only the start
 // differs) and its RMS. Noise generators take their seeds from a process-wide counter, so every case
 // renders in a fresh process: the test runs its own executable, which renders the case it is asked for at
-// start-up and exits.
+// start-up and exits. A few cases run again with the display meters gated (stopped and started while the
+// audio plays) and must reproduce the stored render of the same case: the meters feed no audio.
 //
 // Regenerating (after a change that is meant to alter the sound), from the build tree:
 //     SULCATO_ENGINE_REFERENCE_OUT=/tmp/reference.txt tests/engine/engine_tests --gtest_filter='Cases/LatheEngineReference*'
@@ -50,8 +51,10 @@ namespace
         double rate;
         int pickup;
         Timeline timeline;
+        bool gatedMeters = false; ///< display meters gated, read now and then: the audio must not change
 
-        std::string name() const
+        /** The name of the stored render (a gated case must reproduce its ungated one). */
+        std::string storedName() const
         {
             static const char* qualities[] { "eco", "precise", "insane" };
             static const char* pickups[] { "input", "feedback", "hifi", "club", "midfi" };
@@ -59,6 +62,8 @@ namespace
             return std::string (timelines[(int) timeline]) + "_" + pickups[pickup] + "_" + qualities[quality] + "_"
                  + std::to_string ((int) rate);
         }
+
+        std::string name() const { return storedName() + (gatedMeters ? "_gated_meters" : ""); }
     };
 
     void PrintTo (const ReferenceCase& c, std::ostream* os) { *os << c.name(); }
@@ -77,6 +82,10 @@ namespace
 
         cases.push_back ({ 1, 96000.0, 2, Timeline::freeFixed });
         cases.push_back ({ 2, 44100.0, 4, Timeline::freeFixed });
+
+        cases.push_back ({ 0, 44100.0, 3, Timeline::host, true });
+        cases.push_back ({ 1, 96000.0, 4, Timeline::host, true });
+        cases.push_back ({ 1, 44100.0, 3, Timeline::freeVariable, true });
         return cases;
     }
 
@@ -200,6 +209,8 @@ namespace
         engine.setNoiseSettings (true, 1.0);
         engine.setCircuitBreaker (1);
         engine.setFreeRunningRadius (0.09);
+        if (c.gatedMeters)
+            engine.setMeterGating (true, 0.03);
         engine.reset();
 
         const auto frames = (size_t) (renderSeconds * c.rate);
@@ -260,6 +271,14 @@ namespace
                 changedPickup = true;
                 if (c.pickup >= 2)
                     engine.setPickupType (c.pickup == 4 ? 2 : c.pickup + 1, 11, c.rate);
+            }
+
+            // Gated meters are read in two spells, so they stop and start again twice.
+            if (c.gatedMeters && ((t >= 0.1 && t < 0.2) || (t >= 0.6 && t < 0.65)))
+            {
+                engine.markMetersRead();
+                (void) engine.getDistortion();
+                (void) engine.getGrooveSimulator().takePeakVelocity();
             }
 
             const bool playing = stoppedBlocks == 0;
@@ -389,11 +408,13 @@ TEST_P (LatheEngineReference, RendersBitForBitAsStored)
 
     if (const char* out = std::getenv ("SULCATO_ENGINE_REFERENCE_OUT"))
     {
+        if (GetParam().gatedMeters)
+            return;
         std::ofstream (out, std::ios::app) << rendered << "\n";
         return;
     }
 
-    const auto stored = storedLine (name);
+    const auto stored = storedLine (GetParam().storedName());
     ASSERT_FALSE (stored.empty()) << "no stored reference for " << name << "; rendered: " << rendered;
 
     const auto got = fields (rendered), want = fields (stored);
