@@ -124,6 +124,9 @@ void SharePresetOverlay::resized()
     codeField.setBounds (scaled (12), scaled (104), getWidth() - scaled (24), scaled (215));
 
     nameField.setBounds (scaled (15), scaled (75), getWidth() - scaled (30), scaled (20));
+    // Set in the same face and size as the other overlays' name fields, so it grows with the scale.
+    nameField.setFont (EmbeddedFonts::getRegularFont (14.0f * scale));
+    nameField.applyFontToAllText (nameField.getFont());
 
     const int buttonWidth = (getWidth() - scaled (45)) / 2;
     const int buttonY = getHeight() - scaled (41);

@@ -4,6 +4,7 @@
 #include "tools/gallery/Gallery.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -80,6 +81,12 @@ int main (int argc, char** argv)
         }
     }
 
+    // Pages that build state managers or processors read and write the maker's settings folder under $HOME:
+    // give them a fresh, empty one, so a picture never depends on (or changes) the user's own settings.
+    const auto home = juce::File::createTempFile ("sulcato-gallery-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
     // Without an application object JUCE sets up X only when createInstance is set.
     juce::JUCEApplicationBase::createInstance = &noApplication;
     int result = 0;
@@ -91,5 +98,6 @@ int main (int argc, char** argv)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
         EmbeddedFonts::deleteInstance();
     }
+    home.deleteRecursively();
     return result;
 }
