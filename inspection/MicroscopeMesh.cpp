@@ -148,9 +148,9 @@ void MicroscopeMesh::uploadGeometry (const void* vertices, size_t vertexBytes, c
     pointersSerial = 0;
 }
 
-void MicroscopeMesh::draw (const Attributes& attributes)
+void MicroscopeMesh::draw (const Attributes& attributes, bool takeOverPending)
 {
-    if (! staticMesh)
+    if (! staticMesh && takeOverPending)
         uploadPending();
 
     if (indexCount <= 0 || ! ownsNamesInCurrentContext())

@@ -55,8 +55,9 @@ public:
     void uploadPending();
 
     /** Draws the uploaded triangles with the program in use, whose attribute set is given. Takes over
-        pending geometry first unless the mesh is static. Leaves the vertex array bound on entry bound. */
-    void draw (const Attributes& attributes);
+        pending geometry first unless the mesh is static or takeOverPending is false (the view's builder is
+        busy: what was uploaded before is drawn). Leaves the vertex array bound on entry bound. */
+    void draw (const Attributes& attributes, bool takeOverPending = true);
 
     /** Gives up the GL names: deleted when their context is current, forgotten otherwise. The CPU side and
         anything published but not yet taken over stay. */

@@ -112,13 +112,7 @@ bool GlTestWindow::runInFrame (std::function<void()> job, int timeoutMs)
 
 void GlTestWindow::newOpenGLContextCreated()
 {
-    if (glDebugMessageCallback != nullptr)
-    {
-        // No debug context is needed: Mesa reports API errors through the callback once output is on.
-        glEnable (GL_DEBUG_OUTPUT);
-        glEnable (GL_DEBUG_OUTPUT_SYNCHRONOUS);
-        glDebugMessageCallback (&GlTestWindow::debugCallback, this);
-    }
+    errors.attach();
     if (onContextCreated)
         onContextCreated();
     created = true;
@@ -143,8 +137,7 @@ void GlTestWindow::openGLContextClosing()
 {
     if (onContextClosing)
         onContextClosing();
-    if (glDebugMessageCallback != nullptr)
-        glDebugMessageCallback (nullptr, nullptr);
+    errors.detach();
 }
 
 void GlTestWindow::paint (juce::Graphics& g)
@@ -153,31 +146,63 @@ void GlTestWindow::paint (juce::Graphics& g)
         onPaint (g);
 }
 
-void GlTestWindow::debugCallback (GLenum source, GLenum type, GLuint, GLenum, GLsizei length, const GLchar* message, const void* user)
-{
-    // What glGetError would report; a shader that does not compile is the compiler's news, not an error.
-    if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR)
-        return;
-    auto* self = static_cast<GlTestWindow*> (const_cast<void*> (user));
-    const std::lock_guard<std::mutex> lock (self->errorLock);
-    self->errors.add (length >= 0 ? juce::String::fromUTF8 (message, (int) length) : juce::String::fromUTF8 (message));
-}
-
 int GlTestWindow::getGlErrorCount() const
 {
-    const std::lock_guard<std::mutex> lock (errorLock);
-    return errors.size();
+    return errors.count();
 }
 
 juce::StringArray GlTestWindow::getGlErrorMessages() const
 {
-    const std::lock_guard<std::mutex> lock (errorLock);
-    return errors;
+    return errors.messages();
 }
 
 void GlTestWindow::resetGlErrors()
 {
-    const std::lock_guard<std::mutex> lock (errorLock);
+    errors.reset();
+}
+
+//==============================================================================
+void GlErrorLog::attach()
+{
+    if (glDebugMessageCallback != nullptr)
+    {
+        glEnable (GL_DEBUG_OUTPUT);
+        glEnable (GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageCallback (&GlErrorLog::callback, this);
+    }
+}
+
+void GlErrorLog::detach()
+{
+    if (glDebugMessageCallback != nullptr)
+        glDebugMessageCallback (nullptr, nullptr);
+}
+
+void GlErrorLog::callback (GLenum source, GLenum type, GLuint, GLenum, GLsizei length, const GLchar* message, const void* user)
+{
+    // What glGetError would report; a shader that does not compile is the compiler's news, not an error.
+    if (source != GL_DEBUG_SOURCE_API || type != GL_DEBUG_TYPE_ERROR)
+        return;
+    auto* self = static_cast<GlErrorLog*> (const_cast<void*> (user));
+    const std::lock_guard<std::mutex> guard (self->lock);
+    self->errors.add (length >= 0 ? juce::String::fromUTF8 (message, (int) length) : juce::String::fromUTF8 (message));
+}
+
+int GlErrorLog::count() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return errors.size();
+}
+
+juce::StringArray GlErrorLog::messages() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return errors;
+}
+
+void GlErrorLog::reset()
+{
+    const std::lock_guard<std::mutex> guard (lock);
     errors.clear();
 }
 
@@ -207,17 +232,21 @@ juce::Image GlTestWindow::readViewport()
 
 juce::Image GlTestWindow::captureWindow()
 {
-    auto* peer = getPeer();
-    if (peer == nullptr)
+    if (getPeer() == nullptr)
         return {};
 
     // The frame is on screen once a later frame has started: run two.
     if (! runInFrame ([] {}) || ! runInFrame ([] {}))
         return {};
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return captureWindowOf (*this);
+}
 
+juce::Image captureWindowOf (juce::Component& component)
+{
+    auto* peer = component.getPeer();
     Display* display = heldDisplay();
-    if (display == nullptr)
+    if (peer == nullptr || display == nullptr)
         return {};
 
     const auto window = (::Window) peer->getNativeHandle();

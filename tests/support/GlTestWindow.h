@@ -27,6 +27,32 @@ namespace testsupport
         still holds at exit keep their module (else LeakSanitizer reports them). Idempotent. */
     void pinMesaDrivers();
 
+    /** Counts the GL errors of one context through a synchronous KHR_debug callback (no debug context is
+        needed: Mesa reports API errors once debug output is on; JUCE itself clears glGetError after every
+        frame). attach and detach run on the render thread with the context current. */
+    class GlErrorLog
+    {
+    public:
+        void attach();
+        void detach();
+
+        int count() const;
+        juce::StringArray messages() const;
+        void reset();
+
+    private:
+        static void callback (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* message,
+                              const void* user);
+
+        mutable std::mutex lock;
+        juce::StringArray errors;
+    };
+
+    /** The top-level window of component as X shows it (the GL frame with the painted overlay), taken over a
+        connection of its own (JUCE's is busy on the message thread). The caller makes sure the frame it wants
+        is on screen. Empty when the capture fails. */
+    juce::Image captureWindowOf (juce::Component& component);
+
     /** A window holding an attached OpenGL context. Message thread only, with the GUI running (GlTest). */
     class GlTestWindow : public juce::Component, private juce::OpenGLRenderer
     {
@@ -74,9 +100,6 @@ namespace testsupport
 
         bool waitFor (const std::atomic<bool>& flag, int timeoutMs);
 
-        static void debugCallback (GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
-                                   const GLchar* message, const void* user);
-
         juce::OpenGLContext context;
         std::atomic<bool> created { false };
 
@@ -84,8 +107,7 @@ namespace testsupport
         std::function<void()> pendingJob;
         std::atomic<bool> jobDone { false };
 
-        mutable std::mutex errorLock;
-        juce::StringArray errors;
+        GlErrorLog errors;
     };
 
     /** A test that needs the harness: skips without an X display (fails when the CI variable is set), starts

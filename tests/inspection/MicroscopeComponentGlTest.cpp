@@ -1,0 +1,338 @@
+#include "inspection/MicroscopeComponent.h"
+#include "tests/support/GlTestWindow.h"
+#include "tests/support/GuiTestSupport.h"
+
+#include <cmath>
+#include <mutex>
+#include <unistd.h>
+
+using namespace juce::gl;
+
+// The microscope on the desktop with its own context (llvmpipe under Xvfb): frames of every mode, the
+// matrices against what GL draws, the overlay over a wireframe frame, and a context that goes and comes back.
+namespace
+{
+/** The view with a probe: jobs run on the render thread right after a frame, before the swap. */
+struct ProbedMicroscope : MicroscopeComponent
+{
+    void initialise() override
+    {
+        errors.attach();
+        MicroscopeComponent::initialise();
+        ++initialisations;
+    }
+
+    void shutdown() override
+    {
+        MicroscopeComponent::shutdown();
+        errors.detach();
+        ++shutdowns;
+    }
+
+    void render() override
+    {
+        MicroscopeComponent::render();
+        std::function<void (ProbedMicroscope&)> job;
+        {
+            const std::lock_guard<std::mutex> lock (jobLock);
+            job = std::move (pendingJob);
+            pendingJob = nullptr;
+        }
+        if (job)
+        {
+            job (*this);
+            jobDone = true;
+        }
+    }
+
+    /** Runs job after the next frame and waits for it (message thread). */
+    bool afterFrame (std::function<void (ProbedMicroscope&)> job)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (jobLock);
+            pendingJob = std::move (job);
+            jobDone = false;
+        }
+        openGLContext.triggerRepaint();
+        const bool done = waitUntil ([this] { return jobDone.load(); });
+        const std::lock_guard<std::mutex> lock (jobLock);
+        pendingJob = nullptr;
+        return done;
+    }
+
+    /** Lets the frames run until nothing moves any more. */
+    bool settle()
+    {
+        return waitUntil ([this]
+        {
+            const int frames = getFramesDrawn();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+            return ! isAnimating() && getFramesDrawn() == frames;
+        });
+    }
+
+    static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+        return true;
+    }
+
+    using MicroscopeComponent::getLastFrame;
+    using MicroscopeComponent::wasLastFrameSkipped;
+
+    testsupport::GlErrorLog errors;
+    std::atomic<int> initialisations { 0 }, shutdowns { 0 };
+
+private:
+    std::mutex jobLock;
+    std::function<void (ProbedMicroscope&)> pendingJob;
+    std::atomic<bool> jobDone { false };
+};
+
+constexpr juce::uint32 clearColour = 0xff232323;
+
+int pixelsUnlike (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            count += bitmap.getPixelColour (x, y) != colour ? 1 : 0;
+    return count;
+}
+
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * a.getWidth() * a.getHeight());
+}
+
+/** A sine groove 60 um wide swinging 20 um at 400 Hz, drifting inwards by 0.1 mm per revolution. */
+GrooveBuffer::Buffer::Ptr sineGroove (double rate, double seconds, double rpm)
+{
+    GrooveBuffer::Buffer::Ptr buffer (new GrooveBuffer::Buffer());
+    const auto n = (size_t) (rate * seconds);
+    buffer->records.resize (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) i / rate, revolutions = t * rpm / 60.0;
+        const double centre = 0.1 - 1e-4 * revolutions;
+        const double swing = 2e-5 * std::sin (2.0 * juce::MathConstants<double>::pi * 400.0 * t);
+        buffer->records[i] = { centre - 3e-5 + swing, centre + 3e-5 + swing, std::fmod (revolutions, 1.0), centre };
+    }
+    buffer->fill = n;
+    buffer->rate = rate;
+    return buffer;
+}
+
+struct MicroscopeComponentGl : testsupport::GuiTest
+{
+    void SetUp() override
+    {
+        if (! testsupport::hasX11Display())
+        {
+            if (std::getenv ("CI") != nullptr)
+                FAIL() << "no X display: OpenGL tests need one (run under xvfb-run)";
+            GTEST_SKIP() << "no X display";
+        }
+        testsupport::pinMesaDrivers();
+
+        view = std::make_unique<ProbedMicroscope>();
+        // Away from the corner where other test processes' windows appear: a window capture shows what lies
+        // over the window too.
+        const int slot = (int) (::getpid() % 12);
+        view->setBounds (400 + (slot % 4) * 360, 300 + (slot / 4) * 240, 320, 200);
+        view->setDiscFormat (2);
+        view->setDiscDiameter (300.0f);
+        view->setLightColours (juce::Colour (0xffeae0d8), juce::Colour (0xffd8e0ea));
+        view->addToDesktop (0);
+        view->setVisible (true);
+        ASSERT_TRUE (ProbedMicroscope::waitUntil ([this] { return view->initialisations.load() == 1; })) << "no context";
+        ASSERT_TRUE (view->hasUsableOpenGL());
+    }
+
+    void TearDown() override
+    {
+        if (view != nullptr)
+        {
+            EXPECT_EQ (view->errors.count(), 0) << view->errors.messages().joinIntoString ("\n");
+            view.reset();
+        }
+    }
+
+    /** The groove's middle at zoom 1000 (the view 4 mm wide). */
+    void showGroove()
+    {
+        view->setMicroscopeMode (true);
+        view->setRpm (100.0 / 3.0);
+        view->setSampleRate (8000.0);
+        view->setGrooveData (sineGroove (8000.0, 1.0, 100.0 / 3.0), 0.0);
+        view->resetCamera();
+        view->setZoom (1000.0f);
+        view->setPosition (0.5, 1.0);
+        view->updateViewGeometry (false, true);
+        // Jump rather than glide: the glide is tested without a context, and llvmpipe frames are slow.
+        view->snapAnimatedValues();
+        ASSERT_TRUE (view->settle());
+    }
+
+    juce::Image frameImage (bool* skipped = nullptr)
+    {
+        juce::Image image;
+        EXPECT_TRUE (view->afterFrame ([&] (ProbedMicroscope& v)
+        {
+            image = testsupport::GlTestWindow::readViewport();
+            if (skipped != nullptr)
+                *skipped = v.wasLastFrameSkipped();
+        }));
+        return image;
+    }
+
+    std::unique_ptr<ProbedMicroscope> view;
+};
+
+TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAfterAReset)
+{
+    showGroove();
+    const auto groove = frameImage();
+    EXPECT_GT (pixelsUnlike (groove, juce::Colour (clearColour)), 320 * 200 / 2);
+
+    // The frame after a reset only clears, opaque; the one after draws again.
+    view->resetCamera();
+    bool skipped = false;
+    juce::Image cleared;
+    for (int attempt = 0; attempt < 5 && ! skipped; ++attempt)
+        cleared = frameImage (&skipped);
+    ASSERT_TRUE (skipped);
+    EXPECT_EQ (pixelsUnlike (cleared, juce::Colour (clearColour)), 0);
+    bool skippedAgain = true;
+    EXPECT_GT (pixelsUnlike (frameImage (&skippedAgain), juce::Colour (clearColour)), 0);
+    EXPECT_FALSE (skippedAgain);
+
+    // A point projected with the frame's matrices lands where GL draws it.
+    view->updateViewGeometry (false, false);
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+    juce::Point<int> drawn (-1, -1);
+    juce::Point<float> expected;
+    ASSERT_TRUE (view->afterFrame ([&] (ProbedMicroscope& v)
+    {
+        const auto& f = v.getLastFrame();
+        const auto radius = v.getViewRadius();
+        const juce::Vector3D<float> point (radius + 0.0004f, 0.00025f, -2e-5f);
+        const auto matrix = f.discProjection * f.view;
+        const auto ndc = MicroscopeCamera::project (matrix, point);
+        GLint viewport[4] = {};
+        glGetIntegerv (GL_VIEWPORT, viewport);
+        expected = { (ndc.x * 0.5f + 0.5f) * (float) viewport[2], (0.5f - ndc.y * 0.5f) * (float) viewport[3] };
+
+        juce::OpenGLShaderProgram marker (v.openGLContext);
+        ASSERT_TRUE (marker.addVertexShader ("#version 330 core\nin vec3 p;\nuniform mat4 m;\nvoid main() { gl_Position = m * vec4 (p, 1.0); }\n")
+                     && marker.addFragmentShader ("#version 330 core\nout vec4 c;\nvoid main() { c = vec4 (1.0, 0.0, 0.0, 1.0); }\n")
+                     && marker.link());
+        marker.use();
+        juce::OpenGLShaderProgram::Uniform (marker, "m").setMatrix4 (matrix.mat, 1, GL_FALSE);
+        GLuint array = 0, buffer = 0;
+        glGenVertexArrays (1, &array);
+        glBindVertexArray (array);
+        glGenBuffers (1, &buffer);
+        glBindBuffer (GL_ARRAY_BUFFER, buffer);
+        glBufferData (GL_ARRAY_BUFFER, sizeof (float) * 3, &point.x, GL_STATIC_DRAW);
+        const auto location = (GLuint) glGetAttribLocation (marker.getProgramID(), "p");
+        glVertexAttribPointer (location, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray (location);
+        glDrawArrays (GL_POINTS, 0, 1);
+        glBindBuffer (GL_ARRAY_BUFFER, 0);
+        glBindVertexArray (0);
+        glDeleteBuffers (1, &buffer);
+        glDeleteVertexArrays (1, &array);
+        glUseProgram (0);
+
+        const auto image = testsupport::GlTestWindow::readViewport();
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y) == juce::Colours::red)
+                    drawn = { x, y };
+    }));
+    EXPECT_NEAR ((float) drawn.x + 0.5f, expected.x, 1.0f);
+    EXPECT_NEAR ((float) drawn.y + 0.5f, expected.y, 1.0f);
+    EXPECT_GT (expected.x, 170.0f); // off the middle: 0.4 mm right of it, the view 4 mm wide
+    EXPECT_LT (expected.y, 100.0f);
+
+    // Wireframe: the groove as lines; the overlay's boxes over it are still filled.
+    view->setWireframe (true);
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+    const auto wireframe = frameImage();
+    EXPECT_GT (meanDifference (wireframe, groove), 0.5);
+    // The window shows the frame once X has the swapped buffer: wait until a corner away from the overlay
+    // matches it (a busy machine can take a while).
+    juce::Image captured;
+    ASSERT_TRUE (ProbedMicroscope::waitUntil ([&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        captured = testsupport::captureWindowOf (*view);
+        return captured.isValid() && captured.getPixelAt (300, 190) == wireframe.getPixelAt (300, 190)
+            && captured.getPixelAt (10, 190) == wireframe.getPixelAt (10, 190);
+    }, 5000));
+    for (auto p : { juce::Point<int> (22, 17), juce::Point<int> (68, 32), juce::Point<int> (45, 33) })
+    {
+        // 0x70000000 over the GL image leaves about 56 % of it.
+        const auto under = wireframe.getPixelAt (p.x, p.y), over = captured.getPixelAt (p.x, p.y);
+        EXPECT_NEAR (over.getRed(), under.getRed() * 0.56, 3.0) << p.toString();
+        EXPECT_NEAR (over.getGreen(), under.getGreen() * 0.56, 3.0) << p.toString();
+    }
+    testsupport::writePng (captured, "microscope-wireframe.png");
+    view->setWireframe (false);
+
+    // Statistics mode: the whole disc as a heat map.
+    std::vector<DiscStatsRecord> slots (195 * 120);
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = { 0.146 - (double) i * 3e-6, 1e-5, -2e-5, 6e-5 + 3e-5 * std::sin ((double) i * 0.01), 0.2, 2e-5 };
+    view->setMicroscopeMode (false);
+    view->setSampleRate (195.0);
+    view->setDiscStatistics (std::make_shared<const std::vector<DiscStatsRecord>> (slots));
+    view->setHeatMapChannel (1);
+    view->resetCamera();
+    view->setZoom (view->zoomToShowWholeDisc());
+    view->updateViewGeometry (false, true);
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+    const auto statistics = frameImage();
+    EXPECT_GT (meanDifference (statistics, groove), 5.0);
+    testsupport::writePng (statistics, "microscope-statistics.png");
+}
+
+TEST_F (MicroscopeComponentGl, HidingAndShowingMakesTheContextAgainAndDrawsTheSame)
+{
+    view->setZoom (view->zoomToShowWholeDisc());
+    view->updateViewGeometry (false, true);
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+    const auto before = frameImage();
+    EXPECT_GT (pixelsUnlike (before, juce::Colour (clearColour)), 320 * 200 / 2);
+
+    view->setVisible (false);
+    ASSERT_TRUE (ProbedMicroscope::waitUntil ([this] { return view->shutdowns.load() == 1; }));
+    view->setVisible (true);
+    ASSERT_TRUE (ProbedMicroscope::waitUntil ([this] { return view->initialisations.load() == 2; }));
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+
+    // The disc, the label and the environment are back (textures and meshes made in the new context).
+    const auto after = frameImage();
+    EXPECT_LT (meanDifference (before, after), 0.5);
+}
+}
