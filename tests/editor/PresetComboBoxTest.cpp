@@ -101,14 +101,16 @@ TEST_F (PresetComboBoxTest, RightClickOpensTheMenuOnlyWhenEnabledAndADismissReac
     host.setVisible (true);
     testsupport::SyntheticMouse mouse;
 
+    // The menu opens synchronously inside mouseDown; it is dismissed before any message runs, since another
+    // process taking the X focus would make JUCE close it on its own.
     host.box.setEnabled (false);
     host.box.mouseDown (mouse.event (host.box, { 5, 5 }, juce::ModifierKeys::rightButtonModifier));
-    editortest::pump (30);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "a disabled box opened its menu";
+    editortest::pump (30);
+    EXPECT_TRUE (host.results.empty());
 
     host.box.setEnabled (true);
     host.box.mouseDown (mouse.event (host.box, { 5, 5 }, juce::ModifierKeys::rightButtonModifier));
-    editortest::pump (30);
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     editortest::pump (30);
     EXPECT_EQ (host.results, std::vector<int> { 0 });
@@ -117,7 +119,6 @@ TEST_F (PresetComboBoxTest, RightClickOpensTheMenuOnlyWhenEnabledAndADismissReac
     auto box = std::make_unique<PresetComboBox>();
     host.addChildComponent (*box);
     box->showStateMenu();
-    editortest::pump (30);
     box.reset();
     juce::PopupMenu::dismissAllActiveMenus();
     editortest::pump (30);
