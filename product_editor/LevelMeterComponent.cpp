@@ -73,13 +73,6 @@ int LevelMeterComponent::getColumnWidth (int column) const noexcept
     return scaledPx ((float) (outer == outerUsesFirstWidth ? firstWidth : secondWidth), scale);
 }
 
-float LevelMeterComponent::limitedForDrawing (float value) const noexcept
-{
-    if (std::isnan (value))
-        return rangeLower - rangeSpan;
-    return juce::jlimit (rangeLower - rangeSpan, rangeUpper + rangeSpan, value);
-}
-
 float LevelMeterComponent::barTop (float value) const noexcept
 {
     const float bottom = (float) getHeight() - insetBottom;

@@ -62,8 +62,6 @@ private:
     float barTop (float value) const noexcept;
     /** The 2 s line at a value cut to the content area; empty below or far above the range. */
     juce::Rectangle<float> lineAt (float x, float width, float value) const noexcept;
-    /** A value safe for pixel arithmetic: not-a-number lies below the range, the rest within a span of it. */
-    float limitedForDrawing (float value) const noexcept;
 
     int firstWidth = 4, secondWidth = 12;
     bool outerUsesFirstWidth = false;

@@ -98,6 +98,13 @@ float MeterBase::valueToY (float value) const noexcept
     return insetTop + (rangeUpper - value) * getPixelsPerDb();
 }
 
+float MeterBase::limitedForDrawing (float value) const noexcept
+{
+    if (std::isnan (value))
+        return rangeLower - rangeSpan;
+    return juce::jlimit (rangeLower - rangeSpan, rangeUpper + rangeSpan, value);
+}
+
 void MeterBase::resized()
 {
     ScalableView::resized();

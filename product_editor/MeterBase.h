@@ -41,6 +41,9 @@ public:
 
 protected:
     void growTo (int numChannels);
+    /** A value safe for pixel arithmetic: not-a-number lies below the range, the rest within one span of it
+        (far enough that what is drawn at a limited value looks as it would at the value). */
+    float limitedForDrawing (float value) const noexcept;
 
     juce::Array<float> values, heldValues;
     juce::Array<int> holdCounters;
