@@ -14,7 +14,8 @@
 
 namespace benchsupport
 {
-    /** Seconds per iteration by benchmark name ("Subject/implementation/size"). */
+    /** Seconds per iteration (wall time) by benchmark name ("Subject/implementation/size"), and each user
+        counter's value as "name#counter". */
     using Timings = std::map<std::string, double>;
 
     class CollectingReporter : public benchmark::ConsoleReporter
@@ -26,7 +27,13 @@ namespace benchsupport
 
             for (const auto& run : runs)
                 if (! run.error_occurred && run.run_type == Run::RT_Iteration && run.iterations > 0)
+                {
                     timings[run.benchmark_name()] = run.real_accumulated_time / (double) run.iterations;
+
+                    // User counters, finished (rates per CPU second), as "name#counter".
+                    for (const auto& [counter, value] : run.counters)
+                        timings[run.benchmark_name() + "#" + counter] = value.value;
+                }
         }
 
         Timings timings;

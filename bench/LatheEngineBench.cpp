@@ -1,8 +1,9 @@
 // The whole lathe engine at the product's 32-frame blocks: real-time factor (seconds of audio per second of
 // CPU on one core) for each Quality at 44.1, 48, 96 and 192 kHz in three scenarios; the worst single block
-// around a seek, a filter-kernel rebuild and a side switch; and the heap each prepared instance holds.
-// The reference is the engine with every stage switched off (resamplers and dry paths only), the least
-// that any setting of the plug-in costs.
+// around a seek, a filter-kernel rebuild, a side switch and a pickup change; and the heap each prepared
+// instance holds. The reference is the engine with every stage switched off (resamplers and dry paths
+// only), the least that any setting of the plug-in costs. The input is generated before timing, and the
+// display meters are gated as in the product with its editor closed.
 //
 // Scenarios: 0 the product's defaults (preprocessors on with their stages off, "Lathe: Input", host
 // playing); 1 "Pickup: Club" with every defect on, variable pitch, host playing; 2 the worst case: 16 2/3
@@ -13,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -93,30 +96,38 @@ namespace
         if (worst)
             engine.setGrooveRecording (true);
 
+        engine.setMeterGating (true);
         engine.reset();
     }
 
-    /** A loud, busy programme: three tones and noise at about -6 dBFS peak. */
+    /** A loud, busy programme: three tones and noise at about -6 dBFS peak, two seconds generated up
+        front and played in a loop (a whole number of 60 Hz periods at every rate the bench uses). */
     struct Programme
     {
-        explicit Programme (double r) : rate (r) {}
-
-        void fill (StereoBlock& block)
+        explicit Programme (double rate)
         {
-            block.count = blockFrames;
-            for (int i = 0; i < blockFrames; ++i, ++n)
+            std::mt19937 random { 3 };
+            std::uniform_real_distribution<double> noise { -1.0, 1.0 };
+            frames.resize ((size_t) (2.0 * rate) / blockFrames * blockFrames);
+
+            for (size_t n = 0; n < frames.size(); ++n)
             {
                 const double t = (double) n / rate;
                 const double tones = 0.2 * std::sin (6.283185307179586 * 60.0 * t) + 0.1 * std::sin (6.283185307179586 * 1000.0 * t)
                                    + 0.05 * std::sin (6.283185307179586 * 7000.0 * t);
-                block.frames[i] = { tones + 0.1 * noise (random), 0.8 * tones + 0.1 * noise (random) };
+                frames[n] = { tones + 0.1 * noise (random), 0.8 * tones + 0.1 * noise (random) };
             }
         }
 
-        double rate;
-        std::int64_t n = 0;
-        std::mt19937 random { 3 };
-        std::uniform_real_distribution<double> noise { -1.0, 1.0 };
+        void fill (StereoBlock& block) noexcept
+        {
+            block.count = blockFrames;
+            std::copy_n (frames.data() + next, blockFrames, block.frames);
+            next = (next + blockFrames) % frames.size();
+        }
+
+        std::vector<StereoFrame> frames;
+        size_t next = 0;
     };
 
     void realTime (benchmark::State& state)
@@ -156,8 +167,9 @@ namespace
     }
 
     /** The slowest single block among blocks that each follow one of the spikes the audio thread can
-        meet: a host jump (seek), a filter change (phase kernels and sections designed again) and a
-        switch of the active side (seek on the other side). */
+        meet: a host jump (seek), a filter change (kernels designed again on the engine's own thread,
+        taken in between blocks), a switch of the active side (seek on the other side) and a pickup
+        change (the new pickup starts and fades in). */
     void worstBlock (benchmark::State& state)
     {
         const int quality = (int) state.range (0);
@@ -168,12 +180,13 @@ namespace
         Programme programme (rate);
         std::int64_t position = 0;
         double worst = 0.0, sum = 0.0;
-        double worstOf[3] { 0.0, 0.0, 0.0 };
+        double worstOf[4] { 0.0, 0.0, 0.0, 0.0 };
         std::int64_t blocks = 0;
+        int pickup = 3;
 
         for (auto _ : state)
         {
-            for (int event = 0; event < 3; ++event)
+            for (int event = 0; event < 4; ++event)
             {
                 const double begin = threadSeconds();
 
@@ -186,9 +199,14 @@ namespace
                     engine->setVelocityLowPass (true, (15000.0 + f) / rate, 3);
                     engine->setHighPass (true, (20.0 + f * 0.1) / rate, 2);
                 }
-                else
+                else if (event == 2)
                 {
                     engine->getGrooveSimulator().activeSide = 1 - engine->getGrooveSimulator().activeSide;
+                }
+                else
+                {
+                    pickup = pickup == 3 ? 2 : 3;
+                    engine->setPickupType (pickup, 1, rate);
                 }
 
                 StereoBlock block;
@@ -217,6 +235,7 @@ namespace
         state.counters["seekMs"] = worstOf[0] * 1e3;
         state.counters["kernelMs"] = worstOf[1] * 1e3;
         state.counters["sideMs"] = worstOf[2] * 1e3;
+        state.counters["pickupMs"] = worstOf[3] * 1e3;
         state.counters["meanSpikeBlockMs"] = blocks > 0 ? sum / (double) blocks * 1e3 : 0.0;
     }
 
@@ -255,7 +274,7 @@ namespace
                     benchmark::RegisterBenchmark ("LatheEngine/realTime", realTime)->Args ({ quality, rate, scenario });
 
         for (int quality : { 0, 1, 2 })
-            for (int rate : { 44100, 192000 })
+            for (int rate : { 44100, 48000, 192000 })
                 benchmark::RegisterBenchmark ("LatheEngine/worstBlock", worstBlock)->Args ({ quality, rate })->Iterations (20);
 
         for (int quality : { 0, 1, 2 })
@@ -278,12 +297,29 @@ namespace
                 {
                     const auto name = "LatheEngine/realTime/" + std::to_string (quality) + "/" + std::to_string (rate) + "/"
                                     + std::to_string (scenario);
-                    const double seconds = benchsupport::timingOf (timings, name);
-                    if (seconds > 0)
-                        std::printf (" %10.1f", 128.0 * blockFrames / rate / seconds);
+                    const double factor = benchsupport::timingOf (timings, name + "#realTimeFactor");
+                    if (factor > 0)
+                        std::printf (" %10.1f", factor);
                     else
                         std::printf (" %10s", "-");
                 }
+                std::printf ("\n");
+            }
+
+        std::printf ("\nWorst block (ms, CPU, worst case settings) after each event:\n");
+        std::printf ("%-8s %-7s %8s %8s %8s %8s %8s\n", "Quality", "rate", "seek", "side", "kernel", "pickup", "worst");
+
+        for (int quality : { 0, 1, 2 })
+            for (int rate : { 44100, 48000, 192000 })
+            {
+                const auto name = "LatheEngine/worstBlock/" + std::to_string (quality) + "/" + std::to_string (rate)
+                                + "/iterations:20";
+                if (benchsupport::timingOf (timings, name) < 0)
+                    continue;
+
+                std::printf ("%-8s %-7d", qualities[quality], rate);
+                for (const char* counter : { "seekMs", "sideMs", "kernelMs", "pickupMs", "worstBlockMs" })
+                    std::printf (" %8.3f", benchsupport::timingOf (timings, name + "#" + counter));
                 std::printf ("\n");
             }
     }
