@@ -11,7 +11,9 @@
     The engine uses it for the delays that follow the pickup type (the playback look-ahead of the bypass
     path and the gain-compensation values): a pickup change on the audio thread only moves a tap.
     Element is double or StereoFrame. prepare allocates (prepare time); everything else is allocation-free
-    and belongs to the owner's thread (the audio thread once processing runs).
+    and belongs to the owner's thread (the audio thread once processing runs). reset does not write the
+    ring (seconds of samples at the longest delays): taps older than what was written since read the
+    reset value.
 */
 template <typename Element>
 class FadingDelayLine
@@ -22,6 +24,8 @@ public:
     void prepare (std::uint32_t maxDelay, std::uint32_t crossfadeLength)
     {
         ring.assign ((std::size_t) maxDelay + 1, Element {});
+        resetValue = Element {};
+        written = 0;
         writePosition = 0;
         fadeLength = crossfadeLength;
         currentDelay = targetDelay = 0;
@@ -55,7 +59,8 @@ public:
     /** Every stored sample becomes value; a running crossfade ends at its target. */
     void reset (Element value = Element {}) noexcept
     {
-        std::fill (ring.begin(), ring.end(), value);
+        resetValue = value;
+        written = 0;
         writePosition = 0;
         currentDelay = targetDelay;
         fadePosition = 0;
@@ -75,15 +80,16 @@ public:
         for (int i = 0; i < count; ++i)
         {
             ring[writePosition] = in[i];
+            written = std::min (written + 1, size);
 
             if (currentDelay == targetDelay)
             {
-                out[i] = ring[tap (currentDelay, size)];
+                out[i] = at (currentDelay, size);
             }
             else
             {
                 const double g = (double) fadePosition / (double) fadeLength;
-                out[i] = ring[tap (targetDelay, size)] * g + ring[tap (currentDelay, size)] * (1.0 - g);
+                out[i] = at (targetDelay, size) * g + at (currentDelay, size) * (1.0 - g);
 
                 if (++fadePosition >= fadeLength)
                 {
@@ -103,12 +109,18 @@ public:
     bool isFading() const noexcept { return currentDelay != targetDelay; }
 
 private:
-    std::uint32_t tap (std::uint32_t delay, std::uint32_t size) const noexcept
+    /** The sample delay samples before the one just written (the reset value if none was written since). */
+    Element at (std::uint32_t delay, std::uint32_t size) const noexcept
     {
-        return writePosition >= delay ? writePosition - delay : writePosition + size - delay;
+        if (delay >= written)
+            return resetValue;
+
+        return ring[writePosition >= delay ? writePosition - delay : writePosition + size - delay];
     }
 
     std::vector<Element> ring;
+    Element resetValue {};
+    std::uint32_t written = 0; // samples written since the reset, at most the ring's size
     std::uint32_t writePosition = 0;
     std::uint32_t currentDelay = 0, targetDelay = 0;
     std::uint32_t fadeLength = 0, fadePosition = 0;
