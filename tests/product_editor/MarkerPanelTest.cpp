@@ -90,6 +90,11 @@ TEST_F (MarkerPanelTest, RowsShowNumberedTimesAndASpareRow)
     EXPECT_FALSE (field (2).isVisible()) << "the spare row shows no field";
     EXPECT_FALSE (row (2).getDeleteButton().isVisible());
     EXPECT_EQ (row (2).getY(), panel.getList().getHeight()) << "and lies below the list";
+
+    // Typing takes only digits, colons and dots, at most 11 of them.
+    field (0).setText ({});
+    field (0).insertTextAtCaret ("1a2:b3.4567890123");
+    EXPECT_EQ (field (0).getText(), "12:3.456789");
 }
 
 TEST_F (MarkerPanelTest, ReturnAndFocusLossCommitEscapeRestoresTypingAloneDoesNothing)
