@@ -32,6 +32,7 @@ TEST_F (MeterScaleTest, GRScaleLabelsAndMarksFollowTheRowHeight)
         float pxPerDb;
         std::vector<juce::String> labels;
         size_t subMarks; ///< over the rows drawn
+        float top = 0.0f; ///< the range's top; its bottom is 6 dB lower
     };
     const juce::Colour subMarkColour = juce::Colours::white.withAlpha ((juce::uint8) 0x7f);
     // Range -6..0 with insets of 10 above and below.
@@ -39,12 +40,13 @@ TEST_F (MeterScaleTest, GRScaleLabelsAndMarksFollowTheRowHeight)
         { 20.0f, { "0", "-3", "-6" }, 0 },
         { 30.0f, { "0", "-3", "-6" }, 2 * 7 },  // 7 rows of 2 sub-marks
         { 10.0f, { "0", "-6" }, 0 },            // closer than 14 px: every sixth row
+        { 20.0f, { "2", "-1", "-4" }, 0, 2.0f }, // a range above 0 dB: rows read top - row
     };
     for (const auto& c : cases)
     {
         GRMeterScale scale;
         scale.setVisible (true);
-        scale.setRange (-6.0f, 0.0f);
+        scale.setRange (c.top - 6.0f, c.top);
         scale.setBounds (0, 0, 30, juce::roundToInt (6 * c.pxPerDb) + 20);
         scale.setInsets (0.0f, 10.0f, 0.0f, 10.0f);
         RecordingGraphicsContext recorder;
