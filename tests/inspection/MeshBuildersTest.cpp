@@ -57,6 +57,8 @@ struct StaticMeshCase
     size_t vertices, indices;
 };
 
+void PrintTo (const StaticMeshCase& c, std::ostream* os) { *os << c.name; }
+
 class StaticMeshes : public ::testing::TestWithParam<StaticMeshCase>
 {
 };

@@ -16,6 +16,8 @@ struct SplitCase
     const char* fragment;
 };
 
+void PrintTo (const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class ShaderSourceSplit : public ::testing::TestWithParam<SplitCase>
 {
 };
@@ -45,6 +47,8 @@ struct CheckCase
     const char* stage;
     bool passes;
 };
+
+void PrintTo (const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class ShaderSourceCheck : public ::testing::TestWithParam<CheckCase>
 {
