@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** Fetches the short text behind one URL on a background thread and hands the result to its listeners on
+    the message thread. Never blocks the message thread or the host: connections and reads time out, the
+    body is read in small pieces that check an abort flag, and a request still running when the loader goes
+    is left to finish on its own (it shares its state with the thread) with its result dropped.
+
+    Only HTTPS, plus plain HTTP to 127.0.0.1 when allowed (tests). Redirects are not followed by the network
+    layer: a `Location` is followed only to another HTTPS address, at most 5 times.
+
+    One request at a time: `start` while a request runs does nothing. Message thread, except the worker. */
+class AsyncUrl : public juce::ChangeBroadcaster
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** The request gave a non-empty body with a status below 400. */
+        virtual void urlFinished (AsyncUrl*, const juce::String& /*text*/) {}
+        /** Anything else; statusText is the HTTP status in decimal ("0" when no connection was made). */
+        virtual void urlFailed (AsyncUrl*, const juce::String& /*statusText*/) {}
+        /** Progress of sending request data; a GET sends none, so it is not called today. */
+        virtual void urlProgress (AsyncUrl*, float /*proportion*/) {}
+    };
+
+    /** Bodies longer than this are refused: the loader fetches version texts, not pages. */
+    static constexpr int maxBodyBytes = 1024;
+    static constexpr int maxRedirects = 5;
+    static constexpr int defaultTimeoutMs = 10000;
+
+    AsyncUrl();
+    ~AsyncUrl() override;
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Starts a request unless one is running; clears the previous text and status first. A refused
+        address (wrong scheme or host) fails at once, asynchronously, with status 0. */
+    void start (const juce::URL& url);
+
+    /** True from `start` until the listeners were told (or the result was dropped). */
+    bool isBusy() const { return current != nullptr; }
+
+    /** Stops waiting for the running request: it ends in the background and tells nobody. */
+    void abandon();
+
+    int getStatusCode() const { return statusCode; }
+    const juce::String& getText() const { return text; }
+    const juce::URL& getUrl() const { return url; }
+
+    /** Connect and stall time-out in milliseconds (at least 1000: the network layer counts whole seconds). */
+    void setTimeoutMs (int ms) { timeoutMs = juce::jmax (1000, ms); }
+    /** Lets plain HTTP to 127.0.0.1 through; for tests against a loopback server. */
+    void setAllowLoopbackHttp (bool allow) { allowLoopbackHttp = allow; }
+
+    /** Whether an address may be fetched (HTTPS, or loopback HTTP when allowed). */
+    static bool isAllowedAddress (const juce::URL& url, bool allowLoopbackHttp);
+
+    /** Requests whose threads are still running, in the whole process (tests wait for them). */
+    static int getRunningRequestCount();
+    /** Waits until no request thread runs, at most timeoutMs; true when none runs. */
+    static bool waitForRunningRequests (int timeoutMs);
+
+    struct Request;
+
+private:
+    void deliver (const std::shared_ptr<Request>& request);
+
+    juce::Array<Listener*> listeners;
+    juce::URL url;
+    juce::String text;
+    int statusCode = 0;
+    int timeoutMs = defaultTimeoutMs;
+    bool allowLoopbackHttp = false;
+    std::shared_ptr<Request> current;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AsyncUrl)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AsyncUrl)
+};
