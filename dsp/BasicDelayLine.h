@@ -165,6 +165,21 @@ public:
         }
     }
 
+    /** process for one input, inline for per-sample loops: returns the delayed value and stores x. */
+    Element processSample (Element x) noexcept
+    {
+        if (length == 0)
+            return x;
+
+        const Element y = ring[position];
+        ring[position] = x;
+
+        if (++position == length)
+            position = 0;
+
+        return y;
+    }
+
     /** Delay in samples (frames); 0 means pass-through. */
     std::uint32_t getLength() const noexcept { return length; }
 

@@ -43,8 +43,7 @@ void HalfbandFilter::interpolateFrame (StereoFrame* out) const noexcept
 
 StereoFrame HalfbandFilter::decimatePair (const StereoFrame* twoFrames) noexcept
 {
-    StereoFrame delayed;
-    centreDelay.process (twoFrames, &delayed, 1);
+    const StereoFrame delayed = centreDelay.processSample (twoFrames[0]);
 
     history.pushFrame (twoFrames[1]);
     const StereoFrame p = stereoDotProduct (phase.getTaps(), history.view() + history.getIndex(), phase.getDotLength());

@@ -613,16 +613,13 @@ void GrooveSimulator::computeGrooveRadius (StereoBlock& excursion, const double*
         const auto a = lat + vert;
         const auto b = lat - vert;
 
-        StereoFrame wallPair { a, b }, oldPair;
-        wallLookahead.process (&wallPair, &oldPair, 1);
-        const auto aOld = oldPair.left;
+        const auto aOld = wallLookahead.processSample ({ a, b }).left;
 
         if (mode == 0)
             updateCurrentSlot (planner, sideStart + i);
 
         // the previous revolution's inner wall comes back out as this sample's is stored
-        double innerWall = aOld + negHalfWidth[i], previous = 0.0;
-        previousInnerWall.process (&innerWall, &previous, 1);
+        const double previous = previousInnerWall.processSample (aOld + negHalfWidth[i]);
 
         double spacing;
 

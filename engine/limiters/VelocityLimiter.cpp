@@ -207,9 +207,7 @@ void VelocityLimiter::process (StereoBlock& block) noexcept
         const StereoFrame v = block.frames[i] * toVelocity;
 
         StereoFrame lp = splitFilter.processFrame (v);
-        StereoFrame aligned = v;
-        splitAlign.process (&aligned, &aligned, 1);
-        StereoFrame hp = aligned - lp;
+        StereoFrame hp = splitAlign.processSample (v) - lp;
 
         StereoFrame gainLow, gainHigh;
         computeBandGains (lp, hp, gainLow, gainHigh);
@@ -232,8 +230,8 @@ void VelocityLimiter::process (StereoBlock& block) noexcept
         releaseStep (reduction.left, reductionMeter.x1.left, reductionMeter.y1.left, reductionMeter.b0, reductionMeter.b1, reductionMeter.A1);
         releaseStep (reduction.right, reductionMeter.x1.right, reductionMeter.y1.right, reductionMeter.b0, reductionMeter.b1, reductionMeter.A1);
 
-        lowBandDelay.process (&lp, &lp, 1);
-        highBandDelay.process (&hp, &hp, 1);
+        lp = lowBandDelay.processSample (lp);
+        hp = highBandDelay.processSample (hp);
         block.frames[i] = hp * gh + lp * gl;
     }
 

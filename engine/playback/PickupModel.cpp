@@ -567,8 +567,7 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
     if (typeFade.isFullyOff())
     {
         const auto w = wow.processFixed ({ A, B });
-        StereoFrame ideal { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
-        referenceDelay.process (&ideal, &ideal, 1);
+        const auto ideal = referenceDelay.processSample ({ (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 });
         mid = deltaMode ? 0.0 : ideal.left;
         side = deltaMode ? 0.0 : ideal.right;
         return;
@@ -635,8 +634,7 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
     B = walls.right;
 
     // 8. Reference for delta mode and the meter.
-    StereoFrame reference { (A + B) * 0.5, (A - B) * 0.5 };
-    referenceDelay.process (&reference, &reference, 1);
+    const auto reference = referenceDelay.processSample ({ (A + B) * 0.5, (A - B) * 0.5 });
 
     // 9. Tracing.
     const auto traced = traceWalls (A, B, radius);
@@ -683,8 +681,7 @@ void PickupModel::feedHistory (double a, double b) noexcept
     if (! isFinite (a)) a = 0.0;
     if (! isFinite (b)) b = 0.0;
 
-    StereoFrame reference { (a + b) * 0.5, (a - b) * 0.5 };
-    referenceDelay.process (&reference, &reference, 1);
+    referenceDelay.processSample ({ (a + b) * 0.5, (a - b) * 0.5 });
     const auto w = wow.processFixed ({ a, b });
     pushWalls (w.left, w.right);
 }

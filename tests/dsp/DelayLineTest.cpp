@@ -119,3 +119,30 @@ TEST (StereoDelayLine, MovesOwnership)
     EXPECT_EQ (a.getLength(), 0u);
     EXPECT_EQ (b.getLength(), 3u);
 }
+
+TEST (DelayLine, ProcessSampleContinuesWhereBlocksLeaveOffAndPassesThroughAtLengthZero)
+{
+    for (std::uint32_t length : { 0u, 1u, 3u, 7u })
+    {
+        DelayLine blocks, mixed;
+        blocks.setDelay (0, 0, length, -1.0);
+        mixed.setDelay (0, 0, length, -1.0);
+
+        // Blocks and single samples interleaved around the ring several times.
+        double next = 0.0;
+        for (int count : { 2, 1, 5, 1, 1, 9, 1, 4, 1 })
+        {
+            std::vector<double> in ((size_t) count), a ((size_t) count), b ((size_t) count);
+            for (auto& x : in)
+                x = next += 1.0;
+
+            blocks.process (in.data(), a.data(), count);
+            if (count == 1)
+                b[0] = mixed.processSample (in[0]);
+            else
+                mixed.process (in.data(), b.data(), count);
+
+            EXPECT_EQ (a, b) << "length " << length << ", at input " << next;
+        }
+    }
+}
