@@ -208,6 +208,12 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
     showGroove();
     const auto groove = frameImage();
     EXPECT_GT (pixelsUnlike (groove, juce::Colour (clearColour)), 320 * 200 / 2);
+    // Seen from above under lights beside the lens, the lacquer shines and the groove's walls are dark.
+    int dark = 0;
+    for (int y = 0; y < groove.getHeight(); ++y)
+        for (int x = 0; x < groove.getWidth(); ++x)
+            dark += groove.getPixelAt (x, y).getBrightness() < 0.35f ? 1 : 0;
+    EXPECT_GT (dark, 300);
 
     // The frame after a reset only clears, opaque; the one after draws again.
     view->resetCamera();
@@ -221,7 +227,9 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
     EXPECT_GT (pixelsUnlike (frameImage (&skippedAgain), juce::Colour (clearColour)), 0);
     EXPECT_FALSE (skippedAgain);
 
-    // A point projected with the frame's matrices lands where GL draws it.
+    // A point projected with the frame's matrices lands where GL draws it. (A reset turned the disc back to
+    // rotation 0: the owner places the view again.)
+    view->setPosition (0.5, 1.0);
     view->updateViewGeometry (false, false);
     view->snapAnimatedValues();
     ASSERT_TRUE (view->settle());
@@ -277,6 +285,12 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
     ASSERT_TRUE (view->settle());
     const auto wireframe = frameImage();
     EXPECT_GT (meanDifference (wireframe, groove), 0.5);
+    // The triangles' edges in light grey over the dimmed lacquer.
+    int lines = 0;
+    for (int y = 0; y < wireframe.getHeight(); ++y)
+        for (int x = 0; x < wireframe.getWidth(); ++x)
+            lines += wireframe.getPixelAt (x, y).getRed() > 180 ? 1 : 0;
+    EXPECT_GT (lines, 300);
     // The window shows the frame once X has the swapped buffer: wait until a corner away from the overlay
     // matches it (a busy machine can take a while).
     juce::Image captured;
