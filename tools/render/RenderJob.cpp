@@ -12,8 +12,13 @@ namespace
         buffered bytes are lost silently, and the header still claims the whole length. */
     bool holdsEveryFrame (const juce::File& file, juce::int64 frames, int channels)
     {
+        // A file that cannot be opened again (removed meanwhile, no handles left) holds nothing; JUCE's reader
+        // would read through a null stream.
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return false;
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (stream.release(), true));
         return written != nullptr && written->lengthInSamples == frames && (int) written->numChannels == channels
                && AudioFileCheck::check (*written, file).isEmpty();
     }
