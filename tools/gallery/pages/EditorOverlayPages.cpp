@@ -1,10 +1,11 @@
 // Gallery pages of the editor's overlays, each shown in its dialog window as the user sees it.
 #include "editor/EditInstanceNameOverlay.h"
+#include "editor/PresetComboBox.h"
 #include "editor/PresetOverlays.h"
 #include "editor/SharePresetOverlay.h"
 #include "editor/VEKDialog.h"
 #include "framework/ParamStateManager.h"
-#include "tools/gallery/Gallery.h"
+#include "tools/gallery/GalleryWidgets.h"
 
 namespace
 {
@@ -83,6 +84,44 @@ namespace
             o->textEditorTextChanged (o->getNameField());
             return o;
         });
+        return sheet.render (lookAndFeel);
+    });
+
+    /** The state menu as the combo box builds it, as gallery menu items. */
+    std::vector<gallery::MenuItem> stateMenuItems (PresetComboBox& box, int highlightedId)
+    {
+        std::vector<gallery::MenuItem> items;
+        const auto menu = box.buildStateMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            int flags = item.isSeparator ? gallery::MenuItem::separator : 0;
+            if (! item.isEnabled)
+                flags |= gallery::MenuItem::inactive;
+            if (item.itemID == highlightedId)
+                flags |= gallery::MenuItem::highlighted;
+            items.emplace_back (item.text, flags);
+        }
+        return items;
+    }
+
+    const gallery::Registration stateMenu ("editor", "PresetComboBox_stateMenu", [] (float scale) {
+        LookAndFeelContextMenu lookAndFeel;
+        lookAndFeel.scale = scale;
+        gallery::Sheet sheet (scale, juce::Colour (0xff8a8f94));
+        sheet.addRow ("Right-click menu of the preset list: no preset items; a factory preset, modified; a user preset");
+
+        PresetComboBox onlyReset;
+        onlyReset.resetEnabled = true;
+        gallery::addMenu (sheet, lookAndFeel, "preset items hidden", 280, 40, stateMenuItems (onlyReset, 1));
+
+        PresetComboBox factory;
+        factory.presetItemsShown = factory.resetEnabled = factory.revertEnabled = true;
+        gallery::addMenu (sheet, lookAndFeel, "factory preset current", 280, 250, stateMenuItems (factory, 2));
+
+        PresetComboBox user;
+        user.presetItemsShown = user.userPresetSelected = user.deleteEnabled = true;
+        gallery::addMenu (sheet, lookAndFeel, "user preset current", 280, 250, stateMenuItems (user, 4));
         return sheet.render (lookAndFeel);
     });
 }
