@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -35,7 +36,8 @@ inline StereoFrame minOfEightPairs (const StereoFrame* g) noexcept
 /** Minimum or maximum over the last n pushed values, kept in an 8-ary tree: level 0 is the window
     (a ring of n leaves padded to a multiple of 8), each further level one node per group of 8 below
     (padded likewise), the root stored right after the last level at tree[treeSize]. Each push updates
-    one group of 8 per level. Filler entries hold the neutral value so they never win.
+    one group of 8 per level, up to the first node it leaves unchanged. Filler entries hold the neutral
+    value so they never win.
 
     fill is deferred: it sets the root at once, and each group of 8 is written with the fill value when the
     first push after the fill reaches it, so a fill costs O(1) and the window's first pass a few more writes
@@ -206,11 +208,19 @@ public:
         std::size_t levelStart = 0;
         std::size_t count = length;
 
+        // Every node holds the reduction of its group (written nodes: deferred groups get theirs before
+        // the push reaches them), so a node that keeps its bits leaves every node above it as it is.
         while (count > 1)
         {
             const auto padded = AlignedStorage::padToMultipleOf8 (count);
             const auto group = p / 8;
-            tree[levelStart + padded + group] = Traits::reduce (tree + levelStart + 8 * group);
+            const auto reduced = Traits::reduce (tree + levelStart + 8 * group);
+            auto& node = tree[levelStart + padded + group];
+
+            if (std::memcmp (&node, &reduced, sizeof (Element)) == 0)
+                break;
+
+            node = reduced;
             p = group;
             levelStart += padded;
             count = padded / 8;

@@ -73,6 +73,41 @@ TEST (SlidingMin, MatchesABruteForceWindowForManyLengths)
     }
 }
 
+TEST (SlidingMin, FewDistinctValuesWhereMostPushesLeaveTheUpperNodesAsTheyAre)
+{
+    // A push stops climbing at the first node it leaves unchanged; with three values that happens at
+    // every level, across fills.
+    std::mt19937 rng (9);
+    std::uniform_int_distribution<int> pick (-1, 1);
+
+    for (std::uint32_t n : { 9u, 64u, 513u })
+    {
+        SlidingMin lo;
+        SlidingMax hi;
+        lo.setLength (n, 0.0);
+        hi.setLength (n, 0.0);
+        std::deque<double> window (n, 0.0);
+
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i % 1500 == 700)
+            {
+                lo.fill (1.0);
+                hi.fill (1.0);
+                window.assign (n, 1.0);
+            }
+
+            const auto x = (double) pick (rng);
+            window.pop_front();
+            window.push_back (x);
+            lo.push (x);
+            hi.push (x);
+            ASSERT_EQ (lo.current(), *std::min_element (window.begin(), window.end())) << n << " " << i;
+            ASSERT_EQ (hi.current(), *std::max_element (window.begin(), window.end())) << n << " " << i;
+        }
+    }
+}
+
 TEST (SlidingMin, SameLengthKeepsContentsAndFillRestarts)
 {
     SlidingMin m;
