@@ -1,0 +1,148 @@
+#include "editor/HelpSources.h"
+
+#include "framework/OutsideText.h"
+#include "framework/SettingsFiles.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+    juce::String resourceText (const char* name)
+    {
+        int size = 0;
+        if (const char* data = BinaryData::getNamedResource (name, size))
+            return juce::String::fromUTF8 (data, size);
+        return {};
+    }
+
+    juce::var parseJson (const juce::String& text)
+    {
+        juce::var result;
+        if (text.isEmpty() || juce::JSON::parse (text, result).failed())
+            return {};
+        return result;
+    }
+
+    void lookupXml (const juce::XmlElement* xml, const juce::String& id, HelpSources::Entry& entry)
+    {
+        if (xml == nullptr)
+            return;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->getTagName() != id)
+                continue;
+            entry.description = child->getAllSubText();
+            entry.title = child->hasAttribute ("title") ? child->getStringAttribute ("title") : juce::String ("Warning: Missing headline");
+        }
+    }
+
+    void lookupJson (const juce::var& json, const juce::String& id, HelpSources::Entry& entry)
+    {
+        auto* root = json.getDynamicObject();
+        if (root == nullptr)
+            return;
+        auto* help = root->getProperty ("help").getDynamicObject();
+        if (help == nullptr)
+            return;
+        auto* item = help->getProperty (id).getDynamicObject();
+        if (item == nullptr)
+            return;
+        entry.title = item->hasProperty ("title") ? item->getProperty ("title").toString() : juce::String ("Error: title");
+        entry.description = item->hasProperty ("description") ? item->getProperty ("description").toString()
+                                                              : juce::String ("Error: description");
+    }
+}
+
+void HelpSources::loadEmbedded()
+{
+    productXml = juce::parseXML (resourceText ("help_xml"));
+    frameworkXml = juce::parseXML (resourceText ("defaultHelp_xml"));
+    productJson = parseJson (resourceText ("help_json"));
+    frameworkJson = parseJson (resourceText ("defaultHelp_json"));
+}
+
+juce::File HelpSources::userFile() { return juce::File (settingsFilePath ("VEK Sulcato ZAN_help.json")); }
+
+bool HelpSources::nestsAtMost (const juce::String& json, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
+juce::var HelpSources::parseUserHelp (const void* data, size_t numBytes, juce::String& error)
+{
+    if ((juce::int64) numBytes > maxUserFileBytes)
+    {
+        error = "The help file is larger than 256 KB.";
+        return {};
+    }
+    const auto text = OutsideText::decode (data, numBytes);
+    if (! nestsAtMost (text, maxNesting))
+    {
+        error = "The help file nests deeper than " + juce::String (maxNesting) + " levels.";
+        return {};
+    }
+    juce::var result;
+    const auto parsed = juce::JSON::parse (text, result);
+    if (parsed.failed())
+    {
+        error = parsed.getErrorMessage();
+        return {};
+    }
+    return result;
+}
+
+bool HelpSources::loadUserFile (const juce::File& file, juce::String& error)
+{
+    userJson = juce::var();
+    if (! file.existsAsFile())
+        return true;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        error = "The help file cannot be read.";
+        return false;
+    }
+    // One byte more than allowed tells a file at the limit from a larger one without reading it all.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxUserFileBytes + 1);
+    userJson = parseUserHelp (bytes.getData(), bytes.getSize(), error);
+    return ! userJson.isVoid();
+}
+
+HelpSources::Entry HelpSources::lookup (const juce::String& id) const
+{
+    Entry entry;
+    if (id.isEmpty())
+        return entry;
+    lookupXml (productXml.get(), id, entry);
+    lookupXml (frameworkXml.get(), id, entry);
+    lookupJson (productJson, id, entry);
+    lookupJson (frameworkJson, id, entry);
+    lookupJson (userJson, id, entry);
+    return entry;
+}
