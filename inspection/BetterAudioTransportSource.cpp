@@ -31,11 +31,20 @@ void BetterAudioTransportSource::setSource (juce::PositionableAudioSource* newSo
         }
 
         // Prepared outside the lock: it allocates and starts reading ahead.
-        if (prepared)
+        bool isPrepared = false;
+        int block = 0;
+        double rate = 0.0;
         {
-            if (newResampler != nullptr && sampleRate > 0.0)
-                newResampler->setResamplingRatio (newSourceSampleRate / sampleRate);
-            newMaster->prepareToPlay (blockSize, sampleRate);
+            const juce::ScopedLock lock (callbackLock);
+            isPrepared = prepared;
+            block = blockSize;
+            rate = sampleRate;
+        }
+        if (isPrepared)
+        {
+            if (newResampler != nullptr && rate > 0.0)
+                newResampler->setResamplingRatio (newSourceSampleRate / rate);
+            newMaster->prepareToPlay (block, rate);
         }
     }
 
@@ -110,7 +119,7 @@ void BetterAudioTransportSource::prepareToPlay (int samplesPerBlockExpected, dou
     if (masterSource != nullptr)
         masterSource->prepareToPlay (samplesPerBlockExpected, newSampleRate);
     if (resampler != nullptr && sourceSampleRate > 0.0 && sampleRate > 0.0)
-        resampler->setResamplingRatio (sourceSampleRate / sampleRate);
+        resampler->setResamplingRatio (sourceSampleRate / sampleRate.load());
     endOfStream = false;
     prepared = true;
 }
@@ -172,7 +181,8 @@ void BetterAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChann
 //==============================================================================
 double BetterAudioTransportSource::sourceToOutputRatio() const noexcept
 {
-    return (sampleRate > 0.0 && sourceSampleRate > 0.0) ? sampleRate / sourceSampleRate : 1.0;
+    const double rate = sampleRate;
+    return (rate > 0.0 && sourceSampleRate > 0.0) ? rate / sourceSampleRate : 1.0;
 }
 
 void BetterAudioTransportSource::setNextReadPosition (juce::int64 newPosition)
@@ -206,16 +216,19 @@ bool BetterAudioTransportSource::isLooping() const
 
 double BetterAudioTransportSource::getCurrentPosition() const
 {
-    return sampleRate > 0.0 ? (double) getNextReadPosition() / sampleRate : 0.0;
+    const double rate = sampleRate;
+    return rate > 0.0 ? (double) getNextReadPosition() / rate : 0.0;
 }
 
 double BetterAudioTransportSource::getLengthInSeconds() const
 {
-    return sampleRate > 0.0 ? (double) getTotalLength() / sampleRate : 0.0;
+    const double rate = sampleRate;
+    return rate > 0.0 ? (double) getTotalLength() / rate : 0.0;
 }
 
 void BetterAudioTransportSource::setPosition (double seconds)
 {
-    if (sampleRate > 0.0 && std::isfinite (seconds))
-        setNextReadPosition ((juce::int64) (seconds * sampleRate));
+    const double rate = sampleRate;
+    if (rate > 0.0 && std::isfinite (seconds))
+        setNextReadPosition ((juce::int64) (seconds * rate));
 }

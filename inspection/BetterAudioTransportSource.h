@@ -76,7 +76,8 @@ private:
     juce::PositionableAudioSource* source = nullptr;
     juce::AudioSource* masterSource = nullptr; // the resampler when present, else the buffering source
 
-    double sampleRate = 44100.0, sourceSampleRate = 0.0;
+    std::atomic<double> sampleRate { 44100.0 }; // read by the message thread's position queries
+    double sourceSampleRate = 0.0;
     int blockSize = 512;
     std::atomic<float> gain { 1.0f };
     float lastGain = 1.0f;
