@@ -8,11 +8,15 @@
  #include <emmintrin.h>
 #endif
 
-/** Sum of taps[i] x frames[i] over count frames (a multiple of 4), as a stereo pair: the kernel of every FIR
-    filter and resampler. Four partial sums, combined as (s3 + s2) + (s1 + s0). Frames must be 16-byte
-    aligned. No allocation; any thread.
-*/
-inline StereoFrame stereoDotProduct (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
+/** The AVX form of stereoDotProduct: two frames per instruction with the same four partial sums in the
+    same order, so the same bits (FMA stays off). Call only where stereoDotProductHasAvx is true. */
+StereoFrame stereoDotProductAvx (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept;
+
+/** Whether this processor runs stereoDotProductAvx (checked once at start-up). */
+extern const bool stereoDotProductHasAvx;
+
+/** stereoDotProduct for baseline x86-64 (SSE2). */
+inline StereoFrame stereoDotProductBaseline (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
 {
 #if defined(__SSE2__) || defined(_M_X64)
     const auto* f = reinterpret_cast<const double*> (frames);
@@ -42,4 +46,16 @@ inline StereoFrame stereoDotProduct (const double* taps, const StereoFrame* fram
 
     return { (l3 + l2) + (l1 + l0), (r3 + r2) + (r1 + r0) };
 #endif
+}
+
+/** Sum of taps[i] x frames[i] over count frames (a multiple of 4), as a stereo pair: the kernel of every FIR
+    filter and resampler. Four partial sums, combined as (s3 + s2) + (s1 + s0). Frames must be 16-byte
+    aligned. Runs the AVX form where the processor has it. No allocation; any thread.
+*/
+inline StereoFrame stereoDotProduct (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
+{
+    if (stereoDotProductHasAvx)
+        return stereoDotProductAvx (taps, frames, count);
+
+    return stereoDotProductBaseline (taps, frames, count);
 }

@@ -2,6 +2,8 @@
 #include "dsp/StereoDotProduct.h"
 #include "tests/support/TestSupport.h"
 
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -162,4 +164,33 @@ TEST (FirFilter, StereoDotProductSumsInFourPartialSums)
     const auto r = stereoDotProduct (taps, frames, 8);
     EXPECT_EQ (r.left, 1 + 1.5 + 1.25 + 0.875 + 9 + 11 + 13 + 15);
     EXPECT_EQ (r.right, 2 + 2 + 1.5 + 1 + 10 + 12 + 14 + 16);
+}
+
+TEST (FirFilter, StereoDotProductAvxFormGivesTheBaselineBits)
+{
+    if (! stereoDotProductHasAvx)
+        GTEST_SKIP() << "this processor has no AVX";
+
+    // Magnitudes over twelve decades, so a different order of the additions would show in the bits.
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<double> mantissa (-1.0, 1.0), exponent (-6.0, 6.0);
+    const auto draw = [&] { return mantissa (rng) * std::pow (10.0, exponent (rng)); };
+
+    for (std::uint32_t count : { 4u, 8u, 12u, 24u, 88u, 348u })
+    {
+        std::vector<double> taps (count);
+        alignas (32) StereoFrame frames[349];
+        for (auto& t : taps)
+            t = draw();
+        for (auto& f : frames)
+            f = { draw(), draw() };
+
+        // Frames at a 16-byte but not 32-byte boundary too.
+        for (const StereoFrame* start : { frames + 0, frames + 1 })
+        {
+            const auto avx = stereoDotProductAvx (taps.data(), start, count);
+            const auto baseline = stereoDotProductBaseline (taps.data(), start, count);
+            EXPECT_EQ (std::memcmp (&avx, &baseline, sizeof (StereoFrame)), 0) << count;
+        }
+    }
 }
