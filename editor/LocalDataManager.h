@@ -17,8 +17,8 @@
 class LocalDataManager
 {
 public:
-    static constexpr int maxEntries = 1000;
-    static constexpr juce::int64 maxBytes = 50 * 1024 * 1024;
+    static constexpr int defaultMaxEntries = 1000;
+    static constexpr juce::int64 defaultMaxBytes = 50 * 1024 * 1024;
 
     /** appDataFolder: the folder that holds "Quorvane Labs" (tests use a temporary one). */
     explicit LocalDataManager (juce::File appDataFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
@@ -65,6 +65,13 @@ public:
         "temporary to data"). */
     std::function<bool (const juce::String& step)> failStep;
 
+    /** Replaces the package limits (tests and the fuzzer use small ones). */
+    void setLimits (int entries, juce::int64 bytes)
+    {
+        maxEntries = entries;
+        maxBytes = bytes;
+    }
+
     /** True when the entry name may be unpacked: relative, no ".." part, not empty. */
     static bool isSafeEntryName (const juce::String& name);
 
@@ -73,4 +80,6 @@ private:
     bool unpack (const juce::File& package, const juce::File& into);
 
     juce::File appData;
+    int maxEntries = defaultMaxEntries;
+    juce::int64 maxBytes = defaultMaxBytes;
 };

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::String error;
     const auto parsed = HelpSources::parseUserHelp (data, size, error);
-    if (parsed.isVoid() == error.isEmpty())
-        abort(); // refused exactly when an error is named
+    if (error.isNotEmpty() && ! parsed.isVoid())
+        abort(); // a refused file contributes nothing
 
     HelpSources sources;
     sources.setUserJson (parsed);

@@ -1,0 +1,286 @@
+// The local-data manager on a temporary application-data folder: hostile and broken packages leave the
+// data untouched, a good one swaps in with a backup, failures in the swap restore, exports are complete
+// and never lose the old file, deletion and the write check touch only what they should.
+
+#include "editor/LocalDataManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    struct ZipEntrySpec
+    {
+        juce::String name;
+        juce::MemoryBlock data;
+        juce::uint32 unixMode = 0100644;
+        bool deflate = false;
+    };
+
+    juce::uint32 crc32 (const void* data, size_t size)
+    {
+        juce::uint32 c = 0xffffffffu;
+        auto* p = static_cast<const juce::uint8*> (data);
+        for (size_t i = 0; i < size; ++i)
+        {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    }
+
+    /** A zip archive written by hand, so that names, links and sizes can be whatever a hostile file holds. */
+    juce::MemoryBlock makeZip (const std::vector<ZipEntrySpec>& entries)
+    {
+        juce::MemoryOutputStream out, central;
+        for (auto& e : entries)
+        {
+            juce::MemoryBlock stored = e.data;
+            if (e.deflate)
+            {
+                juce::MemoryOutputStream packed;
+                {
+                    juce::GZIPCompressorOutputStream z (packed, 9, -15);
+                    z.write (e.data.getData(), e.data.getSize());
+                }
+                stored = packed.getMemoryBlock();
+            }
+            const auto name = e.name.toUTF8();
+            const auto nameLength = (int) strlen (name);
+            const auto crc = crc32 (e.data.getData(), e.data.getSize());
+            const auto offset = (int) out.getPosition();
+            auto header = [&] (juce::MemoryOutputStream& s, bool isCentral)
+            {
+                s.writeInt (isCentral ? 0x02014b50 : 0x04034b50);
+                if (isCentral)
+                    s.writeShort ((short) ((3 << 8) | 20));
+                s.writeShort (20);
+                s.writeShort (0);
+                s.writeShort ((short) (e.deflate ? 8 : 0));
+                s.writeShort (0);
+                s.writeShort (0x21);
+                s.writeInt ((int) crc);
+                s.writeInt ((int) stored.getSize());
+                s.writeInt ((int) e.data.getSize());
+                s.writeShort ((short) nameLength);
+                s.writeShort (0);
+                if (isCentral)
+                {
+                    s.writeShort (0);
+                    s.writeShort (0);
+                    s.writeShort (0);
+                    s.writeInt ((int) (e.unixMode << 16));
+                    s.writeInt (offset);
+                }
+                s.write (name, (size_t) nameLength);
+            };
+            header (out, false);
+            out.write (stored.getData(), stored.getSize());
+            header (central, true);
+        }
+        const auto centralOffset = (int) out.getPosition();
+        out.write (central.getData(), central.getDataSize());
+        out.writeInt (0x06054b50);
+        out.writeShort (0);
+        out.writeShort (0);
+        out.writeShort ((short) entries.size());
+        out.writeShort ((short) entries.size());
+        out.writeInt ((int) central.getDataSize());
+        out.writeInt (centralOffset);
+        out.writeShort (0);
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock text (const char* t) { return juce::MemoryBlock (t, strlen (t)); }
+
+    /** Every file under a folder: relative path -> content. */
+    std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> files;
+        for (auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            files[f.getRelativePathFrom (folder)] = f.loadFileAsString();
+        return files;
+    }
+
+    // Small limits keep the hostile cases quick; the real ones only scale them.
+    constexpr int maxEntries = 20;
+    constexpr juce::int64 maxBytes = 64 * 1024;
+
+    struct LocalDataTest : ::testing::Test
+    {
+        juce::TemporaryFile root;
+        std::unique_ptr<LocalDataManager> manager;
+        juce::File data, package;
+
+        void SetUp() override
+        {
+            root.getFile().createDirectory();
+            manager = std::make_unique<LocalDataManager> (root.getFile());
+            manager->setLimits (maxEntries, maxBytes);
+            data = manager->getDataFolder();
+            data.createDirectory();
+            data.getChildFile ("global.conf").replaceWithText ("<QuorvaneLabs old=\"1\"/>");
+            data.getChildFile ("presets/user.xml").create();
+            data.getChildFile ("presets/user.xml").replaceWithText ("old preset");
+            package = root.getFile().getChildFile ("package.zip");
+        }
+        void TearDown() override
+        {
+            chmod (data.getFullPathName().toRawUTF8(), 0755);
+            root.getFile().deleteRecursively();
+        }
+        void writePackage (const std::vector<ZipEntrySpec>& entries)
+        {
+            auto zip = makeZip (entries);
+            ASSERT_TRUE (package.replaceWithData (zip.getData(), zip.getSize()));
+        }
+    };
+}
+
+TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
+{
+    const auto conf = ZipEntrySpec { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") };
+    std::vector<ZipEntrySpec> tooMany { conf };
+    for (int i = 0; i < maxEntries; ++i)
+        tooMany.push_back ({ "f" + juce::String (i), text ("x") });
+    juce::MemoryBlock huge;
+    huge.setSize ((size_t) maxBytes + 1024, true);
+    const auto good = makeZip ({ conf, { "presets/new.xml", text ("new") } });
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        LocalDataManager::ImportResult expected;
+    } cases[] = {
+        { "link", makeZip ({ conf, { "presets/link", text ("/etc"), 0120777 } }), LocalDataManager::ImportResult::unpackFailed },
+        { "parent", makeZip ({ conf, { "../escaped.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "nested parent", makeZip ({ conf, { "presets/../../escaped.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "absolute", makeZip ({ conf, { "/tmp/absolute.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "backslash absolute", makeZip ({ conf, { "\\evil.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "drive", makeZip ({ conf, { "C:evil.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "too many", makeZip (tooMany), LocalDataManager::ImportResult::unpackFailed },
+        { "too large", makeZip ({ conf, { "big.bin", huge, 0100644, true } }), LocalDataManager::ImportResult::unpackFailed },
+        { "no global.conf", makeZip ({ { "presets/new.xml", text ("new") } }), LocalDataManager::ImportResult::invalidPackage },
+        { "global.conf not at the root", makeZip ({ { "sub/global.conf", text ("x") } }), LocalDataManager::ImportResult::invalidPackage },
+        { "not a zip", text ("just some text, no archive"), LocalDataManager::ImportResult::invalidPackage },
+        { "truncated", juce::MemoryBlock (good.getData(), good.getSize() / 2), LocalDataManager::ImportResult::invalidPackage },
+    };
+
+    const auto before = snapshot (data);
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (package.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        EXPECT_EQ (manager->importFrom (package), c.expected);
+        EXPECT_EQ (snapshot (data), before);
+        EXPECT_FALSE (manager->getTemporaryFolder().exists());
+        EXPECT_FALSE (manager->getBackupFolder().exists());
+        EXPECT_FALSE (root.getFile().getChildFile ("escaped.txt").exists());
+    }
+    EXPECT_FALSE (juce::File ("/tmp/absolute.txt").exists());
+}
+
+TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupHoldsTheOld)
+{
+    const auto before = snapshot (data);
+    writePackage ({ { "global.conf", text ("new conf") }, { "presets/new.xml", text ("new") }, { "empty/", {} } });
+    EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
+    EXPECT_EQ (data.getChildFile ("global.conf").loadFileAsString(), "new conf");
+    EXPECT_EQ (data.getChildFile ("presets/new.xml").loadFileAsString(), "new");
+    EXPECT_FALSE (data.getChildFile ("presets/user.xml").exists());
+    EXPECT_EQ (snapshot (manager->getBackupFolder()), before);
+    EXPECT_FALSE (manager->getTemporaryFolder().exists());
+
+    // A second import replaces the backup with the data it replaces.
+    writePackage ({ { "global.conf", text ("third") } });
+    EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
+    EXPECT_EQ (manager->getBackupFolder().getChildFile ("global.conf").loadFileAsString(), "new conf");
+}
+
+TEST_F (LocalDataTest, AFailedSwapRestoresThePreviousData)
+{
+    const auto before = snapshot (data);
+    writePackage ({ { "global.conf", text ("new conf") } });
+    for (auto step : { "data to backup", "temporary to data" })
+    {
+        SCOPED_TRACE (step);
+        manager->failStep = [step] (const juce::String& s) { return s == step; };
+        EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::swapFailed);
+        EXPECT_EQ (snapshot (data), before);
+        EXPECT_FALSE (manager->getTemporaryFolder().exists());
+    }
+}
+
+TEST_F (LocalDataTest, ExportStoresEveryFileUncompressedAndNeverLosesTheOldZip)
+{
+    data.getChildFile ("presets/deep/more.xml").create();
+    data.getChildFile ("presets/deep/more.xml").replaceWithText (juce::String::repeatedString ("compressible ", 200));
+    const auto outside = root.getFile().getChildFile ("secret.txt");
+    outside.replaceWithText ("not for the package");
+    ASSERT_TRUE (outside.createSymbolicLink (data.getChildFile ("link.txt"), true));
+
+    const auto target = root.getFile().getChildFile ("export.zip");
+    target.replaceWithText ("previous export");
+    EXPECT_EQ (manager->exportTo (target), LocalDataManager::ExportResult::done);
+    {
+        juce::ZipFile zip (target);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            names.add (zip.getEntry (i)->filename);
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            EXPECT_EQ (in->getTotalLength(), zip.getEntry (i)->uncompressedSize);
+        }
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ "global.conf", "presets/deep/more.xml", "presets/user.xml" }));
+        // Stored: the compressible file's bytes appear as they are.
+        juce::MemoryBlock bytes;
+        target.loadFileAsData (bytes);
+        EXPECT_NE (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()).find ("compressible compressible"), std::string::npos);
+    }
+
+    // A failing write keeps the old file and leaves no part file.
+    const auto exported = target.loadFileAsString();
+    manager->failStep = [] (const juce::String& s) { return s == "write export"; };
+    EXPECT_EQ (manager->exportTo (target), LocalDataManager::ExportResult::writeFailed);
+    EXPECT_EQ (target.loadFileAsString(), exported);
+    EXPECT_EQ (root.getFile().findChildFiles (juce::File::findFiles, false, "*.part*").size(), 0);
+    manager->failStep = nullptr;
+
+    EXPECT_EQ (manager->exportTo (data.getChildFile ("presets/inside.zip")), LocalDataManager::ExportResult::targetInsideData);
+    EXPECT_FALSE (data.getChildFile ("presets/inside.zip").exists());
+
+    data.getChildFile ("global.conf").deleteFile();
+    EXPECT_EQ (manager->exportTo (target), LocalDataManager::ExportResult::noLocalData);
+}
+
+TEST_F (LocalDataTest, DeleteRemovesOnlyTheDataFolderAndNeverThroughALink)
+{
+    const auto elsewhere = root.getFile().getChildFile ("elsewhere");
+    elsewhere.getChildFile ("keep.txt").create();
+    const auto sibling = root.getFile().getChildFile ("Quorvane Labs Other");
+    sibling.createDirectory();
+    EXPECT_TRUE (manager->deleteData());
+    EXPECT_FALSE (data.exists());
+    EXPECT_TRUE (sibling.exists());
+
+    ASSERT_TRUE (elsewhere.createSymbolicLink (data, true));
+    EXPECT_FALSE (manager->deleteData());
+    EXPECT_TRUE (elsewhere.getChildFile ("keep.txt").existsAsFile());
+}
+
+TEST_F (LocalDataTest, AReadOnlyFolderIsRepairedAndTheUsersFilesStay)
+{
+    data.getChildFile (".tmp").replaceWithText ("the user's");
+    EXPECT_EQ (manager->checkConfigFolderWritable(), LocalDataManager::WriteCheck::writable);
+    ASSERT_EQ (chmod (data.getFullPathName().toRawUTF8(), 0555), 0);
+    EXPECT_EQ (manager->checkConfigFolderWritable(), LocalDataManager::WriteCheck::repaired);
+    struct stat info;
+    ASSERT_EQ (stat (data.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_NE (info.st_mode & S_IWUSR, 0u);
+    EXPECT_EQ (data.getChildFile (".tmp").loadFileAsString(), "the user's");
+    EXPECT_EQ (snapshot (data).size(), 3u);
+}
