@@ -1,5 +1,7 @@
 #include "framework/ParamManager.h"
 
+#include "framework/FrameworkInfo.h"
+
 #include "framework/OutsideXml.h"
 #include "framework/SettingsFiles.h"
 
@@ -431,9 +433,10 @@ void ParamManager::writeCurrentPresetXml (juce::XmlElement& element)
 
 juce::String ParamManager::makeStateCode (const juce::String& presetName)
 {
-    juce::XmlElement element ("preset");
+    juce::XmlElement element (FrameworkInfo::productNameWithoutBlanks());
+    // The name goes first, so the share dialog can replace it as text without parsing the code.
     if (presetName.isNotEmpty())
-        element.setAttribute ("_Name_", presetName);
+        element.setAttribute (stateCodeNameAttribute, presetName);
     writeCurrentPresetXml (element);
     return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
@@ -443,12 +446,17 @@ bool ParamManager::readStateCode (const juce::String& code, PresetSlot& slot, ju
     if (code.length() > maxStateCodeLength)
         return false;
     const auto element = OutsideXml::parse (code.trim());
-    if (element == nullptr || ! element->getTagName().equalsIgnoreCase ("preset"))
+    if (element == nullptr)
+        return false;
+    // Codes of earlier versions are "preset" elements with the name in "_Name_".
+    const auto& tag = element->getTagName();
+    if (! tag.equalsIgnoreCase (FrameworkInfo::productNameWithoutBlanks()) && ! tag.equalsIgnoreCase ("preset"))
         return false;
     PresetSlot fresh (count);
     captureValuesInto (fresh);
     readPresetElement (fresh, *element);
-    presetName = element->getStringAttribute ("_Name_");
+    presetName = element->hasAttribute (stateCodeNameAttribute) ? element->getStringAttribute (stateCodeNameAttribute)
+                                                                 : element->getStringAttribute ("_Name_");
     slot = fresh;
     return true;
 }
@@ -461,11 +469,13 @@ void ParamManager::loadUserPresets (const juce::XmlElement& root, bool applyDefa
     {
         if (index != 0 && index < factoryCount)
             continue; // factory presets are never overridden by the file
+        const auto* element = presetsElement != nullptr ? findPresetElement (*presetsElement, presetNumberFromIndex (index), true) : nullptr;
+        if (index == 0)
+            defaultSaved = element != nullptr;
         const bool isCurrent = index == currentPreset;
         if (isCurrent && ! (index == 0 && applyDefaultWhenCurrent))
             continue; // the user is working on it: the file is read again when it is reverted
 
-        const auto* element = presetsElement != nullptr ? findPresetElement (*presetsElement, presetNumberFromIndex (index), true) : nullptr;
         auto& slot = presets[(size_t) index];
         if (element == nullptr)
         {
@@ -576,6 +586,8 @@ bool ParamManager::savePresetToFile (const juce::String& fileName)
         slot.inUse = true;
         raisePresetListChanged (true);
     }
+    if (currentPreset == 0)
+        defaultSaved = true;
     // The file now holds this version: it is what a revert returns to and what "modified" compares with.
     if (currentPreset == 0 || currentPreset >= factoryCount)
     {
@@ -599,6 +611,8 @@ bool ParamManager::deletePresetInFile (const juce::String& fileName, int index)
     // The saved version is gone: a revert now returns to the factory state of the slot.
     if (index >= 0 && index < getNumSlots())
         storedPresets[(size_t) index] = factoryPresets[(size_t) index];
+    if (index == 0)
+        defaultSaved = false;
     return true;
 }
 
@@ -632,8 +646,9 @@ bool ParamManager::revertDefaultPreset (const juce::String& fileName)
         setCurrentPreset (0);
         presetSelected = true;
     }
-    deletePresetInFile (fileName, 0);
-    return revertCurrentPreset();
+    const bool deleted = deletePresetInFile (fileName, 0);
+    revertCurrentPreset();
+    return deleted;
 }
 
 bool ParamManager::saveDefaultPreset (const juce::String& fileName)

@@ -66,14 +66,18 @@ public:
     /** The current state as parameter texts and properties only (the copy and share element). */
     void writeCurrentPresetXml (juce::XmlElement& element);
 
-    /** The current state as the one-line share code: a "preset" element with the parameter texts, the
-        properties and, when not empty, the preset name as "_Name_". */
+    /** The current state as the one-line share code: an element named after the product without blanks
+        ("VEKSulcatoZAN") whose first attribute, when the name is not empty, is the preset name
+        ("_preset_name"), followed by the parameter texts and the properties. */
     juce::String makeStateCode (const juce::String& presetName);
     /** Reads a share code (outside input: pasted or mailed) into slot, starting from the current state, so
-        parameters the code lacks keep their values. False, with slot untouched, for text that is not a
-        "preset" element or is longer than maxStateCodeLength. */
+        parameters the code lacks keep their values; a "_Partial_" code sets only the values it names. The
+        tag is the product's or, from earlier versions, "preset" (with the name in "_Name_"), in any letter
+        case. False, with slot untouched, for text that is not such an element or is longer than
+        maxStateCodeLength. */
     bool readStateCode (const juce::String& code, PresetSlot& slot, juce::String& presetName);
     static constexpr int maxStateCodeLength = 1 << 20;
+    static constexpr const char* stateCodeNameAttribute = "_preset_name";
 
     /** Reads the saved user presets and a saved "Default" of a configuration document into their slots
         (and their stored copies). Slots whose preset is gone from the document become free again. The
@@ -90,6 +94,8 @@ public:
     /** Marks the slot's element deleted ("_Deleted_" = "1"); false when nothing could be written. */
     bool deletePresetInFile (const juce::String& fileName, int index);
     void reloadPresetFromFile (const juce::String& fileName);
+    /** Makes slot 0 current with its factory values and marks its saved version deleted; false when the
+        file could not be written. */
     bool revertDefaultPreset (const juce::String& fileName);
     bool saveDefaultPreset (const juce::String& fileName);
     bool saveUserPreset (const juce::String& fileName, int index, const juce::String& name);
@@ -108,6 +114,9 @@ public:
     PresetSlot& getSnapshot (bool b) { return b ? snapshotB : snapshotA; }
     bool isActiveB() const { return activeB; }
     bool isABLinked() const { return abLinked; }
+    /** True while the configuration file holds a saved "Default" (slot 0) as far as this list knows: read by
+        loadUserPresets, set by a successful save of slot 0, cleared by its deletion. */
+    bool isDefaultSaved() const { return defaultSaved; }
     void setABLinked (bool linked) { abLinked = linked; }
     void raisePresetListChanged (bool changed) { presetListChanged = presetListChanged || changed; }
 
@@ -129,4 +138,5 @@ private:
     bool abLinked = true;
     bool presetListChanged = false;
     bool currentPresetChanged = true;
+    bool defaultSaved = false;
 };

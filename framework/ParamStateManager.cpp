@@ -295,16 +295,22 @@ void ParamStateManager::revertCurrentPreset()
     flags |= presetReverted;
 }
 
-void ParamStateManager::revertDefaultPreset()
+bool ParamStateManager::revertDefaultPreset()
 {
     const juce::ScopedLock sl (lock);
     if (undoEnabled)
+    {
         recordRevert();
+        historyChanged = true;
+    }
+    bool ok = false;
     {
         const juce::ScopedLock file (presetsFileLock());
-        paramManager->revertDefaultPreset (confFileName);
+        ok = paramManager->revertDefaultPreset (confFileName);
     }
     refreshIndicators();
+    flags |= presetReverted;
+    return ok;
 }
 
 bool ParamStateManager::saveDefaultPreset()
@@ -344,19 +350,23 @@ bool ParamStateManager::saveUserPreset (int index, const juce::String& name)
     return ok;
 }
 
-void ParamStateManager::deleteCurrentUserPreset()
+bool ParamStateManager::deleteCurrentUserPreset()
 {
     const juce::ScopedLock sl (lock);
     const int current = paramManager->getCurrentPreset();
     if (current < paramManager->getFactoryCount())
-        return;
+        return false;
     const juce::ScopedLock file (presetsFileLock());
-    paramManager->deletePresetInFile (confFileName, current);
+    // A preset that is still in the file stays selected and keeps its history.
+    if (! paramManager->deletePresetInFile (confFileName, current))
+        return false;
     revertCurrentPreset();
     const int fallback = history.forgetPreset (current);
     paramManager->selectPreset (fallback, true);
     historyChanged = true;
     refreshIndicators();
+    flags |= presetSelected;
+    return true;
 }
 
 int ParamStateManager::findFreeUserPresetNumber() const

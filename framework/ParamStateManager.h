@@ -87,12 +87,16 @@ public:
     void renameCurrentPreset (const juce::String& name);
     bool presetNameExists (const juce::String& name) const;
     void revertCurrentPreset();
-    void revertDefaultPreset();
+    /** Selects "Default" with its factory values and deletes its saved version; false when the file could
+        not be written. */
+    bool revertDefaultPreset();
     /** False when the file could not be written (the preset stays modified, the slot unused). */
     bool saveDefaultPreset();
     bool saveCurrentPreset();
     bool saveUserPreset (int index, const juce::String& name);
-    void deleteCurrentUserPreset();
+    /** Deletes the current user preset from the file and falls back to the preset the history names; false
+        (nothing changed) for a factory preset or when the file could not be written. */
+    bool deleteCurrentUserPreset();
     int findFreeUserPresetNumber() const;
     int getUserPresetCount() const;
     void resetPresetsToStored();

@@ -2,6 +2,7 @@
 
 #include "framework/DiscreteParameter.h"
 #include "framework/FrameworkInfo.h"
+#include "framework/LastInstanceHook.h"
 #include "framework/ReaperVendorQuery.h"
 #include "framework/StateChunk.h"
 
@@ -95,7 +96,10 @@ QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
         const juce::ScopedLock sl (getLiveInstancesLock());
         liveInstances().instances.erase (this);
         if (liveInstances().instances.empty())
+        {
+            LastInstanceHook::run();
             ParamStateManager::releaseSharedConfiguration();
+        }
     }
     juce::AudioProcessor::setPlayHead (nullptr);
     playHeadWrapper.store (nullptr);
@@ -373,6 +377,7 @@ void QuorvaneLabsAudioProcessor::setLatencyDeferred (int samples)
     if (samples == requestedLatency)
         return;
     requestedLatency = samples;
+    latencyChanged = true;
 
     const juce::PluginHostType host;
     const bool reportNow = (wrapperType == wrapperType_AudioUnit && (host.isReaper() || host.isLogic()))
@@ -392,6 +397,22 @@ void QuorvaneLabsAudioProcessor::setLatencyDeferred (int samples)
 bool QuorvaneLabsAudioProcessor::takeLatencyChangePending (bool clear)
 {
     return clear ? latencyChangePending.exchange (false) : latencyChangePending.load();
+}
+
+bool QuorvaneLabsAudioProcessor::takeLatencyChanged() { return latencyChanged.exchange (false); }
+
+void QuorvaneLabsAudioProcessor::reportRequestedLatency()
+{
+    const int samples = requestedLatency;
+    latencyChangePending = false;
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+}
+
+void QuorvaneLabsAudioProcessor::setHighestQualityRendering (bool on)
+{
+    alwaysHighestQualityWhenRendering = on;
+    stateManager.setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
 }
 
 bool QuorvaneLabsAudioProcessor::isHostProcessing() const

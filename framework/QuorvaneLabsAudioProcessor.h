@@ -88,6 +88,15 @@ public:
     void endHostGesture (int hostPosition);
     void setLatencyDeferred (int samples);
     bool takeLatencyChangePending (bool clear);
+    /** True once after every change of the requested latency (setLatencyDeferred), whether it was reported
+        at once or left pending; the editor shows its latency banner from it. Any thread. */
+    bool takeLatencyChanged();
+    /** Reports the requested latency to the host now and clears the pending flag (the editor does this for
+        VST and VST3, whose hosts take a change while they play). Message thread. */
+    void reportRequestedLatency();
+    /** Stores the "always highest quality when rendering" choice (read at prepare) and writes it to the
+        product setting rendering/always_highest_quality ("yes" or "no"). Message thread. */
+    void setHighestQualityRendering (bool on);
     bool isHostProcessing() const;
     void setInstanceName (const juce::String& name, bool makeUnique);
     bool isInstanceNameUnique (const juce::String& name) const;
@@ -202,9 +211,10 @@ private:
     std::atomic<bool> editorOpenAtPrepare { false };
     int rotationCounter = 0;
     std::vector<int> priorityParameters;
-    int requestedLatency = 0;
+    std::atomic<int> requestedLatency { 0 };
     std::atomic<bool> latencyChangePending { false };
-    bool alwaysHighestQualityWhenRendering = false;
+    std::atomic<bool> latencyChanged { false };
+    std::atomic<bool> alwaysHighestQualityWhenRendering { false };
     juce::String instanceName;
     bool instanceNameIsAutomatic = true;
     juce::XmlElement extraState { "param" };

@@ -1,6 +1,7 @@
 #include "ui/EmbeddedFonts.h"
 
 #include "BinaryData.h"
+#include "framework/LastInstanceHook.h"
 
 namespace
 {
@@ -57,8 +58,12 @@ EmbeddedFonts* EmbeddedFonts::getInstance()
     auto* created = new EmbeddedFonts();
     instance.store (created, std::memory_order_release);
     constructing = false;
+    // The set lives until the last processor of the process leaves (registry lock, then the font lock).
+    LastInstanceHook::set (&EmbeddedFonts::deleteInstance);
     return created;
 }
+
+bool EmbeddedFonts::hasInstance() { return instance.load (std::memory_order_acquire) != nullptr; }
 
 void EmbeddedFonts::deleteInstance()
 {

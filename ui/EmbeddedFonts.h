@@ -27,6 +27,9 @@ public:
         no other font user can be running (the last processor instance is gone). Any thread. */
     static void deleteInstance();
 
+    /** True while a set exists (built and not deleted since). Any thread. */
+    static bool hasInstance();
+
     /** Fonts of the three faces at the given height in pixels (the framework limits heights to 0.1..10000).
         They carry the typeface itself, so they render in Open Sans whatever look-and-feel draws them. */
     static juce::Font getRegularFont (float height);

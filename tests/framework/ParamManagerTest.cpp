@@ -196,16 +196,29 @@ TEST_F (ParamManagerFiles, SavedDefaultStartsNewInstancesAndRevertsToFactory)
     auto m = makeManager();
     m->loadPresetsXml (*factoryCollection());
     m->getParameter (0).setValue (-2.0, true);
+    EXPECT_FALSE (m->isDefaultSaved());
     ASSERT_TRUE (m->saveDefaultPreset (confName));
     EXPECT_TRUE (m->getSlot (0).inUse);
+    EXPECT_TRUE (m->isDefaultSaved());
 
     auto next = makeManager();
     next->loadPresetsXml (*factoryCollection());
     next->loadUserPresets (*juce::XmlDocument::parse (juce::File (settingsFilePath (confName))), true);
     EXPECT_EQ (value (*next, 0), -2.0) << "a new instance starts with the saved Default";
+    EXPECT_TRUE (next->isDefaultSaved());
 
     EXPECT_TRUE (next->revertDefaultPreset (confName));
     EXPECT_EQ (value (*next, 0), 0.0) << "reverting the Default deletes the saved one";
+    EXPECT_FALSE (next->isDefaultSaved());
+    m->loadUserPresets (*juce::XmlDocument::parse (juce::File (settingsFilePath (confName))), false);
+    EXPECT_FALSE (m->isDefaultSaved()) << "another instance reads the deletion";
+
+    // A revert that cannot write the file says so.
+    ASSERT_TRUE (next->saveDefaultPreset (confName));
+    settingsFolder().deleteRecursively();
+    settingsFolder().replaceWithText ("blocked");
+    EXPECT_FALSE (next->revertDefaultPreset (confName));
+    settingsFolder().deleteFile();
 }
 
 TEST_F (ParamManagerFiles, CorruptFileIsKeptAsideAndFailedSavesReportFailure)
@@ -238,7 +251,9 @@ TEST (ParamManager, StateCodeRoundTripAndHostileText)
     source->setProperty ("markers", "0:01,0:02");
     const auto code = source->makeStateCode ("Shared");
     EXPECT_FALSE (code.containsAnyOf ("\r\n"));
-    EXPECT_TRUE (code.startsWith ("<preset"));
+    EXPECT_TRUE (code.startsWith ("<VEKSulcatoZAN _preset_name=\"Shared\" ")) << code;
+    EXPECT_TRUE (source->makeStateCode ({}).startsWith ("<VEKSulcatoZAN ")) << "no name, no name attribute";
+    EXPECT_FALSE (source->makeStateCode ({}).contains ("_preset_name"));
 
     auto target = makeManager();
     PresetSlot slot;
@@ -257,6 +272,25 @@ TEST (ParamManager, StateCodeRoundTripAndHostileText)
         EXPECT_FALSE (target->readStateCode (bad, slot, name)) << bad.substring (0, 40);
         EXPECT_EQ (slot.name, "untouched");
     }
+
+    // Earlier versions' codes ("preset", name in "_Name_") and any letter case of the tag still read; a
+    // partial code sets only what it names.
+    struct Accepted { const char* code; const char* name; double gain; };
+    for (auto c : { Accepted { "<preset _Name_=\"Old\" Gain=\"1.5\"/>", "Old", 1.5 },
+                    Accepted { "<vEkSulcatoZan _preset_name=\"Mixed\" Gain=\"2.5\"/>", "Mixed", 2.5 },
+                    Accepted { "<VEKSULCATOZAN Gain=\"-1.0\"/>", "", -1.0 } })
+    {
+        ASSERT_TRUE (target->readStateCode (c.code, slot, name)) << c.code;
+        EXPECT_EQ (name, c.name);
+        target->applyPreset (slot, true, true);
+        EXPECT_EQ (value (*target, 0), c.gain);
+    }
+    target->getParameter (1).setValue (0.0, true);
+    ASSERT_TRUE (target->readStateCode ("<VEKSulcatoZAN _Partial_=\"1\" Gain=\"-3.5\"/>", slot, name));
+    EXPECT_TRUE (slot.partial);
+    target->applyPreset (slot, true, true);
+    EXPECT_EQ (value (*target, 0), -3.5);
+    EXPECT_EQ (value (*target, 1), 0.0) << "a partial code leaves what it does not name";
 
     // Unknown attributes and unreadable values are ignored; missing parameters keep their values.
     ASSERT_TRUE (target->readStateCode ("<preset Gain=\"inf\" Quality=\"Eco\" evil=\"x\" />", slot, name));

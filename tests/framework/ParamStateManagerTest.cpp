@@ -73,8 +73,11 @@ TEST_F (StateFiles, TwoManagersSeeEachOthersPresetsWithoutLosingEither)
     first.selectPreset (9);
     EXPECT_FLOAT_EQ (first.getParameterNormalised (1), 0.2f);
 
-    // Deleted by one, gone from the other's list at its next refresh.
-    second.deleteCurrentUserPreset();
+    // Deleted by one, gone from the other's list at its next refresh; a factory preset is never deleted.
+    EXPECT_TRUE (second.deleteCurrentUserPreset());
+    EXPECT_NE (second.getParamManager().getCurrentPreset(), 9) << "the history's fallback is selected";
+    second.selectPreset (0);
+    EXPECT_FALSE (second.deleteCurrentUserPreset());
     first.selectPreset (0);
     first.refreshFromConfigurationFile();
     EXPECT_FALSE (first.getParamManager().getSlot (9).inUse);

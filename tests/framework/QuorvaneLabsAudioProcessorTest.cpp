@@ -1,6 +1,7 @@
 #include "framework/BooleanParameter.h"
 #include "framework/DecibelParameter.h"
 #include "framework/DiscreteParameter.h"
+#include "framework/LastInstanceHook.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 #include "tests/support/ReaperFakes.h"
 #include "tests/support/TestSupport.h"
@@ -177,6 +178,67 @@ TEST (QuorvaneLabsAudioProcessor, LatencyIsReportedAtOnceOnlyWhileTheHostIsNotPr
     EXPECT_EQ (p.getRequestedLatency(), 100);
     p.setLatencyDeferred (200);
     EXPECT_EQ (p.getLatencySamples(), 200);
+}
+
+TEST (QuorvaneLabsAudioProcessor, EveryLatencyChangeIsSignalledOnceAndAPendingOneCanBeReportedNow)
+{
+    RecordingProcessor p;
+    p.takeLatencyChanged();
+    p.setLatencyDeferred (p.getRequestedLatency());
+    EXPECT_FALSE (p.takeLatencyChanged()) << "no change, no signal";
+
+    p.setLatencyDeferred (64);
+    EXPECT_TRUE (p.takeLatencyChanged()) << "reported at once, still signalled";
+    EXPECT_FALSE (p.takeLatencyChanged());
+
+    p.prepareToPlay (48000.0, 512);
+    p.setLatencyDeferred (300);
+    EXPECT_TRUE (p.takeLatencyChanged());
+    EXPECT_EQ (p.getLatencySamples(), 64);
+    p.reportRequestedLatency();
+    EXPECT_EQ (p.getLatencySamples(), 300);
+    EXPECT_FALSE (p.takeLatencyChangePending (false));
+}
+
+TEST (QuorvaneLabsAudioProcessor, HighestQualityRenderingIsStoredAsAProductSetting)
+{
+    RecordingProcessor p;
+    juce::String value;
+    for (bool on : { true, false })
+    {
+        p.setHighestQualityRendering (on);
+        EXPECT_EQ (p.getAlwaysHighestQualityWhenRendering(), on);
+        ASSERT_TRUE (p.getStateManager().getSetting ("rendering", "always_highest_quality", value));
+        EXPECT_EQ (value, on ? "yes" : "no");
+        p.prepareToPlay (44100.0, 256);
+        EXPECT_EQ (p.getAlwaysHighestQualityWhenRendering(), on) << "prepare reads the same setting back";
+    }
+}
+
+namespace
+{
+int lastInstanceCalls = 0;
+bool registryEmptyDuringHook = false;
+}
+
+TEST (QuorvaneLabsAudioProcessor, LastInstanceHookRunsOnceWhenTheLastProcessorLeaves)
+{
+    lastInstanceCalls = 0;
+    LastInstanceHook::set ([] {
+        ++lastInstanceCalls;
+        registryEmptyDuringHook = QuorvaneLabsAudioProcessor::getLiveInstances().empty();
+    });
+    {
+        auto first = std::make_unique<RecordingProcessor>();
+        auto second = std::make_unique<RecordingProcessor>();
+        first.reset();
+        EXPECT_EQ (lastInstanceCalls, 0);
+    }
+    EXPECT_EQ (lastInstanceCalls, 1);
+    EXPECT_TRUE (registryEmptyDuringHook) << "the leaving instance is gone before the hook runs";
+    LastInstanceHook::set (nullptr);
+    { RecordingProcessor alone; }
+    EXPECT_EQ (lastInstanceCalls, 1);
 }
 
 TEST (QuorvaneLabsAudioProcessor, PlayHeadWrapperIsKeptForTheSameHostPlayHead)
