@@ -122,6 +122,7 @@ public:
     bool isABEqual() const { return abEqual; }
     bool isPresetModified() const { return presetModified; }
     void setUndoEnabled (bool enabled) { undoEnabled = enabled; }
+    bool isUndoEnabled() const { return undoEnabled; }
     int getUndoCount() const;
     int getRedoCount() const;
 

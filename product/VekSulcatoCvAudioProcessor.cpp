@@ -2,6 +2,7 @@
 
 #include "framework/DecibelParameter.h"
 #include "product/GrooveFollowingRanges.h"
+#include "product/InterimProductEditor.h"
 #include "product/SideUnderPlayhead.h"
 #include "product/disc/TimeText.h"
 
@@ -86,7 +87,7 @@ juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
         const juce::ScopedLock cl (getCallbackLock());
         lastSentModel = nullptr; // a new editor gets the current model
     }
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new InterimProductEditor (*this);
 }
 
 //==============================================================================

@@ -196,7 +196,7 @@ TEST_F (Vst3Host, DiscStateTravelsWithTheChunkIntoASecondInstance)
     EXPECT_EQ (discElement (restored), written);
 }
 
-TEST_F (Vst3Host, EditorOpensAndCloses)
+TEST_F (Vst3Host, EditorOpensAndClosesTwice)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
@@ -204,12 +204,19 @@ TEST_F (Vst3Host, EditorOpensAndCloses)
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->hasEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    EXPECT_GT (editor->getWidth(), 0);
-    EXPECT_GT (editor->getHeight(), 0);
-    editor->setVisible (false);
-    editor.reset();
+    // The second window meets what the first one left behind: its refresh thread, its default look and its
+    // fonts must all be gone or handed over cleanly.
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        EXPECT_EQ (editor->getWidth(), 700) << "the toolbar window at scale 1";
+        EXPECT_EQ (editor->getHeight(), 480 + 28);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        editor->setVisible (false);
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
 }
