@@ -1,6 +1,7 @@
 #include "editor/QuorvaneLabsEditor.h"
 
 #include "editor/EditInstanceNameOverlay.h"
+#include "editor/MakerAddresses.h"
 #include "editor/PresetOverlays.h"
 #include "editor/SharePresetOverlay.h"
 #include "editor/WindowOverlay.h"
@@ -33,8 +34,6 @@ juce::String stateCodeOf (ParamStateManager& state)
     element.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
     return out.toString();
 }
-
-const juce::String productPageUrl { "https://www.quorvanelabs.com/products/vek-sulcato-zan" };
 } // namespace
 
 //==============================================================================
@@ -263,7 +262,7 @@ void QuorvaneLabsEditor::actionListenerCallback (const juce::String& message)
 {
     if (message == "updateNotificationBanner_download")
     {
-        openTarget (productPageUrl);
+        openTarget (makeraddresses::productPage);
         return;
     }
     if (message.startsWith ("changeSettings_") || message == "infoOverlay_checkForUpdate")

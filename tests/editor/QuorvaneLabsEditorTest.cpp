@@ -1,4 +1,5 @@
 #include "editor/EditInstanceNameOverlay.h"
+#include "editor/MakerAddresses.h"
 #include "editor/PresetOverlays.h"
 #include "editor/QuorvaneLabsEditor.h"
 #include "editor/SharePresetOverlay.h"
@@ -532,7 +533,7 @@ TEST_F (EditorTest, UpdateBannerOpensTheProductPageThroughTheOpener)
     auto e = makeEditor (p, &opened);
     e->actionListenerCallback ("updateNotificationBanner_download");
     ASSERT_EQ (opened.size(), 1u);
-    EXPECT_TRUE (opened[0].startsWith ("https://"));
+    EXPECT_EQ (opened[0], makeraddresses::productPage);
 }
 
 TEST (SystemOpener, TargetIsOneArgumentWhateverItHolds)
