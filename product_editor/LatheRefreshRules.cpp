@@ -132,6 +132,46 @@ std::optional<double> remainingTime (double len, std::optional<double> f) noexce
     return r;
 }
 
+bool isUsableModel (const CoarsePlacementModel* model) noexcept
+{
+    return model != nullptr && model->isComputed() && model->slotCount > 0 && (size_t) model->slotCount <= model->slots.size();
+}
+
+MarkBands trackMarkBands (const CoarsePlacementModel& model, const MarkerSet& markers, double markLength)
+{
+    MarkBands bands;
+    const auto count = model.slotCount;
+    for (double m : markers)
+    {
+        const int a = slotIndexAtTimeClamped (m), b = slotIndexAtTimeClamped (m + markLength);
+        if (a >= 0 && b >= 0 && a < count && b < count)
+        {
+            bands.outer.push_back ((float) (2000.0 * model.slot (a).radius));
+            bands.inner.push_back ((float) (2000.0 * model.slot (b).radius));
+        }
+    }
+    return bands;
+}
+
+bool copySegmentStates (const CoarsePlacementModel& model, std::vector<int>& states)
+{
+    bool changed = false;
+    if (states.size() < (size_t) CoarsePlacementModel::numSegments)
+    {
+        states.resize ((size_t) CoarsePlacementModel::numSegments, 0);
+        changed = true;
+    }
+    for (size_t i = 0; i < (size_t) CoarsePlacementModel::numSegments; ++i)
+    {
+        if (states[i] != model.segmentState[i])
+        {
+            states[i] = model.segmentState[i];
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 bool endLengthAcceptable (double len) noexcept { return len > 1.0 && len <= 2100.0; }
 bool setupForced (double len) noexcept { return len <= 1.0 || len >= 2100.0; }
 bool lengthWorkable (double len) noexcept { return len > 1.0 && len < 2100.0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "product/disc/CoarsePlacementModel.h"
 #include "product/disc/MarkerSet.h"
 
 #include <juce_core/juce_core.h>
@@ -81,6 +82,22 @@ std::optional<double> consumption (double outerRadius, double innerRadius, doubl
 juce::String consumptionText (std::optional<double> f);
 /** The time left on the side, len / f - len; none while nothing is cut yet (f <= 0) or when not finite. */
 std::optional<double> remainingTime (double sideLength, std::optional<double> f) noexcept;
+
+/** The model-derived steps run only for a computed model with slots (an uncomputed one has zeroed slots and
+    no end radius). */
+bool isUsableModel (const CoarsePlacementModel*) noexcept;
+
+/** Track-mark bands in mm diameters: per marker m (ascending), the slots at m and at m + markLength; a band
+    only when both lie inside the model (0 <= slot < count). */
+struct MarkBands
+{
+    std::vector<float> outer, inner;
+};
+MarkBands trackMarkBands (const CoarsePlacementModel&, const MarkerSet& markers, double markLengthSeconds);
+
+/** Copies the model's 120 segment states into `states` (grown to 120 with zeros first); true when any entry
+    changed. */
+bool copySegmentStates (const CoarsePlacementModel&, std::vector<int>& states);
 
 /** Project-length rules: the end label is white for 1 < len <= 2100; the time setup is forced for len <= 1 or
     len >= 2100; confirm and the coarse-model button are live for 1 < len < 2100. */

@@ -186,3 +186,31 @@ TEST (LatheRefreshRulesTest, OvershootLedLatchesUntilTheEditorCloses)
         }
     }
 }
+
+TEST (LatheRefreshRulesTest, ModelStepsNeedAComputedModelWithSlotsAndBandsInsideIt)
+{
+    CoarsePlacementModel empty;
+    EXPECT_FALSE (isUsableModel (nullptr));
+    EXPECT_FALSE (isUsableModel (&empty)) << "uncomputed, no slots";
+    EXPECT_TRUE (trackMarkBands (empty, MarkerSet { 0.0, 1.0 }, 0.5).outer.empty()) << "no slot -1 read on a model without slots";
+
+    // 2 s of slots, radii falling from 0.145 m by 0.0001 m per slot
+    CoarsePlacementModel model;
+    model.slotCount = 390;
+    model.slots.resize (390 + 10);
+    for (int i = 0; i < 400; ++i)
+        model.slots[(size_t) i].radius = 0.145 - 0.0001 * i;
+    const auto bands = trackMarkBands (model, MarkerSet { -0.5, 0.0, 1.0, 1.9, 5.0 }, 0.5);
+    ASSERT_EQ (bands.outer.size(), 2u) << "a negative start, a band running past the end and one beyond are skipped";
+    EXPECT_FLOAT_EQ (bands.outer[0], 290.0f);
+    EXPECT_FLOAT_EQ (bands.inner[0], (float) (2000.0 * (0.145 - 0.0001 * 97)));
+    EXPECT_FLOAT_EQ (bands.outer[1], (float) (2000.0 * (0.145 - 0.0001 * 195)));
+
+    std::vector<int> states;
+    EXPECT_TRUE (copySegmentStates (model, states)) << "a missing entry counts as 0 and is appended";
+    EXPECT_EQ (states.size(), 120u);
+    EXPECT_FALSE (copySegmentStates (model, states));
+    model.segmentState[119] = CoarsePlacementModel::segmentFresh;
+    EXPECT_TRUE (copySegmentStates (model, states));
+    EXPECT_EQ (states[119], 2);
+}
