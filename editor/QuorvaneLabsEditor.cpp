@@ -154,12 +154,23 @@ QuorvaneLabsEditor::QuorvaneLabsEditor (QuorvaneLabsAudioProcessor& p, EditorSer
       clock (std::move (services.clock)),
       runTimerThread (services.runTimerThread),
       serial (nextSerial()),
+      settingsServices (std::move (services.settings)),
+      helpEnvironment (std::move (services.help)),
+      updateCheck (p.getStateManager(), [this] { return clock(); }),
       timerThread (*this, serial)
 {
     if (! opener)
         opener = [this] (const juce::String& target) { return systemOpener.open (target); };
     if (! clock)
         clock = [] { return juce::Time::currentTimeMillis(); };
+    if (! settingsServices.opener)
+        settingsServices.opener = [this] (const juce::String& target) { return openTarget (target); };
+    if (! settingsServices.clock)
+        settingsServices.clock = [this] { return clock(); };
+    if (services.updateBaseUrl.isNotEmpty())
+        updateCheck.setBaseUrl (services.updateBaseUrl);
+    updateCheck.getLoader().setAllowLoopbackHttp (services.allowLoopbackHttp);
+    updateCheck.onStatus = [this] (const juce::String& error) { updateCheckAnswered (error); };
 
     // The font set goes with the last processor; an editor of a new one builds it again.
     EmbeddedFonts::getInstance();
@@ -273,8 +284,6 @@ void QuorvaneLabsEditor::buildToolbar()
                      &copyBtoAButton, &previousPresetButton, &nextPresetButton })
         b->setClickingTogglesState (b == &helpButton);
     // Help and settings arrive with the help overlay and the settings overlay.
-    helpButton.setEnabled (false);
-    settingsButton.setEnabled (false);
 
     presetList.setLookAndFeel (&toolbarLookAndFeel);
     presetList.setEditableText (false);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "editor/DynamicHelpOverlay.h"
 #include "editor/InfoBanner.h"
 #include "editor/PresetComboBox.h"
+#include "editor/SettingsOverlay.h"
 #include "editor/SystemOpener.h"
+#include "editor/UpdateCheck.h"
 #include "editor/VEKDialog.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 #include "ui/BetterSlider.h"
@@ -56,6 +59,14 @@ struct EditorServices
     std::function<juce::int64()> clock;
     /** Opens a web page, a "mailto:" address or a folder; null uses SystemOpener. */
     SystemOpener::Function opener;
+    /** The store server of the update check (empty: the maker's); tests give a loopback server and allow
+        plain HTTP to it. */
+    juce::String updateBaseUrl;
+    bool allowLoopbackHttp = false;
+    /** Boxes, choosers and folders of the settings dialog (its opener defaults to the editor's). */
+    SettingsOverlay::Services settings;
+    /** What help mode reads from the machine. */
+    DynamicHelpOverlay::Environment help;
 };
 
 /** The framework's editor window under the product editor: the toolbar (undo, redo, preset list, previous
@@ -135,6 +146,9 @@ public:
     void pasteStateFromClipboard();
     /** Called by timerTick after the preset-list refresh; empty in the base. */
     virtual void onTimerTickExtra() {}
+    /** Clears the help overlay's regions and adds the toolbar's (tips below). A product editor calls the
+        base and adds its own with overlay.addHelpRegion (area in editor coordinates, help id, TipSide). */
+    virtual void registerHelpRegions (DynamicHelpOverlay& overlay);
     void applySliderSettings (int sliderMode, int sensitivity, int incrementMode);
     void refreshSliderTextBoxes();
     /** The menu ids of the context and state menus (1..9, 20..22, 99); other ids do nothing. */
@@ -214,9 +228,19 @@ public:
     static juce::String writeAccessFailureText();
 
 protected:
-    /** Starts the update check (once, at the 30th tick, when the global checkForUpdate is on); empty until
-        the update check arrives. */
-    void startUpdateCheck() {}
+    /** Asks the store server for the latest version unless a request runs (automatically at the 30th tick
+        when the global checkForUpdate is on and no check succeeded within 24 h; "infoOverlay_checkForUpdate"
+        always). */
+    void startUpdateCheck() { updateCheck.startUpdateCheck(); }
+
+public:
+    UpdateCheck& getUpdateCheck() { return updateCheck; }
+    /** Opens the settings dialog filled with the current values. */
+    void openSettings();
+    /** Switches help mode on or off (the help button). */
+    void setHelpMode (bool on);
+
+protected:
     /** A newer version is known: the update banner is considered every 200 ticks, at most once a day. */
     void announceUpdate (const juce::String& version)
     {
@@ -244,6 +268,8 @@ private:
     void showFailure();
     BetterSlider* asBoundSlider (juce::Slider*) const;
     void dispatchPresetMessage (const juce::String& message);
+    void dispatchSettingsMessage (const juce::String& message);
+    void updateCheckAnswered (const juce::String& error);
     void handOverDefaultLookAndFeel();
     float readScaleSetting (float upperClamp);
 
@@ -264,6 +290,9 @@ private:
 
     juce::String latestVersion;
     bool updateAvailable = false;
+    SettingsOverlay::Services settingsServices;
+    DynamicHelpOverlay::Environment helpEnvironment;
+    UpdateCheck updateCheck;
 
     TimerThread timerThread;
     float scale = 1.0f;

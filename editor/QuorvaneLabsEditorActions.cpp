@@ -213,10 +213,9 @@ void QuorvaneLabsEditor::buttonClicked (juce::Button* b)
         processor.notifyHostOfParameterChanges();
     }
     else if (b == &helpButton)
-    {
-        if (! helpButton.getToggleState())
-            closeOverlay();
-    }
+        setHelpMode (helpButton.getToggleState());
+    else if (b == &settingsButton)
+        openSettings();
 }
 
 //==============================================================================
@@ -266,7 +265,7 @@ void QuorvaneLabsEditor::actionListenerCallback (const juce::String& message)
         return;
     }
     if (message.startsWith ("changeSettings_") || message == "infoOverlay_checkForUpdate")
-        return; // they arrive with the settings overlay and the update check
+        return dispatchSettingsMessage (message);
 
     dispatchPresetMessage (message);
 }
@@ -352,4 +351,100 @@ void QuorvaneLabsEditor::dispatchPresetMessage (const juce::String& message)
         if (! stateManager->saveDefaultPreset())
             showFailure();
     }
+}
+
+//==============================================================================
+namespace
+{
+// Global settings (entries of GlobalParamList).
+constexpr int sliderModeGlobal = 0, mouseSensitivityGlobal = 1, checkForUpdateGlobal = 3, showUpdateNotificationsGlobal = 4;
+} // namespace
+
+void QuorvaneLabsEditor::openSettings()
+{
+    auto& global = processor.getGlobalSettings();
+    juce::String mode;
+    const bool incrementMode = stateManager->getSetting ("sliderIncrement", "mode", mode) && mode.getIntValue() == 1;
+    auto* settings = new SettingsOverlay ("SETTINGS", (int) processor.wrapperType, *stateManager, &updateCheck, settingsServices);
+    showOverlayInDialog (settings);
+    settings->setValues (global.getParameter (sliderModeGlobal).getValueAsInt(), global.getParameter (mouseSensitivityGlobal).getValueAsInt(),
+                         incrementMode, global.getParameter (checkForUpdateGlobal).getValueAsInt() == 1, scale,
+                         processor.getRequestedLatency(), processor.getSampleRate(), processor.getAlwaysHighestQualityWhenRendering());
+}
+
+void QuorvaneLabsEditor::setHelpMode (bool on)
+{
+    helpButton.setToggleState (on, juce::dontSendNotification);
+    if (! on)
+    {
+        if (dynamic_cast<DynamicHelpOverlay*> (overlay.get()) != nullptr)
+            closeOverlay();
+        return;
+    }
+    auto* help = new DynamicHelpOverlay (helpEnvironment);
+    showOverlay (help);
+    registerHelpRegions (*help);
+}
+
+void QuorvaneLabsEditor::registerHelpRegions (DynamicHelpOverlay& help)
+{
+    help.clearHelpRegions();
+    help.addHelpRegion (undoButton.getBounds().getUnion (redoButton.getBounds()), "undoRedo", tipBelow);
+    help.addHelpRegion (previousPresetButton.getBounds().getUnion (nextPresetButton.getBounds()).getUnion (presetList.getBounds()),
+                        "presetManagement", tipBelow);
+    help.addHelpRegion (stateAButton.getBounds().getUnion (copyAtoBButton.getBounds()), "abStates", tipBelow);
+    help.addHelpRegion (settingsButton.getBounds(), "settings", tipBelow);
+    help.addHelpRegion (helpButton.getBounds(), "help", tipBelow);
+}
+
+void QuorvaneLabsEditor::updateCheckAnswered (const juce::String& error)
+{
+    if (error.isEmpty() && updateCheck.isUpdateAvailable())
+        announceUpdate (updateCheck.getLatestVersion());
+    if (auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay))
+    {
+        settings->refreshUpdateMarker();
+        settings->updateStatusText (error);
+    }
+}
+
+void QuorvaneLabsEditor::dispatchSettingsMessage (const juce::String& message)
+{
+    if (message == "infoOverlay_checkForUpdate")
+        return startUpdateCheck();
+
+    // The settings messages act on the dialog's overlay, which must be the settings overlay.
+    auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay);
+    if (settings == nullptr)
+        return;
+    auto& global = processor.getGlobalSettings();
+    const auto setGlobal = [&global, this] (int index, int value)
+    {
+        global.getParameter (index).setValue (value, true);
+        if (! global.saveToFile())
+            showFailure();
+    };
+
+    if (message == "changeSettings_scale")
+        setUIScale (settings->getScaleChoice());
+    else if (message == "changeSettings_framerate")
+        setFrameRate (settings->getFrameRate());
+    else if (message == "changeSettings_sliderMode")
+        setGlobal (sliderModeGlobal, settings->isLinearMode() ? 1 : 0);
+    else if (message == "changeSettings_sliderIncrementMode")
+    {
+        if (! stateManager->setSetting ("sliderIncrement", "mode", settings->getMouseToggleState() ? "0" : "1"))
+            showFailure();
+        sliderSettingsPending = true;
+    }
+    else if (message == "changeSettings_mouseSensitivity")
+        setGlobal (mouseSensitivityGlobal, settings->getSensitivity());
+    else if (message == "changeSettings_checkForUpdate")
+    {
+        const int on = settings->isCheckForUpdatesOn() ? 1 : 0;
+        global.getParameter (checkForUpdateGlobal).setValue (on, true);
+        setGlobal (showUpdateNotificationsGlobal, on);
+    }
+    else if (message == "changeSettings_useHighestQualityRendering")
+        processor.setHighestQualityRendering (settings->isHighestQualityOn());
 }

@@ -29,7 +29,9 @@ void QuorvaneLabsEditor::timerTick()
     }
 
     // 2. The delayed update check, once per editor.
-    if (tickCounter == updateCheckTick && processor.getGlobalSettings().getParameter (checkForUpdateSetting).getValueAsInt() == 1)
+    //    At most once a day: a check that succeeded within 24 hours is not repeated by every new editor.
+    if (tickCounter == updateCheckTick && processor.getGlobalSettings().getParameter (checkForUpdateSetting).getValueAsInt() == 1
+        && updateCheck.isAutomaticCheckDue())
         startUpdateCheck();
 
     // 3. Follow scale changes made in any editor or in the settings.
@@ -111,7 +113,11 @@ void QuorvaneLabsEditor::timerTick()
     showLatencyBannerIfChanged();
     showUpdateBannerIfDue();
 
-    // 15. Help regions follow the layout (with the help overlay).
+    // 15. Help regions follow the layout (only while help mode is on).
+    if (auto* help = dynamic_cast<DynamicHelpOverlay*> (overlay.get()))
+        registerHelpRegions (*help);
+    else if (helpButton.getToggleState())
+        helpButton.setToggleState (false, juce::dontSendNotification);
 
     // 16. Knobs whose range or default moved are bound again.
     rebindChangedSliders();

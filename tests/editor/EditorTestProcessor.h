@@ -45,6 +45,13 @@ struct Processor : QuorvaneLabsAudioProcessor
         EditorServices s;
         s.runTimerThread = false;
         s.opener = [] (const juce::String&) { return false; };
+        // Help mode and the settings dialog show and launch nothing.
+        s.help.tipOnDesktop = false;
+        s.help.hasFocus = [] { return false; };
+        s.help.showError = [] (juce::Component*, const juce::String&, const juce::String&) {};
+        s.help.userFile = juce::File();
+        s.settings.showBox = [] (const SettingsOverlay::Box&, std::function<void (int)>) {};
+        s.settings.chooseFile = [] (const juce::String&, const juce::File&, const juce::String&, bool, std::function<void (const juce::File&)>) {};
         return s;
     }
 };
