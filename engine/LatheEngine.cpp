@@ -948,13 +948,17 @@ void LatheEngine::setSideTimeline (std::int64_t begin, std::int64_t end, double 
 std::vector<std::pair<double, double>> LatheEngine::getSideTimeRanges() const
 {
     std::vector<std::pair<double, double>> ranges;
-    const double rate = baseRate * (double) factor;
-
     for (std::int32_t i = 0; i < groove.getSideCount(); ++i)
-        if (const auto* planner = groove.getSidePlanner (i))
-            ranges.emplace_back ((double) planner->getBeginSample() / rate, (double) planner->getEndSample() / rate);
-
+        ranges.push_back (getSideTimeRange (i));
     return ranges;
+}
+
+std::pair<double, double> LatheEngine::getSideTimeRange (int side) const noexcept
+{
+    const double rate = baseRate * (double) factor;
+    if (const auto* planner = side >= 0 ? groove.getSidePlanner (side) : nullptr)
+        return { (double) planner->getBeginSample() / rate, (double) planner->getEndSample() / rate };
+    return { 0.0, 0.0 };
 }
 
 void LatheEngine::clearActiveSideLevels() noexcept

@@ -172,7 +172,8 @@ public:
     //==============================================================================================
     // Groove and breaker commands (message thread or under the product's model lock).
 
-    /** Switches the groove history for the microscope on (allocates its ring) or off. */
+    /** Switches the groove history for the microscope on (allocates its ring) or off. Any thread but the
+        audio thread, without the processor's lock (the groove history locks for itself). */
     void setGrooveRecording (bool on) { groove.setGrooveBufferEnabled (on); }
     void clearGrooveHistory() noexcept { groove.getGrooveBuffer().clear(); }
     void resetGroove() noexcept { groove.resetGroove(); }
@@ -182,6 +183,7 @@ public:
     //==============================================================================================
     // Read-outs (plain reads; any thread, values may be a block old).
 
+    /** A copy of the groove history; allocates: not the audio thread, best without the processor's lock. */
     GrooveBuffer::Buffer::Ptr getGrooveSnapshot() { return groove.getGrooveSnapshot(); }
     /** Seconds of groove history recorded for the microscope. */
     double getGrooveHistorySeconds() noexcept { return groove.getGrooveBuffer().getFilledSeconds(); }
@@ -230,6 +232,9 @@ public:
                           std::int32_t side);
     /** (begin, end) in seconds of every side. Allocates: message thread. */
     std::vector<std::pair<double, double>> getSideTimeRanges() const;
+    /** (begin, end) in seconds of one side; (0, 0) for a side that does not exist. No allocation. */
+    std::pair<double, double> getSideTimeRange (int side) const noexcept;
+    int getSideCount() const noexcept { return groove.getSideCount(); }
     /** Clears the active side's planner level store (under its store lock) and its level history. */
     void clearActiveSideLevels() noexcept;
     /** Starts a new measuring pass of the active side's planner (its fed marks). */

@@ -41,7 +41,7 @@ float LogParameter::valueToNormalised (double x) const
 {
     if (! (std::isfinite (logMinimum) && std::isfinite (logMaximum)) || logMaximum == logMinimum)
         return Parameter::valueToNormalised (x);
-    x = juce::jmin (maximum, juce::jmax (minimum, x));
+    x = juce::jmin (maximum.load(), juce::jmax (minimum.load(), x));
     return curveForward ((float) ((std::log (x) - logMinimum) / (logMaximum - logMinimum)));
 }
 

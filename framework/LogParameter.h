@@ -21,5 +21,6 @@ public:
 protected:
     void updateLogarithms();
 
-    double logMinimum = 0.0, logMaximum = 0.0;
+    std::atomic<double> logMinimum { 0.0 }, logMaximum { 0.0 }; // follow the range: see Parameter
+
 };

@@ -27,7 +27,7 @@ Parameter::Parameter (const juce::String& idArgument, const juce::String& nameAr
     limitedMaximum = maximumArgument;
     centre = (minimum + maximum) * 0.5;
     defaultValue = markerValue = defaultArgument;
-    value = juce::jmin (maximum, juce::jmax (minimum, defaultArgument));
+    value = juce::jmin (maximum.load(), juce::jmax (minimum.load(), defaultArgument));
     decimals = decimalsArgument;
     typeFlags = typeFlagsArgument;
 
@@ -166,6 +166,16 @@ void Parameter::setRangeAndDefault (double newMinimum, double newMaximum, double
     defaultValue = markerValue = newDefault;
 }
 
+void Parameter::setRangeKeepingValue (double newMinimum, double newMaximum)
+{
+    if (newMinimum == minimum.load() && newMaximum == maximum.load())
+        return;
+
+    setRange (newMinimum, newMaximum);
+    normalisedValue.store (valueToNormalised (getValue()), std::memory_order_relaxed);
+    setChangeFlags (valueChangedBits | rangeChangedBit);
+}
+
 void Parameter::setLimitedRange (double low, double high, double marker, int newDecimals)
 {
     const double v = getValue();
@@ -173,8 +183,8 @@ void Parameter::setLimitedRange (double low, double high, double marker, int new
     setChangeFlags (limitedRangeChangedBit);
     decimals = newDecimals;
     markerValue = marker;
-    limitedMaximum = juce::jmin (maximum, high);
-    limitedMinimum = juce::jmax (minimum, low);
+    limitedMaximum = juce::jmin (maximum.load(), high);
+    limitedMinimum = juce::jmax (minimum.load(), low);
     if (getValue() != v || getNormalisedValue() != m)
         setChangeFlags (valueChangedBits);
 }
@@ -249,7 +259,7 @@ bool Parameter::setValueFromText (const juce::String& text)
         return false;
     // Set the plain value directly: a trip through the single-precision position would move values such
     // as 150 or 12345678 a little on every load of a settings file.
-    setValue (juce::jmin (maximum, juce::jmax (minimum, x)), true);
+    setValue (juce::jmin (maximum.load(), juce::jmax (minimum.load(), x)), true);
     return true;
 }
 
@@ -312,7 +322,7 @@ double Parameter::normalisedToValue (float n) const
 
 float Parameter::valueToNormalised (double x) const
 {
-    x = juce::jmin (maximum, juce::jmax (minimum, x));
+    x = juce::jmin (maximum.load(), juce::jmax (minimum.load(), x));
     double p = maximum != minimum ? (x - minimum) / (maximum - minimum) : 0.0;
     if ((typeFlags & inverted) != 0)
         p = 1.0 - p;

@@ -72,6 +72,10 @@ public:
     /** 0 for a continuous parameter. */
     virtual int getNumSteps() const;
     virtual void setRangeAndDefault (double newMinimum, double newMaximum, double newDefault, int newDecimals, bool keepValue);
+    /** Moves the range to (newMinimum, newMaximum), keeping the plain value; raises the value change bits and
+        rangeChangedBit when the range changes. Any thread, no allocation: the range is kept in atomics, so
+        readers (an editor, the audio thread) may read it meanwhile. */
+    void setRangeKeepingValue (double newMinimum, double newMaximum);
     virtual void setLimitedRange (double low, double high, double marker, int newDecimals);
     virtual void setRange (double newMinimum, double newMaximum);
     /** Stores x as given (readers clamp); sets all value change bits unless nothing changed and !force.
@@ -168,7 +172,9 @@ protected:
 
     juce::String typeName { "Parameter" };
     juce::String id, shortName, name, unit;
-    double minimum = 0.0, maximum = 1.0, centre = 0.5, defaultValue = 0.0, markerValue = 0.0;
+    // Atomics: a range that follows another parameter moves while other threads read it.
+    std::atomic<double> minimum { 0.0 }, maximum { 1.0 };
+    double centre = 0.5, defaultValue = 0.0, markerValue = 0.0;
     std::atomic<double> limitedMinimum { 0.0 }, limitedMaximum { 1.0 };
     int decimals = 0;
     juce::StringArray specialTextList;

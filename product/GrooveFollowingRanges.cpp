@@ -61,12 +61,15 @@ float GrooveFollowingRanges::toNormalised (int index, double plain, double initi
     return (float) ((x - minimum) / (maximum - minimum));
 }
 
-void GrooveFollowingRanges::applyLiveRange (Parameter& parameter, int index, double initialWidthUm)
+bool GrooveFollowingRanges::applyLiveRange (Parameter& parameter, int index, double initialWidthUm)
 {
     if (! followsGrooveWidth (index))
-        return;
+        return false;
     const auto [minimum, maximum] = rangeFor (index, initialWidthUm);
-    parameter.setRangeAndDefault (minimum, maximum, parameter.getDefault(), parameter.getDecimals(), true);
+    if (minimum == parameter.getMinimum() && maximum == parameter.getMaximum())
+        return false;
+    parameter.setRangeKeepingValue (minimum, maximum);
+    return true;
 }
 
 double GrooveFollowingRanges::sideInitialWidthUm (const DiscSide& side, const ParamList& parameters)

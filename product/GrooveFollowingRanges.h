@@ -13,7 +13,8 @@ class Parameter;
     groove width gives, so the plain values of a side never depend on which side is live. These functions
     turn such a value into a plain value and back without touching the live parameters.
 
-    Threads: any thread, never allocates (applyLiveRange writes the live parameter: as for setting a value). */
+    Threads: any thread, never allocates (applyLiveRange writes the live parameter's range, which other
+    threads may read meanwhile). */
 class GrooveFollowingRanges
 {
 public:
@@ -37,8 +38,9 @@ public:
     static float toNormalised (int index, double plain, double initialWidthUm);
 
     /** Sets the live parameter's range (index WidthLimit or FixedPitchR_mm) to that of initialWidthUm,
-        keeping its plain value; does nothing when the range is already that one. */
-    static void applyLiveRange (Parameter& parameter, int index, double initialWidthUm);
+        keeping its plain value; does nothing when the range is already that one. True when it changed.
+        Any thread (the audio thread's parameter intake too): the range fields are atomics. */
+    static bool applyLiveRange (Parameter& parameter, int index, double initialWidthUm);
 
     /** The side's initial groove width in micrometres, rounded as the processing uses it. */
     static double sideInitialWidthUm (const DiscSide& side, const ParamList& parameters);

@@ -3,6 +3,8 @@
 #include "framework/DecibelParameter.h"
 #include "product/GrooveFollowingRanges.h"
 #include "product/InterimProductEditor.h"
+#include "product/LatheCommand.h"
+#include "product/LatheDataItem.h"
 #include "product/SideUnderPlayhead.h"
 #include "product/disc/TimeText.h"
 
@@ -12,7 +14,6 @@ namespace
 {
 constexpr int refreshIntervalMs = 200;
 constexpr int threadStopTimeoutMs = 30000;
-const char* const sideCountAttribute = "side_count";
 }
 
 //==============================================================================
@@ -33,6 +34,13 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     : QuorvaneLabsAudioProcessor (createParameters(), {}, makeBusesProperties(), {}),
       hostIsReaper (juce::PluginHostType().isReaper())
 {
+    // The side model is an object the audio thread must neither make nor drop; the groove history's
+    // snapshot and recording switch allocate and copy hundreds of megabytes, so they take the groove
+    // history's own locks instead of the callback lock.
+    setItemAccess (LatheDataItem::model, Access::object);
+    setItemAccess (LatheDataItem::grooveSnapshot, Access::locksItself);
+    setCommandLocksItself (LatheCommand::recordGrooveHistory);
+
     random.setSeedRandomly();
     reseed();
 
@@ -48,7 +56,7 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     sides[0].values.assign ((size_t) P::numParameters, 0.0f);
     for (int index : ProductParameters::perSideParameterIndexes)
         GrooveFollowingRanges::initSideFromDefault (sides[0], state.getParamManager(), index);
-    getExtraState().setAttribute (sideCountAttribute, 1);
+    publishSideCount();
 
     // The first prepare hands every value to the engine.
     for (int i = 0; i < state.getNumParameters(); ++i)
@@ -103,7 +111,7 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
     if (isPrepared())
     {
         const juce::ScopedLock ml (getModelLock());
-        engine.prepare (getPreparedSampleRate(), seed);
+        engine.prepare (getPreparedSampleRate(), seed.load());
     }
     getStateManager().markParameterChanged (P::PickupType);
 }
@@ -126,7 +134,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     deferredWork = 0;
     engine.setQuality (quality);
 
-    engine.prepare (sampleRate, seed);
+    engine.prepare (sampleRate, seed.load());
     // The display meters run only while the editor (or a query) reads them.
     engine.setMeterGating (true);
     engine.reset();
@@ -163,7 +171,7 @@ void VekSulcatoCvAudioProcessor::applyQuality (int quality)
     {
         const juce::ScopedLock ml (getModelLock());
         engine.setQuality (quality);
-        engine.prepare (getPreparedSampleRate(), seed);
+        engine.prepare (getPreparedSampleRate(), seed.load());
         engine.reset();
         getStateManager().getParamManager().touchRateDependentParameters();
         latency = (int) engine.getLatencySamples();
@@ -255,7 +263,7 @@ bool VekSulcatoCvAudioProcessor::readPlayhead (PlayheadReading& reading)
     return true;
 }
 
-juce::var VekSulcatoCvAudioProcessor::getPlayheadReport()
+void VekSulcatoCvAudioProcessor::getPlayheadReport (ItemAnswer& answer)
 {
     const auto now = juce::Time::getMillisecondCounter();
     const auto sinceBlock = now - lastBlockTime.load();
@@ -291,7 +299,10 @@ juce::var VekSulcatoCvAudioProcessor::getPlayheadReport()
         playing = false;
     }
 
-    return juce::Array<juce::var> { seconds, playing, valid };
+    answer.beginArray();
+    answer.addReal (seconds);
+    answer.addBool (playing);
+    answer.addInt (valid);
 }
 
 //==============================================================================

@@ -67,15 +67,15 @@ public:
     };
     bool readPlayhead (PlayheadReading& reading);
 
-    /** For the editor (message thread): [seconds (double), playing (bool), valid (int)], from the values the
-        audio thread cached; never reads the host's play head off the audio thread. */
-    juce::var getPlayheadReport();
+    /** Item 1 for the editor: [seconds (double), playing (bool), valid (int)], from the values the audio
+        thread cached; never reads the host's play head off the audio thread. Allocates nothing. */
+    void getPlayheadReport (ItemAnswer& answer);
 
     /** Draws a new instance seed and re-prepares the engine with it. Message thread. */
     void reseed();
     /** Sets the instance seed (clamped to 0..9999998), as a restored project does. Message thread. */
     void setSeed (int newSeed);
-    int getSeed() const noexcept { return seed; }
+    int getSeed() const noexcept { return seed.load(); }
 
     /** Preview bus delay = 60 / rpm x look-ahead revolutions. Allocates: never on the audio thread. */
     void updatePreviewDelay();
@@ -129,7 +129,9 @@ public:
     /** True once an offline block was processed and no real-time one ever was: the destructor then hands
         the disc over. */
     bool isOfflineOnlyInstance() const noexcept { return processedOfflineBlock.load() && onlyOfflineSoFar; }
-    const juce::String& getProjectName() const noexcept { return projectName; }
+    /** The project name (command 2, restored with the state). Any thread. */
+    juce::String getProjectName() const;
+    void setProjectName (const juce::String& name);
 
     //==============================================================================
     // Offline analysis of an audio file and the side statistics (VekSulcatoCvAudioProcessorAnalysis.cpp).
@@ -161,16 +163,22 @@ public:
     std::vector<SideStatistics> getSideStatistics();
 
     //==============================================================================
-    // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). Called with the callback lock
-    // held; getItem also on the audio thread between sub-blocks.
+    // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). answerItem answers every plain
+    // item with the callback lock held, on the audio thread too; getItem the side model (callback lock held)
+    // and the groove snapshot (no lock); setItem runs with the callback lock held, except command 13
+    // (groove history on or off), which locks for itself.
+    bool answerItem (int index, ItemAnswer& answer) override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
 
     void setPageType (int page) noexcept { editorPage = page; }
     int getPageType() const noexcept { return editorPage; }
 
+    /** The active side and the number of sides (0 without sides, up to maxSideCount), as the editor reads
+        them on every tick: any thread, any time; the play head may switch the active side on the audio
+        thread. */
     int getActiveSide() const noexcept { return selectedSide.load(); }
-    int getSideCount() const noexcept { return (int) sides.size(); }
+    int getSideCount() const noexcept { return sideCount.load(); }
     LatheEngine& getEngine() noexcept { return engine; }
     juce::CriticalSection& getModelLock() noexcept { return refreshThread.getModelLock(); }
 
@@ -216,6 +224,8 @@ private:
     void storeActiveSideValues();
     void loadActiveSideValues();
     void setProjectSpanCommand (const juce::var& span);
+    /** The side count for other threads and in the state's "side_count" attribute. Callback lock held. */
+    void publishSideCount();
     void enterDiscRegistry();
     void takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds);
     void leaveDiscRegistry();
@@ -241,8 +251,9 @@ private:
     bool noSidesMode = true;
     int editorPage = 0;
     juce::Random random;
-    int seed = 0;
-    juce::String projectName;
+    std::atomic<int> seed { 0 }; // the groove snapshot reads it without the callback lock
+    juce::String projectName;            // guarded by projectNameLock
+    mutable juce::SpinLock projectNameLock; // held only for a reference-counted copy
     bool hostIsReaper = false;
     LatheEngine engine;
     std::int64_t internalSampleCounter = 0;
@@ -252,6 +263,7 @@ private:
     std::atomic<double> playheadSeconds { 0.0 };
     std::vector<DiscSide> sides;
     std::atomic<int> selectedSide { 0 };
+    std::atomic<int> sideCount { 0 };
     int lastSideFound = -1;
     juce::AudioFormatManager audioFormats;
     RefreshThread refreshThread { *this };

@@ -1,7 +1,10 @@
-// The editor's numbered commands (setItem) and data items (getItem). Both arrive with the callback lock
-// held: commands on the message thread, queries there or on the audio thread between sub-blocks. Codes
-// outside the tables are ignored (commands) or answered with void (queries); arguments are read with the
-// var's own conversions and checked before they reach a side or the engine.
+// The editor's numbered commands (setItem) and data items (answerItem, getItem). Commands arrive on the
+// message thread with the callback lock held, except switching the groove history, which locks for itself.
+// Queries are answered in plain values with the callback lock held, on the message thread or on the audio
+// thread between sub-blocks (no allocation there); the two objects are answered on the message thread only:
+// the side model under the callback lock, the groove snapshot without it. Codes outside the tables are
+// ignored (commands) or answered with void (queries); arguments are read with the var's own conversions and
+// checked before they reach a side or the engine.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "product/LatheCommand.h"
@@ -16,10 +19,21 @@ using P = ProductParameters;
 
 static_assert (LatheDataItem::numItems == DataInterface::numItems, "every data item has a code");
 
-constexpr int maxProjectNameLength = 256;
+bool pair (DataInterface::ItemAnswer& answer, double a, double b) noexcept
+{
+    answer.beginArray();
+    answer.addReal (a);
+    answer.addReal (b);
+    return true;
+}
 
-juce::var pair (double a, double b) { return juce::Array<juce::var> { a, b }; }
-juce::var pair (StereoFrame f) { return pair (f.left, f.right); }
+bool pair (DataInterface::ItemAnswer& answer, StereoFrame f) noexcept { return pair (answer, f.left, f.right); }
+
+bool real (DataInterface::ItemAnswer& answer, double v) noexcept
+{
+    answer.setReal (v);
+    return true;
+}
 
 bool readSpan (const juce::var& v, double& begin, double& end)
 {
@@ -35,6 +49,14 @@ bool readSpan (const juce::var& v, double& begin, double& end)
 //==============================================================================
 void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
+    if (index == LatheCommand::recordGrooveHistory)
+    {
+        // Makes and zeroes (or frees) a ring of up to several hundred megabytes: never under the callback
+        // lock, which the host's audio callback takes too. The groove history has locks of its own.
+        engine.setGrooveRecording ((bool) value);
+        return;
+    }
+
     const juce::ScopedLock cl (getCallbackLock());
     auto& groove = engine.getGrooveSimulator();
 
@@ -57,7 +79,7 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         }
 
         case LatheCommand::projectName:
-            projectName = value.toString().substring (0, maxProjectNameLength);
+            setProjectName (value.toString());
             break;
 
         case LatheCommand::selectSide:
@@ -116,10 +138,6 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
             engine.clearGrooveHistory();
             break;
 
-        case LatheCommand::recordGrooveHistory:
-            engine.setGrooveRecording ((bool) value);
-            break;
-
         case LatheCommand::resetThermal:
         {
             const juce::ScopedLock ml (getModelLock());
@@ -162,6 +180,43 @@ void VekSulcatoCvAudioProcessor::setProjectSpanCommand (const juce::var& span)
 //==============================================================================
 juce::var VekSulcatoCvAudioProcessor::getItem (int index)
 {
+    switch (index)
+    {
+        case LatheDataItem::model:
+        {
+            // Callback lock held (message thread). Objects cannot cross a remote transport.
+            if (isRemote())
+                return {};
+            auto* planner = engine.getGrooveSimulator().getSidePlanner (-1);
+            if (planner == nullptr)
+                return {};
+            auto model = planner->acquireModel();
+            if (model == nullptr || model == lastSentModel)
+                return {};
+            lastSentModel = model;
+            return juce::var (model.get());
+        }
+
+        case LatheDataItem::grooveSnapshot:
+        {
+            // Without the callback lock: the copy allocates and moves up to hundreds of megabytes.
+            if (isRemote())
+                return {};
+            auto snapshot = engine.getGrooveSnapshot();
+            if (snapshot == nullptr)
+                return {};
+            snapshot->seed = seed.load();
+            snapshot->prepared = 0;
+            return juce::var (snapshot.get());
+        }
+
+        default:
+            return QuorvaneLabsAudioProcessor::getItem (index);
+    }
+}
+
+bool VekSulcatoCvAudioProcessor::answerItem (int index, ItemAnswer& answer)
+{
     auto& groove = engine.getGrooveSimulator();
 
     switch (index)
@@ -183,110 +238,88 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
     switch (index)
     {
         case LatheDataItem::bypass:
-            return hostBypass;
+            answer.setBool (hostBypass);
+            return true;
 
         case LatheDataItem::playhead:
-            return getPlayheadReport();
+            getPlayheadReport (answer);
+            return true;
 
-        case LatheDataItem::model:
-        {
-            // Objects cannot cross a remote transport.
-            if (isRemote())
-                return {};
-            auto* planner = groove.getSidePlanner (-1);
-            if (planner == nullptr)
-                return {};
-            auto model = planner->acquireModel();
-            if (model == nullptr || model == lastSentModel)
-                return {};
-            lastSentModel = model;
-            return juce::var (model.get());
-        }
-
-        case LatheDataItem::grooveSnapshot:
-        {
-            if (isRemote())
-                return {};
-            auto snapshot = engine.getGrooveSnapshot();
-            if (snapshot == nullptr)
-                return {};
-            snapshot->seed = seed;
-            snapshot->prepared = 0;
-            return juce::var (snapshot.get());
-        }
-
-        case LatheDataItem::previewFill:
-            return parameterBool (P::LatheActive) ? groove.getPreviewFill() : 1.0;
-
-        case LatheDataItem::grooveHistorySeconds:
-            return engine.getGrooveHistorySeconds();
+        case LatheDataItem::previewFill:          return real (answer, parameterBool (P::LatheActive) ? groove.getPreviewFill() : 1.0);
+        case LatheDataItem::grooveHistorySeconds: return real (answer, engine.getGrooveHistorySeconds());
 
         case LatheDataItem::sideSpans:
         {
-            juce::Array<juce::var> spans;
+            answer.beginArray();
             if (! noSidesMode)
-                for (const auto& [begin, end] : engine.getSideTimeRanges())
+                for (int i = 0; i < engine.getSideCount(); ++i)
                 {
-                    spans.add (begin);
-                    spans.add (end);
+                    const auto [begin, end] = engine.getSideTimeRange (i);
+                    answer.addReal (begin);
+                    answer.addReal (end);
                 }
-            return spans;
+            return true;
         }
 
-        case LatheDataItem::stereoLevel:        return pair (groove.getMidSideLevel());
-        case LatheDataItem::correlation:        return groove.getCorrelation();
-        case LatheDataItem::peakLevel:          return pair (groove.getPeakLevel());
-        case LatheDataItem::rmsLevel:           return pair (groove.getRmsLevel());
-        case LatheDataItem::outputPeak:         return pair (engine.getOutputPeak().first, engine.getOutputPeak().second);
-        case LatheDataItem::rmsVelocity:        return pair (groove.getRmsVelocity());
-        case LatheDataItem::peakVelocity:       return pair (groove.takePeakVelocity());
-        case LatheDataItem::drive:              return pair (groove.getDriveCurrent());
-        case LatheDataItem::grooveWidth:        return groove.getGrooveWidth();
-        case LatheDataItem::pitch:              return groove.getPitch();
-        case LatheDataItem::distortion:         return engine.getDistortion();
+        case LatheDataItem::stereoLevel:        return pair (answer, groove.getMidSideLevel());
+        case LatheDataItem::correlation:        return real (answer, groove.getCorrelation());
+        case LatheDataItem::peakLevel:          return pair (answer, groove.getPeakLevel());
+        case LatheDataItem::rmsLevel:           return pair (answer, groove.getRmsLevel());
+        case LatheDataItem::outputPeak:         return pair (answer, engine.getOutputPeak().first, engine.getOutputPeak().second);
+        case LatheDataItem::rmsVelocity:        return pair (answer, groove.getRmsVelocity());
+        case LatheDataItem::peakVelocity:       return pair (answer, groove.takePeakVelocity());
+        case LatheDataItem::drive:              return pair (answer, groove.getDriveCurrent());
+        case LatheDataItem::grooveWidth:        return real (answer, groove.getGrooveWidth());
+        case LatheDataItem::pitch:              return real (answer, groove.getPitch());
+        case LatheDataItem::distortion:         return real (answer, engine.getDistortion());
         // The pickup model keeps no separate noise power figure: no noise reading.
-        case LatheDataItem::noise:              return 0.0;
-        case LatheDataItem::temperature:        return groove.getTemperature();
-        case LatheDataItem::breakerTripped:     return groove.isBreakerTripped();
+        case LatheDataItem::noise:              return real (answer, 0.0);
+        case LatheDataItem::temperature:        return real (answer, groove.getTemperature());
+
+        case LatheDataItem::breakerTripped:
+            answer.setBool (groove.isBreakerTripped());
+            return true;
 
         case LatheDataItem::discPositionRadius:
         {
             const auto* planner = groove.getSidePlanner (-1);
             if (planner == nullptr)
-                return 0.0;
+                return real (answer, 0.0);
             const auto& settings = planner->getSettings();
-            return settings.outerRadius - (settings.outerRadius - settings.innerRadius) * parameterDsp (P::HostPlayheadDiscPos) / 100.0;
+            return real (answer, settings.outerRadius - (settings.outerRadius - settings.innerRadius) * parameterDsp (P::HostPlayheadDiscPos) / 100.0);
         }
 
-        case LatheDataItem::rotation:           return engine.getRotationDegrees();
-        case LatheDataItem::freeRunningFill:    return groove.getPredictedFill();
-        case LatheDataItem::freeRunningSeconds: return groove.getPredictedSideSeconds();
+        case LatheDataItem::rotation:           return real (answer, engine.getRotationDegrees());
+        case LatheDataItem::freeRunningFill:    return real (answer, groove.getPredictedFill());
+        case LatheDataItem::freeRunningSeconds: return real (answer, groove.getPredictedSideSeconds());
 
         case LatheDataItem::freeRunningPosition:
         {
             const double elapsed = groove.getElapsedEstimate();
             if (! std::isfinite (elapsed) || std::abs (elapsed) > 9.0e18)
-                return (juce::int64) 0;
-            return (juce::int64) ((std::int64_t) elapsed / std::max (1, engine.getOversamplingFactor()));
+                answer.setInt64 (0);
+            else
+                answer.setInt64 ((juce::int64) ((std::int64_t) elapsed / std::max (1, engine.getOversamplingFactor())));
+            return true;
         }
 
-        case LatheDataItem::dynamicHighPass:    return engine.getDynamicHighPassState();
-        case LatheDataItem::dynamicElliptical:  return engine.getDynamicEllipticalState();
-        case LatheDataItem::dynamicLowPass:     return engine.getDynamicLowPassState();
-        case LatheDataItem::velocityLimiter:    return engine.getVelocityLimiterMeters().first;
+        case LatheDataItem::dynamicHighPass:    return real (answer, engine.getDynamicHighPassState());
+        case LatheDataItem::dynamicElliptical:  return real (answer, engine.getDynamicEllipticalState());
+        case LatheDataItem::dynamicLowPass:     return real (answer, engine.getDynamicLowPassState());
+        case LatheDataItem::velocityLimiter:    return real (answer, engine.getVelocityLimiterMeters().first);
 
         case LatheDataItem::velocityLimiterPair:
         {
             const auto reduction = engine.getVelocityLimiterMeters().second;
-            return pair (reduction.first, reduction.second);
+            return pair (answer, reduction.first, reduction.second);
         }
 
-        case LatheDataItem::excursionLimiter:     return engine.getExcursionLimiterMeters().first;
-        case LatheDataItem::excursionLimiterGain: return engine.getExcursionLimiterMeters().second;
-        case LatheDataItem::widthLimiter:         return engine.getWidthLimiterMeters().first;
-        case LatheDataItem::widthLimiterGain:     return engine.getWidthLimiterMeters().second;
+        case LatheDataItem::excursionLimiter:     return real (answer, engine.getExcursionLimiterMeters().first);
+        case LatheDataItem::excursionLimiterGain: return real (answer, engine.getExcursionLimiterMeters().second);
+        case LatheDataItem::widthLimiter:         return real (answer, engine.getWidthLimiterMeters().first);
+        case LatheDataItem::widthLimiterGain:     return real (answer, engine.getWidthLimiterMeters().second);
 
         default:
-            return {};
+            return false;
     }
 }

@@ -197,7 +197,7 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
             break;
 
         case P::PickupType:
-            engine.setPickupType (parameterInt (P::PickupType), seed, rate);
+            engine.setPickupType (parameterInt (P::PickupType), seed.load(), rate);
             break;
 
         case P::PickupDelta:
@@ -372,19 +372,15 @@ void VekSulcatoCvAudioProcessor::applyGrooveGeometry()
     clearProcessorBits (state, { P::InitialGrooveWidthUM, P::MinimalGrooveWidthUM, P::LandUM, P::MarkPitchMM,
                                  P::MarkLengthSec, P::FixedPitchR_mm, P::FixedPitchMode, P::DynamicLandControl });
 
+    // The width limit allows at least 1 um of growth, and a fixed pitch (lines per mm) cannot be finer than
+    // the groove is wide: both ranges follow whatever width is taken in here (automation, preset, undo,
+    // editor), never an editor's change bit, which an open editor clears on its own tick.
     const double initialWidthUm = parameterDsp (P::InitialGrooveWidthUM);
-    auto& initialWidth = state.getParameter (P::InitialGrooveWidthUM);
-    if (initialWidth.testChangeFlags (Parameter::editorBit))
-    {
-        // The width limit allows at least 1 um of growth, and a fixed pitch (lines per mm) cannot be finer
-        // than the groove is wide.
-        for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
-            GrooveFollowingRanges::applyLiveRange (state.getParameter (index), index, initialWidthUm);
-        state.markParameterChanged (P::WidthLimit);
-    }
-    if (state.getParameter (P::FixedPitchMode).testChangeFlags (Parameter::editorBit)
-        || state.getParameter (P::MinimalGrooveWidthUM).testChangeFlags (Parameter::editorBit))
-        state.markParameterChanged (P::WidthLimit);
+    for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+        GrooveFollowingRanges::applyLiveRange (state.getParameter (index), index, initialWidthUm);
+
+    // The width limiter's clamp depends on the initial and minimal widths and the pitch mode.
+    state.markParameterChanged (P::WidthLimit);
 
     const double r = parameterDsp (P::dBFS_for_0_dB);
     const double excursionScale = parameterDsp (P::cm_sec_for_0_dB) * 0.01 / (juce::MathConstants<double>::twoPi * 1000.0) / r;

@@ -98,6 +98,13 @@ void VekSulcatoCvAudioProcessor::loadActiveSide()
     applyAllParameterChanges();
 }
 
+void VekSulcatoCvAudioProcessor::publishSideCount()
+{
+    const int count = noSidesMode ? 0 : (int) sides.size();
+    getExtraState().setAttribute (sideCountAttribute, count);
+    sideCount = count;
+}
+
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
@@ -131,7 +138,7 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
             selectedSide = 0;
         }
         storeActiveSide();
-        getExtraState().setAttribute (sideCountAttribute, 1);
+        publishSideCount();
     }
     else
     {
@@ -139,7 +146,7 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
             return;
         storeActiveSide();
         duplicateSide (activeSide, (int) sides.size(), beginSeconds);
-        getExtraState().setAttribute (sideCountAttribute, (int) sides.size());
+        publishSideCount();
     }
     flushParameterChanges();
 }
@@ -168,7 +175,7 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
             engine.getGrooveSimulator().activeSide = activeSide;
             timelineSide = activeSide;
         }
-        getExtraState().setAttribute (sideCountAttribute, (int) sides.size());
+        publishSideCount();
         if (deletingActive)
             loadActiveSide();
         else
@@ -187,7 +194,7 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
         timelineSide = 0;
         selectedSide = 0;
         engine.getGrooveSimulator().activeSide = 0;
-        getExtraState().setAttribute (sideCountAttribute, 0);
+        publishSideCount();
     }
 
     getExtraState().setAttribute (sideSelectedAttribute, activeSide);

@@ -244,8 +244,8 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
         writeDiscSidesXml (extra, levelBlobs, historyBlobs);
         // The play head may have switched sides on the audio thread since the last command.
         extra.setAttribute (sideSelectedAttribute, noSidesMode ? 0 : selectedSide.load());
-        extra.setAttribute (seedAttribute, seed);
-        extra.setAttribute (projectNameAttribute, projectName);
+        extra.setAttribute (seedAttribute, seed.load());
+        extra.setAttribute (projectNameAttribute, getProjectName());
     }
     QuorvaneLabsAudioProcessor::getStateInformation (destData);
 }
@@ -277,11 +277,11 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         timelineSide = activeSide;
         selectedSide = activeSide;
         lastSideFound = -1;
-        extra.setAttribute (sideCountAttribute, noSidesMode ? 0 : (int) sides.size());
+        publishSideCount();
         extra.setAttribute (sideSelectedAttribute, activeSide);
         loadActiveSide();
 
-        projectName = extra.getStringAttribute (projectNameAttribute).substring (0, maxProjectNameLength);
+        setProjectName (extra.getStringAttribute (projectNameAttribute));
         setSeed (extra.getIntAttribute (seedAttribute, 0));
     }
     else if (root != nullptr)
@@ -331,9 +331,26 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
 }
 
 //==============================================================================
+juce::String VekSulcatoCvAudioProcessor::getProjectName() const
+{
+    const juce::SpinLock::ScopedLockType sl (projectNameLock);
+    return projectName;
+}
+
+void VekSulcatoCvAudioProcessor::setProjectName (const juce::String& name)
+{
+    // The new text is made, and the old one released, outside the lock.
+    auto limited = name.substring (0, maxProjectNameLength);
+    {
+        const juce::SpinLock::ScopedLockType sl (projectNameLock);
+        std::swap (projectName, limited);
+    }
+}
+
+//==============================================================================
 bool VekSulcatoCvAudioProcessor::sharesDiscWith (VekSulcatoCvAudioProcessor& other)
 {
-    if (seed != other.seed)
+    if (seed.load() != other.seed.load())
         return false;
     return engine.getSideTimeRanges() == other.engine.getSideTimeRanges();
 }

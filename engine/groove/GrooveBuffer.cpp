@@ -102,10 +102,21 @@ std::uint64_t GrooveBuffer::capacityForRate (double sampleRate, double historySe
 
 std::uint64_t GrooveBuffer::getCapacity() const noexcept
 {
-    return ring != nullptr ? capacity : 0;
+    acquire();
+    const auto n = ring != nullptr ? capacity : 0;
+    release();
+    return n;
 }
 
-void GrooveBuffer::acquire() noexcept
+double GrooveBuffer::getFilledSeconds() const noexcept
+{
+    acquire();
+    const auto seconds = rate > 0.0 ? (double) fill / rate : 0.0;
+    release();
+    return seconds;
+}
+
+void GrooveBuffer::acquire() const noexcept
 {
     int expected = 0;
 
@@ -139,7 +150,7 @@ void GrooveBuffer::emptyLocked() noexcept
     ++generation;
 }
 
-void GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
+std::unique_ptr<GrooveBuffer::Ring> GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
 {
     const auto newCapacity = newRing != nullptr ? (std::uint64_t) newRing->records.size() : 0;
 
@@ -149,48 +160,72 @@ void GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
     emptyLocked();
     release();
 
-    // newRing now holds the old ring, which is freed here, outside the lock
+    return newRing; // the old ring
 }
 
 void GrooveBuffer::setRecording (bool shouldRecord)
 {
-    if (shouldRecord == recording)
-        return;
-
-    recording = shouldRecord;
-
-    if (recording)
+    if (! shouldRecord)
     {
-        const auto size = capacityForRate (rate, seconds);
-        replaceRing (size > 0 ? std::make_unique<Ring> (size) : nullptr);
+        std::unique_ptr<Ring> oldRing;
+        Buffer::Ptr oldSnapshot; // a reader still holding it keeps its own reference
+        {
+            const std::lock_guard<std::mutex> cl (controlLock);
+            if (! recording.load())
+                return;
+            recording = false;
+            oldRing = replaceRing (nullptr);
+        }
+        {
+            const std::lock_guard<std::mutex> sl (snapshotLock);
+            oldSnapshot = std::move (snapshot);
+        }
+        return; // both are freed here, outside every lock
     }
-    else
+
+    for (;;)
     {
-        replaceRing (nullptr);
-        snapshot = nullptr; // a reader still holding it keeps its own reference
+        std::uint64_t size = 0;
+        {
+            const std::lock_guard<std::mutex> cl (controlLock);
+            if (recording.load())
+                return;
+            size = capacityForRate (rate, seconds);
+        }
+
+        // Made and zeroed outside every lock: at the highest rates this takes tens of milliseconds or more.
+        auto newRing = size > 0 ? std::make_unique<Ring> (size) : nullptr;
+
+        const std::lock_guard<std::mutex> cl (controlLock);
+        if (recording.load())
+            return; // switched on meanwhile: the new ring is freed after the lock is released
+        if (capacityForRate (rate, seconds) != size)
+            continue; // the rate changed meanwhile: make a ring of the new size
+
+        replaceRing (std::move (newRing)); // there was none
+        recording = true;
+        return;
     }
 }
 
 void GrooveBuffer::setSampleRate (double newRate)
 {
+    std::unique_ptr<Ring> oldRing;
+    const std::lock_guard<std::mutex> cl (controlLock);
+
+    acquire();
     samplesPerRevolution = rpm > 0.0 ? 60.0 / rpm * newRate : 0.0;
-
-    if (newRate == rate)
-        return;
-
+    const bool changed = newRate != rate;
     rate = newRate;
-    snapshot = nullptr;
+    if (changed)
+        emptyLocked();
+    release();
 
-    if (recording)
+    // A re-prepare at a new rate while recording: the ring follows the rate (prepare time may allocate).
+    if (changed && recording.load())
     {
         const auto size = capacityForRate (rate, seconds);
-        replaceRing (size > 0 ? std::make_unique<Ring> (size) : nullptr);
-    }
-    else
-    {
-        acquire();
-        emptyLocked();
-        release();
+        oldRing = replaceRing (size > 0 ? std::make_unique<Ring> (size) : nullptr);
     }
 }
 
@@ -258,6 +293,8 @@ void GrooveBuffer::clear() noexcept
 
 GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
 {
+    const std::lock_guard<std::mutex> sl (snapshotLock);
+
     // a copy a reader still holds is never overwritten under it
     if (snapshot == nullptr || snapshot->getReferenceCount() > 1)
         snapshot = new Buffer();
@@ -372,8 +409,10 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
     out.vertical.clear();
     out.fill = 0;
     out.lastPosition = -1;
+    acquire();
     out.rate = rate;
     out.rpm = rpm;
+    release();
     out.prepared = 0;
     return snapshot;
 }

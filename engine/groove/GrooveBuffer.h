@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 /** The last 18 seconds of the simulated groove, for the groove microscope.
@@ -22,6 +23,11 @@
     records that the audio thread overwrites meanwhile are dropped from the oldest end of the copy, so the
     copy is always one contiguous, time-ordered run that ends at the newest record of the moment the
     snapshot began.
+
+    Recording on and off and snapshots need no lock of the caller's: the ring is made, zeroed and freed,
+    and the snapshot sized, outside every lock the audio thread takes, so they may (and should) run
+    without the processor's callback lock. Two small locks of their own keep them apart from each other
+    and from a re-prepare; the audio thread never takes either.
 */
 class GrooveBuffer
 {
@@ -71,10 +77,11 @@ public:
     GrooveBuffer();
     ~GrooveBuffer();
 
-    /** Allocates the ring (true) or releases it and the cached snapshot (false). Message thread or under
-        the engine's model lock; never the audio thread. Switching on empties the history. */
+    /** Allocates the ring (true) or releases it and the cached snapshot (false). Any thread but the audio
+        thread, with or without the processor's lock; the allocation and the free happen outside every lock.
+        Switching on empties the history. */
     void setRecording (bool shouldRecord);
-    bool isRecording() const noexcept { return recording; }
+    bool isRecording() const noexcept { return recording.load(); }
 
     /** Oversampled rate of the pushes. A changed rate empties the history and, while recording,
         reallocates the ring (prepare time only; with an unchanged rate nothing is allocated). */
@@ -89,7 +96,8 @@ public:
                std::int64_t position, bool followsHost) noexcept;
 
     /** A time-ordered copy of the history. The cached snapshot object is reused only when no reader
-        holds it any more; otherwise a new one is made. Message thread. */
+        holds it any more; otherwise a new one is made. Any thread but the audio thread, without the
+        processor's lock: it allocates and copies up to hundreds of megabytes. */
     Buffer::Ptr getSnapshot();
 
     /** Empties the history. Any thread but the audio thread's push. */
@@ -99,9 +107,9 @@ public:
     void setRadiusOffset (double radius) noexcept { radiusOffset.store (radius, std::memory_order_relaxed); }
 
     double getHistorySeconds() const noexcept { return seconds; }
-    /** Seconds of history held now (filled records / rate). A plain read for the meters; it may lag the
-        audio thread's pushes by a block. */
-    double getFilledSeconds() const noexcept { return rate > 0.0 ? (double) fill / rate : 0.0; }
+    /** Seconds of history held now (filled records / rate). Any thread; no allocation. */
+    double getFilledSeconds() const noexcept;
+    /** Prepare time and tests only. */
     double getSampleRate() const noexcept { return rate; }
 
     /** Records the ring holds at the current rate (0 while not recording). */
@@ -120,16 +128,17 @@ private:
         std::vector<float> vertical;
     };
 
-    void acquire() noexcept;
-    void release() noexcept { lock.exchange (0, std::memory_order_release); }
+    void acquire() const noexcept;
+    void release() const noexcept { lock.exchange (0, std::memory_order_release); }
     void emptyLocked() noexcept;
-    void replaceRing (std::unique_ptr<Ring> newRing);
+    /** Swaps the ring in under the spin lock and hands the old one back, to be freed outside it. */
+    std::unique_ptr<Ring> replaceRing (std::unique_ptr<Ring> newRing);
 
     const double seconds = 18.0;
     double rate = 44100.0;
     double rpm = 33.333333333333336;
     double samplesPerRevolution = 0.0;
-    bool recording = false;
+    std::atomic<bool> recording { false }; // changed under controlLock
 
     std::unique_ptr<Ring> ring;       // swapped under the lock, freed outside it
     std::uint64_t capacity = 0;       // ring length, 0 without a ring
@@ -140,8 +149,12 @@ private:
     std::uint64_t generation = 0;     // bumped on every restart, so a sliced snapshot sees it
     bool followsHost = false;
     std::atomic<double> radiusOffset { 0.0 };
-    std::atomic<int> lock { 0 };
+    mutable std::atomic<int> lock { 0 };
 
+    // Never taken by the audio thread, nor held while the ring is made for recording: controlLock orders
+    // switching recording and changing the rate; snapshotLock guards the cached snapshot.
+    std::mutex controlLock;
+    std::mutex snapshotLock;
     Buffer::Ptr snapshot;
 
     JUCE_DECLARE_NON_COPYABLE (GrooveBuffer)

@@ -40,9 +40,10 @@
     at discPositionRadius).
 
     Threads: process and recordInput on the audio thread; they allocate nothing (seek neither: its scratch
-    space is sized in prepare). prepare, reset, the setters, setSideCount, eraseSide and
-    setGrooveBufferEnabled run between blocks on the audio thread or under the processor's lock; prepare,
-    setSideCount and setGrooveBufferEnabled (switching on) allocate, so never on the audio thread.
+    space is sized in prepare). prepare, reset, the setters, setSideCount and eraseSide run between blocks on
+    the audio thread or under the processor's lock; prepare and setSideCount allocate, so never on the audio
+    thread. setGrooveBufferEnabled and getGrooveSnapshot run on any other thread, with or without the
+    processor's lock: the groove history has locks of its own.
     Lengths in metres (radii from the disc centre, decreasing along a side), velocities in m/s.
 */
 class GrooveSimulator
@@ -115,11 +116,12 @@ public:
     bool hasFixedPitch() const noexcept { return fixedPitch != 0.0; }
     bool hasVariablePitch() const noexcept { return fixedPitch == 0.0; }
 
-    /** Switches the groove history on (allocates its ring) or off (releases it). Message thread or under
-        the processor's lock, never the audio thread. */
+    /** Switches the groove history on (allocates its ring) or off (releases it). Any thread but the audio
+        thread; best without the processor's lock, which the audio thread would wait for meanwhile. */
     void setGrooveBufferEnabled (bool shouldRecord);
 
-    /** The microscope's copy of the groove history (message thread). */
+    /** The microscope's copy of the groove history. Any thread but the audio thread, best without the
+        processor's lock. */
     GrooveBuffer::Buffer::Ptr getGrooveSnapshot() { return grooveBuffer.getSnapshot(); }
     GrooveBuffer& getGrooveBuffer() noexcept { return grooveBuffer; }
 

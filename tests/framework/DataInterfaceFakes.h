@@ -8,27 +8,61 @@
 
 namespace fakedata
 {
-// Answers item i with i * 10 (item 7 never answers) and records commands.
+// Answers item i with i * 10 (item 7 never answers) and records commands. Items and commands can be given
+// other access marks; an object item answers with a fresh reference-counted object.
 struct TestExchange : DataInterface
 {
-    explicit TestExchange (juce::CriticalSection& l) : DataInterface (l, {}) {}
+    explicit TestExchange (juce::CriticalSection& l) : DataInterface (l, {}), lock (l) {}
+
+    void mark (int index, Access access) { setItemAccess (index, access); }
+    void markCommandLocksItself (int index) { setCommandLocksItself (index); }
+
+    bool answerItem (int index, ItemAnswer& answer) override
+    {
+        note (index);
+        if (index == 7)
+            return false;
+        answer.setInt (index * 10);
+        return true;
+    }
 
     juce::var getItem (int index) override
     {
-        ++served[(size_t) index];
-        servedOnThread = std::this_thread::get_id();
-        return index == 7 ? juce::var() : juce::var (index * 10);
+        if (getItemAccess (index) == Access::plain)
+            return DataInterface::getItem (index);
+        note (index);
+        return juce::var (new juce::DynamicObject());
     }
 
     void setItem (int index, const juce::var& value) override
     {
+        commandCouldLock = lockIsFree();
         lastCommandIndex = index;
         lastCommandValue = value;
     }
 
+    // True when this thread could take the processor lock on the spot (it was free or already ours).
+    bool lockIsFree()
+    {
+        if (! lock.tryEnter())
+            return false;
+        lock.exit();
+        return true;
+    }
+
+    void note (int index)
+    {
+        ++served[(size_t) index];
+        servedOnThread = std::this_thread::get_id();
+        servedWhileLockBusy[(size_t) index] = ! lockIsFree();
+    }
+
+    juce::CriticalSection& lock;
     std::array<std::atomic<int>, numItems> served {};
+    std::array<std::atomic<bool>, numItems> servedWhileLockBusy {};
     std::thread::id servedOnThread;
     int lastCommandIndex = -1;
     juce::var lastCommandValue;
+    bool commandCouldLock = false;
 };
 }

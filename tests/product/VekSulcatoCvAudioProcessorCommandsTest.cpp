@@ -193,7 +193,10 @@ TEST_F (DiscSides, EveryDataItemAnswersInItsForm)
         }
         else if (item == LatheDataItem::playhead)
         {
-            EXPECT_EQ (v.size(), 3);
+            ASSERT_EQ (v.size(), 3);
+            EXPECT_TRUE (v[0].isDouble());
+            EXPECT_TRUE (v[1].isBool());
+            EXPECT_TRUE (v[2].isInt());
         }
         else if (item != LatheDataItem::sideSpans)
         {

@@ -2,6 +2,7 @@
 // no-sides mode, the side limit and the planners' clamps.
 #include "tests/product/DiscSidesFixture.h"
 
+#include "product/GrooveFollowingRanges.h"
 #include "product/GrooveWidthClamp.h"
 
 using namespace disctest;
@@ -280,4 +281,48 @@ TEST_F (DiscSides, RangesThatFollowTheGrooveWidthKeepEverySidesValues)
     p.setItem (LatheCommand::deleteSide, p.getActiveSide());
     expected.erase (expected.begin() + 1);
     expectWidthFollowing (p, expected, "deleted the active side");
+}
+
+TEST_F (DiscSides, RangesFollowEveryWidthTakenInWhileAnEditorClearsItsChangeBits)
+{
+    Processor p;
+    prepare (p);
+    auto& state = p.getStateManager();
+    // An open editor's tick: it clears every parameter's editor bit, every 40 ms, whatever changed them.
+    const auto editorTick = [&state] {
+        for (int i = 0; i < state.getNumParameters(); ++i)
+            state.testAndClearParameterFlags (i, Parameter::editorBit);
+    };
+    // Parameters reach the intake one per 32-frame sub-block in rotation: 8 blocks of 512 frames go round
+    // all 78 (and round again for one that another marks changed), the editor ticking in between.
+    const auto takeIn = [&] (double expectedWidthUm, const char* how) {
+        for (int block = 0; block < 12; ++block)
+        {
+            editorTick();
+            processSilence (p, 1);
+        }
+        ASSERT_DOUBLE_EQ (state.getParameterRoundedValue (P::InitialGrooveWidthUM), expectedWidthUm) << how;
+        for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+        {
+            const auto [minimum, maximum] = GrooveFollowingRanges::rangeFor (index, expectedWidthUm);
+            EXPECT_DOUBLE_EQ (state.getParameter (index).getMinimum(), minimum) << how << ", parameter " << index;
+            EXPECT_DOUBLE_EQ (state.getParameter (index).getMaximum(), maximum) << how << ", parameter " << index;
+        }
+    };
+
+    auto& width = state.getParameter (P::InitialGrooveWidthUM);
+    p.getParameters()[P::InitialGrooveWidthUM]->setValue (width.valueToNormalised (90.0));
+    takeIn (90.0, "host automation");
+
+    state.selectPreset (4); // a partial factory preset with a 65 um groove
+    takeIn (65.0, "preset");
+
+    ASSERT_TRUE (state.undo());
+    takeIn (90.0, "undo");
+
+    // The width limiter's clamp follows the pitch mode too, however it changed.
+    p.getParameters()[P::FixedPitchMode]->setValue (1.0f);
+    takeIn (90.0, "pitch mode");
+    EXPECT_DOUBLE_EQ (planner (p, -1).getClamps().vertical,
+                      grooveWidthClampMetres (90.0, p.getDspValue (P::WidthLimit), p.getDspValue (P::MinimalGrooveWidthUM), true));
 }

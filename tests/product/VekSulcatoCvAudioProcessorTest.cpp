@@ -1,6 +1,7 @@
 // The product processor driven as a host drives it: buses, prepare and Quality, bypass, the input guard,
 // the parameter intake and the play-head report.
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "product/LatheDataItem.h"
 
 #include "framework/BaseDistanceParameter.h"
 #include "tests/support/AllocationCounter.h"
@@ -288,7 +289,7 @@ TEST_F (ProductProcessor, AutomatedPlayheadAndTheEditorsReport)
 
     // No play head from the host: the report is the internal counter, not valid.
     run (std::vector<double> (4800, 0.0));
-    auto report = processor->getPlayheadReport();
+    auto report = processor->getItem (LatheDataItem::playhead);
     ASSERT_TRUE (report.isArray());
     EXPECT_DOUBLE_EQ ((double) report[0], 0.1);
     EXPECT_EQ ((int) report[2], 0);
@@ -303,7 +304,7 @@ TEST_F (ProductProcessor, AutomatedPlayheadAndTheEditorsReport)
     EXPECT_DOUBLE_EQ (reading.timeInSeconds, 900.0);
 
     run (std::vector<double> (512, 0.0));
-    report = processor->getPlayheadReport();
+    report = processor->getItem (LatheDataItem::playhead);
     EXPECT_EQ ((int) report[2], 1);
     EXPECT_NEAR ((double) report[0], 900.0, 0.1);
 }

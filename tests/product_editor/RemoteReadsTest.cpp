@@ -9,7 +9,12 @@ namespace
 /** A data interface answering from a map; unprepared, so a poll serves at once on this thread. */
 struct Answers : DataInterface
 {
-    Answers() : DataInterface (lock, {}) {}
+    // Answered through getItem (as objects are), so that any item can carry any var.
+    Answers() : DataInterface (lock, {})
+    {
+        for (int i = 0; i < numItems; ++i)
+            setItemAccess (i, Access::object);
+    }
     juce::var getItem (int index) override { return values.count (index) ? values[index] : juce::var(); }
 
     void serve (std::initializer_list<int> items)

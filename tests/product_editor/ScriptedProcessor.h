@@ -30,6 +30,14 @@ public:
         juce::var value;
     };
 
+    // Every item is answered through getItem on the message thread, as objects are, so that a script can
+    // give any item any var and the log sees the items in index order.
+    ScriptedProcessor()
+    {
+        for (int i = 0; i < numItems; ++i)
+            setItemAccess (i, Access::object);
+    }
+
     void script (int round, int item, const juce::var& value) { scripted[round][item] = value; }
     /** The same answer from round `from` on (until another script entry for the item). */
     void scriptFrom (int from, int item, const juce::var& value) { standing[item][from] = value; }

@@ -54,3 +54,53 @@ TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
             ASSERT_EQ (snap->records[i].wallA, snap->records[i - 1].wallA + 1.0) << "at " << i;
     }
 }
+
+TEST (GrooveBufferThreadsTest, RecordingSwitchedOnAndOffUnderPushesAndSnapshots)
+{
+    GrooveBuffer buffer;
+    buffer.setSampleRate (5000.0);
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([&]
+    {
+        std::int64_t p = 0;
+        while (! stop.load())
+        {
+            for (int i = 0; i < 256; ++i, ++p)
+                buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    // A second editor-side thread switches recording while this one takes snapshots.
+    std::thread switching ([&]
+    {
+        for (int round = 0; round < 40 && ! stop.load(); ++round)
+        {
+            buffer.setRecording (true);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            buffer.setRecording (false);
+        }
+    });
+
+    struct Joiner
+    {
+        std::atomic<bool>& stopFlag;
+        std::thread& a;
+        std::thread& b;
+        ~Joiner()
+        {
+            b.join();
+            stopFlag.store (true);
+            a.join();
+        }
+    } joiner { stop, audio, switching };
+
+    for (int round = 0; round < 200; ++round)
+    {
+        auto snap = buffer.getSnapshot();
+        ASSERT_LE (snap->fill, GrooveBuffer::capacityForRate (5000.0));
+        for (size_t i = 1; i < (size_t) snap->fill; ++i)
+            ASSERT_EQ (snap->records[i].wallA, snap->records[i - 1].wallA + 1.0) << "at " << i;
+    }
+}

@@ -1,0 +1,232 @@
+// The editor's data path against a processing thread that runs blocks under the callback lock, as a host's
+// audio callback does.
+#include "tests/product/DiscSidesFixture.h"
+
+#include "tests/support/AllocationCounter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace disctest;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** Runs blocks on its own thread, each under the processor's callback lock, and keeps the longest time it
+    had to wait for that lock. */
+class ProcessingThread
+{
+public:
+    ProcessingThread (VekSulcatoCvAudioProcessor& p, int blockSize, double restMs)
+        : processor (p), buffer (2, blockSize), rest (restMs)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~ProcessingThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    double longestWaitMs() const { return longestWait.load(); }
+    int blocksDone() const { return blocks.load(); }
+
+private:
+    void run()
+    {
+        juce::MidiBuffer midi;
+        auto& lock = processor.getCallbackLock();
+        while (! stopping)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * (double) (phase + i)));
+            phase += buffer.getNumSamples();
+
+            // Only a lock someone else holds costs a wait.
+            if (! lock.tryEnter())
+            {
+                const auto start = Clock::now();
+                lock.enter();
+                const double waited = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+                longestWait = std::max (longestWait.load(), waited);
+            }
+            processor.processBlock (buffer, midi);
+            lock.exit();
+            ++blocks;
+            // The rest of the host's period, in which the editor's thread may take the lock.
+            std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (rest));
+        }
+    }
+
+    VekSulcatoCvAudioProcessor& processor;
+    juce::AudioBuffer<float> buffer;
+    double rest;
+    std::int64_t phase = 0;
+    std::atomic<bool> stopping { false };
+    std::atomic<double> longestWait { 0.0 };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+}
+
+TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp)
+{
+    Processor p;
+#if SULCATO_SANITIZED
+    // The sanitizers' shadow memory would multiply the largest ring; a smaller one takes the same paths.
+    setText (p, P::Quality, "Eco");
+#else
+    // Insane at 48 kHz plays the groove at 384 kHz: 18 s of history is about 280 MB.
+    setText (p, P::Quality, "Insane");
+#endif
+    prepare (p, 48000.0, 512);
+
+    // Making and zeroing the ring takes from tens of milliseconds to seconds on a loaded machine: the editor's
+    // thread goes round as often as it can in two seconds, and at least once.
+    ProcessingThread audio (p, 512, 1.0);
+    int rounds = 0, snapshots = 0;
+    const auto end = Clock::now() + std::chrono::seconds (2);
+    while (rounds == 0 || Clock::now() < end)
+    {
+        p.sendValue (LatheCommand::recordGrooveHistory, true);
+        if (p.fetchItem (LatheDataItem::grooveSnapshot) && p.getItemValue (LatheDataItem::grooveSnapshot).isObject())
+            ++snapshots;
+        p.sendValue (LatheCommand::recordGrooveHistory, false);
+        ++rounds;
+    }
+    audio.stop();
+
+    EXPECT_EQ (snapshots, rounds);
+    EXPECT_GT (audio.blocksDone(), 10);
+    EXPECT_LT (audio.longestWaitMs(), 5.0);
+}
+
+TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
+{
+    // Everything an editor asks for in one tick (and more: every optional meter too), in both play-head modes.
+    const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                         31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+
+    for (const char* sync : { "On", "Off" })
+    {
+        SCOPED_TRACE (sync);
+        Processor p;
+        setText (p, P::HostPlayHeadSync, sync);
+        setText (p, P::PickupType, "Pickup: Club");
+        prepare (p, 48000.0, 512);
+        makeTwoSides (p);
+        processSilence (p, 4);
+
+        // One long host callback: the editor's poll finds the lock held and hands its requests to the
+        // audio thread, which serves them between blocks.
+        std::atomic<bool> holding { false }, polled { false };
+        std::size_t heapOperations = 0;
+        int blocks = 0;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const juce::ScopedLock sl (p.getCallbackLock());
+            ScopedAllocationCount count;
+            holding = true;
+            while (! polled || blocks < 2)
+            {
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                ++blocks;
+            }
+            heapOperations = count.get();
+        });
+        while (! holding)
+            std::this_thread::yield();
+
+        for (int item : tick)
+            p.requestItem (item);
+        p.sendRequests();
+        p.pollReplies();
+        polled = true;
+        audio.join();
+
+        for (int item : tick)
+        {
+            if (item != LatheDataItem::model) // an object: never made on the audio thread
+            {
+                EXPECT_TRUE (p.isItemFresh (item)) << "item " << item;
+            }
+        }
+        EXPECT_FALSE (p.isItemFresh (LatheDataItem::model));
+        EXPECT_TRUE (p.getItemValue (LatheDataItem::playhead).isArray());
+        EXPECT_EQ (p.getItemValue (LatheDataItem::sideSpans).size(), 4);
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (heapOperations, 0u) << "allocations or frees on the audio thread";
+        }
+
+        p.pollReplies(); // the lock is free now: the model arrives
+        EXPECT_TRUE (p.isItemFresh (LatheDataItem::model));
+    }
+}
+
+TEST_F (DiscSides, TheEditorsSideAccessorsNameAndRangesMayBeReadAtAnyTime)
+{
+    Processor p;
+    prepare (p);
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+
+    // The editor's tick, as fast as it can go.
+    std::thread editor ([&] {
+        auto& state = p.getStateManager();
+        while (! stop)
+        {
+            const int count = p.getSideCount();
+            const int active = p.getActiveSide();
+            EXPECT_TRUE (count >= 0 && count <= Processor::maxSideCount);
+            EXPECT_TRUE (active >= 0 && active < Processor::maxSideCount);
+            EXPECT_LE (p.getProjectName().length(), 256);
+            for (int index : { (int) P::WidthLimit, (int) P::FixedPitchR_mm })
+            {
+                const auto& parameter = state.getParameter (index);
+                EXPECT_LE (parameter.getMinimum(), parameter.getMaximum());
+                EXPECT_TRUE (std::isfinite (parameter.getValue()));
+            }
+            ++reads;
+        }
+    });
+
+    // The host's threads: side commands, automation taken in by blocks, saves and restores. Sides of a few
+    // seconds keep the state small.
+    p.setItem (LatheCommand::projectSpan, span (0.0, 5.0));
+    auto& width = p.getStateManager().getParameter (P::InitialGrooveWidthUM);
+    for (int round = 0; round < 12; ++round)
+    {
+        p.setItem (LatheCommand::projectName, juce::String ("Album side ") + juce::String (round));
+        if (p.getSideCount() < 4)
+        {
+            p.setItem (LatheCommand::addSide, 10.0 * round);
+            p.setItem (LatheCommand::selectSide, p.getSideCount() - 1);
+            p.setItem (LatheCommand::projectSpan, span (10.0 * round, 10.0 * round + 5.0));
+        }
+        p.setItem (LatheCommand::selectSide, round % p.getSideCount());
+        p.getParameters()[P::InitialGrooveWidthUM]->setValue (width.valueToNormalised (round % 2 == 0 ? 55.0 : 95.0));
+        processSilence (p, 6);
+
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        if (round % 3 == 2)
+            p.setItem (LatheCommand::deleteSide, 0);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+    stop = true;
+    editor.join();
+
+    EXPECT_GT (reads.load(), 0);
+    EXPECT_EQ (p.getProjectName(), "Album side 11");
+}
