@@ -190,6 +190,9 @@ public:
     double getRotationDegrees() const noexcept { return groove.getRotationDegrees(); }
     /** The cut-against-played distortion estimate, with the pickup's own while a pickup plays. */
     double getDistortion() const noexcept { return groove.getDistortion(); }
+    /** The linear noise ratio of the playback pickup (0 dB = 1: noise as strong as the programme, or noise
+        over silence); 0 without a playback pickup or with noise and dust off. */
+    double getNoise() const noexcept { return groove.getNoise(); }
     /** The remaining meter values (levels, correlation, drive, temperature, pitch, fill) are the groove
         simulator's readings. */
     const GrooveSimulator& getGrooveSimulator() const noexcept { return groove; }

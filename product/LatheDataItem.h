@@ -1,8 +1,10 @@
 #pragma once
 
 /** The data items the editor asks the product processor for: the index of `DataInterface::requestItem`,
-    answered by `VekSulcatoCvAudioProcessor::getItem` as a juce::var (pairs are [a, b] arrays of doubles).
-    The numbers travel between editor and processor: never renumber. */
+    read back as a juce::var with `getItemValue` (pairs are [a, b] arrays of doubles). Answered by
+    `VekSulcatoCvAudioProcessor::answerItem` in plain values, except `model` (a reference-counted side
+    model, message thread only) and `grooveSnapshot` (a `GrooveBuffer::Buffer`, copied without the callback
+    lock), which `getItem` answers. The numbers travel between editor and processor: never renumber. */
 namespace LatheDataItem
 {
 enum : int

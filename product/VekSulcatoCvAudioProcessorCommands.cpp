@@ -229,6 +229,7 @@ bool VekSulcatoCvAudioProcessor::answerItem (int index, ItemAnswer& answer)
         case LatheDataItem::peakVelocity:
         case LatheDataItem::drive:
         case LatheDataItem::distortion:
+        case LatheDataItem::noise:
             engine.markMetersRead(); // keeps the display meters running
             break;
         default:
@@ -272,8 +273,7 @@ bool VekSulcatoCvAudioProcessor::answerItem (int index, ItemAnswer& answer)
         case LatheDataItem::grooveWidth:        return real (answer, groove.getGrooveWidth());
         case LatheDataItem::pitch:              return real (answer, groove.getPitch());
         case LatheDataItem::distortion:         return real (answer, engine.getDistortion());
-        // The pickup model keeps no separate noise power figure: no noise reading.
-        case LatheDataItem::noise:              return real (answer, 0.0);
+        case LatheDataItem::noise:              return real (answer, engine.getNoise());
         case LatheDataItem::temperature:        return real (answer, groove.getTemperature());
 
         case LatheDataItem::breakerTripped:

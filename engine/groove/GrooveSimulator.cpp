@@ -1128,6 +1128,11 @@ double GrooveSimulator::getDistortion() const noexcept
     return d;
 }
 
+double GrooveSimulator::getNoise() const noexcept
+{
+    return pickupType >= 2 ? pickupModel.getNoise() : 0.0;
+}
+
 double GrooveSimulator::getRotationDegrees() const noexcept
 {
     const auto n = (std::int64_t) plannerSamplesPerRevolution (activePlanner());

@@ -152,6 +152,8 @@ public:
     /** Current centre-to-centre spacing to the previous revolution, m. */
     double getPitch() const noexcept { return pitch; }
     double getDistortion() const noexcept;
+    /** The playback pickup's noise ratio (PickupModel::getNoise); 0 while a lathe monitor plays. */
+    double getNoise() const noexcept;
     double getTemperature() const noexcept { return measurements.getTemperature(); }
     bool isBreakerTripped() const noexcept { return measurements.isTripped(); }
     /** Free-running turntable angle in degrees. */

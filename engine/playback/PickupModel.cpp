@@ -114,6 +114,13 @@ void PickupModel::prepare (double rate)
     referenceAWeighting = aweighting::designStereoCascade (rate);
     pickupAWeighting = aweighting::designStereoCascade (rate);
 
+    noisePowerFilter.copyCoefficients (powerFilter);
+    programmePowerFilter.copyCoefficients (powerFilter);
+    noiseSmoother = designOnePoleLowPassBySettleTime (0.3, rate);
+    noiseFadeIn.setLength (distortionFadeIn.getLength());
+    noiseWeighting.copyCoefficients (playbackWeighting (rate, false));
+    noiseAWeighting = aweighting::designStereoCascade (rate);
+
     // The cartridge's pre-emphasis of each pickup at this rate, and its exact inverse.
     for (int32_t type = 2; type <= 4; ++type)
     {
@@ -171,6 +178,20 @@ void PickupModel::resetDistortionMeter() noexcept
     distortionFadeIn.setLength (distortionFadeIn.getLength());
     distortionFadeIn.setOff (false);
     meterResetPending = true;
+    resetNoiseMeter();
+}
+
+void PickupModel::resetNoiseMeter() noexcept
+{
+    noiseAWeighting.reset();
+    noiseWeighting.reset();
+    noisePowerFilter.reset();
+    programmePowerFilter.reset();
+    noiseSmoother.reset();
+    noiseFadeIn.setOff (true);
+    noiseFadeIn.setLength (noiseFadeIn.getLength());
+    noiseFadeIn.setOff (false);
+    noiseMeterResetPending = true;
 }
 
 void PickupModel::setDistortionMeterActive (bool active) noexcept
@@ -462,6 +483,12 @@ double PickupModel::getDistortion() const noexcept
     return power > 0.0 && isFinite (power) ? 0.5 * std::sqrt (power) : 0.0;
 }
 
+double PickupModel::getNoise() const noexcept
+{
+    const double ratio = noiseSmoother.y1;
+    return ratio > 0.0 && isFinite (ratio) ? std::sqrt (std::min (1.0, ratio)) : 0.0;
+}
+
 StereoFrame PickupModel::traceWalls (double a, double b, double radius) noexcept
 {
     interpolator.pushFrame ({ a, b });
@@ -506,6 +533,7 @@ void PickupModel::updateDistortionMeter (StereoFrame reference, StereoFrame pick
 
     const auto R = referenceWeighting.processFrame ({ r.left + r.right, r.left - r.right }) * inverseLevel;
     const auto P = pickupWeighting.processFrame (StereoFrame { p.left + p.right, p.left - p.right } + wearPair) * inverseLevel;
+    weightedProgramme = R;
     const auto signalPower = P * P;
 
     if (meterResetPending)
@@ -522,6 +550,34 @@ void PickupModel::updateDistortionMeter (StereoFrame reference, StereoFrame pick
     distortionFadeIn.process (fadeDry, fadeWet);
 
     distortionSmoother.processSample (fadeWet.frames[0].left);
+}
+
+void PickupModel::updateNoiseMeter (StereoFrame added) noexcept
+{
+    // The added signal takes the programme's weighting (A-weighting, playback weighting, reference level).
+    const auto n = noiseAWeighting.processFrame (added);
+    const auto N = noiseWeighting.processFrame ({ n.left + n.right, n.left - n.right }) * (1.0 / referenceLevel);
+    const auto programmePower = weightedProgramme * weightedProgramme;
+
+    if (noiseMeterResetPending)
+        setSteadyState (programmePowerFilter, programmePower);
+    noiseMeterResetPending = false;
+
+    const auto noise = noisePowerFilter.processFrame (N * N);
+    const auto programme = programmePowerFilter.processFrame (programmePower);
+
+    // Per channel at most 1: silence with noise reads 0 dB rather than infinity, and no noise reads 0.
+    const auto channelRatio = [] (double noisePower, double signalPower) {
+        if (! (noisePower > 0.0))
+            return 0.0;
+        return std::min (1.0, noisePower / std::max (signalPower, 2.5e-13));
+    };
+    const double ratio = 0.5 * (channelRatio (noise.left, programme.left) + channelRatio (noise.right, programme.right));
+
+    fadeDry.frames[0] = {};
+    fadeWet.frames[0] = { ratio, ratio };
+    noiseFadeIn.process (fadeDry, fadeWet);
+    noiseSmoother.processSample (fadeWet.frames[0].left);
 }
 
 StereoFrame PickupModel::stepFade (StereoFrame pickup, StereoFrame target) noexcept
@@ -582,6 +638,9 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
         B += wearPair.right;
     }
 
+    // What the noise and defects add, for the noise meter: walls (A, B) here, mid/side at the surface noise.
+    StereoFrame addedWalls {};
+
     // 5. Dust and wall noise.
     if (isPlaying)
     {
@@ -607,6 +666,7 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
         const auto shaped = displacementShaper.processFrame (dust + noise);
         A += shaped.left;
         B += shaped.right;
+        addedWalls = shaped;
     }
 
     // 6. Quantisation and speed variation, or the plain delay of the same length.
@@ -614,12 +674,15 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
     if (noiseActive)
     {
         double* positions[2] = { &A, &B };
+        double* added[2] = { &addedWalls.left, &addedWalls.right };
         for (int i = 0; i < 2; ++i)
         {
             double& p = *positions[i];
+            const double unquantised = p;
             const double q = quantisationStep;
             p = p > quantisedPosition[i] ? std::floor (p / q) * q : std::ceil (p / q) * q;
             quantisedPosition[i] = p;
+            *added[i] += p - unquantised;
         }
         walls = wow.process ({ A, B });
     }
@@ -651,11 +714,24 @@ void PickupModel::processSample (double a, double b, double radius, double d, bo
         updateDistortionMeter (reference, out, wearPair);
 
     // 12. Surface noise.
+    StereoFrame addedMidSide { (addedWalls.left + addedWalls.right) * 0.5, (addedWalls.left - addedWalls.right) * 0.5 };
     if (isPlaying && ! deltaMode && noiseActive)
     {
-        const auto s = surfaceNoiseEmphasis.processFrame ({ surfaceNoise[0].process(), surfaceNoise[1].process() });
-        out += s * noiseGain;
+        const auto s = surfaceNoiseEmphasis.processFrame ({ surfaceNoise[0].process(), surfaceNoise[1].process() }) * noiseGain;
+        out += s;
+        addedMidSide += s;
     }
+
+    // Without noise and dust nothing is added: the meter rests at exactly 0 and restarts when one comes on.
+    // It reads the programme as the distortion meter weighted it, so it runs only while that one does (and
+    // restarts with it).
+    if (noiseActive || dustActive)
+    {
+        if (distortionMeterActive)
+            updateNoiseMeter (addedMidSide);
+    }
+    else if (! noiseMeterResetPending)
+        resetNoiseMeter();
 
     // 13. Delta: what the tracing changes.
     if (deltaMode)

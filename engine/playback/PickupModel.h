@@ -29,7 +29,8 @@
     - a cartridge nonlinearity and frequency response with per-instance tolerance and coil crosstalk,
     - surface noise,
 
-    for the Hifi, Club and Midfi pickups. It also measures its own weighted distortion for the meters.
+    for the Hifi, Club and Midfi pickups. It also measures its own weighted distortion, and the power of the
+    noise and defects it adds against the programme's, for the meters.
 
     A pickup change while running fades to the delayed ideal walls over 0.15 s, switches, and fades back.
     Delta mode outputs what the tracing changes (tracing output minus the delayed contact output).
@@ -99,6 +100,12 @@ public:
         default); switched on again, it restarts as after a reset. */
     void setDistortionMeterActive (bool active) noexcept;
 
+    /** The square root of the smoothed noise power ratio: the power of the noise and defect signals added
+        (wall noise, quantisation, crackle, clicks, surface noise; not the speed variation, which only moves
+        the programme) over the programme's power, weighted, smoothed and faded in as the distortion ratio
+        is. At most 1 (0 dB), which silence with noise reads; exactly 0 while noise and dust are off. */
+    double getNoise() const noexcept;
+
     int32_t getCurrentType() const noexcept { return currentType; }
     const TonearmModel& getTonearm (int wall) const noexcept { return tonearms[wall == 0 ? 0 : 1]; }
     const CartridgeResponse& getCartridgeResponse() const noexcept { return cartridgeResponse; }
@@ -114,6 +121,8 @@ private:
     StereoFrame traceWalls (double a, double b, double radius) noexcept;
     void pushWalls (double a, double b) noexcept;
     void updateDistortionMeter (StereoFrame reference, StereoFrame pickup, StereoFrame wear) noexcept;
+    void updateNoiseMeter (StereoFrame addedMidSide) noexcept;
+    void resetNoiseMeter() noexcept;
     StereoFrame runDefectsAndDelay (double& A, double& B, double d, double radius, bool isPlaying, StereoFrame& wearPair) noexcept;
     StereoFrame stepFade (StereoFrame pickup, StereoFrame target) noexcept;
     void designDefectFilters (int32_t type) noexcept;
@@ -142,7 +151,15 @@ private:
     OnePole distortionSmoother;
     StereoBiquad referenceWeighting, pickupWeighting;
     StereoBiquadCascade referenceAWeighting, pickupAWeighting;
+    StereoFrame weightedProgramme; // this sample's programme walls as the distortion meter weighted them
     bool meterResetPending = true;
+
+    // Noise meter: what the defects add (walls, then mid/side), weighted like the programme.
+    StereoBiquadCascade noiseAWeighting;
+    StereoBiquad noiseWeighting, noisePowerFilter, programmePowerFilter;
+    SwitchRamp noiseFadeIn;
+    OnePole noiseSmoother;
+    bool noiseMeterResetPending = true;
 
     // Defects; the random sources are made in this order.
     SeededRandom wallNoiseRandom;

@@ -75,60 +75,62 @@ TEST (DataInterface, WhenTheAudioThreadNeverServesTheEditorServesAfterTheBlockEn
 
 TEST (DataInterface, MarkedItemsAndCommandsNeverWaitForTheAudioThreadAndObjectsNeverComeFromIt)
 {
-    juce::CriticalSection lock;
-    TestExchange exchange (lock);
-    exchange.mark (2, DataInterface::Access::object);
-    exchange.mark (3, DataInterface::Access::locksItself);
-    exchange.markCommandLocksItself (13);
-    std::atomic<bool> blockEnds { false }, holding { false };
-
-    // One long block that offers service at every sub-block until the test lets it end.
-    std::thread audio ([&] {
-        const juce::ScopedLock sl (lock);
-        holding = true;
-        while (! blockEnds)
-        {
-            exchange.processPendingFromAudioThread();
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
-    struct Joiner
+    // One long block that offers service at every sub-block until the editor is done. Should the audio
+    // thread miss the editor's 10 ms (a loaded machine may hold it off that long), the editor waits for the
+    // block to end (2 s at most here) and serves everything itself: that attempt proves nothing and is
+    // repeated with a fresh exchange.
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
-        std::atomic<bool>& flag;
-        std::thread& thread;
-        ~Joiner()
-        {
-            flag = true;
-            if (thread.joinable())
-                thread.join();
-        }
-    } joiner { blockEnds, audio };
-    while (! holding)
-        std::this_thread::yield();
+        juce::CriticalSection lock;
+        TestExchange exchange (lock);
+        exchange.mark (2, DataInterface::Access::object);
+        exchange.mark (3, DataInterface::Access::locksItself);
+        exchange.markCommandLocksItself (13);
+        std::atomic<bool> editorDone { false }, holding { false }, heldThroughout { false };
 
-    exchange.sendValue (13, true);
-    EXPECT_EQ (exchange.lastCommandIndex, 13);
-    EXPECT_FALSE (exchange.commandCouldLock) << "carried out while the audio thread held the lock";
+        std::thread audio ([&] {
+            const juce::ScopedLock sl (lock);
+            holding = true;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+            while (! editorDone && std::chrono::steady_clock::now() < giveUp)
+            {
+                exchange.processPendingFromAudioThread();
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+            heldThroughout = editorDone.load();
+        });
+        while (! holding)
+            std::this_thread::yield();
 
-    exchange.requestItem (2);
-    exchange.requestItem (3);
-    exchange.requestItem (5);
-    exchange.sendRequests();
-    exchange.pollReplies();
-    EXPECT_TRUE (exchange.isItemFresh (3));
-    EXPECT_TRUE (exchange.servedWhileLockBusy[3]) << "answered without the processor lock";
-    EXPECT_TRUE (exchange.isItemFresh (5)) << "a plain item comes from the audio thread";
-    EXPECT_EQ ((int) exchange.getItemValue (5), 50);
-    EXPECT_EQ (exchange.served[2].load(), 0) << "an object is never made on the audio thread";
-    EXPECT_FALSE (exchange.isItemFresh (2));
-    EXPECT_TRUE (exchange.fetchItem (3));
+        exchange.sendValue (13, true);
+        const bool commandWithoutLock = ! exchange.commandCouldLock;
+        exchange.requestItem (2);
+        exchange.requestItem (3);
+        exchange.requestItem (5);
+        exchange.sendRequests();
+        exchange.pollReplies();
+        const bool fetched = exchange.fetchItem (3);
+        editorDone = true;
+        audio.join();
+        if (! heldThroughout)
+            continue;
 
-    blockEnds = true;
-    audio.join();
+        EXPECT_EQ (exchange.lastCommandIndex, 13);
+        EXPECT_TRUE (commandWithoutLock) << "carried out while the audio thread held the lock";
+        EXPECT_TRUE (exchange.isItemFresh (3));
+        EXPECT_TRUE (exchange.servedWhileLockBusy[3]) << "answered without the processor lock";
+        EXPECT_TRUE (fetched);
+        EXPECT_TRUE (exchange.isItemFresh (5)) << "a plain item comes from the audio thread";
+        EXPECT_EQ ((int) exchange.getItemValue (5), 50);
+        EXPECT_EQ (exchange.served[2].load(), 0) << "an object is never made on the audio thread";
+        EXPECT_FALSE (exchange.isItemFresh (2));
 
-    exchange.pollReplies();
-    EXPECT_TRUE (exchange.isItemFresh (2)) << "the object is answered once the lock is free";
-    EXPECT_TRUE (exchange.getItemValue (2).isObject());
-    EXPECT_FALSE (exchange.servedWhileLockBusy[2]);
-    EXPECT_FALSE (exchange.hasPendingRequests());
+        exchange.pollReplies();
+        EXPECT_TRUE (exchange.isItemFresh (2)) << "the object is answered once the lock is free";
+        EXPECT_TRUE (exchange.getItemValue (2).isObject());
+        EXPECT_FALSE (exchange.servedWhileLockBusy[2]);
+        EXPECT_FALSE (exchange.hasPendingRequests());
+        return;
+    }
+    FAIL() << "the audio thread never took the editor's requests in time";
 }

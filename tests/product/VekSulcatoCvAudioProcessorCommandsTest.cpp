@@ -228,3 +228,80 @@ TEST_F (DiscSides, EveryDataItemAnswersInItsForm)
     for (int code : { -1, (int) LatheDataItem::numItems, 500 })
         EXPECT_TRUE (p.getItem (code).isVoid());
 }
+
+namespace
+{
+struct NoiseCase
+{
+    const char* pickup;
+    const char* noise;
+    const char* noiseLevel;
+    const char* dust;
+    double toneHz;
+    double amplitude; // 0: silence
+};
+
+// Item 18 after 1.8 s of a free-running lathe playing a tone, read as an editor does: long enough for the 1 s
+// fade-in and the 0.3 s smoothing. The same seed every time, so the same noise.
+double noiseReading (const NoiseCase& c)
+{
+    VekSulcatoCvAudioProcessor p;
+    p.setSeed (4321);
+    p.setRateAndBufferSizeDetails (44100.0, 512);
+    p.prepareToPlay (44100.0, 512);
+    for (const auto& [index, text] : { std::pair<int, const char*> { P::Quality, "Eco" }, { P::HostPlayHeadSync, "Off" },
+                                       { P::PickupType, c.pickup }, { P::PickupNoiseActive, c.noise },
+                                       { P::PickupNoiseLevel, c.noiseLevel }, { P::PickupDustActive, c.dust } })
+    {
+        float n = 0.0f;
+        EXPECT_TRUE (p.getStateManager().parameterTextToNormalised (index, text, n)) << text;
+        p.getStateManager().setParameterNormalised (index, n);
+    }
+    {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.flushParameterChanges();
+    }
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < (int) (1.8 * 44100.0); start += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto x = (float) (c.amplitude * std::sin (juce::MathConstants<double>::twoPi * c.toneHz * (start + i) / 44100.0));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        const juce::ScopedLock sl (p.getCallbackLock());
+        p.processBlock (buffer, midi);
+        // An open editor reads the meter every tick, which keeps it running.
+        if (start % (4 * 512) == 0)
+            p.getItem (LatheDataItem::noise);
+    }
+    return (double) p.getItem (LatheDataItem::noise);
+}
+
+double decibels (double ratio) { return 20.0 * std::log10 (ratio); }
+}
+
+TEST (ProductNoiseReading, MeasuresWhatTheNoiseAndDefectsAdd)
+{
+    const double quiet = 0.1; // -20 dBFS
+    const auto off = noiseReading ({ "Pickup: Club", "Off", "0.0", "Off", 1000.0, quiet });
+    const auto monitor = noiseReading ({ "Lathe: Input", "On", "0.0", "On", 1000.0, quiet });
+    const auto noise = noiseReading ({ "Pickup: Club", "On", "0.0", "Off", 1000.0, quiet });
+    const auto louder = noiseReading ({ "Pickup: Club", "On", "6.0", "Off", 1000.0, quiet });
+    const auto dust = noiseReading ({ "Pickup: Club", "Off", "0.0", "On", 1000.0, quiet });
+    const auto higher = noiseReading ({ "Pickup: Club", "On", "0.0", "Off", 4000.0, quiet });
+    const auto silence = noiseReading ({ "Pickup: Club", "On", "0.0", "Off", 1000.0, 0.0 });
+
+    EXPECT_EQ (off, 0.0) << "noise and defects off";
+    EXPECT_EQ (monitor, 0.0) << "a lathe monitor plays no pickup";
+    EXPECT_GT (noise, 0.0);
+    EXPECT_NEAR (decibels (louder / noise), 6.0, 1.0) << "twice the noise gain";
+    EXPECT_GT (dust, 0.0) << "dust alone";
+    EXPECT_NEAR (decibels (higher / noise), 0.0, 2.0) << "the programme's pitch does not count as noise";
+    EXPECT_NEAR (silence, 1.0, 0.01) << "noise over silence reads 0 dB";
+    for (double v : { off, monitor, noise, louder, dust, higher, silence })
+        EXPECT_TRUE (std::isfinite (v));
+}

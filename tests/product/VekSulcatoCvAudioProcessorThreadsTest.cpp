@@ -126,33 +126,40 @@ TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
         processSilence (p, 4);
 
         // One long host callback: the editor's poll finds the lock held and hands its requests to the
-        // audio thread, which serves them between blocks.
-        std::atomic<bool> holding { false }, polled { false };
+        // audio thread, which serves them at its next sub-block. Should the audio thread miss the editor's
+        // 10 ms (a loaded machine may hold it off that long), the editor waits for the lock and serves them
+        // itself once the callback ends: that attempt proves nothing about the audio thread and is repeated.
+        bool servedByAudio = false;
         std::size_t heapOperations = 0;
-        int blocks = 0;
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            const juce::ScopedLock sl (p.getCallbackLock());
-            ScopedAllocationCount count;
-            holding = true;
-            while (! polled || blocks < 2)
-            {
-                buffer.clear();
-                p.processBlock (buffer, midi);
-                ++blocks;
-            }
-            heapOperations = count.get();
-        });
-        while (! holding)
-            std::this_thread::yield();
+        for (int attempt = 0; attempt < 5 && ! servedByAudio; ++attempt)
+        {
+            std::atomic<bool> holding { false }, polled { false };
+            std::thread audio ([&] {
+                juce::AudioBuffer<float> buffer (2, 512);
+                juce::MidiBuffer midi;
+                const juce::ScopedLock sl (p.getCallbackLock());
+                ScopedAllocationCount count;
+                holding = true;
+                const auto giveUp = Clock::now() + std::chrono::seconds (2);
+                while (! polled && Clock::now() < giveUp)
+                {
+                    buffer.clear();
+                    p.processBlock (buffer, midi);
+                }
+                servedByAudio = polled.load();
+                heapOperations = count.get();
+            });
+            while (! holding)
+                std::this_thread::yield();
 
-        for (int item : tick)
-            p.requestItem (item);
-        p.sendRequests();
-        p.pollReplies();
-        polled = true;
-        audio.join();
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            polled = true;
+            audio.join();
+        }
+        ASSERT_TRUE (servedByAudio) << "the audio thread never took the editor's requests in time";
 
         for (int item : tick)
         {
