@@ -176,8 +176,19 @@ TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
             EXPECT_EQ (heapOperations, 0u) << "allocations or frees on the audio thread";
         }
 
-        p.pollReplies(); // the lock is free now: the model arrives
-        EXPECT_TRUE (p.isItemFresh (LatheDataItem::model));
+        // Once the callback ends the model arrives, at the latest a few ticks later (the refresh thread may
+        // hold the lock for a moment). A repeated attempt's editor may have had it already: forget that.
+        p.sendValue (LatheCommand::forgetSentModel, {});
+        bool modelArrived = false;
+        for (int tickCount = 0; tickCount < 200 && ! modelArrived; ++tickCount)
+        {
+            p.pollReplies();
+            modelArrived = p.isItemFresh (LatheDataItem::model);
+            p.requestItem (LatheDataItem::model);
+            p.sendRequests();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        EXPECT_TRUE (modelArrived);
     }
 }
 

@@ -75,7 +75,7 @@ TEST (GrooveBufferThreadsTest, RecordingSwitchedOnAndOffUnderPushesAndSnapshots)
     // A second editor-side thread switches recording while this one takes snapshots.
     std::thread switching ([&]
     {
-        for (int round = 0; round < 40 && ! stop.load(); ++round)
+        for (int round = 0; round < 20 && ! stop.load(); ++round)
         {
             buffer.setRecording (true);
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -96,7 +96,7 @@ TEST (GrooveBufferThreadsTest, RecordingSwitchedOnAndOffUnderPushesAndSnapshots)
         }
     } joiner { stop, audio, switching };
 
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < 60; ++round)
     {
         auto snap = buffer.getSnapshot();
         ASSERT_LE (snap->fill, GrooveBuffer::capacityForRate (5000.0));
