@@ -31,9 +31,15 @@ TEST (DataInterface, WhileTheAudioThreadHoldsTheLockItServesTheEditorsQueries)
     while (! holding)
         std::this_thread::yield();
 
+    // The audio thread re-takes the lock at once after each block, so the editor mostly finds it held; but a
+    // loaded machine may keep the audio thread off the processor just after it let go, and the editor then
+    // serves every round itself. It goes on past 200 rounds (5 s at most) until the audio thread served.
     int servedByAudio = 0;
-    for (int round = 0; round < 200; ++round)
+    int rounds = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    for (int round = 0; round < 200 || (servedByAudio == 0 && std::chrono::steady_clock::now() < giveUp); ++round)
     {
+        ++rounds;
         exchange.requestItem (round % 6);
         exchange.requestItem (30);
         exchange.sendRequests();
@@ -47,7 +53,7 @@ TEST (DataInterface, WhileTheAudioThreadHoldsTheLockItServesTheEditorsQueries)
     audio.join();
 
     EXPECT_GT (servedByAudio, 0);
-    EXPECT_EQ (exchange.served[30].load(), 200) << "every request answered exactly once";
+    EXPECT_EQ (exchange.served[30].load(), rounds) << "every request answered exactly once";
 }
 
 TEST (DataInterface, WhenTheAudioThreadNeverServesTheEditorServesAfterTheBlockEnds)

@@ -14,20 +14,22 @@ TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
     buffer.setSampleRate (5000.0); // capacity 90000: many slices per snapshot
     buffer.setRecording (true);
     std::atomic<bool> stop { false };
-    std::atomic<std::int64_t> pushed { 0 };
 
-    std::thread audio ([&]
+    // A full ring that has wrapped, before the audio thread starts.
+    std::int64_t p = 0;
+    for (; p < 100000; ++p)
+        buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
+
+    std::thread audio ([&, p]() mutable
     {
-        std::int64_t p = 0;
-
         while (! stop.load())
         {
-            for (int i = 0; i < 256; ++i, ++p)
+            for (int i = 0; i < 64; ++i, ++p)
                 buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
 
-            pushed.store (p);
-            // a block of 256 records per millisecond: 256000 records per second, a third of the highest
-            // oversampled rate, so a loaded test machine still copies faster than the ring turns over
+            // 64 records per millisecond at most: the ring turns over in 1.4 s or more, so a copy on a
+            // loaded machine under a sanitizer (tens of milliseconds alone, several times that when held
+            // off the processor) still ends before the whole ring is overwritten beneath it
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -39,13 +41,11 @@ TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
         ~Joiner() { stopFlag.store (true); thread.join(); }
     } joiner { stop, audio };
 
-    while (pushed.load() < 100000)
-        std::this_thread::yield();
-
     for (int round = 0; round < 10; ++round)
     {
         auto snap = buffer.getSnapshot();
-        ASSERT_GT (snap->fill, 0u);
+        // only what the audio thread overwrote during the copy is missing from the oldest end
+        ASSERT_GT (snap->fill, buffer.getCapacity() / 2);
         ASSERT_LE (snap->fill, buffer.getCapacity());
         const auto last = snap->lastPosition;
         ASSERT_EQ (snap->records[(size_t) snap->fill - 1].wallA, (double) last);
