@@ -139,6 +139,19 @@ TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
                 juce::MidiBuffer midi;
                 const juce::ScopedLock sl (p.getCallbackLock());
                 ScopedAllocationCount count;
+#if SULCATO_SANITIZED
+                // A sanitized engine can spend longer than the editor's 10 ms on one sub-block: here the
+                // thread runs a block and then offers service as a sub-block boundary does, until served.
+                buffer.clear();
+                p.processBlock (buffer, midi);
+                holding = true;
+                const auto giveUp = Clock::now() + std::chrono::seconds (2);
+                while (! polled && Clock::now() < giveUp)
+                {
+                    p.processPendingFromAudioThread();
+                    std::this_thread::sleep_for (std::chrono::microseconds (100));
+                }
+#else
                 holding = true;
                 const auto giveUp = Clock::now() + std::chrono::seconds (2);
                 while (! polled && Clock::now() < giveUp)
@@ -146,6 +159,7 @@ TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
                     buffer.clear();
                     p.processBlock (buffer, midi);
                 }
+#endif
                 servedByAudio = polled.load();
                 heapOperations = count.get();
             });

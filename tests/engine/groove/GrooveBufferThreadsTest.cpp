@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,16 +21,20 @@ TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
     for (; p < 100000; ++p)
         buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
 
+    // Each snapshot may see up to 20000 pushes, 64 per millisecond: in a normal build the whole copy runs
+    // under pushes, and however slowly a loaded machine under a sanitizer copies, at least 70000 records
+    // stay unwritten.
+    constexpr int pushesPerSnapshot = 20000;
+    std::atomic<int> budget { 0 };
+
     std::thread audio ([&, p]() mutable
     {
         while (! stop.load())
         {
-            for (int i = 0; i < 64; ++i, ++p)
+            const int n = std::max (0, std::min (64, budget.load()));
+            for (int i = 0; i < n; ++i, ++p)
                 buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
-
-            // 64 records per millisecond at most: the ring turns over in 1.4 s or more, so a copy on a
-            // loaded machine under a sanitizer (tens of milliseconds alone, several times that when held
-            // off the processor) still ends before the whole ring is overwritten beneath it
+            budget.fetch_sub (n);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -43,9 +48,10 @@ TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
 
     for (int round = 0; round < 10; ++round)
     {
+        budget = pushesPerSnapshot;
         auto snap = buffer.getSnapshot();
         // only what the audio thread overwrote during the copy is missing from the oldest end
-        ASSERT_GT (snap->fill, buffer.getCapacity() / 2);
+        ASSERT_GE (snap->fill, buffer.getCapacity() - pushesPerSnapshot - 64);
         ASSERT_LE (snap->fill, buffer.getCapacity());
         const auto last = snap->lastPosition;
         ASSERT_EQ (snap->records[(size_t) snap->fill - 1].wallA, (double) last);
