@@ -1,7 +1,7 @@
 // Disc model: the audio thread's per-sample feed, the store copy the refresh takes under the store lock
 // (what a message-thread caller of the store lock can wait for; the audio thread never waits for it), and
 // one refresh of a 30-minute side, which runs on the refresh thread every 200 ms while levels change.
-#include "product/disc/SidePlanner.h"
+#include "disc/SidePlanner.h"
 
 #include <benchmark/benchmark.h>
 

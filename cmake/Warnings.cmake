@@ -22,8 +22,21 @@ endif()
 # Helper for every subsystem library: sources globbed from the folder (one class per .h/.cpp pair),
 # JUCE from the shared library, our warnings.
 # EXCLUDE names subfolders that are libraries of their own.
+#
+# Layering: the top-level CMakeLists adds the subsystems lowest layer first, so a library may only depend on
+# targets that exist already; naming a later (higher) one stops the configure. Each library's folder and
+# dependencies are recorded for the include check (cmake/CheckLayering.cmake, the ctest test `layering`).
 function(sulcato_add_subsystem_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+    foreach(_dep ${ARG_DEPENDS})
+        if(NOT TARGET ${_dep})
+            message(FATAL_ERROR "Library ${name} depends on ${_dep}, which is not defined before it: "
+                "a library may only use the layers added before it (see the subsystem list in CMakeLists.txt).")
+        endif()
+    endforeach()
+    file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(JOIN "," _dep_list ${ARG_DEPENDS})
+    set_property(GLOBAL APPEND PROPERTY SULCATO_LAYERS "${name}=${_folder}=${_dep_list}")
     file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     foreach(_sub ${ARG_EXCLUDE})

@@ -4,8 +4,8 @@
 // its length and hold only finite values.
 #include "fuzz/FuzzSupport.h"
 #include "product/AnalyserThread.h"
-#include "product/disc/LevelSlotStore.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/LevelSlotStore.h"
+#include "disc/SidePlanner.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "inspection/MeshBuilders.h"
 
-#include "product/disc/DiscFormat.h"
+#include "disc/DiscFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/groove/GrooveRecord.h"
 #include "inspection/MeshBuffer.h"
 #include "inspection/MeshVertex.h"
-#include "product/disc/DiscStatsRecord.h"
+#include "disc/DiscStatsRecord.h"
 
 #include <juce_opengl/juce_opengl.h>
 

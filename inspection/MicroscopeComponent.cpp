@@ -2,7 +2,7 @@
 
 #include "inspection/MicroscopeHeatScales.h"
 #include "inspection/MicroscopeOverlay.h"
-#include "product/disc/DiscFormat.h"
+#include "disc/DiscFormat.h"
 #include "ui/Palette.h"
 
 #include <algorithm>

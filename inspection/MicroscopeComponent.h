@@ -6,7 +6,7 @@
 #include "inspection/MicroscopeMesh.h"
 #include "inspection/MicroscopeShaders.h"
 #include "inspection/OpenGLTextureEx.h"
-#include "product/disc/DiscStatsRecord.h"
+#include "disc/DiscStatsRecord.h"
 #include "ui/HeatScale.h"
 
 #include <juce_opengl/juce_opengl.h>

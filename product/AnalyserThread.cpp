@@ -2,7 +2,7 @@
 
 #include "engine/groove/SideLevelHistory.h"
 #include "framework/AudioFileCheck.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/SidePlanner.h"
 
 #include <cmath>
 

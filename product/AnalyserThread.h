@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/disc/PlannerSettings.h"
+#include "disc/PlannerSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

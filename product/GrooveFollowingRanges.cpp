@@ -2,7 +2,7 @@
 
 #include "framework/ParamList.h"
 #include "framework/Parameter.h"
-#include "product/disc/DiscSide.h"
+#include "disc/DiscSide.h"
 #include "product/ProductParameters.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "product/GrooveFollowingRanges.h"
 #include "product/ProductParameters.h"
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/DiscSide.h"
-#include "product/disc/SidePlanner.h"
-#include "product/disc/TimeText.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/DiscSide.h"
+#include "disc/SidePlanner.h"
+#include "disc/TimeText.h"
 
 #include "dsp/ExtremaTracker.h"
 #include "framework/MeasureUnit.h"

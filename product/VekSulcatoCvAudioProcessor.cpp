@@ -6,7 +6,7 @@
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 #include "product/SideUnderPlayhead.h"
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 #include <cmath>
 

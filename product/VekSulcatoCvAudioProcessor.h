@@ -7,8 +7,8 @@
 #include "product/AutomatedPlayhead.h"
 #include "product/ProductParameters.h"
 #include "product/SideStatistics.h"
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/DiscSide.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/DiscSide.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

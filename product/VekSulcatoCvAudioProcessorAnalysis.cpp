@@ -3,8 +3,8 @@
 
 #include "product/GrooveFollowingRanges.h"
 #include "product/SideStatisticsBuilder.h"
-#include "product/disc/SidePlanner.h"
-#include "product/disc/TimeText.h"
+#include "disc/SidePlanner.h"
+#include "disc/TimeText.h"
 
 #include <cmath>
 

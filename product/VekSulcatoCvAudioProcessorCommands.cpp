@@ -9,7 +9,7 @@
 
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 #include <cmath>
 

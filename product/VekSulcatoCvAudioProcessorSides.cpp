@@ -8,7 +8,7 @@
 
 #include "product/GrooveWidthClamp.h"
 #include "product/SideUnderPlayhead.h"
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 #include <cmath>
 

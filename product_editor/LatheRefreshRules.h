@@ -1,7 +1,7 @@
 #pragma once
 
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/MarkerSet.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/MarkerSet.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>

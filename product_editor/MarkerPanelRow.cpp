@@ -1,6 +1,6 @@
 #include "product_editor/MarkerPanelRow.h"
 
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 #include "product_editor/ScaledPixels.h"
 #include "ui/EmbeddedFonts.h"
 #include "ui/Palette.h"

@@ -1,6 +1,6 @@
 #include "product_editor/PlayheadProgressBarTooltipOverlay.h"
 
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 #include "product_editor/PlayheadProgressBar.h"
 #include "product_editor/ScaledPixels.h"
 #include "ui/EmbeddedFonts.h"

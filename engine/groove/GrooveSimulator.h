@@ -16,8 +16,8 @@
 #include "engine/groove/GrooveMeasurements.h"
 #include "engine/playback/PickupModel.h"
 #include "engine/playback/StylusTracker.h"
-#include "product/disc/CoarseSlot.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/CoarseSlot.h"
+#include "disc/SidePlanner.h"
 
 #include <atomic>
 #include <cstdint>

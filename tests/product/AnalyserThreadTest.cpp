@@ -1,6 +1,6 @@
 // Offline analysis of audio files into the active disc side: calibration, hand-over, refusals, stopping.
 #include "product/AnalyserThread.h"
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 #include "tests/product/DiscSidesFixture.h"
 
 #include <thread>

@@ -3,6 +3,7 @@
 #include "product/ProductParameters.h"
 
 #include "BinaryData.h"
+#include "disc/DiscFormat.h"
 #include "framework/BaseDistanceParameter.h"
 #include "framework/BooleanParameter.h"
 #include "framework/DecibelParameter.h"
@@ -521,4 +522,19 @@ TEST (ProductParameters, MetresConvertToInchesAndMils)
     EXPECT_DOUBLE_EQ (metresToInches (0.0254), 1.0);
     EXPECT_DOUBLE_EQ (metresToMils (25.4e-6), 1.0);
     EXPECT_DOUBLE_EQ (metresToMils (7.62e-5), 3.0);
+}
+
+// The presets live in the product, the disc formats in the disc model: the two must agree.
+TEST (DiscFormat, FactoryPresetsCutTheRecordedAreaOfTheirDiscType)
+{
+    const auto manager = PP::createParameters();
+    for (int slot = 0; slot < manager->getFactoryCount(); ++slot)
+    {
+        manager->selectPreset (slot, true);
+        const int type = manager->getParameter (PP::DiscDiameterType).getValueAsInt();
+        SCOPED_TRACE (manager->getPresetName (slot));
+        ASSERT_TRUE (type >= 0 && type < 3);
+        EXPECT_DOUBLE_EQ (manager->getParameter (PP::DiscDiameterMinMM).getValue(), discFormatDiameters[(size_t) type].inner);
+        EXPECT_DOUBLE_EQ (manager->getParameter (PP::DiscDiameterMaxMM).getValue(), discFormatDiameters[(size_t) type].outer);
+    }
 }

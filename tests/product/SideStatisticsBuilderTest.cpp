@@ -4,10 +4,10 @@
 
 #include "product/GrooveFollowingRanges.h"
 #include "product/ProductParameters.h"
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/DiscSide.h"
-#include "product/disc/LevelSlotStore.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/DiscSide.h"
+#include "disc/LevelSlotStore.h"
+#include "disc/SidePlanner.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 #include "product_editor/MarkerPanel.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"

@@ -1,6 +1,6 @@
 #include "framework/BooleanParameter.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 #include "product_editor/PlayheadProgressBar.h"
 #include "product_editor/PlayheadProgressBarTooltipOverlay.h"
 #include "tests/support/GuiTestSupport.h"

@@ -1,9 +1,9 @@
 // The groove microscope in a window of its own, captured from the X server with its GL frame and painted
 // overlay: the groove of a made-up sine tone, and the statistics of a computed side model as a heat map.
 #include "inspection/MicroscopeComponent.h"
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/LevelSlotStore.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/LevelSlotStore.h"
+#include "disc/SidePlanner.h"
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/WindowCapture.h"
 #include "ui/EmbeddedFonts.h"

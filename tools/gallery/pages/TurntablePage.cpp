@@ -1,6 +1,6 @@
 // Gallery page of the lathe page's turntable: the three disc sizes at the start of a cut, part-way and over
 // full, with track-mark bands (the one under the pin highlighted) and the pin up and down.
-#include "product/disc/DiscFormat.h"
+#include "disc/DiscFormat.h"
 #include "product_editor/Turntable.h"
 #include "tools/gallery/Gallery.h"
 #include "ui/LookAndFeelCustom.h"

@@ -1,4 +1,4 @@
-#include "product/disc/MarkerSet.h"
+#include "disc/MarkerSet.h"
 
 #include "framework/ParamStateManager.h"
 

@@ -1,6 +1,6 @@
-#include "product/disc/DiscSide.h"
+#include "disc/DiscSide.h"
 
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 float DiscSide::getValue (int index) const noexcept
 {

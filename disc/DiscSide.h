@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/disc/MarkerSet.h"
+#include "disc/MarkerSet.h"
 
 #include "framework/ParamList.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "product/disc/CoarseSlot.h"
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/LevelSlotStore.h"
-#include "product/disc/MarkerSet.h"
-#include "product/disc/PlannerSettings.h"
+#include "disc/CoarseSlot.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/LevelSlotStore.h"
+#include "disc/MarkerSet.h"
+#include "disc/PlannerSettings.h"
 
 #include "dsp/StereoBiquad.h"
 #include "dsp/StereoFrame.h"

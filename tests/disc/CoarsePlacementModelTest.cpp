@@ -1,5 +1,5 @@
-#include "product/disc/CoarsePlacementModel.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/CoarsePlacementModel.h"
+#include "disc/SidePlanner.h"
 
 #include <gtest/gtest.h>
 

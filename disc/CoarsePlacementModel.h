@@ -1,7 +1,7 @@
 #pragma once
 
-#include "product/disc/CoarseSlot.h"
-#include "product/disc/PlannerSettings.h"
+#include "disc/CoarseSlot.h"
+#include "disc/PlannerSettings.h"
 
 #include "dsp/ExtremaTracker.h"
 

@@ -1,4 +1,4 @@
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The audio thread feeding and reading, the refresh thread computing models and the editor acquiring them
 // and clearing levels, all at once.
-#include "product/disc/SidePlanner.h"
+#include "disc/SidePlanner.h"
 
 #include <gtest/gtest.h>
 

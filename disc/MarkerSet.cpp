@@ -1,6 +1,6 @@
-#include "product/disc/MarkerSet.h"
+#include "disc/MarkerSet.h"
 
-#include "product/disc/TimeText.h"
+#include "disc/TimeText.h"
 
 #include "framework/ParamStateManager.h"
 

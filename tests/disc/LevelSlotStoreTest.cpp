@@ -1,4 +1,4 @@
-#include "product/disc/LevelSlotStore.h"
+#include "disc/LevelSlotStore.h"
 
 #include <gtest/gtest.h>
 

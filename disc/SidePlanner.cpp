@@ -1,4 +1,4 @@
-#include "product/disc/SidePlanner.h"
+#include "disc/SidePlanner.h"
 
 #include "dsp/RiaaDesign.h"
 

@@ -1,7 +1,7 @@
-#include "product/disc/CoarsePlacementModel.h"
+#include "disc/CoarsePlacementModel.h"
 
-#include "product/disc/LevelSlotStore.h"
-#include "product/disc/SidePlanner.h"
+#include "disc/LevelSlotStore.h"
+#include "disc/SidePlanner.h"
 
 #include "dsp/Biquad.h"
 #include "dsp/BiquadDesign.h"

@@ -1,4 +1,4 @@
-#include "product/disc/DiscSide.h"
+#include "disc/DiscSide.h"
 
 #include <gtest/gtest.h>
 

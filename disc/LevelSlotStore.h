@@ -1,6 +1,6 @@
 #pragma once
 
-#include "product/disc/LevelSlot.h"
+#include "disc/LevelSlot.h"
 
 #include <juce_core/juce_core.h>
 
