@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "dsp/OnePole.h"
 
-struct Biquad;
 struct AnalogSection;
 
 /** The digital first-order result of a transform: the layout and processing of OnePole. */

@@ -4,7 +4,7 @@
 #include "dsp/AnalogFirstOrder.h"
 #include "dsp/AnalogSection.h"
 
-class StereoBiquadCascade;
+#include "dsp/StereoBiquadCascade.h"
 
 /** Analog low-pass prototypes with their corner at s = j, built as cascades of second-order sections,
     and the operations that turn them into digital cascades. Design time only (allocates); any thread

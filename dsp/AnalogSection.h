@@ -1,11 +1,11 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/StereoBiquad.h"
 
 #include <complex>
 
 struct AnalogFirstOrder;
-struct StereoBiquad;
 
 /** Analog second-order section H(s) = (N2 s^2 + N1 s + N0) / (D2 s^2 + D1 s + D0).
 

@@ -2,14 +2,15 @@
 
 #include "dsp/ComplexMath.h"
 
-void Biquad::processBlock (const double* in, double* out, int n) noexcept
+template <typename Lane>
+void BasicBiquad<Lane>::processBlock (const Lane* in, Lane* out, int n) noexcept
 {
     auto sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
 
     for (int i = 0; i < n; ++i)
     {
         const auto x = in[i];
-        const auto y = b0 * x + b1 * sx1 + b2 * sx2 + A1 * sy1 + A2 * sy2;
+        const auto y = x * b0 + sx1 * b1 + sx2 * b2 + sy1 * A1 + sy2 * A2;
         sx2 = sx1;
         sx1 = x;
         sy2 = sy1;
@@ -23,23 +24,15 @@ void Biquad::processBlock (const double* in, double* out, int n) noexcept
     y2 = sy2;
 }
 
-void Biquad::copyCoefficients (const Biquad& other) noexcept
-{
-    b0 = other.b0;
-    b1 = other.b1;
-    b2 = other.b2;
-    a0 = other.a0;
-    A1 = other.A1;
-    A2 = other.A2;
-}
-
-bool Biquad::isIdentity() const noexcept
+template <typename Lane>
+bool BasicBiquad<Lane>::isIdentity() const noexcept
 {
     return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && A1 == 0.0 && A2 == 0.0;
 }
 
-std::complex<double> Biquad::responseAtPoint (std::complex<double> z, double cb0, double cb1, double cb2,
-                                              double cA1, double cA2) noexcept
+template <typename Lane>
+std::complex<double> BasicBiquad<Lane>::responseAtPoint (std::complex<double> z, double cb0, double cb1, double cb2,
+                                                         double cA1, double cA2) noexcept
 {
     const auto a1 = -cA1;
     const auto a2 = -cA2;
@@ -54,12 +47,15 @@ std::complex<double> Biquad::responseAtPoint (std::complex<double> z, double cb0
     return safeComplexDivide (cb1 + 2.0 * cb2 * z, a1 + 2.0 * a2 * z);
 }
 
-std::complex<double> Biquad::responseAt (double f) const noexcept
+template <typename Lane>
+std::complex<double> BasicBiquad<Lane>::responseAt (double f) const noexcept
 {
     return responseAtPoint (std::polar (1.0, -2.0 * 3.141592653589793 * f), b0, b1, b2, A1, A2);
 }
 
-void Biquad::responseAtPoints (const std::vector<std::complex<double>>& zPoints, std::vector<std::complex<double>>& out) const
+template <typename Lane>
+void BasicBiquad<Lane>::responseAtPoints (const std::vector<std::complex<double>>& zPoints,
+                                          std::vector<std::complex<double>>& out) const
 {
     out.resize (zPoints.size());
 
@@ -72,3 +68,6 @@ void Biquad::responseAtPoints (const std::vector<std::complex<double>>& zPoints,
     for (size_t i = 0; i < zPoints.size(); ++i)
         out[i] = responseAtPoint (zPoints[i], b0, b1, b2, A1, A2);
 }
+
+template struct BasicBiquad<double>;
+template struct BasicBiquad<StereoFrame>;

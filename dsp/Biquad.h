@@ -1,27 +1,32 @@
 #pragma once
 
+#include "dsp/Lane.h"
+#include "dsp/StereoBlock.h"
+
 #include <complex>
 #include <vector>
 
-/** Mono second-order section, direct form I, 64-bit.
+/** Second-order section, direct form I, 64-bit, over a lane type (see Lane.h): `Biquad` for one
+    channel, `StereoBiquad` for two with one coefficient set and a state per channel.
 
     Transfer function (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2). The feedback coefficients are
     stored negated (A1 = -a1, A2 = -a2), so y = b0 x + b1 x1 + b2 x2 + A1 y1 + A2 y2. A new section is the
     identity with cleared state. Processing is allocation-free (audio thread); responses allocate and are
     for design time. Frequencies are fractions of the sample rate (0.5 = half the rate).
 */
-struct Biquad
+template <typename Lane>
+struct BasicBiquad
 {
-    double x1 = 0.0, x2 = 0.0;
-    double y1 = 0.0, y2 = 0.0;
+    Lane x1 {}, x2 {};
+    Lane y1 {}, y2 {};
     double b0 = 1.0, b1 = 0.0, b2 = 0.0;
     double a0 = 1.0; ///< always 1, not used in processing
     double A1 = 0.0, A2 = 0.0;
 
-    /** One sample through the section. Audio thread. */
-    double processSample (double x) noexcept
+    /** One sample (or frame) through the section. Audio thread. */
+    Lane processSample (Lane x) noexcept
     {
-        const auto y = b0 * x + b1 * x1 + b2 * x2 + A1 * y1 + A2 * y2;
+        const auto y = x * b0 + x1 * b1 + x2 * b2 + y1 * A1 + y2 * A2;
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -29,14 +34,55 @@ struct Biquad
         return y;
     }
 
-    /** n samples from in to out (in == out allowed). Audio thread. */
-    void processBlock (const double* in, double* out, int n) noexcept;
+    Lane processFrame (Lane x) noexcept { return processSample (x); }
 
-    /** Clears the state; coefficients stay. */
-    void reset() noexcept { x1 = x2 = y1 = y2 = 0.0; }
+    /** n samples (or frames) from in to out (in == out allowed). Audio thread. */
+    void processBlock (const Lane* in, Lane* out, int n) noexcept;
 
-    /** Copies the six coefficients of other; the state stays (retuning without a click). */
-    void copyCoefficients (const Biquad& other) noexcept;
+    /** A block's valid frames in place. Audio thread. */
+    template <typename L = Lane, std::enable_if_t<isStereoLane<L>, int> = 0>
+    void processStereoBlock (StereoBlock& block) noexcept { processBlock (block.frames, block.frames, block.count); }
+
+    /** Clears the state and makes the section the identity. */
+    void initIdentity() noexcept
+    {
+        x1 = x2 = y1 = y2 = Lane {};
+        b0 = 1.0;
+        b1 = b2 = 0.0;
+        a0 = 1.0;
+        A1 = A2 = 0.0;
+    }
+
+    /** Clears the state; coefficients stay. toUnitDc: every lane gets the steady state of a constant
+        input 1 (x = 1, y = DC gain) instead, so a running level does not restart from silence; where the
+        DC gain is undefined the state is cleared. */
+    void reset (bool toUnitDc = false) noexcept
+    {
+        const auto den = 1.0 - A1 - A2;
+
+        if (toUnitDc && den != 0.0)
+        {
+            x1 = x2 = broadcastLane<Lane> (1.0);
+            y1 = y2 = broadcastLane<Lane> ((b0 + b1 + b2) / den);
+        }
+        else
+        {
+            x1 = x2 = y1 = y2 = Lane {};
+        }
+    }
+
+    /** Copies the six coefficients of another section (of either lane type); the state stays
+        (retuning without a click). */
+    template <typename OtherLane>
+    void copyCoefficients (const BasicBiquad<OtherLane>& other) noexcept
+    {
+        b0 = other.b0;
+        b1 = other.b1;
+        b2 = other.b2;
+        a0 = other.a0;
+        A1 = other.A1;
+        A2 = other.A2;
+    }
 
     /** True for b0 = 1 and every other coefficient 0. */
     bool isIdentity() const noexcept;
@@ -48,7 +94,14 @@ struct Biquad
     /** H at z^-1 = each given point (see FrequencyGrid); out is resized to the number of points. */
     void responseAtPoints (const std::vector<std::complex<double>>& zPoints, std::vector<std::complex<double>>& out) const;
 
-    /** H at one point z^-1 (shared by the mono and stereo sections). */
+    /** H at one point z^-1 of the coefficients given. */
     static std::complex<double> responseAtPoint (std::complex<double> zInverse,
                                                  double b0, double b1, double b2, double A1, double A2) noexcept;
 };
+
+// The out-of-line members are compiled once, in Biquad.cpp.
+extern template struct BasicBiquad<double>;
+extern template struct BasicBiquad<StereoFrame>;
+
+/** One channel. */
+using Biquad = BasicBiquad<double>;

@@ -7,11 +7,8 @@
 
 #include <algorithm>
 
-BiquadCascade::BiquadCascade() : sections (1)
-{
-}
-
-void BiquadCascade::processBlock (const double* in, double* out, int n) noexcept
+template <typename Lane>
+void BasicBiquadCascade<Lane>::processBlock (const Lane* in, Lane* out, int n) noexcept
 {
     if (count <= 0)
     {
@@ -26,7 +23,8 @@ void BiquadCascade::processBlock (const double* in, double* out, int n) noexcept
         sections[(size_t) i].processBlock (out, out, n);
 }
 
-void BiquadCascade::setSectionCount (int n)
+template <typename Lane>
+void BasicBiquadCascade<Lane>::setSectionCount (int n)
 {
     n = std::max (0, n);
 
@@ -38,12 +36,13 @@ void BiquadCascade::setSectionCount (int n)
 
     // Sections beyond the old count may hold stale data from an earlier, larger count.
     for (auto i = (size_t) std::max (0, count); i < (size_t) n; ++i)
-        sections[i] = Biquad {};
+        sections[i].initIdentity();
 
     count = n;
 }
 
-void BiquadCascade::copyCoefficients (const BiquadCascade& other)
+template <typename Lane>
+void BasicBiquadCascade<Lane>::copyCoefficients (const BasicBiquadCascade& other)
 {
     setSectionCount (other.count);
 
@@ -51,13 +50,15 @@ void BiquadCascade::copyCoefficients (const BiquadCascade& other)
         sections[(size_t) i].copyCoefficients (other.sections[(size_t) i]);
 }
 
-void BiquadCascade::reset() noexcept
+template <typename Lane>
+void BasicBiquadCascade<Lane>::reset() noexcept
 {
     for (auto& s : sections)
         s.reset();
 }
 
-void BiquadCascade::setFromAnalog (const AnalogCascade& analog, double fc) noexcept
+template <typename Lane>
+void BasicBiquadCascade<Lane>::setFromAnalog (const AnalogCascade& analog, double fc) noexcept
 {
     jassert (analog.size() >= count);
     const auto n = std::min (count, analog.size());
@@ -66,14 +67,51 @@ void BiquadCascade::setFromAnalog (const AnalogCascade& analog, double fc) noexc
         sections[(size_t) i].copyCoefficients (analog[i].bilinear (fc));
 }
 
-void BiquadCascade::designChebyshev1LowPass (double fc, double rippleDb)
+template <typename Lane>
+BasicBiquadCascade<Lane> BasicBiquadCascade<Lane>::fromAnalog (const AnalogCascade& analog, double fc)
+{
+    BasicBiquadCascade result;
+    result.setSectionCount (analog.size());
+
+    for (int i = 0; i < result.count; ++i)
+        result.sections[(size_t) i].copyCoefficients (analog[i].bilinear (fc));
+
+    return result;
+}
+
+template <typename Lane>
+BasicBiquadCascade<Lane> BasicBiquadCascade<Lane>::makeInverse() const
+{
+    BasicBiquadCascade inverse;
+    inverse.setSectionCount (count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& s = sections[(size_t) i];
+        auto& t = inverse.sections[(size_t) i];
+        const auto a1 = -s.A1;
+        const auto a2 = -s.A2;
+        t.b0 = 1.0 / s.b0;
+        t.b1 = a1 / s.b0;
+        t.b2 = a2 / s.b0;
+        t.a0 = 1.0;
+        t.A1 = -s.b1 / s.b0;
+        t.A2 = -s.b2 / s.b0;
+    }
+
+    return inverse;
+}
+
+template <typename Lane>
+void BasicBiquadCascade<Lane>::designChebyshev1LowPass (double fc, double rippleDb)
 {
     AnalogCascade prototype;
     designChebyshev1Cascade (prototype, count, rippleDb);
     setFromAnalog (prototype, fc);
 }
 
-std::complex<double> BiquadCascade::responseAt (double f) const noexcept
+template <typename Lane>
+std::complex<double> BasicBiquadCascade<Lane>::responseAt (double f) const noexcept
 {
     std::complex<double> h { 1.0, 0.0 };
 
@@ -83,8 +121,9 @@ std::complex<double> BiquadCascade::responseAt (double f) const noexcept
     return h;
 }
 
-void BiquadCascade::responseAtPoints (const std::vector<std::complex<double>>& zPoints,
-                                      std::vector<std::complex<double>>& out) const
+template <typename Lane>
+void BasicBiquadCascade<Lane>::responseAtPoints (const std::vector<std::complex<double>>& zPoints,
+                                                 std::vector<std::complex<double>>& out) const
 {
     out.assign (zPoints.size(), { 1.0, 0.0 });
     std::vector<std::complex<double>> sectionResponse;
@@ -97,3 +136,6 @@ void BiquadCascade::responseAtPoints (const std::vector<std::complex<double>>& z
             out[p] *= sectionResponse[p];
     }
 }
+
+template class BasicBiquadCascade<double>;
+template class BasicBiquadCascade<StereoFrame>;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "dsp/StereoBiquad.h"
 
-struct Biquad;
-struct StereoBiquad;
+#include <cstdint>
 
 /** RIAA-family curves as one second-order section, normalised to 0 dB at 1 kHz.
 
