@@ -194,12 +194,13 @@ void AsyncUrl::start (const juce::URL& newUrl)
     if (current != nullptr)
         return;
 
-    url = newUrl;
+    // Copy-construct, then move: JUCE's URL copy assignment copies an empty MemoryBlock with memcpy from null.
+    url = juce::URL (newUrl);
     text.clear();
     statusCode = -1;
 
     auto request = std::make_shared<Request>();
-    request->url = newUrl;
+    request->url = juce::URL (newUrl);
     request->timeoutMs = timeoutMs;
     request->allowLoopbackHttp = allowLoopbackHttp;
     request->owner = this;
