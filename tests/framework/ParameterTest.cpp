@@ -182,7 +182,7 @@ struct SnapCase
 
 void PrintTo (const SnapCase& c, std::ostream* os)
 {
-    *os << (*c.specification != 0 ? "spec " : "empty spec") << c.specification;
+    *os << (*c.specification != 0 ? "snap list " : "empty snap list") << c.specification;
 }
 
 class ParameterSnapList : public ::testing::TestWithParam<SnapCase> {};
