@@ -63,6 +63,7 @@ namespace fakereaper
         bool trackLookupSucceeds = true;
         bool trackNameFillsBuffer = false; // writes 2048 non-zero bytes, no terminator
         int nextNumber = 100;
+        int failingAdds = 0; // AddProjectMarker2 answers -1 (REAPER's failure) this many times
 
         std::vector<std::string> calls;
         std::vector<AddCall> adds;
@@ -118,6 +119,11 @@ namespace fakereaper
     {
         state.calls.push_back ("AddProjectMarker2");
         state.adds.push_back ({ p, isRegion, position, regionEnd, name != nullptr ? name : "", wantedIndex, colour });
+        if (state.failingAdds > 0)
+        {
+            --state.failingAdds;
+            return -1;
+        }
         return state.nextNumber++;
     }
 
