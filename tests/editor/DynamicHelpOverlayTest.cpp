@@ -99,7 +99,8 @@ TEST_F (HelpTest, EmbeddedTextsAgreeBetweenXmlAndJson)
                "A/B allows to switch between two parameter states, i.e. quickly compare alternative control settings.\n\r"
                "A>B or B<A copies one state to another.");
     EXPECT_EQ (json.lookup ("settings").title, "Preferences");
-    EXPECT_EQ (json.lookup ("qualityButton").title, "");
+    EXPECT_EQ (json.lookup ("qualityButton").title, "Quality") << "the product's entries are in its JSON only";
+    EXPECT_EQ (xml.lookup ("qualityButton").title, "");
 }
 
 TEST_F (HelpTest, TheUserFileOverridesOrIsRefusedWithAnErrorBox)
