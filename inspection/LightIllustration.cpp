@@ -85,6 +85,7 @@ juce::PopupMenu LightIllustration::createColourMenu()
 
 void LightIllustration::showColourMenu()
 {
+    menuLook.scale = scale;
     juce::Component::SafePointer<LightIllustration> safeThis (this);
     createColourMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
                                       [safeThis] (int result)

@@ -45,7 +45,8 @@ public:
     void setLightAngle (float degrees);
     float getLightAngle() const noexcept { return lightAngle; }
 
-    /** Shows the preset menu asynchronously at this component; its result goes to handleMenuResult. */
+    /** Shows the preset menu asynchronously at this component, drawn at this button's scale; its result goes
+        to handleMenuResult. */
     void showColourMenu();
     /** The menu's result: item id 1..3, or 0 when dismissed. Selects preset result - 1 (clamped, so a
         dismissal selects preset 0), repaints and sends a change message. */
@@ -54,7 +55,7 @@ public:
     juce::PopupMenu createColourMenu();
 
     LightColourMenuItem& getMenuItem (int index) { return menuItems[(size_t) clampIndex (index)]; }
-    juce::LookAndFeel& getMenuLookAndFeel() noexcept { return menuLook; }
+    LookAndFeelList& getMenuLookAndFeel() noexcept { return menuLook; }
 
     void paintButton (juce::Graphics&, bool isHighlighted, bool isDown) override;
 

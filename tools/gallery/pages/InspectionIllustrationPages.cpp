@@ -49,13 +49,39 @@ namespace
         sheet.addRow ("Narrow: 16 x 16 (no arc; lights and icon at the centre)");
         sheet.add ("16 x 16", makeLight (scale, 40.0f, 2, 16, 16), 16, 16);
 
-        sheet.addRow ("Menu swatches (the preset menu's entries)");
+        sheet.addRow ("The preset menu as it opens (Yellow selected, Blue under the mouse), and the preset swatches");
+        LightIllustration menuOwner;
+        menuOwner.setColourIndex (1, false);
+        auto& menuLook = menuOwner.getMenuLookAndFeel();
+        menuLook.scale = scale;
+        sheet.addPainter ("preset menu", 200, 90, [&menuLook] (juce::Graphics& g, juce::Rectangle<int> area)
+        {
+            g.setOrigin (area.getPosition());
+            std::vector<int> heights;
+            int total = 4;
+            for (int i = 0; i < LightIllustration::numPresets; ++i)
+            {
+                int w = 0, h = 0;
+                menuLook.getIdealPopupMenuItemSize (LightIllustration::getPreset (i).name, false, 0, w, h);
+                heights.push_back (h);
+                total += h;
+            }
+            menuLook.drawPopupMenuBackground (g, area.getWidth(), juce::jmin (total, area.getHeight()));
+            int y = 2;
+            for (int i = 0; i < LightIllustration::numPresets; ++i)
+            {
+                const auto white = Palette::white;
+                menuLook.drawPopupMenuItem (g, { 2, y, area.getWidth() - 4, heights[(size_t) i] }, false, true, i == 2, i == 1, false,
+                                            LightIllustration::getPreset (i).name, {}, nullptr, &white);
+                y += heights[(size_t) i];
+            }
+        });
         for (int preset = 0; preset < LightIllustration::numPresets; ++preset)
         {
             auto item = std::make_unique<LightColourMenuItem>();
             const auto& p = LightIllustration::getPreset (preset);
             item->setPreset (p.name, juce::Colour (p.colourA), juce::Colour (p.colourB));
-            sheet.add (juce::String (preset), std::move (item), 220, 24);
+            sheet.add (juce::String (preset), std::move (item), 180, 24);
         }
         return sheet.render (lookAndFeel);
     });
