@@ -2,7 +2,6 @@
 
 #include "framework/DecibelParameter.h"
 #include "product/GrooveFollowingRanges.h"
-#include "product/InterimProductEditor.h"
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 #include "product/SideUnderPlayhead.h"
@@ -89,13 +88,10 @@ bool VekSulcatoCvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
-juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
+void VekSulcatoCvAudioProcessor::forgetSentModel()
 {
-    {
-        const juce::ScopedLock cl (getCallbackLock());
-        lastSentModel = nullptr; // a new editor gets the current model
-    }
-    return new InterimProductEditor (*this);
+    const juce::ScopedLock cl (getCallbackLock());
+    lastSentModel = nullptr;
 }
 
 //==============================================================================

@@ -42,6 +42,7 @@ public:
     // juce::AudioProcessor
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     double getTailLengthSeconds() const override { return 0.0; }
+    /** The product editor (defined in product_editor/entry, above this library). */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -170,6 +171,9 @@ public:
     bool answerItem (int index, ItemAnswer& answer) override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
+
+    /** The next model query delivers the current model again (a new editor). Message thread. */
+    void forgetSentModel();
 
     void setPageType (int page) noexcept { editorPage = page; }
     int getPageType() const noexcept { return editorPage; }
