@@ -212,9 +212,12 @@ TEST_F (Vst3Host, EditorOpensAndClosesTwice)
         ASSERT_NE (editor, nullptr) << round;
         editor->addToDesktop (0);
         editor->setVisible (true);
-        EXPECT_EQ (editor->getWidth(), 700) << "the toolbar window at scale 1";
-        EXPECT_EQ (editor->getHeight(), 480 + 28);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        // The product editor at one of its three scales (the scale setting is shared with other tests).
+        const auto size = std::make_pair (editor->getWidth(), editor->getHeight());
+        EXPECT_TRUE (size == std::make_pair (1096, 692) || size == std::make_pair (1370, 865) || size == std::make_pair (1644, 1038))
+            << size.first << " x " << size.second;
+        // Long enough for a few refreshes of the lathe page on its own timer thread.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
         editor->setVisible (false);
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
