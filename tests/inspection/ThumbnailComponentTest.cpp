@@ -1,6 +1,7 @@
 #include "inspection/ThumbnailComponent.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/RecordingGraphicsContext.h"
+#include "tests/support/RepaintRecorder.h"
 
 #include <cmath>
 #include <limits>
@@ -155,6 +156,25 @@ TEST_F (ThumbnailComponentTest, DegenerateInputDrawsNothingOrZero)
     ThumbnailComponent flat;
     flat.setWaveformColour (juce::Colours::orange);
     EXPECT_NE (flat.getWaveformFill().point1, flat.getWaveformFill().point2);
+}
+
+TEST_F (ThumbnailComponentTest, NewDataRepaintsWhenItsChangeMessageArrives)
+{
+    thumbnail.setVisible (true);
+    auto& repaints = testsupport::RepaintRecorder::attach (thumbnail);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    repaints.clear();
+
+    thumbnail.setWaveformData (makeBuffer (2, 200, fullScale), 100.0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_FALSE (repaints.nothing());
+    EXPECT_EQ (repaints.unionOfAreas(), thumbnail.getLocalBounds());
+
+    repaints.clear();
+    juce::ChangeBroadcaster other;
+    thumbnail.changeListenerCallback (&other);
+    EXPECT_TRUE (repaints.nothing());
+    testsupport::RepaintRecorder::detach (thumbnail);
 }
 
 //==============================================================================
