@@ -16,6 +16,39 @@ void InspectionPageStandIn::Microscope::setImperialUnits (bool imperial)
     page.record ("microscope.setImperialUnits(" + boolText (imperial) + ")");
 }
 
+void InspectionPageStandIn::Microscope::setSampleRate (double rate) { page.record ("microscope.setSampleRate(" + juce::String (rate) + ")"); }
+
+void InspectionPageStandIn::Microscope::setGrooveData (GrooveBuffer::Buffer::Ptr snapshot, double startTime)
+{
+    grooveData = std::move (snapshot);
+    grooveStart = startTime;
+    grooveCount = grooveData != nullptr ? (int) std::min<std::uint64_t> (grooveData->fill, grooveData->records.size()) : 0;
+    page.record ("microscope.setGrooveData(" + juce::String (grooveCount) + "," + juce::String (startTime, 3) + ")");
+}
+
+void InspectionPageStandIn::Microscope::setDiscStatistics (std::shared_ptr<const std::vector<DiscStatsRecord>> statistics)
+{
+    discStatistics = std::move (statistics);
+    page.record ("microscope.setDiscStatistics(" + juce::String (discStatistics != nullptr ? (int) discStatistics->size() : 0) + ")");
+}
+
+void InspectionPageStandIn::Microscope::markDiscMeshesDirty() { page.record ("microscope.markDiscMeshesDirty()"); }
+
+void InspectionPageStandIn::Microscope::setLandHeatScale (double minLand)
+{
+    page.record ("microscope.setLandHeatScale(" + juce::String (minLand) + ")");
+}
+
+void InspectionPageStandIn::Microscope::setExcursionHeatScale (double maxExcursion)
+{
+    page.record ("microscope.setExcursionHeatScale(" + juce::String (maxExcursion) + ")");
+}
+
+void InspectionPageStandIn::Microscope::updateViewGeometry (bool fromGLThread, bool rebuildMeshes)
+{
+    page.record ("microscope.updateViewGeometry(" + boolText (fromGLThread) + "," + boolText (rebuildMeshes) + ")");
+}
+
 const juce::StringArray& InspectionPageStandIn::microscopeHelpIds()
 {
     static const juce::StringArray ids { "wireframeButton", "meshQualityCombo", "lightAngleSlider", "lightIllustration",
@@ -92,6 +125,7 @@ void InspectionPageStandIn::setWaveformSource (const juce::AudioBuffer<float>& m
 
 void InspectionPageStandIn::setPlayheadPosition (double seconds, int code)
 {
+    playheadPosition = seconds;
     record ("setPlayheadPosition(" + juce::String (seconds, 3) + "," + juce::String (code) + ")");
 }
 

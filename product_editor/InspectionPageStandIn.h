@@ -1,5 +1,7 @@
 #pragma once
 
+#include "disc/DiscStatsRecord.h"
+#include "engine/groove/GrooveBuffer.h"
 #include "ui/ScalableComp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -38,6 +40,16 @@ public:
         void setDiscFormat (int type);
         void setDiscDiameter (double millimetres);
         void setImperialUnits (bool imperial);
+        void setSampleRate (double rate);
+        /** Keeps a reference to the snapshot, as the microscope does while it draws from it. */
+        void setGrooveData (GrooveBuffer::Buffer::Ptr snapshot, double startTime);
+        void setDiscStatistics (std::shared_ptr<const std::vector<DiscStatsRecord>> statistics);
+        void markDiscMeshesDirty();
+        void setLandHeatScale (double minLand);
+        void setExcursionHeatScale (double maxExcursion);
+        void updateViewGeometry (bool fromGLThread, bool rebuildMeshes);
+        GrooveBuffer::Buffer::Ptr grooveData;
+        std::shared_ptr<const std::vector<DiscStatsRecord>> discStatistics;
         /** The groove data shown: its first time (s), record count and whether there is any. */
         double grooveStart = 0.0;
         int grooveCount = 0;
@@ -84,6 +96,8 @@ public:
     juce::ToggleButton playheadReadCoarseButton { "Read" }, playheadWriteCoarseButton { "Write" }, playheadReadGrooveButton { "Read" },
         playheadWriteGrooveButton { "Write" };
     juce::TextEditor projectNameInput;
+    /** The play-head the page shows, seconds from the start of its material. */
+    double getPlayheadPosition() const noexcept { return playheadPosition; }
     Microscope microscopeView { *this };
 
     double preRollCoarse = 0.0, preRollGroove = 0.0;
@@ -93,6 +107,7 @@ private:
     void record (const juce::String& call) { calls.add (call); }
 
     bool microscopeMode = true;
+    double playheadPosition = 0.0;
     juce::StringArray calls;
     juce::Array<Listener*> listeners;
     juce::OwnedArray<juce::Component> helpChildren;

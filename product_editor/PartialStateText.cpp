@@ -52,8 +52,10 @@ juce::String PartialStateText::copyHalf (const ParamStateManager& state, Half ha
     return singleLine (element);
 }
 
-juce::String PartialStateText::filterHalf (const juce::String& clipboard, Half half, const ParamStateManager& state)
+juce::String PartialStateText::filterHalf (const juce::String& clipboard, Half half, const ParamStateManager& state, int* keptParameters)
 {
+    if (keptParameters != nullptr)
+        *keptParameters = 0;
     if (clipboard.length() > ParamManager::maxStateCodeLength)
         return {};
     const auto parsed = OutsideXml::parse (clipboard);
@@ -69,7 +71,11 @@ juce::String PartialStateText::filterHalf (const juce::String& clipboard, Half h
     {
         const auto found = indexOfId.find (parsed->getAttributeName (a));
         if (found != indexOfId.end() && isInHalf (found->second, half))
+        {
             element.setAttribute (found->first, parsed->getAttributeValue (a));
+            if (keptParameters != nullptr)
+                ++*keptParameters;
+        }
     }
     element.setAttribute (partialAttribute, "1");
     return singleLine (element);

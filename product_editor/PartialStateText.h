@@ -33,8 +33,10 @@ public:
     static juce::String copyHalf (const ParamStateManager& state, Half half);
 
     /** The pasted text reduced to one half: its tag, "_Partial_" = "1" and the attributes that name a
-        parameter of that half, values unchanged. Empty when the text is too long or no XML element. */
-    static juce::String filterHalf (const juce::String& clipboard, Half half, const ParamStateManager& state);
+        parameter of that half, values unchanged. Empty when the text is too long or no XML element.
+        keptParameters, when given, receives how many parameters the text kept. */
+    static juce::String filterHalf (const juce::String& clipboard, Half half, const ParamStateManager& state,
+                                    int* keptParameters = nullptr);
 
     /** A text holding "<VEKSulcatoKOR" in this edition's form (its lathe defaults first); empty when the
         text holds no such tag or one of its four choice attributes does not read. */

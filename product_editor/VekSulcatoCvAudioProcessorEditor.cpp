@@ -2,6 +2,7 @@
 
 #include "product_editor/LatheMeterCaptions.h"
 #include "product_editor/LathePageRules.h"
+#include "product_editor/PartialStateText.h"
 #include "product_editor/RemoteReads.h"
 #include "ui/Palette.h"
 
@@ -814,7 +815,7 @@ void VekSulcatoCvAudioProcessorEditor::sendRemoteDoublePair (DataInterface& d, d
 
 void VekSulcatoCvAudioProcessorEditor::pasteStateText (const juce::String& text)
 {
-    if (! getStateManager().applyStateCode (text))
+    if (! PartialStateText::applyPasted (getStateManager(), text))
     {
         showBanner (juce::Colours::orange, "The clipboard holds no " + QuorvaneLabsAudioProcessor::displayName + " state.", {}, 4000,
                     false);

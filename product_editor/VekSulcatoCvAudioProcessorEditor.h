@@ -11,7 +11,9 @@
 #include "product_editor/GRMeter.h"
 #include "product_editor/GRMeterBackground.h"
 #include "product_editor/GRMeterScale.h"
+#include "product_editor/DiscStatisticsFeed.h"
 #include "product_editor/GenericMeter.h"
+#include "product_editor/HostProjectSync.h"
 #include "product_editor/InspectionPageStandIn.h"
 #include "product_editor/LatheRefreshRules.h"
 #include "product_editor/LevelMeterComponent.h"
@@ -83,8 +85,8 @@ public:
     void setUIScale (float requested) override;
     void propagateUIScale (float requested) override;
     void onTimerTickExtra() override;
-    /** Applies a whole state code through the state manager (undoable); anything else leaves the state alone
-        and says so in a banner. Pasted text is outside input. */
+    /** Applies a pasted state (whole, half, or the other edition's) as one undo step; anything else leaves
+        the state alone and says so in a banner. Pasted text is outside input. */
     void pasteStateText (const juce::String& text) override;
 
     /** The side buttons and the add and delete buttons beside them, for the cached side count. */
@@ -130,16 +132,50 @@ public:
     static void sendRemoteDoublePair (DataInterface& data, double first, double second);
 
     //==============================================================================
-    // Listener interfaces; the command handlers fill these in.
+    // Controls and commands (VekSulcatoCvAudioProcessorEditorCommands.cpp).
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override {}
+    void mouseExit (const juce::MouseEvent&) override {}
+    void mouseDrag (const juce::MouseEvent&) override {}
+    void mouseUp (const juce::MouseEvent&) override {}
+    /** The Quality popup's answer: nothing unless component is a product editor. */
+    static void qualityMenuCallback (int result, juce::Component* component);
+    /** The stored diameter limits of a disc type (mm): the product settings' when finite and in range. */
+    double readStoredDiscDiameterMin (int type);
+    double readStoredDiscDiameterMax (int type);
+
+    /** Appends "Copy Special" and "Paste Special" to menu, then the base's items. */
+    void showContextMenu (const juce::MouseEvent&, juce::PopupMenu menu) override;
+    /** The base's ids, then the half-state copies and pastes and the meter menus' ids. */
+    void handleStateMenuResult (int id, juce::Component* component) override;
+    void registerHelpRegions (DynamicHelpOverlay&) override;
+
+    /** 0 the lathe page, 1 the groove microscope, 2 the disc statistics. */
+    void setInspectionMode (int mode);
+    /** Fills the statistics page from the held side model; keepPosition keeps the page's play-head. */
+    void showDiscStatistics (bool keepPosition);
+    /** Mirrors the side spans and the track marks into REAPER's project (nothing in other hosts); a failed
+        host call is retried at the next tick. */
+    void exportSideRegionsToHost();
+    void exportMarkersToHost();
+
+    // Listener interfaces.
     void meterClicked (GenericMeter*) override;
-    void markersChanged() override {}
-    void markerSelected (int) override {}
-    void pageClosed() override {}
-    void coarseModelRefreshRequested() override {}
+    void meterMenuRequested (const juce::MouseEvent&, GenericMeter*) override;
+    void markersChanged() override;
+    void markerSelected (int markerNumber) override;
+    void pageClosed() override;
+    void coarseModelRefreshRequested() override;
+    void projectNameChanged (juce::TextEditor&) override;
+    void contextMenuRequested (const juce::MouseEvent&) override;
     void meterModeChanged (MeterBackground*) override {}
     void meterAltClicked (MeterBackground*) override {}
     void gainReductionOverRange (GRMeter*) override {}
-    void levelMeterClicked (LevelMeterComponent*, const juce::MouseEvent&) override {}
+    void levelMeterClicked (LevelMeterComponent*, const juce::MouseEvent&) override;
 
     //==============================================================================
     /** A child by its help id or layout name ("landSlider.slider"); null for an unknown name. */
@@ -269,6 +305,10 @@ public:
     MarkerSet markers;
     std::vector<double> sideSpans;
     std::vector<DiscStatsRecord> discStatsRecords;
+    /** The disc statistics the page shows (records shared with the microscope, heat buffer, scales). */
+    DiscStatisticsFeed::Output discStatistics;
+    /** The groove snapshot the microscope shows, held until the next one has been handed over. */
+    GrooveBuffer::Buffer::Ptr grooveSnapshot;
     bool breakerWarningShown = false;
     std::unique_ptr<DistanceParameter> basePitchParameter;
     std::vector<int> segmentStates;
@@ -336,12 +376,31 @@ private:
     void setKnob (BetterSlider&, int index);
     void setToggle (juce::Button&, int index);
     void setComboId (ComboSlider&, int index);
+
+    // Commands (VekSulcatoCvAudioProcessorEditorCommands.cpp).
+    void setPlainFromEditor (int index, double value);
+    void setToggleParameter (juce::Button&, int index, bool inverse);
+    void reassertMonitorToggles();
+    void reassertSideToggles();
+    void setSideSpanAtPlayhead (bool start);
+    void resetSide();
+    void latheToggleClicked();
+    void callOutOpenerClicked (juce::Button& opener);
+    void addMarkerAtPosition();
+    void showQualityMenu();
+    void discTypeChosen();
+    void copyHalfToClipboard (bool processors);
+    void pasteHalfFromClipboard (bool processors);
+    void applyMeterMenuResult (int id);
+    void showGrooveSnapshot();
+    juce::Rectangle<int> helpAreaOf (const juce::String& id) const;
     juce::String twoUnitText (double metres, bool imperialFirst) const;
 
     VekSulcatoCvAudioProcessor& productProcessor;
     DataInterface& data;
     std::map<juce::String, juce::Component*> children;
     std::unique_ptr<juce::BubbleMessageComponent> messageBubble;
+    HostProjectSync hostSync { productProcessor };
     bool bubbleOnDesktop = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VekSulcatoCvAudioProcessorEditor)

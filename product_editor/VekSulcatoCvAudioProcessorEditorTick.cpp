@@ -780,7 +780,10 @@ void VekSulcatoCvAudioProcessorEditor::refreshHostRegions()
         return;
     std::vector<double> spans;
     if (readRemoteVector (spans) && doubleVectorsDiffer (spans, sideSpans))
-        sideSpans = std::move (spans); // the host regions follow in the host-marker step
+        sideSpans = std::move (spans);
+    // Every tick: an export that failed in the host is tried again until it went through.
+    exportSideRegionsToHost();
+    exportMarkersToHost();
 }
 
 void VekSulcatoCvAudioProcessorEditor::requestNextItems()
@@ -815,13 +818,6 @@ void VekSulcatoCvAudioProcessorEditor::updateModelProgress()
 }
 
 double VekSulcatoCvAudioProcessorEditor::nearestMarkerOffset (double t) const { return latherefresh::nearestMarkerOffset (markers, t); }
-
-void VekSulcatoCvAudioProcessorEditor::meterClicked (GenericMeter*)
-{
-    // Restarts the held ranges of the lathe meters.
-    for (auto* m : std::initializer_list<GenericMeter*> { &latheMeterWidth, &latheMeterPitch, &latheMeterVelocity })
-        m->resetRange (true);
-}
 
 //==============================================================================
 void VekSulcatoCvAudioProcessorEditor::updateMeterCaptions (GenericMeter& meter)
