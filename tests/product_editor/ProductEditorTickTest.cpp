@@ -442,3 +442,28 @@ TEST_F (ProductEditorTest, MeterCaptionsFollowTheUnitSystemAndPitchType)
     tick();
     EXPECT_EQ (e.ppmCutMeter.getCaptionLabel().getText() + "/" + e.vuCutMeter.getCaptionLabel().getText(), "PPM Cut/VU Cut");
 }
+
+TEST_F (ProductEditorTest, AComputedModelFeedsTheTurntableTheUsageAndTheProgressStrip)
+{
+    auto& e = open();
+    setParameter (P::HostPlayHeadSync, 1);
+    setParameter (P::MarkLengthSec, 4.0);
+    setProjectTimes ("0:00:00.000", "0:02:00.000");
+    storeMarkersProperty (MarkerSet { 10.0, 30.0, 50.0 }, processor.getStateManager());
+    const auto model = computedModel (120.0);
+    ASSERT_TRUE (latherefresh::isUsableModel (model.get()));
+    processor.scriptFrom (0, Item::model, juce::var (model.get()));
+    processor.scriptFrom (0, Item::playhead, playhead (31.0));
+    tick();
+    tick();
+    const auto& disc = e.turntable.getDisc();
+    EXPECT_NEAR (disc.getCutOuterDiameter(), 2000.0 * model->outerRadius, 1e-3);
+    EXPECT_NEAR (disc.getCutInnerDiameter(), 2000.0 * model->innerRadius, 1e-3);
+    const double f = (model->outerRadius - model->finalRadius) / (model->outerRadius - model->innerRadius);
+    EXPECT_NEAR (disc.getCutProgress(), f, 1e-6);
+    EXPECT_EQ (e.discConsumptionLabel.getText(), juce::String (100.0 * f, 1) + " %");
+    EXPECT_EQ (disc.getHighlightedBand(), 1) << "the pin stands in the second mark's band";
+    EXPECT_TRUE (disc.isPinDown());
+    EXPECT_NEAR (disc.getPinDiameter(), 2000.0 * model->slot (31 * 195).radius, 1e-3);
+    EXPECT_EQ (e.segmentStates, std::vector<int> (model->segmentState.begin(), model->segmentState.end()));
+}
