@@ -191,9 +191,11 @@ public:
         juce::AudioPlayHead* hostPlayHead;
     };
 
-protected:
-    /** The current play-head wrapper (null before the host set one). */
+    /** The current play-head wrapper (null before the host set one); the editor moves the host's edit
+        cursor through it. */
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
+
+protected:
 
 private:
     void writeStateXml (juce::XmlElement& root);

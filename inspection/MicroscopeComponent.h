@@ -77,6 +77,7 @@ public:
     ~MicroscopeComponent() override;
 
     void addListener (Listener* listener);
+    void removeListener (Listener* listener) { listeners.removeFirstMatchingValue (listener); }
 
     //==============================================================================
     // Setters (message thread). "Requests a frame" means the GL context draws once more.
@@ -183,6 +184,8 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     double getGrooveStartTime() const noexcept { return grooveStartTime; }
     juce::uint64 getGrooveRecordCount() const noexcept { return grooveCount; }
+    /** Records of the statistics data (0 without). */
+    size_t getStatisticsRecordCount() const noexcept { return statistics != nullptr ? statistics->size() : 0; }
     /** Seconds in which the groove at the view radius crosses the window's height. */
     double getVisibleTimeSpan() const noexcept;
     /** The radius of the last and of the first record of the current mode's data; false and zeros without. */

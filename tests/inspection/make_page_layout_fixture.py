@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""Writes fixtures/inspection_page_layout.txt: the rectangle of every child of the inspection page at UI scales
+1.0, 1.25 and 1.5, in both modes, computed from the page's layout tables (R(v) = int(v * s + 0.5), each term
+scaled on its own). The page is W = R(1096) wide. Checks the figures the tables state at scale 1.0.
+
+Run: python3 tests/inspection/make_page_layout_fixture.py"""
+
+import os
+
+
+def layout(s, microscope):
+    R = lambda v: int(v * s + 0.5)
+    W = R(1096)
+    out = {}
+
+    def put(name, x, y, w, h):
+        out[name] = (x, y, w, h)
+        return out[name]
+
+    right = lambda r: r[0] + r[2]
+    bottom = lambda r: r[1] + r[3]
+
+    mic = put("microscopeView", R(7), R(6), R(548), R(479))
+    d = R(12) + right(mic)
+    ret = put("reticleLabel", d, mic[1] - R(4), R(92), R(27))
+    combo = put("markerCombo", d, ret[1] + R(27), R(92), R(24))
+    mag = put("magnificationLabel", d, combo[1] + R(27) + R(2), R(92), R(27))
+    y = mag[1] + R(27)
+    put("viewZoomAButton", d, y, R(32), R(30))
+    put("viewZoomBButton", d + R(30), y, R(32), R(30))
+    put("viewZoomCButton", d + R(60), y, R(32), R(30))
+    zs = put("viewZoomSlider", d, y + R(30), R(92), R(20))
+    y = zs[1] + R(6) + R(20)
+    put("zoomButton", d, y, R(92) // 2, R(32))
+    put("dollyButton", d + R(92) // 2, y, R(92) // 2, R(32))
+    cam = put("camAngleLabel", d, y + R(6) + R(32), R(92), R(27))
+    y = cam[1] + R(27) - R(2)
+    put("viewAngleAButton", d, y, R(32), R(30))
+    put("viewAngleBButton", d + R(30), y, R(32), R(30))
+    put("viewAngleCButton", d + R(60), y, R(32), R(30))
+    cs = put("camAngleSlider", d, y + R(30), R(92), R(20))
+    D = cs[1] + R(27)
+    if microscope:
+        put("lightLabel", d, D, R(50), R(34))
+        put("lightIllustration", d, D + R(27), R(92), R(55))
+        ls = put("lightAngleSlider", d, D + R(27) + R(60), R(92), R(23))
+        wf = put("wireframeButton", d, ls[1] + R(27) + R(2), R(92), R(34))
+        ml = put("meshLabel", d, wf[1] + R(27) + R(2), R(90), R(34))
+        mq = put("meshQualityCombo", d + R(2), ml[1] + R(27) + R(2), R(92), R(23))
+        D = mq[1] + R(27) + R(10)
+    else:
+        hm = put("heatMapLabel", d, D, R(90), R(34))
+        prev = hm
+        for name in ("excursionButton", "widthButton", "velocityButton", "landButton"):
+            prev = put(name, d, prev[1] + R(27) + R(2), R(92), R(34))
+        put("legend", prev[0], bottom(prev) + R(4), prev[2] - R(4), R(90))
+
+    G = R(494)
+    pos = put("positionCaption", R(4), G, R(38), R(27))
+    pv = put("positionValue", right(pos), G, R(62), R(27))
+    pt = put("positionTotal", right(pv), G, R(100), R(27))
+    put("jumpToStartButton", right(pt), G, R(30), R(32))
+    je = put("jumpToEndButton", right(pt) + R(28), G, R(30), R(32))
+    rv = put("revolutionCaption", right(je) + R(100), G, R(34), R(27))
+    rvv = put("revolutionValue", right(rv), G, R(40), R(27))
+    rt = put("revolutionTotal", right(rvv), G, R(58), R(27))
+    put("jumpToPrevGrooveButton", right(rt), G, R(30), R(32))
+    jn = put("jumpToNextGrooveButton", right(rt) + R(28), G, R(30), R(32))
+    sync = put("syncLabel", right(jn) + R(115), G, R(128), R(27))
+    read = put("playheadReadGrooveButton" if microscope else "playheadReadCoarseButton", right(sync) + R(2), G, R(50), R(32))
+    put("playheadWriteGrooveButton" if microscope else "playheadWriteCoarseButton", right(read) - int(2 * s - 0.5), G, R(50), R(32))
+    put("waveformZoomSlider", W - R(126), G + R(3), R(120), R(18))
+    ov = put("waveformGroove", R(6), R(525), W - R(12), R(105))
+    ru = put("rulers", ov[0], ov[1], ov[2], ov[3] + R(17))
+    put("playHeadOverlay", ov[0], ov[1] + R(1) - R(2), max(ov[2], 0), max(ov[3] + 2 * R(2), 0))
+    put("overviewScrollBar", R(6), bottom(ru) + R(3), ov[2], R(10))
+    put("titleLabel", R(686), R(10), R(160), R(27))
+    if not microscope:
+        put("coarseModelRefreshButton", R(790), R(10), R(30), R(34))
+        put("discSideLabel", R(686), R(10) + R(27) + R(16) + R(8), R(160), R(27))
+    A = R(10) + R(27) + R(16)
+    table = put("microscopeInfoArea", R(686), A + R(20) if microscope else A + R(42) + R(26), R(404), R(160))
+    if not microscope:
+        put("projectNameInput", R(686), bottom(table) + R(14), R(270), R(24))
+        vr = put("viewReportButton", W - R(138), bottom(table) + R(10), R(100), R(34))
+        put("exportReportButton", right(vr), vr[1], R(28), R(34))
+    else:
+        put("cutterIllustration", R(690), R(242), R(382), R(216))
+    put("microscopeCloseButton", W - R(120), R(10), R(110), R(34))
+    return W, out
+
+
+def main():
+    W, one = layout(1.0, True)
+    assert W == 1096
+    assert one["microscopeView"] == (7, 6, 548, 479)
+    assert one["reticleLabel"][0] == 567
+    assert one["positionCaption"][1] == 494
+    assert one["waveformGroove"] == (6, 525, 1084, 105)
+    here = os.path.dirname(os.path.abspath(__file__))
+    lines = ["# Generated by make_page_layout_fixture.py; do not edit.",
+             "# <scale> <mode> <child> <x> <y> <width> <height>; the page is R(1096) wide"]
+    for s in (1.0, 1.25, 1.5):
+        for microscope in (True, False):
+            _, rects = layout(s, microscope)
+            for name, (x, y, w, h) in rects.items():
+                lines.append("%.2f %s %s %d %d %d %d" % (s, "microscope" if microscope else "statistics", name, x, y, w, h))
+    with open(os.path.join(here, "fixtures", "inspection_page_layout.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
