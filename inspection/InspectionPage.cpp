@@ -178,6 +178,8 @@ void InspectionPage::initialise()
     slider (camAngleSlider, 10.0, 90.0, 0.5, 90.0);
 
     greyLabel (lightLabel, "Light");
+    lightIllustration.addListener (this);
+    lightIllustration.addChangeListener (this);
     addChild (lightIllustration);
     slider (lightAngleSlider, 10.0, 90.0, 1.0, 40.0);
     lightAngleSlider.setNumDecimalPlacesToDisplay (2);
@@ -261,12 +263,14 @@ void InspectionPage::initialise()
     button (playheadReadGrooveButton, "Read", true);
     button (playheadWriteGrooveButton, "Write", true);
 
+    waveformGroove.setWaveformColour (Palette::skyBlue);
+    waveformGroove.setFitWholeLength();
     addChild (waveformGroove);
+    rulers.leftMargin = 0;
     addChild (rulers);
     playHeadOverlay.addListener (this);
     playHeadOverlay.setWheelTarget (&waveformZoomSlider);
     addChild (playHeadOverlay);
-    overviewSetWaveformColour (Palette::skyBlue);
 
     slider (waveformZoomSlider, 1.0, minimumZoomRangeEnd, 0.2, 1.0);
     waveformZoomSlider.setColour (juce::Slider::backgroundColourId, juce::Colours::transparentBlack);
@@ -297,6 +301,7 @@ InspectionPage::~InspectionPage()
     *alive = nullptr;
     listeners.clear();
     microscopeView.removeListener (this);
+    lightIllustration.removeChangeListener (this);
     playHeadOverlay.removeListener (this);
     for (auto* child : getChildren())
         child->setLookAndFeel (nullptr);
@@ -415,7 +420,8 @@ void InspectionPage::resized()
     glideSpeedSlider.setBounds (glideSpeedGlyph.getRight(), glideSpeedGlyph.getY(), r (120), r (18));
     microscopeCloseButton.setBounds (W - r (120), r (10), r (110), r (34));
 
-    rulerBottomMargin = r (16);
+    rulers.leftMargin = 0;
+    rulers.bottomMargin = r (16);
 }
 
 bool InspectionPage::hitTest (int x, int y)
@@ -433,7 +439,7 @@ void InspectionPage::setMode (bool microscope)
 {
     microscopeMode = microscope;
     microscopeView.setMicroscopeMode (microscope);
-    overviewClear();
+    waveformGroove.clearWaveform();
 
     titleLabel.setText (microscope ? "Groove Microscope" : "Disc Statistics", juce::dontSendNotification);
 
@@ -480,6 +486,13 @@ void InspectionPage::setScale (float s)
     for (auto* row : statsRows)
         row->setScale (s);
     playHeadOverlay.setScale (s);
+    rulers.setScale (s);
+    cutterIllustration.setScale (s);
+    if (lightIllustration.scale != s)
+    {
+        lightIllustration.scale = s;
+        lightIllustration.repaint();
+    }
     ScalableComp::setScale (s);
 
     if (! changed || microscopeMode)
@@ -510,8 +523,8 @@ void InspectionPage::selectHeatMapChannel (int channel)
             const auto c = i == channel ? Palette::white : Palette::grey;
             statsRows[excursionRow + i]->setColours (c, c, c, c);
         }
-        overviewChannel = channel;
-        overviewRepaint();
+        waveformGroove.channel = channel;
+        waveformGroove.repaint();
     }
     toggles[(size_t) channel]->setToggleState (true, juce::dontSendNotification);
     updateLegend();
@@ -545,7 +558,9 @@ void InspectionPage::buttonClicked (juce::Button* b)
         if (b == toggles[(size_t) i])
             return selectHeatMapChannel (i);
 
-    if (b == &wireframeButton)
+    if (b == &lightIllustration)
+        lightIllustration.showColourMenu();
+    else if (b == &wireframeButton)
         microscopeView.setWireframe (wireframeButton.getToggleState());
     else if (b == &zoomButton || b == &dollyButton)
     {
@@ -582,7 +597,7 @@ void InspectionPage::buttonClicked (juce::Button* b)
     else if (b == &jumpToStartButton)
         moveByJump (0.0, 6);
     else if (b == &jumpToEndButton)
-        moveByJump (overviewLength, 7);
+        moveByJump (getOverviewLength(), 7);
     else if (b == &viewReportButton)
         viewReport();
     else if (b == &exportReportButton)
@@ -633,7 +648,7 @@ void InspectionPage::sliderValueChanged (juce::Slider* s)
     {
         const auto angle = (float) (lightAngleSlider.getMaximum() - lightAngleSlider.getValue());
         microscopeView.setLightAngle (angle);
-        lightIllustrationSetAngle (angle);
+        lightIllustration.setLightAngle (angle);
     }
 }
 
@@ -642,10 +657,11 @@ void InspectionPage::applyOverviewZoom()
     const double zoom = juce::jmax (1.0, waveformZoomSlider.getValue());
     const double start = overviewScrollBar.getCurrentRangeStart();
     playHeadOverlay.setView (zoom, start);
-    overviewScrollBar.setCurrentRange (start, overviewLength / zoom, juce::dontSendNotification);
-    overviewVisibleZoom = overviewZoom;
-    overviewViewStart = overviewScrollBar.getCurrentRangeStart();
-    overviewRepaint();
+    overviewScrollBar.setCurrentRange (start, getOverviewLength() / zoom, juce::dontSendNotification);
+    waveformGroove.setVisibleRange (overviewZoom, overviewScrollBar.getCurrentRangeStart());
+    rulers.zoom = overviewZoom;
+    rulers.viewStart = overviewScrollBar.getCurrentRangeStart();
+    rulers.repaint();
 }
 
 void InspectionPage::comboBoxChanged (juce::ComboBox* c)
@@ -666,9 +682,10 @@ void InspectionPage::textEditorTextChanged (juce::TextEditor& editor)
         callListeners ([&editor] (Listener& l) { l.projectNameChanged (editor); });
 }
 
-void InspectionPage::changeListenerCallback (juce::ChangeBroadcaster*)
+void InspectionPage::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    applyLightColours();
+    if (source == &lightIllustration)
+        microscopeView.setLightColours (lightIllustration.getColourA(), lightIllustration.getColourB());
 }
 
 //==============================================================================
@@ -689,8 +706,8 @@ bool InspectionPage::isReadWritePairFree() const noexcept
 
 void InspectionPage::setPlayheadPosition (double time, int code)
 {
-    if (playHeadOverlay.getLength() != overviewLength)
-        playHeadOverlay.setLength (overviewLength);
+    if (playHeadOverlay.getLength() != getOverviewLength())
+        playHeadOverlay.setLength (getOverviewLength());
     playHeadOverlay.setPosition (time, true, code);
 }
 
@@ -706,7 +723,7 @@ void InspectionPage::setPosition (double time, bool fromTimer)
     if (! std::isfinite (time))
         time = 0.0;
     if (fromTimer)
-        microscopeView.setPosition (time, overviewLength);
+        microscopeView.setPosition (time, getOverviewLength());
     else if (services.modifierKeys().isShiftDown() && isReadWritePairFree())
     {
         gliding = true;
@@ -716,7 +733,7 @@ void InspectionPage::setPosition (double time, bool fromTimer)
     else
     {
         gliding = false;
-        microscopeView.setPosition (time, overviewLength);
+        microscopeView.setPosition (time, getOverviewLength());
     }
 
     playHeadOverlay.setPosition (time, false, 0);
@@ -740,7 +757,7 @@ void InspectionPage::setPosition (double time, bool fromTimer)
         velocity = v.velocity;
         land = v.land;
         hasLand = v.hasLand;
-        cutterSetWidthAndExcursion (width, excursion);
+        cutterIllustration.setWidthAndExcursion (width, excursion);
     }
     else
     {
@@ -809,7 +826,7 @@ void InspectionPage::microscopeMouseDrag (const juce::MouseEvent& e)
         return;
     const float factor = (float) (microscopeView.getVisibleTimeSpan() / (double) height);
     const double moved = playHeadOverlay.getPosition() + (double) (factor * (float) (e.y - lastMouseY));
-    playHeadOverlay.setPosition (juce::jlimit (0.0, juce::jmax (0.0, overviewLength), std::isfinite (moved) ? moved : 0.0), true, 3);
+    playHeadOverlay.setPosition (juce::jlimit (0.0, juce::jmax (0.0, getOverviewLength()), std::isfinite (moved) ? moved : 0.0), true, 3);
     recentreOverview();
     lastMouseY = e.y;
 }
@@ -822,9 +839,10 @@ void InspectionPage::setWaveformSource (const juce::AudioBuffer<float>& buffer, 
     waveformStartTime = std::isfinite (startTime) ? startTime : 0.0;
     updateLegend();
 
-    const double previousLength = overviewLength;
-    overviewSetData (buffer, sampleRate);
-    const double T = overviewLength;
+    const double previousLength = getOverviewLength();
+    waveformGroove.setWaveformData (buffer, sampleRate);
+    const double T = getOverviewLength();
+    const double rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;
     if (playHeadOverlay.getLength() != T)
         playHeadOverlay.setLength (T);
 
@@ -833,34 +851,38 @@ void InspectionPage::setWaveformSource (const juce::AudioBuffer<float>& buffer, 
     revolutionTotal.setText ("/  " + juce::String ((T + waveformStartTime) / spr, 1), juce::dontSendNotification);
 
     const double width = juce::jmax (1, waveformGroove.getWidth());
-    const double top = T * overviewRate / width * 20.0;
+    const double top = T * rate / width * 20.0;
     waveformZoomSlider.setRange (1.0, juce::jmax (minimumZoomRangeEnd, std::isfinite (top) ? top : 1.0), 0.0);
     waveformZoomSlider.setEnabled (T > 0.0);
     waveformZoomSlider.setValue (overviewZoom, juce::dontSendNotification);
     overviewScrollBar.setRangeLimits (0.0, juce::jmax (T, 0.0), juce::dontSendNotification);
     overviewScrollBar.setCurrentRange (0.0, T, juce::dontSendNotification);
     if (T != previousLength)
-        overviewRepaint();
+        waveformGroove.repaint();
 
-    rulerTimeOffset = waveformStartTime;
-    rulerRevolutionPeriod = spr;
+    rulers.timeOffset = waveformStartTime;
+    if (rulers.revolutionPeriod != spr)
+    {
+        rulers.revolutionPeriod = spr;
+        rulers.repaint();
+    }
     recentreOverview();
 
     if (microscopeMode)
     {
-        overviewSetWaveformColour (Palette::skyBlue);
-        overviewChannel = -1;
+        waveformGroove.setWaveformColour (Palette::skyBlue);
+        waveformGroove.channel = -1;
     }
     else
-        overviewChannel = juce::jmax (0, selectedHeatMapChannel());
-    overviewBaselineAtBottom = ! microscopeMode;
-    overviewRepaint();
+        waveformGroove.channel = juce::jmax (0, selectedHeatMapChannel());
+    waveformGroove.baselineAtBottom = rulers.baselineAtBottom = ! microscopeMode;
+    repaintOverview();
 }
 
 void InspectionPage::recentreOverview()
 {
     const double zoom = juce::jmax (1.0, waveformZoomSlider.getValue());
-    const double start = playHeadOverlay.getPosition() - (overviewLength / zoom) * 0.5;
+    const double start = playHeadOverlay.getPosition() - (getOverviewLength() / zoom) * 0.5;
     overviewScrollBar.setCurrentRange (start, overviewScrollBar.getCurrentRangeSize(), juce::sendNotificationAsync);
     scrollBarMoved (&overviewScrollBar, overviewScrollBar.getCurrentRangeStart());
 }
@@ -870,11 +892,12 @@ void InspectionPage::scrollBarMoved (juce::ScrollBar* bar, double newRangeStart)
     if (bar != &overviewScrollBar)
         return;
     const double zoom = juce::jmax (1.0, waveformZoomSlider.getValue());
-    overviewScrollBar.setCurrentRange (newRangeStart, overviewLength / zoom, juce::dontSendNotification);
+    overviewScrollBar.setCurrentRange (newRangeStart, getOverviewLength() / zoom, juce::dontSendNotification);
     const double start = overviewScrollBar.getCurrentRangeStart();
-    overviewVisibleZoom = overviewZoom;
-    overviewViewStart = start;
-    overviewRepaint();
+    waveformGroove.setVisibleRange (overviewZoom, start);
+    rulers.zoom = overviewZoom;
+    rulers.viewStart = start;
+    rulers.repaint();
     playHeadOverlay.setView (zoom, start);
 }
 
@@ -1033,7 +1056,7 @@ void InspectionPage::updateLegend()
 {
     if (microscopeMode)
     {
-        overviewSetColourScale (Palette::microscopeLightPresetA, 1.0, 0.0);
+        setOverviewColourScale (Palette::microscopeLightPresetA, 1.0, 0.0);
         return;
     }
     const int channel = selectedHeatMapChannel();
@@ -1046,14 +1069,14 @@ void InspectionPage::updateLegend()
         {
             const auto s = microscopeView.getHeatScale (MicroscopeComponent::excursionChannel);
             legend.setLegend (s, "> " + micrometresText (s.t4), {}, {});
-            overviewSetColourScale (s, 0.00008, 0.0);
+            setOverviewColourScale (s, 0.00008, 0.0);
             break;
         }
         case 1:
         {
             const auto s = microscopeView.getHeatScale (MicroscopeComponent::widthChannel);
             legend.setLegend (s, "> " + micrometresText (s.t4), {}, {});
-            overviewSetColourScale (s, 0.00011, nominalWidth);
+            setOverviewColourScale (s, 0.00011, nominalWidth);
             break;
         }
         case 2:
@@ -1061,74 +1084,29 @@ void InspectionPage::updateLegend()
             // The velocity scale is a constant: its text stays metric.
             const auto s = microscopeView.getHeatScale (MicroscopeComponent::velocityChannel);
             legend.setLegend (s, "> " + formatUnitValue ((double) s.t4 * 100.0, centimetresPerSecond, 1, false, true), {}, {});
-            overviewSetColourScale (s, 0.5, 0.0);
+            setOverviewColourScale (s, 0.5, 0.0);
             break;
         }
         default:
         {
             const auto s = microscopeView.getHeatScale (MicroscopeComponent::landChannel);
             legend.setLegend (s, {}, {}, "< " + micrometresText (s.t0));
-            overviewSetColourScale (s, 0.00015, 0.0);
+            setOverviewColourScale (s, 0.00015, 0.0);
             break;
         }
     }
 }
 
 //==============================================================================
-// The overview's and illustrations' parts of the page until those components are built in.
-
-void InspectionPage::overviewClear()
+void InspectionPage::setOverviewColourScale (const HeatScale& s, double top, double bottom)
 {
-    overviewLength = 0.0;
-    overviewRate = 0.0;
-}
-
-void InspectionPage::overviewSetData (const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    overviewRate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 0.0;
-    overviewLength = overviewRate > 0.0 ? (double) buffer.getNumSamples() / overviewRate : 0.0;
-}
-
-void InspectionPage::overviewSetWaveformColour (juce::Colour c)
-{
-    overviewColour = c;
-    overviewRepaint();
-}
-
-void InspectionPage::overviewSetColourScale (const HeatScale& s, double top, double bottom)
-{
-    overviewScale = s;
     overviewTop = top;
     overviewBottom = bottom;
-    overviewRepaint();
+    waveformGroove.setColourScale (s, waveformGroove.getHeight(), top, bottom);
 }
 
-void InspectionPage::overviewRepaint()
+void InspectionPage::repaintOverview()
 {
     waveformGroove.repaint();
     rulers.repaint();
-}
-
-void InspectionPage::lightIllustrationSetAngle (float degrees)
-{
-    lightIllustrationAngle = degrees;
-}
-
-void InspectionPage::setLightColourIndex (int index, bool notify)
-{
-    lightColourIndex = juce::jlimit (0, 2, index);
-    if (notify)
-        applyLightColours();
-}
-
-void InspectionPage::applyLightColours()
-{
-    static const juce::uint32 presets[3][2] = { { 0xfffbe8c2, 0xff6db0f1 }, { 0xfffbe8c2, 0xfffbe8c2 }, { 0xff6db0f1, 0xff6db0f1 } };
-    microscopeView.setLightColours (juce::Colour (presets[lightColourIndex][0]), juce::Colour (presets[lightColourIndex][1]));
-}
-
-void InspectionPage::cutterSetWidthAndExcursion (double width, double excursion)
-{
-    cutterWidth = width;
-    cutterExcursion = excursion;
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "editor/SystemOpener.h"
+#include "inspection/CutterIllustration.h"
+#include "inspection/LightIllustration.h"
 #include "inspection/MicroscopeComponent.h"
 #include "inspection/PlayHeadOverlay.h"
 #include "inspection/StatsRow.h"
+#include "inspection/ThumbnailComponent.h"
+#include "inspection/ThumbnailRulers.h"
 #include "ui/HeatScale.h"
 #include "ui/LookAndFeelCustom.h"
 #include "ui/LookAndFeelCustomSymbol.h"
@@ -180,10 +184,10 @@ public:
     juce::File getExportStartFolder();
 
     // Read by tests and the editor.
-    double getOverviewLength() const noexcept { return overviewLength; }
-    int getOverviewChannel() const noexcept { return overviewChannel; }
-    bool isOverviewBaselineAtBottom() const noexcept { return overviewBaselineAtBottom; }
-    const HeatScale& getOverviewScale() const noexcept { return overviewScale; }
+    /** Seconds of the overview's material. */
+    double getOverviewLength() const { return waveformGroove.getThumbnail().getTotalLength(); }
+    int getOverviewChannel() const noexcept { return waveformGroove.channel; }
+    bool isOverviewBaselineAtBottom() const noexcept { return waveformGroove.baselineAtBottom; }
     double getOverviewFullScale() const noexcept { return overviewTop; }
     double getOverviewOffset() const noexcept { return overviewBottom; }
     double getWaveformStartTime() const noexcept { return waveformStartTime; }
@@ -192,10 +196,7 @@ public:
     double getGlideTarget() const noexcept { return glideTarget; }
     bool areViewSettingsRestored() const noexcept { return viewSettingsRestored; }
     float getSavedCameraAngle() const noexcept { return savedCameraAngle; }
-    int getLightColourIndex() const noexcept { return lightColourIndex; }
-    void setLightColourIndex (int index, bool notify);
-    double getCutterWidth() const noexcept { return cutterWidth; }
-    double getCutterExcursion() const noexcept { return cutterExcursion; }
+    int getLightColourIndex() const noexcept { return lightIllustration.getColourIndex(); }
     StatsRow& getRow (int index) { return *statsRows[index]; }
     /** The heat-map toggles in channel order (excursion, width, velocity, land). */
     std::array<juce::TextButton*, 4> getHeatMapButtons() noexcept { return { &excursionButton, &widthButton, &velocityButton, &landButton }; }
@@ -246,7 +247,7 @@ public:
     juce::TextButton viewAngleAButton, viewAngleBButton, viewAngleCButton;
     juce::Slider camAngleSlider;
     juce::Label lightLabel;
-    juce::Component lightIllustration;
+    LightIllustration lightIllustration;
     juce::Slider lightAngleSlider;
     juce::TextButton wireframeButton;
     juce::Label meshLabel;
@@ -260,7 +261,7 @@ public:
     juce::OwnedArray<StatsRow> statsRows;
     juce::TextEditor projectNameInput;
     juce::TextButton viewReportButton, exportReportButton;
-    juce::Component cutterIllustration;
+    CutterIllustration cutterIllustration;
     juce::Label glideSpeedGlyph;
     juce::Slider glideSpeedSlider;
     juce::Label positionCaption, positionValue, positionTotal;
@@ -269,8 +270,8 @@ public:
     juce::TextButton jumpToPrevGrooveButton, jumpToNextGrooveButton;
     juce::Label syncLabel;
     juce::TextButton playheadReadCoarseButton, playheadWriteCoarseButton, playheadReadGrooveButton, playheadWriteGrooveButton;
-    juce::Component waveformGroove;
-    juce::Component rulers;
+    ThumbnailComponent waveformGroove;
+    ThumbnailRulers rulers { waveformGroove };
     PlayHeadOverlay playHeadOverlay;
     juce::Slider waveformZoomSlider;
     juce::ScrollBar overviewScrollBar { false };
@@ -297,15 +298,8 @@ private:
     void finishReport (const juce::File& file, bool open);
     void showPreRollMenu (juce::Point<int> screenPosition);
 
-    // The overview's children until the thumbnail and illustrations are built in.
-    void overviewClear();
-    void overviewSetData (const juce::AudioBuffer<float>& buffer, double sampleRate);
-    void overviewSetWaveformColour (juce::Colour c);
-    void overviewSetColourScale (const HeatScale& scale, double top, double bottom);
-    void overviewRepaint();
-    void lightIllustrationSetAngle (float degrees);
-    void cutterSetWidthAndExcursion (double width, double excursion);
-    void applyLightColours();
+    void setOverviewColourScale (const HeatScale& scale, double top, double bottom);
+    void repaintOverview();
 
     ParamStateManager& stateManager;
     VekSulcatoCvAudioProcessor& processor;
@@ -327,20 +321,8 @@ private:
     bool gliding = false;
     double glidePosition = 0.0, glideTarget = 0.0;
 
-    // Overview state (the thumbnail's and rulers' fields).
-    double overviewLength = 0.0;
-    double overviewRate = 0.0;
-    int overviewChannel = -1;
-    bool overviewBaselineAtBottom = false;
-    HeatScale overviewScale;
+    // The overview's value range of the current heat map (its full scale and offset).
     double overviewTop = 1.0, overviewBottom = 0.0;
-    juce::Colour overviewColour;
-    double overviewVisibleZoom = 1.0, overviewViewStart = 0.0;
-    double rulerTimeOffset = 0.0, rulerRevolutionPeriod = -1.0;
-    int rulerBottomMargin = 16;
-    int lightColourIndex = 0;
-    float lightIllustrationAngle = -2.0f;
-    double cutterWidth = 0.0, cutterExcursion = 0.0;
 
     std::shared_ptr<InspectionPage*> alive;
 

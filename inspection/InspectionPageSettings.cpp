@@ -74,7 +74,7 @@ void InspectionPage::restoreViewSettings()
     if (microscopeMode)
     {
         lightAngleSlider.setValue (parseNumber (read ("lightPos", "40.0"), 40.0f), juce::sendNotificationSync);
-        setLightColourIndex (read ("lightColour", "0").getIntValue(), true);
+        lightIllustration.setColourIndex (read ("lightColour", "0").getIntValue(), true);
         setToggle (wireframeButton, read ("wireframe", "0").getIntValue() == 1);
         meshQualityCombo.setSelectedId (readId ("meshDetail", 1, 5), juce::sendNotificationAsync);
     }
@@ -84,7 +84,7 @@ void InspectionPage::restoreViewSettings()
         auto toggles = getHeatMapButtons();
         if (channel >= 0 && channel < 4)
             setToggle (*toggles[(size_t) channel], true);
-        setLightColourIndex (0, true);
+        lightIllustration.setColourIndex (0, true);
     }
 
     const bool canControl = services.canControlTransport();
@@ -112,7 +112,7 @@ void InspectionPage::saveViewSettings()
     writeSetting (section, "viewAngle", juce::String (camAngleSlider.getValue()));
     if (microscopeMode)
     {
-        writeSetting (section, "lightColour", juce::String (lightColourIndex));
+        writeSetting (section, "lightColour", juce::String (lightIllustration.getColourIndex()));
         writeSetting (section, "lightPos", juce::String (lightAngleSlider.getValue()));
         writeSetting (section, "wireframe", flag (microscopeView.isWireframe()));
         writeSetting (section, "meshDetail", juce::String (meshQualityCombo.getSelectedId()));

@@ -404,7 +404,7 @@ TEST_F (InspectionPageTest, ViewSettingsRoundTripPerMode)
     page->zoomButton.triggerClick();
     page->markerCombo.setSelectedId (3, juce::sendNotificationSync);
     page->lightAngleSlider.setValue (55.0, juce::sendNotificationSync);
-    page->setLightColourIndex (2, true);
+    page->lightIllustration.setColourIndex (2, true);
     page->wireframeButton.triggerClick();
     page->meshQualityCombo.setSelectedId (4, juce::sendNotificationSync);
     page->viewZoomBButton.triggerClick();
@@ -687,7 +687,7 @@ TEST_F (InspectionPageTest, MicroscopeRowsComputeLandAndVelocityFromTheGroove)
     pump();
     EXPECT_NE (page->getRow (InspectionPage::landRow).getValueLabel().getText(), "...");
     EXPECT_EQ (page->getRow (InspectionPage::widthRow).getValueLabel().getText(), "60.0");
-    EXPECT_NEAR (page->getCutterWidth(), 0.00006, 1e-9);
+    EXPECT_NEAR (page->cutterIllustration.getGrooveWidth(), 0.00006, 1e-9);
 
     // No rate: no revolution of records, so no land.
     page->microscopeView.setSampleRate (0.0);
