@@ -48,6 +48,7 @@ public:
         void setLandHeatScale (double minLand);
         void setExcursionHeatScale (double maxExcursion);
         void updateViewGeometry (bool fromGLThread, bool rebuildMeshes);
+        double getGrooveStartTime() const noexcept { return grooveStart; }
         GrooveBuffer::Buffer::Ptr grooveData;
         std::shared_ptr<const std::vector<DiscStatsRecord>> discStatistics;
         /** The groove data shown: its first time (s), record count and whether there is any. */

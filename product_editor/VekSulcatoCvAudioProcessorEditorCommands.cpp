@@ -612,7 +612,7 @@ void VekSulcatoCvAudioProcessorEditor::showGrooveSnapshot()
     microscopeButton.setButtonText (GrooveSnapshotPreparation::buttonText (*snapshot));
 
     // The page's play-head keeps its absolute time when the new snapshot holds it.
-    const double position = GrooveSnapshotPreparation::carriedPlayhead (inspectionPage.microscopeView.grooveStart,
+    const double position = GrooveSnapshotPreparation::carriedPlayhead (inspectionPage.microscopeView.getGrooveStartTime(),
                                                                         inspectionPage.getPlayheadPosition(), *snapshot);
     const double t0 = GrooveSnapshotPreparation::startTime (*snapshot);
     const auto n = (int) GrooveSnapshotPreparation::validRecords (*snapshot);

@@ -184,6 +184,18 @@ TEST_F (ProductEditorCommands, SideResetLatheAndMicroscopeButtonsSendTheirComman
         EXPECT_EQ (takeLog(), r.log) << r.name;
     }
     EXPECT_FALSE (e.breakerWarningShown);
+
+    // A second click on the selected side's button leaves it on: the toggles follow the processor's side.
+    processor.swallowCommands = false;
+    processor.setItem (Command::addSide, 0.0);
+    ASSERT_EQ (processor.getActiveSide(), 0);
+    click (e.discSideButtons[0]);
+    click (e.discSideButtons[0]);
+    EXPECT_TRUE (e.discSideButtons[0].getToggleState());
+    EXPECT_TRUE (e.inspectionPage.discSideButtons[0].getToggleState());
+    EXPECT_FALSE (e.discSideButtons[1].getToggleState());
+    processor.swallowCommands = true;
+    processor.commands.clear();
     EXPECT_FALSE (e.inspectionPage.isVisible()) << "the Alt-click did not open the page";
     EXPECT_EQ (processor.getPageType(), 0);
 
