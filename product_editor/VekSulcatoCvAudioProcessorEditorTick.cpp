@@ -419,7 +419,7 @@ void VekSulcatoCvAudioProcessorEditor::followPlayheadWhileHidden()
     {
         // Groove records carry the processor's own (oversampled) rate, which the snapshot states.
         const auto& microscope = inspectionPage.microscopeView;
-        const double rate = productProcessor.getPreparedSampleRate();
+        const double rate = microscope.grooveData != nullptr ? microscope.grooveData->rate : 0.0;
         const double start = microscope.grooveStart;
         if (rate > 0.0 && time >= start && time <= start + microscope.grooveCount / rate
             && inspectionPage.playheadReadGrooveButton.getToggleState())

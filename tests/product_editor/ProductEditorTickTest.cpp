@@ -467,3 +467,30 @@ TEST_F (ProductEditorTest, AComputedModelFeedsTheTurntableTheUsageAndTheProgress
     EXPECT_NEAR (disc.getPinDiameter(), 2000.0 * model->slot (31 * 195).radius, 1e-3);
     EXPECT_EQ (e.segmentStates, std::vector<int> (model->segmentState.begin(), model->segmentState.end()));
 }
+
+TEST_F (ProductEditorTest, TheMicroscopeFollowsTheHostInsideItsSnapshotAtTheSnapshotsOwnRate)
+{
+    auto& e = open();
+    setParameter (P::HostPlayHeadSync, 1);
+    setProjectTimes ("0:00:00.000", "0:10:00.000");
+    GrooveBuffer::Buffer::Ptr snapshot (new GrooveBuffer::Buffer());
+    snapshot->rate = 1000.0; // records per second: not the host's rate
+    snapshot->records.resize (5000);
+    snapshot->fill = 5000;
+    e.inspectionPage.microscopeView.setGrooveData (snapshot, 20.0); // covers 20 .. 25 s
+    tick(); // the lathe page's tick starts the processor's rounds
+    e.inspectionPage.setVisible (true);
+    e.inspectionPage.setMode (true);
+    e.inspectionPage.playheadReadGrooveButton.setToggleState (true, juce::dontSendNotification);
+    for (const double t : { 22.0, 26.0 })
+    {
+        // Only the playhead is asked for now, so every answer belongs to round 0.
+        processor.scriptFrom (0, Item::playhead, playhead (t));
+        e.inspectionPage.clearCalls();
+        // The first tick's poll serves the request of the tick before; both follow the play head.
+        tick();
+        tick();
+        const bool followed = e.inspectionPage.getCalls().contains ("setPlayheadPosition(2.000,0)");
+        EXPECT_EQ (followed, t == 22.0) << t << ": " << e.inspectionPage.getCalls().joinIntoString (" ");
+    }
+}
