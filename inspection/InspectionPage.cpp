@@ -282,6 +282,27 @@ void InspectionPage::initialise()
     overviewScrollBar.addListener (this);
     addChild (overviewScrollBar);
 
+    // Help texts find the children by these ids (one id per child; the editor maps the statistics mode's
+    // second names onto them).
+    const std::pair<juce::Component*, const char*> helpIds[] = {
+        { &microscopeView, "microscopeView" }, { &coarseModelRefreshButton, "coarseModelRefreshButton" },
+        { &microscopeCloseButton, "microscopeCloseButton" }, { &markerCombo, "markerCombo" }, { &viewZoomAButton, "viewZoomAButton" },
+        { &viewZoomBButton, "viewZoomBButton" }, { &viewZoomCButton, "viewZoomCButton" }, { &viewZoomSlider, "viewZoomSlider" },
+        { &viewAngleAButton, "viewAngleAButton" }, { &viewAngleBButton, "viewAngleBButton" }, { &viewAngleCButton, "viewAngleCButton" },
+        { &camAngleSlider, "camAngleSlider" }, { &lightIllustration, "lightIllustration" }, { &lightAngleSlider, "lightAngleSlider" },
+        { &wireframeButton, "wireframeButton" }, { &meshQualityCombo, "meshQualityCombo" }, { &excursionButton, "excursionButton" },
+        { &widthButton, "widthButton" }, { &velocityButton, "velocityButton" }, { &landButton, "landButton" },
+        { &discSideButtons[0], "discSideButton" }, { &discSideButtons[1], "discSideButton" }, { &microscopeInfoArea, "microscopeInfoArea" },
+        { &projectNameInput, "projectNameInput" }, { &viewReportButton, "viewReportButton" }, { &exportReportButton, "exportReportButton" },
+        { &cutterIllustration, "cutterIllustration" }, { &jumpToStartButton, "jumpToStartButton" }, { &jumpToEndButton, "jumpToEndButton" },
+        { &jumpToPrevGrooveButton, "jumpToPrevGrooveButton" }, { &jumpToNextGrooveButton, "jumpToNextGrooveButton" },
+        { &playheadReadCoarseButton, "playheadReadCoarseButton" }, { &playheadWriteCoarseButton, "playheadWriteCoarseButton" },
+        { &playheadReadGrooveButton, "playheadReadGrooveButton" }, { &playheadWriteGrooveButton, "playheadWriteGrooveButton" },
+        { &waveformGroove, "waveformGroove" }, { &waveformZoomSlider, "waveformZoomSlider" },
+    };
+    for (auto& [child, id] : helpIds)
+        child->setComponentID (id);
+
     updateUnitLabels();
     for (int i = excursionRow; i < numRows; ++i)
         statsRows[i]->setColours (Palette::grey, Palette::white, Palette::white, Palette::white);

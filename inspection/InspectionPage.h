@@ -164,6 +164,10 @@ public:
 
     /** Pre-roll revolutions of the current mode (read by the editor's host sync). */
     double getPreRollRevolutions() const noexcept { return microscopeMode ? preRollGroove : preRollCoarse; }
+    double getPreRollCoarse() const noexcept { return preRollCoarse; }
+    double getPreRollGroove() const noexcept { return preRollGroove; }
+    /** The play head's time, seconds from the start of the overview's material. */
+    double getPlayheadPosition() const noexcept { return juce::jmax (0.0, playHeadOverlay.getPosition()); }
     double preRollCoarse = 0.0, preRollGroove = 0.0;
 
     void restoreViewSettings();

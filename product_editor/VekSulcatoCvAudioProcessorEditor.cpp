@@ -17,9 +17,17 @@ juce::String glyph (juce::juce_wchar c) { return juce::String::charToString (c);
 } // namespace
 
 //==============================================================================
+InspectionPage::Services VekSulcatoCvAudioProcessorEditor::inspectionServices()
+{
+    InspectionPage::Services services;
+    services.opener = [this] (const juce::String& target) { return openTarget (target); };
+    services.reportError = [this] (const juce::String& text) { showBanner (juce::Colours::orange, text, {}, 6000, false); };
+    return services;
+}
+
 VekSulcatoCvAudioProcessorEditor::VekSulcatoCvAudioProcessorEditor (VekSulcatoCvAudioProcessor& p, EditorServices services)
     : QuorvaneLabsEditor (p, std::move (services)),
-      inspectionPage (p.getStateManager(), p),
+      inspectionPage (p.getStateManager(), p, inspectionServices()),
       temperatureZones (40.0f, 80.0f, 80.0f, 100.0f, Palette::white, Palette::white, Palette::pink),
       currentZones (0.55f, 0.9f, 0.9f, 1.5f, Palette::white, Palette::white, Palette::pink),
       snrZones (-26.0f, -23.0f, -23.0f, -20.0f, Palette::white, Palette::white, Palette::peach),

@@ -14,7 +14,7 @@
 #include "product_editor/DiscStatisticsFeed.h"
 #include "product_editor/GenericMeter.h"
 #include "product_editor/HostProjectSync.h"
-#include "product_editor/InspectionPageStandIn.h"
+#include "inspection/InspectionPage.h"
 #include "product_editor/LatheRefreshRules.h"
 #include "product_editor/LevelMeterComponent.h"
 #include "product_editor/LevelMeterScale.h"
@@ -49,9 +49,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-/** The inspection page the editor owns; a stand-in records the editor's calls until the page arrives. */
-using InspectionPage = InspectionPageStandIn;
 
 /** The product's window: the editor base's toolbar over the lathe page (every processing stage's controls
     bound to their parameters, the lathe meters, level and gain-reduction meters, the turntable, the side
@@ -314,6 +311,8 @@ public:
     std::vector<int> segmentStates;
 
 private:
+    /** The page opens the report and shows its failures through this editor. */
+    InspectionPage::Services inspectionServices();
     struct TickFlags
     {
         bool refreshText = false, restartMaxima = false, markLengthChanged = false, fixedPitchMarkersDue = false;

@@ -419,9 +419,9 @@ void VekSulcatoCvAudioProcessorEditor::followPlayheadWhileHidden()
     {
         // Groove records carry the processor's own (oversampled) rate, which the snapshot states.
         const auto& microscope = inspectionPage.microscopeView;
-        const double rate = microscope.grooveData != nullptr ? microscope.grooveData->rate : 0.0;
-        const double start = microscope.grooveStart;
-        if (rate > 0.0 && time >= start && time <= start + microscope.grooveCount / rate
+        const double rate = microscope.getGrooveRecordCount() > 0 ? microscope.getSampleRate() : 0.0;
+        const double start = microscope.getGrooveStartTime();
+        if (rate > 0.0 && time >= start && time <= start + (double) microscope.getGrooveRecordCount() / rate
             && inspectionPage.playheadReadGrooveButton.getToggleState())
             inspectionPage.setPlayheadPosition ((time - start) + revolution * inspectionPage.getPreRollGroove(), 0);
     }

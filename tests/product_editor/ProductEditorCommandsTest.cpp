@@ -386,7 +386,8 @@ TEST_F (ProductEditorCommands, InspectionModesSwitchRecordingAndFeedThePage)
     EXPECT_FALSE (e.lathePage.isVisible());
     EXPECT_EQ (processor.getPageType(), 2);
     EXPECT_EQ (processor.commandValues (Command::recordGrooveHistory).back(), juce::var (true));
-    EXPECT_TRUE (page.getCalls().contains ("microscope.setDiscStatistics(0)"));
+    EXPECT_EQ (page.microscopeView.getStatisticsRecordCount(), 0u);
+    EXPECT_EQ (page.getRow (InspectionPage::widthRow).getMaxLabel().getText(), "-") << "rows cleared";
 
     // A toy model of 400 slots arrives on refresh.
     CoarsePlacementModel::Ptr model (new CoarsePlacementModel());
@@ -399,11 +400,11 @@ TEST_F (ProductEditorCommands, InspectionModesSwitchRecordingAndFeedThePage)
         model->slots[(size_t) i].minusHalfWidth = -3.5e-5;
     }
     processor.scriptFrom (-1, LatheDataItem::model, juce::var (model.get()));
-    page.clearCalls();
     e.coarseModelRefreshRequested();
-    EXPECT_TRUE (page.getCalls().contains ("microscope.setDiscStatistics(400)")) << page.getCalls().joinIntoString ("\n");
-    EXPECT_TRUE (page.getCalls().contains ("updateLegend()"));
-    EXPECT_TRUE (page.getCalls().contains ("microscope.setExcursionHeatScale(1e-06)")) << "a silent side: top of 1 um";
+    EXPECT_EQ (page.microscopeView.getStatisticsRecordCount(), 400u);
+    EXPECT_FLOAT_EQ (page.microscopeView.getHeatScale (MicroscopeComponent::excursionChannel).t4, 1.0e-6f) << "a silent side: top of 1 um";
+    EXPECT_TRUE (page.legend.getUpperText().startsWith ("> 1 ")) << "the legend follows: " << page.legend.getUpperText();
+    EXPECT_NEAR (page.getOverviewLength(), 400.0 / 195.0, 1e-9) << "the heat buffer is the overview";
     ASSERT_EQ (e.discStatistics.records->size(), 400u);
     // 351 slots per revolution at 33 1/3: the first 49 slots have a next revolution, the last 49 a previous one.
     EXPECT_NE ((*e.discStatistics.records)[0].land, -1.0);
@@ -424,13 +425,14 @@ TEST_F (ProductEditorCommands, InspectionModesSwitchRecordingAndFeedThePage)
     snapshot->rate = 48000.0;
     snapshot->lastPosition = 96000 - 1;
     processor.scriptFrom (-1, LatheDataItem::grooveSnapshot, juce::var (snapshot.get()));
-    page.clearCalls();
     click (e.microscopeButton);
     EXPECT_EQ (processor.getPageType(), 1);
     EXPECT_EQ (processor.commandValues (Command::recordGrooveHistory).back(), juce::var (false));
     EXPECT_TRUE (snapshot->prepared);
     EXPECT_EQ (e.microscopeButton.getButtonText(), "Inspect last 0.1 sec");
-    EXPECT_TRUE (page.getCalls().contains ("microscope.setGrooveData(4800,1.900)")) << page.getCalls().joinIntoString ("\n");
+    EXPECT_EQ (page.microscopeView.getGrooveRecordCount(), 4800u);
+    EXPECT_DOUBLE_EQ (page.microscopeView.getGrooveStartTime(), 1.9);
+    EXPECT_TRUE (page.isMicroscopeMode());
     EXPECT_EQ (e.grooveSnapshot.get(), snapshot.get());
 
     // Back to the lathe page: recording again, and the model is delivered anew next time.

@@ -144,7 +144,8 @@ TEST_F (ProductEditorTest, ASwitchOfUnitsRefreshesTheMeterTextsInTheSameTick)
     EXPECT_EQ (e.latheMeterWidth.getValueLabel().getText(), e.latheMeterWidth.formatValue ((float) (100.0 / 25.4), 1));
     EXPECT_EQ (e.latheMeterWidth.getUnitLabel().getText(), "mil");
     EXPECT_EQ (e.metricImperialButton.getButtonText(), "Imperial");
-    EXPECT_TRUE (e.inspectionPage.getCalls().contains ("setImperialUnits(true)"));
+    EXPECT_TRUE (e.inspectionPage.isImperialUnits());
+    EXPECT_EQ (e.inspectionPage.getRow (InspectionPage::velocityRow).getUnitLabel().getText(), "IPS");
 }
 
 TEST_F (ProductEditorTest, PitchTextInLinesAndDistance)
@@ -304,6 +305,9 @@ TEST_F (ProductEditorTest, WithTheInspectionPageShowingOnlyThePlayheadIsAskedFor
     e.inspectionPage.setMode (false); // disc statistics
     e.inspectionPage.playheadReadCoarseButton.setToggleState (true, juce::dontSendNotification);
     e.inspectionPage.preRollCoarse = 1.0;
+    juce::AudioBuffer<float> side (4, 195 * 600);
+    side.clear();
+    e.inspectionPage.setWaveformSource (side, 195.0, 10.0); // ten minutes of statistics to move in
     processor.scriptFrom (0, Item::playhead, playhead (12.0));
     const int ticksBefore = e.getTickCount();
     tick(); // its poll still serves what the lathe page asked for last
@@ -316,7 +320,7 @@ TEST_F (ProductEditorTest, WithTheInspectionPageShowingOnlyThePlayheadIsAskedFor
     EXPECT_TRUE (std::find (asked.begin(), asked.end(), (int) Item::temperature) == asked.end()) << "lathe-page items are not asked for";
     EXPECT_EQ (e.getTickCount(), ticksBefore + 2) << "the base tick runs, and with it the sending of the requests";
     // 2 s past the side's begin plus one revolution of pre-roll at 33 1/3 rpm.
-    EXPECT_TRUE (e.inspectionPage.getCalls().contains ("setPlayheadPosition(3.800,0)")) << e.inspectionPage.getCalls().joinIntoString (" ");
+    EXPECT_NEAR (e.inspectionPage.getPlayheadPosition(), 3.8, 1e-9);
 }
 
 TEST_F (ProductEditorTest, TheBreakerWarningShowsOnceAndTheBubbleLeavesWithTheEditor)
@@ -477,6 +481,7 @@ TEST_F (ProductEditorTest, TheMicroscopeFollowsTheHostInsideItsSnapshotAtTheSnap
     snapshot->rate = 1000.0; // records per second: not the host's rate
     snapshot->records.resize (5000);
     snapshot->fill = 5000;
+    e.inspectionPage.microscopeView.setSampleRate (snapshot->rate);
     e.inspectionPage.microscopeView.setGrooveData (snapshot, 20.0); // covers 20 .. 25 s
     tick(); // the lathe page's tick starts the processor's rounds
     e.inspectionPage.setVisible (true);
@@ -486,11 +491,14 @@ TEST_F (ProductEditorTest, TheMicroscopeFollowsTheHostInsideItsSnapshotAtTheSnap
     {
         // Only the playhead is asked for now, so every answer belongs to round 0.
         processor.scriptFrom (0, Item::playhead, playhead (t));
-        e.inspectionPage.clearCalls();
+        juce::AudioBuffer<float> groove (2, 5000);
+        groove.clear();
+        e.inspectionPage.setWaveformSource (groove, snapshot->rate, 20.0);
+        e.inspectionPage.setPlayheadPosition (0.5, 0);
         // The first tick's poll serves the request of the tick before; both follow the play head.
         tick();
         tick();
-        const bool followed = e.inspectionPage.getCalls().contains ("setPlayheadPosition(2.000,0)");
-        EXPECT_EQ (followed, t == 22.0) << t << ": " << e.inspectionPage.getCalls().joinIntoString (" ");
+        const bool followed = std::abs (e.inspectionPage.getPlayheadPosition() - 2.0) < 1e-9;
+        EXPECT_EQ (followed, t == 22.0) << t << ": " << e.inspectionPage.getPlayheadPosition();
     }
 }
