@@ -1,5 +1,7 @@
 #include "editor/LocalDataManager.h"
 
+#include <limits>
+
 #if JUCE_LINUX || JUCE_MAC
  #include <sys/stat.h>
 #endif
@@ -31,7 +33,12 @@ bool LocalDataManager::hasValidData() const
 
 bool LocalDataManager::isSafeEntryName (const juce::String& name)
 {
-    if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('\\') || name.containsChar (':')
+    // Names must be whole UTF-8 (a broken sequence swallows the bytes after it, slashes included) and must not
+    // start with ~, a home folder to JUCE's paths: on either, File::isAChildOf can recurse without end.
+    if (! juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), std::numeric_limits<int>::max()))
+        return false;
+    if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('\\') || name.startsWithChar ('~')
+        || name.containsChar (':')
         || name.containsChar ((juce::juce_wchar) 0))
         return false;
     juce::StringArray parts;

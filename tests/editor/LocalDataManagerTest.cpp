@@ -148,6 +148,12 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
     juce::MemoryBlock huge;
     huge.setSize ((size_t) maxBytes + 1024, true);
     const auto good = makeZip ({ conf, { "presets/new.xml", text ("new") } });
+    // 0xcd starts a two-byte sequence and takes the slash after it as its second byte; the name is written with
+    // stand-ins and patched, as no String holds broken UTF-8.
+    auto brokenUtf8 = makeZip ({ conf, { "presets\x01/x\x02", text ("x") } });
+    for (size_t i = 0; i < brokenUtf8.getSize(); ++i)
+        if (brokenUtf8[i] == 1 || brokenUtf8[i] == 2)
+            brokenUtf8[i] = (char) (brokenUtf8[i] == 1 ? 0xcd : 0xd6);
 
     struct Case
     {
@@ -161,6 +167,10 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
         { "absolute", makeZip ({ conf, { "/tmp/absolute.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
         { "backslash absolute", makeZip ({ conf, { "\\evil.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
         { "drive", makeZip ({ conf, { "C:evil.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        // A leading ~ names a home folder: an unknown user's stays a relative path with no folder at all.
+        { "unknown user's home", makeZip ({ conf, { "~nosuchuser1234/x.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "own home", makeZip ({ conf, { "~/escaped.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "broken UTF-8", brokenUtf8, LocalDataManager::ImportResult::unpackFailed },
         { "too many", makeZip (tooMany), LocalDataManager::ImportResult::unpackFailed },
         { "too large", makeZip ({ conf, { "big.bin", huge, 0100644, true } }), LocalDataManager::ImportResult::unpackFailed },
         { "no global.conf", makeZip ({ { "presets/new.xml", text ("new") } }), LocalDataManager::ImportResult::invalidPackage },
