@@ -2,25 +2,46 @@
 
 #include <algorithm>
 
-void MovingSum::setLength (std::uint32_t n, double fillValue)
+namespace
+{
+    bool anyLaneNonZero (double x) noexcept { return x != 0.0; }
+    bool anyLaneNonZero (StereoFrame x) noexcept { return x.left != 0.0 || x.right != 0.0; }
+}
+
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+void BasicMovingSum<Lane, unchangedLengthFill>::setLength (std::uint32_t n, Lane fillValue)
 {
     n = std::max (n, 1u);
 
-    if (n == ring.size())
+    if (n != ring.size())
+        resize (n);
+    else if (unchangedLengthFill == UnchangedLengthFill::skipped)
         return;
 
+    if (anyLaneNonZero (fillValue))
+        fill (fillValue);
+}
+
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+void BasicMovingSum<Lane, unchangedLengthFill>::matchLength (const BasicMovingSum& other)
+{
+    if (other.ring.size() != ring.size() && ! other.ring.empty())
+        resize ((std::uint32_t) other.ring.size());
+}
+
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+void BasicMovingSum<Lane, unchangedLengthFill>::resize (std::uint32_t n)
+{
     writeDeferred();
-    ring.resize (n, 0.0);
+    ring.resize (n, Lane {});
     inverseLength = 1.0 / (double) n;
 
     if (position >= n)
         position = 0;
-
-    if (fillValue != 0.0)
-        fill (fillValue);
 }
 
-void MovingSum::writeDeferred() noexcept
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+void BasicMovingSum<Lane, unchangedLengthFill>::writeDeferred() noexcept
 {
     if (deferred)
         std::fill (ring.begin() + position, ring.end(), deferredValue);
@@ -28,12 +49,16 @@ void MovingSum::writeDeferred() noexcept
     deferred = false;
 }
 
-void MovingSum::fill (double x) noexcept
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+void BasicMovingSum<Lane, unchangedLengthFill>::fill (Lane x) noexcept
 {
     deferredValue = x;
     deferred = ! ring.empty();
     position = 0;
-    cycleSum = 0.0;
+    cycleSum = Lane {};
     cycleCount = 0;
-    carrySum = (double) ring.size() * x;
+    carrySum = x * (double) ring.size();
 }
+
+template class BasicMovingSum<double, UnchangedLengthFill::skipped>;
+template class BasicMovingSum<StereoFrame, UnchangedLengthFill::applied>;
