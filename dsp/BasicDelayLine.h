@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/AlignedStorage.h"
+#include "dsp/Lane.h"
+#include "dsp/StereoBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +10,8 @@
 #include <cstring>
 #include <utility>
 
-/** Whole-sample delay over a ring of Element (double for DelayLine, StereoFrame for StereoDelayLine).
+/** Whole-sample delay that keeps dry paths aligned with processed ones, over a ring of Element:
+    `DelayLine` (double) for one channel, `StereoDelayLine` (StereoFrame) for stereo frames.
 
     Starts empty (length 0, pass-through). Between calls the ring holds the last `length` inputs, the
     oldest at `position`. setDelay allocates (prepare step, never on the audio thread); process is
@@ -164,6 +167,10 @@ public:
                 position = 0;
         }
     }
+
+    /** Delays a stereo block's valid frames in place. Audio thread. */
+    template <typename E = Element, std::enable_if_t<isStereoLane<E>, int> = 0>
+    void process (StereoBlock& block) noexcept { process (block.frames, block.frames, block.count); }
 
     /** process for one input, inline for per-sample loops: returns the delayed value and stores x. */
     Element processSample (Element x) noexcept

@@ -2,11 +2,6 @@
 
 #include "dsp/BasicDelayLine.h"
 
-/** Mono whole-sample delay that keeps dry paths aligned with processed ones.
-    setDelay (seconds, sampleRate, extraSamples, fill); process (in, out, count), in place allowed.
-    See BasicDelayLine for the rules and threads. */
-class DelayLine : public BasicDelayLine<double>
-{
-public:
-    using BasicDelayLine<double>::BasicDelayLine;
-};
+/** Mono whole-sample delay: setDelay (seconds, sampleRate, extraSamples, fill); process (in, out, count),
+    in place allowed. See BasicDelayLine for the rules and threads. */
+using DelayLine = BasicDelayLine<double>;

@@ -4,6 +4,7 @@
 #include "dsp/StereoFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -33,7 +34,8 @@ inline StereoFrame minOfEightPairs (const StereoFrame* g) noexcept
     return StereoFrame::min (a, b);
 }
 
-/** Minimum or maximum over the last n pushed values, kept in an 8-ary tree: level 0 is the window
+/** Minimum or maximum over the last n pushed values (`SlidingMin`, `SlidingMax`: doubles;
+    `StereoSlidingMin`: stereo frames lane by lane), kept in an 8-ary tree: level 0 is the window
     (a ring of n leaves padded to a multiple of 8), each further level one node per group of 8 below
     (padded likewise), the root stored right after the last level at tree[treeSize]. Each push updates
     one group of 8 per level, up to the first node it leaves unchanged. Filler entries hold the neutral
@@ -109,6 +111,15 @@ public:
         tree = AlignedStorage::allocateArray<Element> ((std::size_t) treeSize + 1);
         length = tree != nullptr ? n : 0u;
         fillNow (fillValue);
+    }
+
+    /** Window of ceil (seconds x rate) values (at least 1), filled with fillValue; nothing when unchanged.
+        Allocates. */
+    void setLength (double seconds, double rate, Element fillValue)
+    {
+        const auto product = seconds * rate;
+        const auto n = std::isfinite (product) && product > 0.0 ? (std::uint32_t) std::ceil (product) : 0u;
+        setLength (n, fillValue);
     }
 
     /** Every leaf and node = x, filler entries neutral, position 0. Deferred: the root is x at once, the
