@@ -5,17 +5,20 @@
 #include <cstring>
 #include <utility>
 
-AlignedDoubleBuffer::~AlignedDoubleBuffer()
+template <typename Lane>
+BasicAlignedBuffer<Lane>::~BasicAlignedBuffer()
 {
     release();
 }
 
-AlignedDoubleBuffer::AlignedDoubleBuffer (AlignedDoubleBuffer&& other) noexcept
+template <typename Lane>
+BasicAlignedBuffer<Lane>::BasicAlignedBuffer (BasicAlignedBuffer&& other) noexcept
     : elements (std::exchange (other.elements, nullptr)), count (std::exchange (other.count, 0))
 {
 }
 
-AlignedDoubleBuffer& AlignedDoubleBuffer::operator= (AlignedDoubleBuffer&& other) noexcept
+template <typename Lane>
+BasicAlignedBuffer<Lane>& BasicAlignedBuffer<Lane>::operator= (BasicAlignedBuffer&& other) noexcept
 {
     if (this != &other)
     {
@@ -27,26 +30,32 @@ AlignedDoubleBuffer& AlignedDoubleBuffer::operator= (AlignedDoubleBuffer&& other
     return *this;
 }
 
-void AlignedDoubleBuffer::allocate (std::uint64_t n)
+template <typename Lane>
+void BasicAlignedBuffer<Lane>::allocate (std::uint64_t n)
 {
     release();
 
     if (n == 0)
         return;
 
-    elements = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double)));
+    elements = static_cast<Lane*> (allocateAligned64 ((std::size_t) n * sizeof (Lane)));
     count = elements != nullptr ? n : 0;
 }
 
-void AlignedDoubleBuffer::release() noexcept
+template <typename Lane>
+void BasicAlignedBuffer<Lane>::release() noexcept
 {
     freeAligned64 (elements);
     elements = nullptr;
     count = 0;
 }
 
-void AlignedDoubleBuffer::clear() noexcept
+template <typename Lane>
+void BasicAlignedBuffer<Lane>::clear() noexcept
 {
     if (elements != nullptr)
-        std::memset (elements, 0, (std::size_t) count * sizeof (double));
+        std::memset (static_cast<void*> (elements), 0, (std::size_t) count * sizeof (Lane));
 }
+
+template class BasicAlignedBuffer<double>;
+template class BasicAlignedBuffer<StereoFrame>;
