@@ -2,7 +2,7 @@
 
 /** The immutable plan of one real FFT size: the radix factors and the twiddle table.
 
-    Made by RealFft::create or StereoRealFft::create and owned by the holder that created it; read-only
+    Made by RealFft::create or StereoRealFft::create (BasicRealFft) and owned by the holder that created it; read-only
     afterwards, so any number of transforms (on any thread, each with its own work buffer) may share it.
 */
 struct RealFftSetup
