@@ -33,12 +33,14 @@ std::uint32_t nextFftSize (std::uint32_t n) noexcept
     return (std::uint32_t) std::min<std::uint64_t> (best, 0xffffffffu);
 }
 
-FftConvolver::FftConvolver()
+template <typename Lane>
+BasicFftConvolver<Lane>::BasicFftConvolver()
 {
     setBlockSize (0, false);
 }
 
-void FftConvolver::setBlockSize (std::uint32_t newN, bool isCentred)
+template <typename Lane>
+void BasicFftConvolver<Lane>::setBlockSize (std::uint32_t newN, bool isCentred)
 {
     n = newN;
     centred = isCentred;
@@ -53,7 +55,8 @@ void FftConvolver::setBlockSize (std::uint32_t newN, bool isCentred)
     identity = true;
 }
 
-void FftConvolver::setKernel (const double* taps, std::uint32_t count, double gain)
+template <typename Lane>
+void BasicFftConvolver<Lane>::setKernel (const double* taps, std::uint32_t count, double gain)
 {
     if (count == 0 || fft.getSetup() == nullptr)
     {
@@ -69,13 +72,14 @@ void FftConvolver::setKernel (const double* taps, std::uint32_t count, double ga
     const std::uint32_t offset = centred ? (n - count) / 2 : 0;
 
     for (std::uint32_t i = 0; i < count; ++i)
-        padded[offset + i] = gain * taps[i];
+        padded[offset + i] = broadcastLane<Lane> (gain * taps[i]);
 
-    fft.transform (padded.data(), kernelSpectrum.data(), work.data(), RealFft::forward, false);
+    fft.transform (padded.data(), kernelSpectrum.data(), work.data(), BasicRealFft<Lane>::forward);
     identity = false;
 }
 
-void FftConvolver::process (double* samples, std::uint32_t numSamples) noexcept
+template <typename Lane>
+void BasicFftConvolver<Lane>::process (Lane* samples, std::uint32_t numSamples) noexcept
 {
     if (n == 0)
         return;
@@ -83,9 +87,9 @@ void FftConvolver::process (double* samples, std::uint32_t numSamples) noexcept
     while (numSamples > 0)
     {
         const std::uint32_t run = std::min (numSamples, n - inputCount);
-        const double* newest = halves[previous].data() + inputCount;
-        const double* older = halves[current].data() + inputCount + n;
-        double* collected = input.data() + inputCount;
+        const Lane* newest = halves[previous].data() + inputCount;
+        const Lane* older = halves[current].data() + inputCount + n;
+        Lane* collected = input.data() + inputCount;
 
         // The outputs never include the block the inputs belong to, so reading them before the block step
         // is the same as the per-sample recurrence.
@@ -104,20 +108,23 @@ void FftConvolver::process (double* samples, std::uint32_t numSamples) noexcept
     }
 }
 
-double FftConvolver::processSample (double x) noexcept
+template <typename Lane>
+Lane BasicFftConvolver<Lane>::processSample (Lane x) noexcept
 {
     process (&x, 1);
     return x;
 }
 
-void FftConvolver::clear() noexcept
+template <typename Lane>
+void BasicFftConvolver<Lane>::clear() noexcept
 {
     inputCount = 0;
     halves[0].clear();
     halves[1].clear();
 }
 
-void FftConvolver::swapKernel (FftConvolver& other) noexcept
+template <typename Lane>
+void BasicFftConvolver<Lane>::swapKernel (BasicFftConvolver& other) noexcept
 {
     if (other.n != n || other.centred != centred)
         return;
@@ -126,35 +133,40 @@ void FftConvolver::swapKernel (FftConvolver& other) noexcept
     std::swap (identity, other.identity);
 }
 
-void FftConvolver::copyKernel (const FftConvolver& other) noexcept
+template <typename Lane>
+void BasicFftConvolver<Lane>::copyKernel (const BasicFftConvolver& other) noexcept
 {
     if (other.n != n || other.centred != centred)
         return;
 
     if (n > 0)
-        std::memcpy (kernelSpectrum.data(), other.kernelSpectrum.data(), 2 * (std::size_t) n * sizeof (double));
+        std::memcpy (static_cast<void*> (kernelSpectrum.data()), other.kernelSpectrum.data(), 2 * (std::size_t) n * sizeof (Lane));
 
     identity = other.identity;
 }
 
-void FftConvolver::finishBlock() noexcept
+template <typename Lane>
+void BasicFftConvolver<Lane>::finishBlock() noexcept
 {
-    double* result = halves[current].data();
+    Lane* result = halves[current].data();
 
     if (identity)
     {
         const std::uint32_t d = centred ? n / 2 : 0;
-        std::memset (result, 0, 2 * (std::size_t) n * sizeof (double));
-        std::memcpy (result + d, input.data(), (std::size_t) n * sizeof (double));
+        std::memset (static_cast<void*> (result), 0, 2 * (std::size_t) n * sizeof (Lane));
+        std::memcpy (static_cast<void*> (result + d), input.data(), (std::size_t) n * sizeof (Lane));
     }
     else
     {
-        fft.transform (input.data(), inputSpectrum.data(), work.data(), RealFft::forward, false);
+        fft.transform (input.data(), inputSpectrum.data(), work.data(), BasicRealFft<Lane>::forward);
         accumulator.clear();
-        fft.convolveAccumulate (inputSpectrum.data(), kernelSpectrum.data(), accumulator.data(), 1.0 / (2.0 * n));
-        fft.transform (accumulator.data(), result, work.data(), RealFft::backward, false);
+        fft.convolveAccumulate (inputSpectrum.data(), kernelSpectrum.data(), accumulator.data(), broadcastLane<Lane> (1.0 / (2.0 * n)));
+        fft.transform (accumulator.data(), result, work.data(), BasicRealFft<Lane>::backward);
     }
 
     std::swap (current, previous);
     inputCount = 0;
 }
+
+template class BasicFftConvolver<double>;
+template class BasicFftConvolver<StereoFrame>;

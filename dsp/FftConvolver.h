@@ -3,6 +3,7 @@
 #include "dsp/AlignedDoubleBuffer.h"
 #include "dsp/MonoBlock.h"
 #include "dsp/RealFft.h"
+#include "dsp/StereoBlock.h"
 
 #include <cstdint>
 
@@ -11,7 +12,10 @@
     Examples: 33 -> 64, 88 -> 96, 2205 -> 2304, 4410 -> 4608. Any thread. */
 std::uint32_t nextFftSize (std::uint32_t n) noexcept;
 
-/** Uniform-block FFT convolution of a running mono signal with a kernel of at most n taps.
+/** Uniform-block FFT convolution of a running signal with a kernel of at most n taps, over a lane type (see
+    Lane.h): `FftConvolver` for one channel, `StereoFftConvolver` for stereo frames with one mono kernel for
+    both channels, filtered in one two-lane transform pair per block (each channel's output equals what
+    FftConvolver gives for it, bit for bit).
 
     Each block of n input samples is zero-padded to 2n, multiplied with the kernel's spectrum and overlap-added,
     so the output is the convolution delayed by exactly n samples (by n + (n - count) / 2 for a centred kernel of
@@ -22,39 +26,46 @@ std::uint32_t nextFftSize (std::uint32_t n) noexcept;
     processing and clear never allocate and belong to the audio thread. A kernel change takes effect at the next
     finished block while the previous block's tail still sounds.
 */
-class FftConvolver
+template <typename Lane>
+class BasicFftConvolver
 {
 public:
-    FftConvolver();
+    BasicFftConvolver();
 
-    FftConvolver (const FftConvolver&) = delete;
-    FftConvolver& operator= (const FftConvolver&) = delete;
+    BasicFftConvolver (const BasicFftConvolver&) = delete;
+    BasicFftConvolver& operator= (const BasicFftConvolver&) = delete;
 
     /** Block length n (the FFT length is 2n; 2n must be a product of 2, 3 and 5, as nextFftSize guarantees).
         Zeroes everything and makes the convolver an identity again. */
     void setBlockSize (std::uint32_t n, bool centred);
 
-    /** Uses the first min(count, n) taps times gain; count 0 makes the convolver an identity. */
+    /** Uses the first min(count, n) mono taps times gain (in every lane); count 0 makes the convolver an
+        identity. */
     void setKernel (const double* taps, std::uint32_t count, double gain);
 
-    /** Replaces each of the numSamples samples by the convolver's output for it. */
-    void process (double* samples, std::uint32_t numSamples) noexcept;
+    /** Replaces each of the numSamples samples (frames) by the convolver's output for it. */
+    void process (Lane* samples, std::uint32_t numSamples) noexcept;
 
-    /** The block's valid samples, in place. */
+    /** The block's valid samples (frames), in place. */
+    template <typename L = Lane, std::enable_if_t<! isStereoLane<L>, int> = 0>
     void processBlock (MonoBlock& block) noexcept { if (block.count > 0) process (block.samples, (std::uint32_t) block.count); }
 
-    /** One sample in, one out. */
-    double processSample (double x) noexcept;
+    template <typename L = Lane, std::enable_if_t<isStereoLane<L>, int> = 0>
+    void processBlock (StereoBlock& block) noexcept { if (block.count > 0) process (block.frames, (std::uint32_t) block.count); }
+
+    /** One sample (frame) in, one out. */
+    Lane processSample (Lane x) noexcept;
+    Lane processFrame (Lane x) noexcept { return processSample (x); }
 
     /** Empties the pipeline (collected input and both result halves); the kernel stays. */
     void clear() noexcept;
 
     /** Exchanges kernels with a convolver of the same block length (O(1)): a kernel set on another thread's
         convolver takes effect here at the next finished block. Nothing happens for another length. */
-    void swapKernel (FftConvolver& other) noexcept;
+    void swapKernel (BasicFftConvolver& other) noexcept;
 
     /** Copies the kernel of a convolver of the same block length; nothing happens for another length. */
-    void copyKernel (const FftConvolver& other) noexcept;
+    void copyKernel (const BasicFftConvolver& other) noexcept;
 
     std::uint32_t getBlockSize() const noexcept { return n; }
     bool isCentred() const noexcept { return centred; }
@@ -68,15 +79,22 @@ private:
 
     std::uint32_t n = 0;
     bool centred = false;
-    AlignedDoubleBuffer input;
+    BasicAlignedBuffer<Lane> input;
     std::uint32_t inputCount = 0;
-    AlignedDoubleBuffer halves[2];
+    BasicAlignedBuffer<Lane> halves[2];
     int current = 0;
     int previous = 1;
-    AlignedDoubleBuffer kernelSpectrum;
-    AlignedDoubleBuffer inputSpectrum;
-    AlignedDoubleBuffer accumulator;
+    BasicAlignedBuffer<Lane> kernelSpectrum;
+    BasicAlignedBuffer<Lane> inputSpectrum;
+    BasicAlignedBuffer<Lane> accumulator;
     bool identity = true;
-    AlignedDoubleBuffer work;
-    RealFft fft;
+    BasicAlignedBuffer<Lane> work;
+    BasicRealFft<Lane> fft;
 };
+
+// The out-of-line members are compiled once, in FftConvolver.cpp.
+extern template class BasicFftConvolver<double>;
+extern template class BasicFftConvolver<StereoFrame>;
+
+/** One channel. */
+using FftConvolver = BasicFftConvolver<double>;
