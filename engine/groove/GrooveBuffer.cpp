@@ -27,12 +27,13 @@ void GrooveBuffer::Buffer::computeStatistics() noexcept
     for (auto& tracker : trackers)
         tracker.clear();
 
-    if (rate <= 0.0 || rpm <= 0.0)
+    if (! (rate > 0.0 && rpm > 0.0) || ! std::isfinite (rate) || ! std::isfinite (rpm))
         return;
 
-    const auto trim = static_cast<std::int64_t> (std::ceil (rate * 0.01));
-    const auto revolution = static_cast<std::int64_t> (std::floor (60.0 / rpm * rate + 0.5));
+    // Limited in doubles before the conversion: a rate or speed far beyond real ones would not fit.
     const auto count = static_cast<std::int64_t> (std::min<std::uint64_t> (fill, records.size()));
+    const auto trim = static_cast<std::int64_t> (std::min ((double) count, std::ceil (rate * 0.01)));
+    const auto revolution = static_cast<std::int64_t> (std::min ((double) count + 1.0, std::floor (60.0 / rpm * rate + 0.5)));
 
     for (std::int64_t i = trim; i < count - trim; ++i)
     {
@@ -64,7 +65,8 @@ void GrooveBuffer::Buffer::computeStatistics() noexcept
 void GrooveBuffer::Buffer::taperEnds() noexcept
 {
     const auto valid = std::min<std::uint64_t> (fill, records.size());
-    const auto count = std::min<std::uint64_t> (valid, (std::uint64_t) std::max (0.0, std::floor (rate * 0.01)));
+    const double fadeLength = std::floor (rate * 0.01); // NaN for a rate that is NaN: no fade
+    const auto count = fadeLength > 0.0 ? (std::uint64_t) std::min ((double) valid, fadeLength) : std::uint64_t (0);
 
     for (std::uint64_t i = 0; i < count; ++i)
     {

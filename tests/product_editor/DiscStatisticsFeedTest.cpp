@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
     /** A side of `revolutions` turns of three slots each (195 slots per second at 3900 rpm): the radius
@@ -211,6 +213,8 @@ TEST (GrooveSnapshotPreparation, ShortEmptyAndRatelessSnapshotsAreHandledWithout
     };
     for (const auto& c : { Case { "rate 0", 100, 0.0, 100, "Inspect last 0.0 sec", 0.0 },
                            Case { "NaN rate", 100, std::nan (""), 100, "Inspect last 0.0 sec", 0.0 },
+                           Case { "infinite rate", 100, std::numeric_limits<double>::infinity(), 100, "Inspect last 0.0 sec", 0.0 },
+                           Case { "rate beyond the integers", 100, 1e300, 100, "Inspect last 0.0 sec", 47900.0 / 1e300 },
                            Case { "empty", 0, 48000.0, 0, "Inspect last 0.0 sec", 48000.0 / 48000.0 },
                            Case { "fill beyond the records", 96000, 48000.0, 200000, "Inspect last 2.0 sec", (47999.0 - 96000.0 + 1.0) / 48000.0 },
                            Case { "fill below the records", 96000, 48000.0, 48000, "Inspect last 1.0 sec", (47999.0 - 48000.0 + 1.0) / 48000.0 } })
