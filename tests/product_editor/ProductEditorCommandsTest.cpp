@@ -371,6 +371,12 @@ TEST_F (ProductEditorCommands, CallOutsOpenOneAtATimeAndTheirRegionsWin)
         seen.insert (r.helpId);
     EXPECT_EQ (seen.count ("discStatsView"), 1u);
     EXPECT_EQ (seen.count ("bypassButton"), 0u);
+    for (const int mode : { 2, 1 })
+    {
+        e.setInspectionMode (mode);
+        for (const auto& r : help->getRegions())
+            EXPECT_FALSE (r.area.isEmpty()) << r.helpId << " in mode " << mode;
+    }
     e.setHelpMode (false);
 }
 
