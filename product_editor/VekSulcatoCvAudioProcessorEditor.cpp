@@ -49,7 +49,8 @@ VekSulcatoCvAudioProcessorEditor::VekSulcatoCvAudioProcessorEditor (VekSulcatoCv
     lathePage.setInterceptsMouseClicks (false, true);
     name (lathePage, "lathePage");
     addAndMakeVisible (lathePage);
-    inspectionPage.setInterceptsMouseClicks (false, true);
+    // The page takes a click only inside a visible child (its hit test), and itself the right press on its
+    // sync label that opens the pre-roll menu.
     name (inspectionPage, "inspectionPage");
     addAndMakeVisible (inspectionPage);
     inspectionPage.addListener (this);

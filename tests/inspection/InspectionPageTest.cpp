@@ -650,7 +650,14 @@ TEST_F (InspectionPageTest, JumpButtonsMoveByRevolutionsAndToTheEnds)
 TEST_F (InspectionPageTest, StatisticsRowsShowTheRecordAtThePlayHead)
 {
     page->setMode (false);
+    EXPECT_FALSE (page->waveformZoomSlider.isEnabled()) << "nothing to zoom yet";
+    EXPECT_GE (page->waveformZoomSlider.getMaximum(), 1.01);
     feedStatistics (195 * 10);
+    EXPECT_TRUE (page->waveformZoomSlider.isEnabled());
+    page->setPlayheadPosition (1.0, 0);
+    EXPECT_NE (page->positionValue.getText(), "00:01.000") << "the page takes the move later, never inside the call";
+    pump();
+    EXPECT_EQ (page->positionValue.getText(), "00:01.000");
     page->setPlayheadPosition (0.0, 0);
     pump();
     EXPECT_EQ (page->getRow (InspectionPage::landRow).getValueLabel().getText(), "...") << "land -1: no land";

@@ -19,6 +19,23 @@ TEST_F (ProductEditorTest, CreateEditorGivesTheProductEditorWithTheLathePageShow
     processor.editorBeingDeleted (nullptr);
 }
 
+TEST_F (ProductEditorTest, ThePageTakesClicksOnItsChildrenAndPassesTheRestThrough)
+{
+    auto& e = open();
+    e.setVisible (true);
+    for (int i = 0; i < 4; ++i)
+        tick(); // the curtain lifts
+    e.inspectionPage.setVisible (true);
+    e.inspectionPage.setMode (true);
+    e.lathePage.setVisible (false);
+    const auto at = [&] (juce::Component& c) { return e.getLocalArea (c.getParentComponent(), c.getBounds()).getCentre(); };
+    // The sync label ignores the mouse, so its right press (the pre-roll menu) reaches the page.
+    EXPECT_EQ (e.getComponentAt (at (e.inspectionPage.syncLabel)), &e.inspectionPage);
+    EXPECT_EQ (e.getComponentAt (at (e.inspectionPage.jumpToEndButton)), &e.inspectionPage.jumpToEndButton);
+    const auto gap = e.getLocalPoint (&e.inspectionPage, juce::Point<int> (e.inspectionPage.getWidth() - 3, 300));
+    EXPECT_NE (e.getComponentAt (gap), &e.inspectionPage) << "where the page shows nothing, clicks pass through";
+}
+
 TEST_F (ProductEditorTest, WindowAndToolbarFollowTheSnappedScaleAndTheSettingStoresIt)
 {
     auto& e = open();
