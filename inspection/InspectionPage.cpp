@@ -27,7 +27,8 @@ namespace
     constexpr double minimumZoomRangeEnd = 1.01;
     constexpr float dimmedAlpha = 0.3f;
 
-    const juce::Colour projectNameBackground = Palette::charcoal.darker (0.3f);
+    // Palette colours exist only after static initialisation: computed when a page is made.
+    juce::Colour projectNameBackground() { return Palette::charcoal.darker (0.3f); }
 }
 
 //==============================================================================
@@ -220,7 +221,7 @@ void InspectionPage::initialise()
     }
 
     projectNameInput.setLookAndFeel (&customLook);
-    projectNameInput.setColour (juce::TextEditor::backgroundColourId, projectNameBackground);
+    projectNameInput.setColour (juce::TextEditor::backgroundColourId, projectNameBackground());
     projectNameInput.setTextToShowWhenEmpty ("Project Name", Palette::grey);
     projectNameInput.setInputRestrictions (projectNameLength, projectNameCharacters);
     projectNameInput.addListener (this);
@@ -744,8 +745,13 @@ void InspectionPage::setPosition (double time, bool fromTimer)
     if (! std::isfinite (time))
         time = 0.0;
     if (fromTimer)
+    {
+        // A glide step moves the microscope only: the line, labels and rows jumped to the target at once and
+        // stay there.
         microscopeView.setPosition (time, getOverviewLength());
-    else if (services.modifierKeys().isShiftDown() && isReadWritePairFree())
+        return;
+    }
+    if (services.modifierKeys().isShiftDown() && isReadWritePairFree())
     {
         gliding = true;
         glidePosition = microscopeView.getPositionTime();

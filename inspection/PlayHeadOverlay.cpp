@@ -60,12 +60,14 @@ void PlayHeadOverlay::setPosition (double time, bool notify, int code)
 void PlayHeadOverlay::postNotification (int code)
 {
     std::weak_ptr<PlayHeadOverlay*> weak = alive;
+    ++pendingNotifications;
     juce::MessageManager::callAsync ([weak, code]
     {
         auto strong = weak.lock();
         if (strong == nullptr || *strong == nullptr)
             return;
         auto* self = *strong;
+        --self->pendingNotifications;
         for (int i = self->listeners.size(); --i >= 0;)
         {
             self->listeners.getUnchecked (i)->playHeadMoved (self->position, code);

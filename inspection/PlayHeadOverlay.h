@@ -35,6 +35,8 @@ public:
 
     /** Posts a notification with the current position at the time it runs (also used by the page). */
     void postNotification (int code);
+    /** Notifications posted and not yet delivered. */
+    int getPendingNotifications() const noexcept { return pendingNotifications; }
 
     double getPosition() const noexcept { return position; }
     double getLength() const noexcept { return length; }
@@ -61,6 +63,7 @@ private:
     juce::Component::SafePointer<juce::Component> wheelTarget;
     juce::Rectangle<float> previousLine, line;
     double zoom = 1.0, viewStart = 0.0, length = 0.0, position = -1.0;
+    int pendingNotifications = 0;
     juce::Array<Listener*> listeners;
     // Posted notifications hold a weak reference: they do nothing once the overlay is gone.
     std::shared_ptr<PlayHeadOverlay*> alive;

@@ -19,7 +19,6 @@ namespace
 {
     using P = ProductParameters;
 
-    void pump (int ms = 20) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
     struct PageRecorder : InspectionPage::Listener
     {
@@ -49,6 +48,15 @@ namespace
     class InspectionPageTest : public testsupport::GuiTest
     {
     protected:
+        /** Runs the message loop for ms, and on until the page's play-head moves have arrived (a loaded machine
+            can take longer than ms to deliver them). */
+        void pump (int ms = 20)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+            for (int i = 0; i < 400 && page != nullptr && page->playHeadOverlay.getPendingNotifications() > 0; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+
         void SetUp() override
         {
             processor = std::make_unique<VekSulcatoCvAudioProcessor>();
@@ -271,7 +279,7 @@ TEST_F (InspectionPageTest, ExactlyOneHeatMapToggleIsOnAfterAnyClick)
     for (int clicked : { 1, 1, 3, 0, 2, 2 })
     {
         toggles[(size_t) clicked]->triggerClick();
-        pump (5);
+        pump (20);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ (toggles[(size_t) i]->getToggleState(), i == clicked) << "clicked " << clicked << ", toggle " << i;
         EXPECT_EQ (page->microscopeView.getHeatMapChannel(), clicked);
@@ -285,7 +293,7 @@ TEST_F (InspectionPageTest, ExactlyOneHeatMapToggleIsOnAfterAnyClick)
     }
     // The land legend states its threshold at the bottom.
     toggles[3]->triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_TRUE (page->legend.getLowerText().startsWith ("< "));
     EXPECT_EQ (page->getOverviewFullScale(), 0.00015);
 
@@ -304,7 +312,7 @@ TEST_F (InspectionPageTest, ZoomAndDollyAreOppositesAndZoomModeHoldsTheCameraAt9
     page->camAngleSlider.setValue (30.0, juce::sendNotificationSync);
 
     page->zoomButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_TRUE (page->zoomButton.getToggleState());
     EXPECT_FALSE (page->dollyButton.getToggleState());
     EXPECT_FALSE (page->microscopeView.isDollyMode());
@@ -319,7 +327,7 @@ TEST_F (InspectionPageTest, ZoomAndDollyAreOppositesAndZoomModeHoldsTheCameraAt9
     EXPECT_NEAR (page->camAngleLabel.getAlpha(), 0.3f, 0.005f);
 
     page->dollyButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_FALSE (page->zoomButton.getToggleState());
     EXPECT_TRUE (page->microscopeView.isDollyMode());
     EXPECT_EQ (page->camAngleSlider.getValue(), 30.0) << "the angle comes back";
@@ -327,10 +335,10 @@ TEST_F (InspectionPageTest, ZoomAndDollyAreOppositesAndZoomModeHoldsTheCameraAt9
     EXPECT_NEAR (page->camAngleSlider.getAlpha(), 1.0f, 0.005f);
 
     page->viewAngleBButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (page->camAngleSlider.getValue(), 15.0);
     page->viewZoomBButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_FLOAT_EQ (page->microscopeView.getZoom(), 700.0f);
 }
 
@@ -354,7 +362,7 @@ TEST_F (InspectionPageTest, ExtremeJumpsCycleThroughTheirPositionsAndBackToTheFi
     EXPECT_EQ (page->getRow (InspectionPage::diameterRow).getMaxPositions(), (std::vector<double> { 0.0 }));
 
     page->velocityButton.triggerClick();
-    pump (5);
+    pump (20);
     std::vector<double> visited;
     for (int i = 0; i < 4; ++i)
     {
@@ -408,9 +416,9 @@ TEST_F (InspectionPageTest, ViewSettingsRoundTripPerMode)
     page->wireframeButton.triggerClick();
     page->meshQualityCombo.setSelectedId (4, juce::sendNotificationSync);
     page->viewZoomBButton.triggerClick();
-    pump (5);
+    pump (20);
     page->microscopeCloseButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (setting ("microscopeView", "viewMagMode"), "0");
     EXPECT_EQ (setting ("microscopeView", "markers"), "3");
     EXPECT_EQ (setting ("microscopeView", "meshDetail"), "4");
@@ -419,7 +427,7 @@ TEST_F (InspectionPageTest, ViewSettingsRoundTripPerMode)
 
     page->setMode (false);
     page->landButton.triggerClick();
-    pump (5);
+    pump (20);
     page.reset(); // saves the current mode's view
 
     page = makePage();
@@ -474,7 +482,7 @@ TEST_F (InspectionPageTest, WriteTogglesNeedTransportControl)
     EXPECT_TRUE (page->playheadWriteCoarseButton.isEnabled());
 
     page->playheadReadCoarseButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (setting ("discModelView", "readCoarse"), "0") << "written at the click";
 }
 
@@ -536,7 +544,7 @@ TEST_F (InspectionPageTest, TheReportIsEscapedUtf8WithCrlfAndOpensAsOneArgument)
     page->setMode (false);
     page->projectNameInput.setText (juce::CharPointer_UTF8 ("  Caf\xc3\xa9 <Live> & more  "), false);
     page->viewReportButton.triggerClick();
-    pump (5);
+    pump (20);
     const auto file = appData.getChildFile ("Quorvane Labs/Sulcato/Sulcato Report.html");
     ASSERT_TRUE (file.existsAsFile());
     juce::MemoryBlock bytes;
@@ -574,7 +582,7 @@ TEST_F (InspectionPageTest, AFailedReportWriteKeepsTheOldFileReportsAndOpensNoth
         limited.rlim_cur = 64;
         ::setrlimit (RLIMIT_FSIZE, &limited);
         page->viewReportButton.triggerClick();
-        pump (5);
+        pump (20);
         ::setrlimit (RLIMIT_FSIZE, &previous);
         std::signal (SIGXFSZ, handler);
     }
@@ -589,7 +597,7 @@ TEST_F (InspectionPageTest, AFailedReportWriteKeepsTheOldFileReportsAndOpensNoth
     appData.getChildFile ("Quorvane Labs/Sulcato").deleteRecursively();
     appData.getChildFile ("Quorvane Labs/Sulcato").replaceWithText ("not a folder");
     page->viewReportButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (world.errors.size(), 2u);
     EXPECT_TRUE (world.opened.empty());
 }
@@ -600,21 +608,21 @@ TEST_F (InspectionPageTest, ExportWritesTheChosenFileAndRemembersItsFolder)
     const auto folder = testsupport::makeTemporaryFolder ("export");
     world.chosenFile = folder.getChildFile ("side A.html");
     page->exportReportButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_TRUE (world.chosenFile.existsAsFile());
     EXPECT_TRUE (world.opened.empty()) << "an export is not opened";
     EXPECT_EQ (setting ("lastReportExportDir", "path"), folder.getFullPathName());
     ASSERT_EQ (world.chooserStarts.size(), 1u);
 
     page->exportReportButton.triggerClick();
-    pump (5);
+    pump (20);
     ASSERT_EQ (world.chooserStarts.size(), 2u);
     EXPECT_EQ (world.chooserStarts[1], folder) << "the next export starts in the stored folder";
 
     folder.deleteRecursively();
     world.chosenFile = juce::File();
     page->exportReportButton.triggerClick();
-    pump (5);
+    pump (20);
     ASSERT_EQ (world.chooserStarts.size(), 3u);
     const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
     EXPECT_EQ (world.chooserStarts[2],
@@ -673,7 +681,7 @@ TEST_F (InspectionPageTest, StatisticsRowsShowTheRecordAtThePlayHead)
     EXPECT_EQ (page->getRow (InspectionPage::velocityRow).getUnitLabel().getText(), "IPS");
     EXPECT_EQ (page->getRow (InspectionPage::widthRow).getValueLabel().getText(), "2.36");
     page->velocityButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_TRUE (page->legend.getUpperText().endsWith ("cm/s")) << page->legend.getUpperText();
     EXPECT_EQ (page->legend.getUpperText(), "> 40.0 cm/s");
 }
@@ -738,6 +746,7 @@ TEST_F (InspectionPageTest, AShiftPressGlidesTheMicroscopeOnTheInjectedClock)
     }
     EXPECT_FALSE (page->isGliding());
     EXPECT_DOUBLE_EQ (page->microscopeView.getPositionTime(), 10.004) << "it ends on the target";
+    EXPECT_DOUBLE_EQ (page->playHeadOverlay.getPosition(), 10.004) << "the line stayed at the target throughout";
     page->timerCallback();
     EXPECT_FALSE (page->glideSpeedSlider.isVisible());
 
@@ -789,13 +798,13 @@ TEST_F (InspectionPageTest, AScaleChangeOnTheStatisticsPageAsksEveryListenerOnce
     EXPECT_EQ (a.refreshes, 1) << "not in the microscope mode";
 
     page->coarseModelRefreshButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (b.refreshes, 2);
     page->projectNameInput.insertTextAtCaret ("x");
-    pump (5);
+    pump (20);
     EXPECT_EQ (a.nameChanges, 1);
     page->microscopeCloseButton.triggerClick();
-    pump (5);
+    pump (20);
     EXPECT_EQ (a.closed, 1);
     EXPECT_EQ (b.closed, 1);
     editor.removeChildComponent (page.get());

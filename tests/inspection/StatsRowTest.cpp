@@ -31,7 +31,13 @@ namespace
         void playHeadMoved (double position, int code) override { moves.emplace_back (position, code); }
     };
 
-    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+    /** Runs the message loop, and on until the overlay's notifications have arrived. */
+    void pump (const PlayHeadOverlay* overlay = nullptr)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        for (int i = 0; i < 400 && overlay != nullptr && overlay->getPendingNotifications() > 0; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
 
     class StatsRowTest : public testsupport::GuiTest
     {
@@ -157,7 +163,7 @@ TEST_F (StatsRowTest, OverlayPressesLandOnTheViewAndClampAtBothEnds)
     overlay.mouseDown (mouse.event (overlay, { 500.0f, 50.0f }, juce::ModifierKeys::leftButtonModifier));
     EXPECT_DOUBLE_EQ (overlay.getPosition(), 25.0) << "10 + 0.5 x 120 / 4";
     EXPECT_TRUE (recorder.moves.empty()) << "never notified inside the call";
-    pump();
+    pump (&overlay);
     ASSERT_EQ (recorder.moves.size(), 1u);
     EXPECT_EQ (recorder.moves[0], std::make_pair (25.0, 1));
 
@@ -167,7 +173,7 @@ TEST_F (StatsRowTest, OverlayPressesLandOnTheViewAndClampAtBothEnds)
     overlay.mouseDrag (mouse.event (overlay, { 1500.0f, 50.0f }, juce::ModifierKeys::leftButtonModifier, nullptr, 1, true));
     EXPECT_EQ (overlay.getPosition(), 120.0);
     overlay.setPosition (60.0, false, 0);
-    pump();
+    pump (&overlay);
     ASSERT_EQ (recorder.moves.size(), 3u);
     EXPECT_EQ (recorder.moves[1], std::make_pair (60.0, 2)) << "a notification carries the position when it runs";
     EXPECT_EQ (recorder.moves[2], std::make_pair (60.0, 2));
