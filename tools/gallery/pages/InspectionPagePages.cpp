@@ -7,7 +7,6 @@
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/WindowCapture.h"
 #include "ui/Background.h"
-#include "ui/EmbeddedFonts.h"
 
 #include <cmath>
 
@@ -92,58 +91,13 @@ std::vector<DiscStatsRecord> sideRecords()
     return records;
 }
 
-juce::Image withCaption (const juce::Image& capture, const juce::String& caption, float scale)
-{
-    const int strip = px (24.0f, scale);
-    juce::Image image (juce::Image::RGB, capture.getWidth(), capture.getHeight() + strip, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff2b2b2b));
-    g.drawImageAt (capture, 0, 0);
-    g.setColour (juce::Colours::white);
-    g.setFont (EmbeddedFonts::getRegularFont (13.0f * scale));
-    g.drawText (caption, juce::Rectangle<int> (0, capture.getHeight(), capture.getWidth(), strip).reduced (px (8.0f, scale), 0),
-                juce::Justification::centredLeft, true);
-    return image;
-}
-
 juce::Image showAndCapture (Window& window, const juce::String& caption, float scale)
 {
-    if (! gallery::hasWindowDisplay())
-    {
-        juce::Image image (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (EmbeddedFonts::getRegularFont (15.0f * scale));
-        g.drawText ("The inspection page needs an X display (run under xvfb-run).", image.getBounds(), juce::Justification::centred, true);
-        return withCaption (image, caption, scale);
-    }
-
     window.setTopLeftPosition (40, 40);
-    window.addToDesktop (0);
-    window.setVisible (true);
     auto& view = window.page.microscopeView;
-    juce::Image last;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
-        if (view.getFramesDrawn() < 2 || view.isAnimating())
-            continue;
-        window.toFront (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
-        const auto image = gallery::captureWindow (window);
-        bool same = image.isValid() && last.isValid() && image.getBounds() == last.getBounds();
-        for (int y = 0; same && y < image.getHeight(); y += 3)
-            for (int x = 0; same && x < image.getWidth(); x += 3)
-                same = image.getPixelAt (x, y) == last.getPixelAt (x, y);
-        last = image;
-        if (same)
-            break;
-        view.repaint();
-    }
-    window.setVisible (false);
-    window.removeFromDesktop();
-    return last.isValid() ? withCaption (last, caption, scale) : juce::Image();
+    return gallery::captureWhenSettled (
+        window, [&view] { return view.getFramesDrawn() >= 2 && ! view.isAnimating(); }, [&view] { view.repaint(); },
+        "The inspection page needs an X display (run under xvfb-run).", caption, scale);
 }
 
 void prepareView (MicroscopeComponent& view)

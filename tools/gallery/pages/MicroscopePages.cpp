@@ -6,7 +6,6 @@
 #include "disc/SidePlanner.h"
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/WindowCapture.h"
-#include "ui/EmbeddedFonts.h"
 
 #include <cmath>
 
@@ -96,65 +95,11 @@ std::vector<DiscStatsRecord> sideStatistics()
     return records;
 }
 
-/** A caption under the capture, so that the picture says what it shows. */
-juce::Image withCaption (const juce::Image& capture, const juce::String& caption, float scale)
-{
-    const int strip = px (24.0f, scale);
-    juce::Image image (juce::Image::RGB, capture.getWidth(), capture.getHeight() + strip, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff2b2b2b));
-    g.drawImageAt (capture, 0, 0);
-    g.setColour (juce::Colours::white);
-    g.setFont (EmbeddedFonts::getRegularFont (13.0f * scale));
-    g.drawText (caption, juce::Rectangle<int> (0, capture.getHeight(), capture.getWidth(), strip).reduced (px (8.0f, scale), 0),
-                juce::Justification::centredLeft, true);
-    return image;
-}
-
-/** Shows the view on the desktop until its frames have settled and two captures in a row agree. */
 juce::Image showAndCapture (MicroscopeComponent& view, const juce::String& caption, float scale)
 {
-    if (! gallery::hasWindowDisplay())
-    {
-        // Without an X display there is no GL window to capture: say so in the picture.
-        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white);
-        g.setFont (EmbeddedFonts::getRegularFont (15.0f * scale));
-        g.drawText ("The groove microscope needs an X display (run under xvfb-run).", image.getBounds(), juce::Justification::centred, true);
-        return withCaption (image, caption, scale);
-    }
-
-    view.addToDesktop (0);
-    view.setVisible (true);
-
-    juce::Image last;
-    int agreeing = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
-        // Frames come only on request: the cleared one after the camera reset, then drawn ones until nothing moves.
-        if (view.getFramesDrawn() < 2 || view.isAnimating())
-            continue;
-
-        // Another program's window may have appeared over this one: bring it to the top and let it draw.
-        view.toFront (false);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
-        const auto image = gallery::captureWindow (view);
-        bool same = image.isValid() && last.isValid() && image.getBounds() == last.getBounds();
-        for (int y = 0; same && y < image.getHeight(); y += 3)
-            for (int x = 0; same && x < image.getWidth(); x += 3)
-                same = image.getPixelAt (x, y) == last.getPixelAt (x, y);
-        last = image;
-        agreeing = same ? agreeing + 1 : 0;
-        if (agreeing >= 1)
-            break;
-        view.repaint();
-    }
-    view.setVisible (false);
-    view.removeFromDesktop();
-    return last.isValid() ? withCaption (last, caption, scale) : juce::Image();
+    return gallery::captureWhenSettled (
+        view, [&view] { return view.getFramesDrawn() >= 2 && ! view.isAnimating(); }, [&view] { view.repaint(); },
+        "The groove microscope needs an X display (run under xvfb-run).", caption, scale);
 }
 
 /** A 12-inch disc at 33 1/3, lit by the first light preset, at the gallery's UI scale. */
