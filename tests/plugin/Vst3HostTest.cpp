@@ -1,5 +1,6 @@
 // The shipped VST3, loaded and driven through JUCE's VST3 hosting like a host would.
 #include "tests/support/TestSupport.h"
+#include "X11Input.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -222,4 +223,173 @@ TEST_F (Vst3Host, EditorOpensAndClosesTwice)
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
+}
+
+namespace
+{
+/** A host transport that plays from a given time; the test moves it block by block. */
+struct PlayingHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSeconds (seconds);
+        info.setTimeInSamples ((juce::int64) (seconds * 48000.0));
+        info.setBpm (120.0);
+        return info;
+    }
+    double seconds = 10.0;
+};
+
+/** The state with the first disc side's end moved to three minutes (from the one second a new side spans), so
+    that the side has a workable length; the text keeps its length, so whatever frames the chunk stays true. */
+juce::MemoryBlock withThreeMinuteSide (const juce::MemoryBlock& state)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* text = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (text == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (text->getAllSubText().trim());
+    std::string bytes (static_cast<const char*> (component.getData()), component.getSize());
+    // The selected side's span is written both with the side and as the product's current properties.
+    const std::string key = "project_end_time_sec=\"", end = "0:03:00.000";
+    int moved = 0;
+    for (auto at = bytes.find (key); at != std::string::npos; at = bytes.find (key, at + 1))
+        if (bytes.find ('"', at + key.size()) == at + key.size() + end.size())
+        {
+            bytes.replace (at + key.size(), end.size(), end);
+            ++moved;
+        }
+    if (moved == 0)
+        return {};
+    text->deleteAllTextElements();
+    text->addTextElement (juce::MemoryBlock (bytes.data(), bytes.size()).toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+}
+
+TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    X11Input x11;
+    ASSERT_TRUE (x11.isOpen());
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    PlayingHead head;
+    plugin->setPlayHead (&head);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    int t = 0;
+    const auto processBlock = [&] {
+        for (int i = 0; i < 512; ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.25f * std::sin ((float) t * 0.05f));
+        plugin->processBlock (buffer, midi);
+        head.seconds += 512.0 / 48000.0;
+    };
+    processBlock();
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto withSide = withThreeMinuteSide (state);
+    ASSERT_GT (withSide.getSize(), 0u) << "no disc side end to move in the state";
+    plugin->setStateInformation (withSide.getData(), (int) withSide.getSize());
+    // Two seconds of groove history for the inspect button.
+    for (int b = 0; b < 200; ++b)
+        processBlock();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const float scale = editor->getWidth() >= 1644 ? 1.5f : editor->getWidth() >= 1370 ? 1.25f : 1.0f;
+    const auto R = [scale] (double v) { return (int) std::floor (v * scale + 0.5); };
+    const int width = editor->getWidth(), toolbar = R (28);
+
+    // The plug-in's own window, inside whatever the host wrapped around it.
+    unsigned long window = 0;
+    for (int tries = 0; tries < 200 && window == 0; ++tries)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        window = x11.findDescendantOfSize ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle(),
+                                           editor->getWidth(), editor->getHeight());
+    }
+    ASSERT_NE (window, 0u);
+
+    // The microscope's area of the inspection page, which the lathe page fills with other things.
+    const juce::Rectangle<int> area (R (7), toolbar + R (6), R (548), R (479));
+    const auto capture = [&] { return x11.capture (window, area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+    // Faster than real time, as an offline render would run: the groove history the inspect button waits for
+    // fills while the editor is open.
+    const auto pump = [&] {
+        for (int b = 0; b < 4; ++b)
+            processBlock();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+
+    // The lathe page, once it has been drawn and holds still (the area shows no meters).
+    std::vector<std::uint32_t> lathe;
+    for (int round = 0; round < 200; ++round)
+    {
+        pump();
+        auto now = capture();
+        if (round >= 5 && changedShare (lathe, now) < 0.01)
+            break;
+        lathe = std::move (now);
+    }
+    ASSERT_FALSE (lathe.empty());
+    const auto onLathe = [&] (const std::vector<std::uint32_t>& now) { return changedShare (lathe, now) < 0.05; };
+    const auto inspecting = [&] (const std::vector<std::uint32_t>& now) { return changedShare (lathe, now) > 0.3; };
+
+    // The inspect button waits for half a second of groove history recorded while the editor is open.
+    for (int b = 0; b < 100; b += 4)
+        pump();
+
+    // A click only lands once the editor's refresh has enabled the button (it reads the groove history and
+    // the transport), so one that changed nothing for a long while is repeated (not sooner: a page takes a
+    // second or two to appear here, and a second click would land on it); the transport keeps moving
+    // meanwhile. Bounded by time, not by a count, so that a loaded machine only makes it slower.
+    const auto clickUntil = [&] (const char* what, juce::Point<int> centre, auto&& reached) {
+        std::vector<std::uint32_t> now;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        double lastClick = 0.0;
+        while (juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() - lastClick > 5000.0)
+            {
+                x11.click (window, centre.x, centre.y);
+                lastClick = juce::Time::getMillisecondCounterHiRes();
+            }
+            pump();
+            now = capture();
+            if (reached (now))
+                return now;
+        }
+        ADD_FAILURE() << what << ": the page did not change (" << changedShare (lathe, now) << " of the area differs from the lathe page)";
+        return now;
+    };
+
+    const juce::Point<int> inspect (width - R (293) + R (152) / 2, toolbar + R (14) + R (48) / 2);
+    const juce::Point<int> discStats (width - R (293) + R (152) + R (128) / 2, toolbar + R (14) + R (48) / 2);
+    const juce::Point<int> backToLathe (width - R (120) + R (110) / 2, toolbar + R (10) + R (34) / 2);
+
+    const auto microscope = clickUntil ("Inspect", inspect, inspecting);
+    clickUntil ("Back to Lathe from the microscope", backToLathe, onLathe);
+    const auto statistics = clickUntil ("Disc Stats", discStats, inspecting);
+    clickUntil ("Back to Lathe from the statistics", backToLathe, onLathe);
+    // The two modes show different things in the microscope's place.
+    EXPECT_GT (changedShare (microscope, statistics), 0.1);
+
+    editor->setVisible (false);
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
 }
