@@ -307,6 +307,8 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
+    // Away from the corner where other tests' windows open on a shared display, and kept in front of them.
+    editor->setTopLeftPosition (juce::jmax (0, 1920 - editor->getWidth()), juce::jmax (0, 1080 - editor->getHeight()));
     editor->addToDesktop (0);
     editor->setVisible (true);
     const float scale = editor->getWidth() >= 1644 ? 1.5f : editor->getWidth() >= 1370 ? 1.25f : 1.0f;
@@ -325,7 +327,11 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
 
     // The microscope's area of the inspection page, which the lathe page fills with other things.
     const juce::Rectangle<int> area (R (7), toolbar + R (6), R (548), R (479));
-    const auto capture = [&] { return x11.capture (window, area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
+    const auto topLevel = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    const auto capture = [&] {
+        x11.raise (topLevel);
+        return x11.capture (window, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    };
     // Faster than real time, as an offline render would run: the groove history the inspect button waits for
     // fills while the editor is open.
     const auto pump = [&] {

@@ -2,7 +2,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <deque>
@@ -46,12 +45,35 @@ void X11Input::click (unsigned long window, int x, int y) const
 {
     if (display == nullptr)
         return;
-    // Through the server's input, as a user's hand would: the toolkit then sees one pointer with consistent
-    // positions and timestamps (events sent straight to the window carry neither, and clicks get lost).
-    XWarpPointer (display, None, (Window) window, 0, 0, 0, 0, x, y);
-    XTestFakeButtonEvent (display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent (display, Button1, False, CurrentTime);
+    // Sent to the window itself, so that other windows on a shared test display neither take the click nor
+    // see the pointer move.
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    const Window root = DefaultRootWindow (display);
+    XTranslateCoordinates (display, (Window) window, root, x, y, &rootX, &rootY, &child);
+    for (const int type : { ButtonPress, ButtonRelease })
+    {
+        XEvent b {};
+        b.xbutton.type = type;
+        b.xbutton.display = display;
+        b.xbutton.window = (Window) window;
+        b.xbutton.root = root;
+        b.xbutton.x = x;
+        b.xbutton.y = y;
+        b.xbutton.x_root = rootX;
+        b.xbutton.y_root = rootY;
+        b.xbutton.button = Button1;
+        b.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        b.xbutton.same_screen = True;
+        XSendEvent (display, (Window) window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &b);
+    }
     XFlush (display);
+}
+
+void X11Input::raise (unsigned long window) const
+{
+    if (display != nullptr)
+        XRaiseWindow (display, (Window) window);
 }
 
 std::vector<std::uint32_t> X11Input::capture (unsigned long window, int x, int y, int width, int height) const

@@ -23,8 +23,12 @@ public:
         in windows of its own of the same size), or 0. */
     unsigned long findDescendantOfSize (unsigned long parent, int width, int height) const;
 
-    /** Moves the pointer to (x, y) in the window's coordinates and clicks button 1 there. */
+    /** Button 1 pressed and released at (x, y) in the window's coordinates, sent to the window. */
     void click (unsigned long window, int x, int y) const;
+
+    /** Brings a top-level window in front of the others (pixels read back are only the window's own where
+        nothing covers it). */
+    void raise (unsigned long window) const;
 
     /** The area's pixels as 0xRRGGBB (empty when the window cannot be read). */
     std::vector<std::uint32_t> capture (unsigned long window, int x, int y, int width, int height) const;
