@@ -63,6 +63,63 @@ void HelpSources::loadEmbedded()
 
 juce::File HelpSources::userFile() { return juce::File (settingsFilePath ("VEK Sulcato ZAN_help.json")); }
 
+bool HelpSources::numbersFit (const juce::String& json)
+{
+    // JUCE reads a number's integer part into 64 bits and its exponent into 32 without a check; the
+    // fraction is cut to significant digits.
+    enum class Part { none, integer, fraction, exponent } part = Part::none;
+    int digits = 0;
+    bool inString = false, escaped = false, afterMinus = false;
+    for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        // JUCE takes whatever follows a minus sign (after blanks) as its first digit.
+        if (afterMinus)
+        {
+            if (juce::CharacterFunctions::isWhitespace (c))
+                continue;
+            if (! juce::CharacterFunctions::isDigit (c))
+                return false;
+            afterMinus = false;
+        }
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            if (part == Part::none)
+            {
+                part = Part::integer;
+                digits = 0;
+            }
+            ++digits;
+            if ((part == Part::integer && digits > maxIntegerDigits) || (part == Part::exponent && digits > maxExponentDigits))
+                return false;
+        }
+        else if (c == '.' && part == Part::integer)
+            part = Part::fraction;
+        else if ((c == 'e' || c == 'E') && part != Part::none)
+        {
+            part = Part::exponent;
+            digits = 0;
+        }
+        else if (! ((c == '+' || c == '-') && part == Part::exponent && digits == 0))
+        {
+            part = Part::none;
+            inString = c == '"';
+            afterMinus = c == '-';
+        }
+    }
+    return true;
+}
+
 bool HelpSources::nestsAtMost (const juce::String& json, int maxDepth)
 {
     int depth = 0;
@@ -103,6 +160,11 @@ juce::var HelpSources::parseUserHelp (const void* data, size_t numBytes, juce::S
     if (! nestsAtMost (text, maxNesting))
     {
         error = "The help file nests deeper than " + juce::String (maxNesting) + " levels.";
+        return {};
+    }
+    if (! numbersFit (text))
+    {
+        error = "The help file holds a number too long to read.";
         return {};
     }
     juce::var result;

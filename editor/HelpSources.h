@@ -25,6 +25,9 @@ public:
 
     static constexpr juce::int64 maxUserFileBytes = 256 * 1024;
     static constexpr int maxNesting = 32;
+    /** JUCE's JSON parser reads integers into 64 bits and exponents into 32 without a check: longer digit
+        runs overflow them. */
+    static constexpr int maxIntegerDigits = 18, maxExponentDigits = 9;
 
     HelpSources() = default;
 
@@ -55,6 +58,10 @@ public:
 
     /** True when the text's brackets and braces (outside strings) nest at most maxDepth deep. */
     static bool nestsAtMost (const juce::String& json, int maxDepth);
+
+    /** True when no number outside strings has an integer part or exponent longer than JUCE's JSON parser
+        reads without overflow. */
+    static bool numbersFit (const juce::String& json);
 
 private:
     std::unique_ptr<juce::XmlElement> productXml, frameworkXml;

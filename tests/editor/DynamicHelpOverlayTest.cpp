@@ -116,6 +116,14 @@ TEST_F (HelpTest, TheUserFileOverridesOrIsRefusedWithAnErrorBox)
         { "huge", "{\"help\":{}, \"pad\":\"" + juce::String::repeatedString ("x", 300 * 1024) + "\"}", true },
         { "deep", juce::String::repeatedString ("[", 40) + juce::String::repeatedString ("]", 40), true },
         { "deep inside a string is text", "{\"help\":{}, \"s\":\"" + juce::String::repeatedString ("[", 40) + "\"}", false },
+        // JUCE's JSON parser would overflow its 64-bit integer on these.
+        { "long number", "{\"help\":{}, \"n\":12345678901234567890}", true },
+        { "long negative number", "{\"help\":{}, \"n\":[-99999999999999999999]}", true },
+        { "long digits in a string are text", "{\"help\":{}, \"s\":\"12345678901234567890\"}", false },
+        { "minus before a letter", "{\"help\":{}, \"n\":[- M777777777777777]}", true },
+        { "long exponent", "{\"help\":{}, \"n\":[2e2244444444444]}", true },
+        { "long negative exponent", "{\"help\":{}, \"n\":[1.5E-12345678901]}", true },
+        { "long fraction, longest integer and exponent", "{\"help\":{}, \"n\":[1.12345678901234567890e+999999999, - 999999999999999999]}", false },
     };
     for (auto& c : cases)
     {
