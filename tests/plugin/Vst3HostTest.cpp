@@ -1,8 +1,11 @@
 // The shipped VST3, loaded and driven through JUCE's VST3 hosting like a host would.
+#include "tests/support/GlTestWindow.h"
 #include "tests/support/TestSupport.h"
 #include "X11Input.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -50,6 +53,17 @@ float processAndMeasure (juce::AudioPluginInstance& plugin, double rate, int blo
     }
     plugin.releaseResources();
     return peak;
+}
+
+/** The plug-in's microscope loads Mesa's drivers, and the host unloads the plug-in's module when the instance
+    goes: what either still holds at exit would then read as leaked from an unknown module. Both stay loaded
+    for the process, as the GL tests keep Mesa's. */
+void keepModulesLoadedForTheLeakCheck()
+{
+    testsupport::pinMesaDrivers();
+    const auto binaries = juce::File (SULCATO_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux");
+    for (const auto& so : binaries.findChildFiles (juce::File::findFiles, false, "*.so"))
+        dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 }
 }
 
@@ -278,6 +292,7 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
     X11Input x11;
     ASSERT_TRUE (x11.isOpen());
+    keepModulesLoadedForTheLeakCheck();
 
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
