@@ -175,14 +175,14 @@ TEST (Parameter, CurveMapsBothWays)
 
 struct SnapCase
 {
-    const char* specification;
+    const char* snapList;
     std::vector<double> expected;
     bool accepted;
 };
 
 void PrintTo (const SnapCase& c, std::ostream* os)
 {
-    *os << (*c.specification != 0 ? "snap list " : "empty snap list") << c.specification;
+    *os << (*c.snapList != 0 ? "snap list " : "empty snap list") << c.snapList;
 }
 
 class ParameterSnapList : public ::testing::TestWithParam<SnapCase> {};
@@ -191,7 +191,7 @@ TEST_P (ParameterSnapList, BuildsThePointsOfASpecification)
 {
     const auto& c = GetParam();
     Parameter p ("P", {}, {}, 0.0, 10.0, 0.0, 0);
-    EXPECT_EQ (p.parseSnapList (c.specification), c.accepted);
+    EXPECT_EQ (p.parseSnapList (c.snapList), c.accepted);
     if (! c.accepted)
     {
         Parameter reference ("P", {}, {}, 0.0, 10.0, 0.0, 0);
@@ -199,9 +199,9 @@ TEST_P (ParameterSnapList, BuildsThePointsOfASpecification)
         EXPECT_EQ (p.getSnapValues(), reference.getSnapValues()) << "refused: the default snap list instead";
         return;
     }
-    ASSERT_EQ (p.getSnapValues().size(), c.expected.size()) << c.specification;
+    ASSERT_EQ (p.getSnapValues().size(), c.expected.size()) << c.snapList;
     for (size_t i = 0; i < c.expected.size(); ++i)
-        EXPECT_NEAR (p.getSnapValues()[i], c.expected[i], 1e-5) << c.specification << " point " << i;
+        EXPECT_NEAR (p.getSnapValues()[i], c.expected[i], 1e-5) << c.snapList << " point " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ParameterSnapList, ::testing::Values (
