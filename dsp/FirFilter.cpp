@@ -13,6 +13,7 @@ FirFilter::~FirFilter()
 
 FirFilter::FirFilter (FirFilter&& other) noexcept
     : taps (std::exchange (other.taps, nullptr)),
+      pairedTaps (std::exchange (other.pairedTaps, nullptr)),
       tapCount (std::exchange (other.tapCount, 0)),
       history (std::move (other.history))
 {
@@ -24,6 +25,7 @@ FirFilter& FirFilter::operator= (FirFilter&& other) noexcept
     {
         freeAligned64 (taps);
         taps = std::exchange (other.taps, nullptr);
+        pairedTaps = std::exchange (other.pairedTaps, nullptr);
         tapCount = std::exchange (other.tapCount, 0);
         history = std::move (other.history);
     }
@@ -36,13 +38,17 @@ void FirFilter::setTaps (const double* newTaps, std::uint32_t count)
     if (count != tapCount || taps == nullptr)
     {
         freeAligned64 (taps);
-        const std::uint32_t padded = (count + 7) & ~7u;
-        taps = static_cast<double*> (allocateAligned64 ((padded > 0 ? padded : 8) * sizeof (double)));
+        const std::uint32_t padded = count > 0 ? (count + 7) & ~7u : 8;
+        taps = static_cast<double*> (allocateAligned64 (3 * padded * sizeof (double)));
+        pairedTaps = taps != nullptr ? taps + padded : nullptr;
         tapCount = taps != nullptr ? count : 0;
     }
 
     if (tapCount > 0 && newTaps != taps)
         std::memcpy (taps, newTaps, tapCount * sizeof (double));
+
+    for (std::uint32_t i = 0; i < tapCount; ++i)
+        pairedTaps[2 * i] = pairedTaps[2 * i + 1] = taps[i];
 }
 
 void FirFilter::setHistoryLength (std::uint32_t n)
@@ -69,7 +75,7 @@ void FirFilter::processBlock (const StereoFrame* in, StereoFrame* out, std::uint
         const std::int64_t newest = (std::int64_t) history.getIndex() - 1;
 
         for (std::uint32_t k = 0; k < frames; ++k)
-            out[k] = stereoDotProduct (taps, h + newest - k, dotLength);
+            out[k] = stereoDotProductPaired (pairedTaps, h + newest - k, dotLength);
 
         history.advance (frames);
         return;
@@ -78,6 +84,6 @@ void FirFilter::processBlock (const StereoFrame* in, StereoFrame* out, std::uint
     for (std::uint32_t k = 0; k < frames; ++k)
     {
         history.pushFrame (in[k]);
-        out[k] = stereoDotProduct (taps, h + history.getIndex(), dotLength);
+        out[k] = stereoDotProductPaired (pairedTaps, h + history.getIndex(), dotLength);
     }
 }

@@ -7,7 +7,8 @@
 
 /** A stereo FIR filter with one set of real taps: out[k] = sum_j taps[j] x in[k - j] per channel.
 
-    Taps are zero-padded to a multiple of 8 in 64-byte aligned storage; the history is a double-length window
+    Taps are zero-padded to a multiple of 8 in 64-byte aligned storage, once as they are and once with every
+    tap twice in a row (getPairedTaps, what the dot products read); the history is a double-length window
     (StereoHistory) of n >= tapCount frames. setTaps, setHistoryLength and assign allocate (prepare time);
     processBlock does not and belongs to the audio thread. A filter whose history length is 0 holds taps only
     (the phases of the resamplers, which share one history).
@@ -41,6 +42,10 @@ public:
     void processBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept;
 
     const double* getTaps() const noexcept { return taps; }
+
+    /** The taps with each one twice in a row (t0, t0, t1, t1, ...), for stereoDotProductPaired; 2 x
+        getDotLength() values, 64-byte aligned. */
+    const double* getPairedTaps() const noexcept { return pairedTaps; }
     std::uint32_t getTapCount() const noexcept { return tapCount; }
 
     /** The tap count rounded up to the dot product's step of 4 (the extra taps are 0). */
@@ -50,7 +55,8 @@ public:
     const StereoHistory& getHistory() const noexcept { return history; }
 
 private:
-    double* taps = nullptr;
+    double* taps = nullptr; // one allocation: the padded taps, then the paired taps
+    double* pairedTaps = nullptr;
     std::uint32_t tapCount = 0;
     StereoHistory history;
 };

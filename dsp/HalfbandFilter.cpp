@@ -38,7 +38,7 @@ void HalfbandFilter::interpolateFrame (StereoFrame* out) const noexcept
     const StereoFrame* newest = history.view() + history.getIndex();
     const StereoFrame& delayed = newest[history.getLength() / 2];
     out[0] = { centreGain * delayed.left, centreGain * delayed.right };
-    out[1] = stereoDotProduct (phase.getTaps(), newest, phase.getDotLength());
+    out[1] = stereoDotProductPaired (phase.getPairedTaps(), newest, phase.getDotLength());
 }
 
 StereoFrame HalfbandFilter::decimatePair (const StereoFrame* twoFrames) noexcept
@@ -46,6 +46,6 @@ StereoFrame HalfbandFilter::decimatePair (const StereoFrame* twoFrames) noexcept
     const StereoFrame delayed = centreDelay.processSample (twoFrames[0]);
 
     history.pushFrame (twoFrames[1]);
-    const StereoFrame p = stereoDotProduct (phase.getTaps(), history.view() + history.getIndex(), phase.getDotLength());
+    const StereoFrame p = stereoDotProductPaired (phase.getPairedTaps(), history.view() + history.getIndex(), phase.getDotLength());
     return { p.left + decimationGain * delayed.left, p.right + decimationGain * delayed.right };
 }

@@ -25,13 +25,13 @@ void PolyphaseDecimator::process (const StereoFrame* in, StereoFrame* out, std::
     auto& history = filter.getHistory();
     const auto step = (std::uint32_t) factor;
     const auto dotLength = filter.getDotLength();
-    const double* taps = filter.getTaps();
+    const double* taps = filter.getPairedTaps();
 
     for (std::uint32_t m = 0; m < outFrames; ++m)
     {
         history.writeBlock (in + m * step, step);
         // The first frame of the group: output m is the filter output at input frame m x factor.
-        out[m] = stereoDotProduct (taps, history.view() + history.getIndex() - 1, dotLength);
+        out[m] = stereoDotProductPaired (taps, history.view() + history.getIndex() - 1, dotLength);
         history.advance (step);
     }
 }

@@ -74,7 +74,7 @@ void PolyphaseInterpolator::processFrame (const StereoFrame* newest, StereoFrame
     }
 
     for (; p < f; ++p)
-        out[p] = stereoDotProduct (phases[p].getTaps(), newest, phases[p].getDotLength());
+        out[p] = stereoDotProductPaired (phases[p].getPairedTaps(), newest, phases[p].getDotLength());
 }
 
 void PolyphaseInterpolator::process (const StereoFrame* in, StereoFrame* out, std::uint32_t frames) noexcept

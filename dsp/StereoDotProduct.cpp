@@ -10,6 +10,16 @@ const bool stereoDotProductHasAvx = []
     return __builtin_cpu_supports ("avx") != 0;
 }();
 
+const int stereoDotProductLevel = []
+{
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f"))
+        return 2;
+
+    return __builtin_cpu_supports ("avx") ? 1 : 0;
+}();
+
 // Lanes (s0 | s1) and (s2 | s3): frame i and i + 1 in one register with taps (t_i, t_i, t_i+1, t_i+1), the
 // same products and additions per partial sum as the baseline form.
 __attribute__ ((target ("avx"))) StereoFrame stereoDotProductAvx (const double* taps, const StereoFrame* frames,
@@ -34,8 +44,79 @@ __attribute__ ((target ("avx"))) StereoFrame stereoDotProductAvx (const double* 
     _mm_storeu_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
     return result;
 }
+// The paired taps (t_i, t_i, t_i+1, t_i+1) load as one vector. Eight frames per pass where the count allows
+// (each partial sum still adds its products in frame order), then the last four.
+__attribute__ ((target ("avx"))) StereoFrame stereoDotProductPairedAvx (const double* pairedTaps,
+                                                                        const StereoFrame* frames,
+                                                                        std::uint32_t count) noexcept
+{
+    const auto* f = reinterpret_cast<const double*> (frames);
+    const double* t = pairedTaps;
+    const double* const end8 = pairedTaps + 2 * (count & ~7u);
+    __m256d s01 = _mm256_setzero_pd(), s23 = _mm256_setzero_pd();
+
+    for (; t != end8; t += 16, f += 16)
+    {
+        s01 = _mm256_add_pd (s01, _mm256_mul_pd (_mm256_load_pd (t), _mm256_loadu_pd (f)));
+        s23 = _mm256_add_pd (s23, _mm256_mul_pd (_mm256_load_pd (t + 4), _mm256_loadu_pd (f + 4)));
+        s01 = _mm256_add_pd (s01, _mm256_mul_pd (_mm256_load_pd (t + 8), _mm256_loadu_pd (f + 8)));
+        s23 = _mm256_add_pd (s23, _mm256_mul_pd (_mm256_load_pd (t + 12), _mm256_loadu_pd (f + 12)));
+    }
+
+    if ((count & 4u) != 0)
+    {
+        s01 = _mm256_add_pd (s01, _mm256_mul_pd (_mm256_load_pd (t), _mm256_loadu_pd (f)));
+        s23 = _mm256_add_pd (s23, _mm256_mul_pd (_mm256_load_pd (t + 4), _mm256_loadu_pd (f + 4)));
+    }
+
+    const __m128d s0 = _mm256_castpd256_pd128 (s01), s1 = _mm256_extractf128_pd (s01, 1);
+    const __m128d s2 = _mm256_castpd256_pd128 (s23), s3 = _mm256_extractf128_pd (s23, 1);
+    StereoFrame result;
+    _mm_storeu_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
+    return result;
+}
+
+// Lanes (s0 | s1 | s2 | s3): frames i to i + 3 in one register.
+__attribute__ ((target ("avx512f"))) StereoFrame stereoDotProductPairedAvx512 (const double* pairedTaps,
+                                                                               const StereoFrame* frames,
+                                                                               std::uint32_t count) noexcept
+{
+    const auto* f = reinterpret_cast<const double*> (frames);
+    const double* t = pairedTaps;
+    const double* const end8 = pairedTaps + 2 * (count & ~7u);
+    __m512d s = _mm512_setzero_pd();
+
+    for (; t != end8; t += 16, f += 16)
+    {
+        s = _mm512_add_pd (s, _mm512_mul_pd (_mm512_load_pd (t), _mm512_loadu_pd (f)));
+        s = _mm512_add_pd (s, _mm512_mul_pd (_mm512_load_pd (t + 8), _mm512_loadu_pd (f + 8)));
+    }
+
+    if ((count & 4u) != 0)
+        s = _mm512_add_pd (s, _mm512_mul_pd (_mm512_load_pd (t), _mm512_loadu_pd (f)));
+
+    // Through memory: g++ 12's lane extraction intrinsics warn of an uninitialised operand.
+    alignas (64) double lanes[8];
+    _mm512_store_pd (lanes, s);
+    const __m128d s0 = _mm_load_pd (lanes), s1 = _mm_load_pd (lanes + 2);
+    const __m128d s2 = _mm_load_pd (lanes + 4), s3 = _mm_load_pd (lanes + 6);
+    StereoFrame result;
+    _mm_storeu_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
+    return result;
+}
 #else
 const bool stereoDotProductHasAvx = false;
+const int stereoDotProductLevel = 0;
+
+StereoFrame stereoDotProductPairedAvx (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept
+{
+    return stereoDotProductPairedBaseline (pairedTaps, frames, count);
+}
+
+StereoFrame stereoDotProductPairedAvx512 (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept
+{
+    return stereoDotProductPairedBaseline (pairedTaps, frames, count);
+}
 
 StereoFrame stereoDotProductAvx (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
 {

@@ -15,6 +15,18 @@ StereoFrame stereoDotProductAvx (const double* taps, const StereoFrame* frames, 
 /** Whether this processor runs stereoDotProductAvx (checked once at start-up). */
 extern const bool stereoDotProductHasAvx;
 
+/** The forms of stereoDotProductPaired: 0 baseline (SSE2), 1 AVX, 2 AVX-512F. The widest the processor runs,
+    chosen once at start-up (valgrind reports no AVX-512, so the AVX form runs under it). */
+extern const int stereoDotProductLevel;
+
+/** stereoDotProductPaired's AVX form: two frames per instruction. Needs AVX. */
+StereoFrame stereoDotProductPairedAvx (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept;
+
+/** stereoDotProductPaired's AVX-512 form: four frames per instruction, the four partial sums as the four
+    lanes. Needs AVX-512F. */
+StereoFrame stereoDotProductPairedAvx512 (const double* pairedTaps, const StereoFrame* frames,
+                                          std::uint32_t count) noexcept;
+
 /** stereoDotProduct for baseline x86-64 (SSE2). */
 inline StereoFrame stereoDotProductBaseline (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept
 {
@@ -58,4 +70,53 @@ inline StereoFrame stereoDotProduct (const double* taps, const StereoFrame* fram
         return stereoDotProductAvx (taps, frames, count);
 
     return stereoDotProductBaseline (taps, frames, count);
+}
+
+/** stereoDotProductPaired for baseline x86-64 (SSE2). */
+inline StereoFrame stereoDotProductPairedBaseline (const double* pairedTaps, const StereoFrame* frames,
+                                                   std::uint32_t count) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto* f = reinterpret_cast<const double*> (frames);
+    __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+
+    for (std::uint32_t i = 0; i < 2 * count; i += 8)
+    {
+        s0 = _mm_add_pd (s0, _mm_mul_pd (_mm_load_pd (pairedTaps + i), _mm_load_pd (f + i)));
+        s1 = _mm_add_pd (s1, _mm_mul_pd (_mm_load_pd (pairedTaps + i + 2), _mm_load_pd (f + i + 2)));
+        s2 = _mm_add_pd (s2, _mm_mul_pd (_mm_load_pd (pairedTaps + i + 4), _mm_load_pd (f + i + 4)));
+        s3 = _mm_add_pd (s3, _mm_mul_pd (_mm_load_pd (pairedTaps + i + 6), _mm_load_pd (f + i + 6)));
+    }
+
+    StereoFrame result;
+    _mm_store_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
+    return result;
+#else
+    double l0 = 0, l1 = 0, l2 = 0, l3 = 0, r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    const double* t = pairedTaps;
+
+    for (std::uint32_t i = 0; i < count; i += 4)
+    {
+        l0 += t[2 * i] * frames[i].left;          r0 += t[2 * i + 1] * frames[i].right;
+        l1 += t[2 * i + 2] * frames[i + 1].left;  r1 += t[2 * i + 3] * frames[i + 1].right;
+        l2 += t[2 * i + 4] * frames[i + 2].left;  r2 += t[2 * i + 5] * frames[i + 2].right;
+        l3 += t[2 * i + 6] * frames[i + 3].left;  r3 += t[2 * i + 7] * frames[i + 3].right;
+    }
+
+    return { (l3 + l2) + (l1 + l0), (r3 + r2) + (r1 + r0) };
+#endif
+}
+
+/** stereoDotProduct with every tap stored twice in a row (t0, t0, t1, t1, ...; 2 x count values, 64-byte
+    aligned), so a tap pair loads as one vector: the same products and partial sums, so the same bits, in
+    fewer instructions. FirFilter keeps its taps in this form too (getPairedTaps). */
+inline StereoFrame stereoDotProductPaired (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept
+{
+    if (stereoDotProductLevel >= 2)
+        return stereoDotProductPairedAvx512 (pairedTaps, frames, count);
+
+    if (stereoDotProductLevel == 1)
+        return stereoDotProductPairedAvx (pairedTaps, frames, count);
+
+    return stereoDotProductPairedBaseline (pairedTaps, frames, count);
 }

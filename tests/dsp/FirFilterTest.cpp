@@ -194,3 +194,47 @@ TEST (FirFilter, StereoDotProductAvxFormGivesTheBaselineBits)
         }
     }
 }
+
+TEST (FirFilter, PairedTapDotProductsGiveTheBaselineBitsInEveryForm)
+{
+    std::mt19937 rng (29);
+    std::uniform_real_distribution<double> mantissa (-1.0, 1.0), exponent (-6.0, 6.0);
+    const auto draw = [&] { return mantissa (rng) * std::pow (10.0, exponent (rng)); };
+
+    using Form = StereoFrame (*) (const double*, const StereoFrame*, std::uint32_t) noexcept;
+    std::vector<std::pair<const char*, Form>> forms { { "baseline", stereoDotProductPairedBaseline },
+                                                      { "dispatched", [] (const double* t, const StereoFrame* f, std::uint32_t n) noexcept
+                                                        { return stereoDotProductPaired (t, f, n); } } };
+    if (stereoDotProductLevel >= 1)
+        forms.emplace_back ("AVX", stereoDotProductPairedAvx);
+    if (stereoDotProductLevel >= 2)
+        forms.emplace_back ("AVX-512", stereoDotProductPairedAvx512);
+
+    // Counts with and without a last group of four past the eight-frame passes; the filter's own paired taps.
+    for (std::uint32_t count : { 1u, 4u, 8u, 12u, 21u, 88u, 348u })
+    {
+        std::vector<double> taps (count);
+        for (auto& t : taps)
+            t = draw();
+
+        FirFilter filter;
+        filter.setTaps (taps.data(), count);
+        const auto dotLength = filter.getDotLength();
+        taps.resize (dotLength, 0.0);
+
+        alignas (32) StereoFrame frames[353];
+        for (auto& f : frames)
+            f = { draw(), draw() };
+
+        for (const StereoFrame* start : { frames + 0, frames + 1 })
+        {
+            const auto expected = stereoDotProductBaseline (taps.data(), start, dotLength);
+
+            for (const auto& [name, form] : forms)
+            {
+                const auto r = form (filter.getPairedTaps(), start, dotLength);
+                EXPECT_EQ (std::memcmp (&r, &expected, sizeof (StereoFrame)), 0) << name << " " << count;
+            }
+        }
+    }
+}
