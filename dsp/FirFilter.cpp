@@ -74,7 +74,12 @@ void FirFilter::processBlock (const StereoFrame* in, StereoFrame* out, std::uint
         history.writeBlock (in, frames);
         const std::int64_t newest = (std::int64_t) history.getIndex() - 1;
 
-        for (std::uint32_t k = 0; k < frames; ++k)
+        std::uint32_t k = 0;
+
+        for (; k + 2 <= frames; k += 2)
+            stereoDotProductPairedTwo (pairedTaps, h + newest - k, pairedTaps, h + newest - k - 1, dotLength, out + k);
+
+        if (k < frames)
             out[k] = stereoDotProductPaired (pairedTaps, h + newest - k, dotLength);
 
         history.advance (frames);

@@ -27,7 +27,21 @@ void PolyphaseDecimator::process (const StereoFrame* in, StereoFrame* out, std::
     const auto dotLength = filter.getDotLength();
     const double* taps = filter.getPairedTaps();
 
-    for (std::uint32_t m = 0; m < outFrames; ++m)
+    std::uint32_t m = 0;
+
+    // Two outputs per pass where both groups fit below the history's index at once.
+    if (2 * step <= StereoHistory::spareFrames)
+    {
+        for (; m + 2 <= outFrames; m += 2)
+        {
+            history.writeBlock (in + m * step, 2 * step);
+            const StereoFrame* first = history.view() + history.getIndex() - 1;
+            stereoDotProductPairedTwo (taps, first, taps, first - step, dotLength, out + m);
+            history.advance (2 * step);
+        }
+    }
+
+    for (; m < outFrames; ++m)
     {
         history.writeBlock (in + m * step, step);
         // The first frame of the group: output m is the filter output at input frame m x factor.

@@ -73,6 +73,10 @@ void PolyphaseInterpolator::processFrame (const StereoFrame* newest, StereoFrame
         p = 1;
     }
 
+    for (; p + 2 <= f && phases[p].getDotLength() == phases[p + 1].getDotLength(); p += 2)
+        stereoDotProductPairedTwo (phases[p].getPairedTaps(), newest, phases[p + 1].getPairedTaps(), newest,
+                                   phases[p].getDotLength(), out + p);
+
     for (; p < f; ++p)
         out[p] = stereoDotProductPaired (phases[p].getPairedTaps(), newest, phases[p].getDotLength());
 }

@@ -104,6 +104,62 @@ __attribute__ ((target ("avx512f"))) StereoFrame stereoDotProductPairedAvx512 (c
     _mm_storeu_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
     return result;
 }
+// (s3 + s2) + (s1 + s0) from the lanes (s0 | s1) and (s2 | s3).
+static inline __attribute__ ((target ("avx"), always_inline)) void combinePartialSums (__m256d s01, __m256d s23,
+                                                                                       StereoFrame& result) noexcept
+{
+    const __m128d s0 = _mm256_castpd256_pd128 (s01), s1 = _mm256_extractf128_pd (s01, 1);
+    const __m128d s2 = _mm256_castpd256_pd128 (s23), s3 = _mm256_extractf128_pd (s23, 1);
+    _mm_storeu_pd (&result.left, _mm_add_pd (_mm_add_pd (s3, s2), _mm_add_pd (s1, s0)));
+}
+
+__attribute__ ((target ("avx"))) void stereoDotProductPairedTwoAvx (const double* tapsA, const StereoFrame* framesA,
+                                                                    const double* tapsB, const StereoFrame* framesB,
+                                                                    std::uint32_t count, StereoFrame* out) noexcept
+{
+    const auto* fA = reinterpret_cast<const double*> (framesA);
+    const auto* fB = reinterpret_cast<const double*> (framesB);
+    __m256d a01 = _mm256_setzero_pd(), a23 = _mm256_setzero_pd(), b01 = _mm256_setzero_pd(), b23 = _mm256_setzero_pd();
+    const std::size_t n = 2 * (std::size_t) count;
+
+    for (std::size_t j = 0; j < n; j += 8)
+    {
+        a01 = _mm256_add_pd (a01, _mm256_mul_pd (_mm256_load_pd (tapsA + j), _mm256_loadu_pd (fA + j)));
+        b01 = _mm256_add_pd (b01, _mm256_mul_pd (_mm256_load_pd (tapsB + j), _mm256_loadu_pd (fB + j)));
+        a23 = _mm256_add_pd (a23, _mm256_mul_pd (_mm256_load_pd (tapsA + j + 4), _mm256_loadu_pd (fA + j + 4)));
+        b23 = _mm256_add_pd (b23, _mm256_mul_pd (_mm256_load_pd (tapsB + j + 4), _mm256_loadu_pd (fB + j + 4)));
+    }
+
+    combinePartialSums (a01, a23, out[0]);
+    combinePartialSums (b01, b23, out[1]);
+}
+
+__attribute__ ((target ("avx512f"))) void stereoDotProductPairedTwoAvx512 (const double* tapsA, const StereoFrame* framesA,
+                                                                           const double* tapsB, const StereoFrame* framesB,
+                                                                           std::uint32_t count, StereoFrame* out) noexcept
+{
+    const auto* fA = reinterpret_cast<const double*> (framesA);
+    const auto* fB = reinterpret_cast<const double*> (framesB);
+    __m512d a = _mm512_setzero_pd(), b = _mm512_setzero_pd();
+    const std::size_t n = 2 * (std::size_t) count;
+
+    for (std::size_t j = 0; j < n; j += 8)
+    {
+        a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_load_pd (tapsA + j), _mm512_loadu_pd (fA + j)));
+        b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_load_pd (tapsB + j), _mm512_loadu_pd (fB + j)));
+    }
+
+    alignas (64) double lanes[16];
+    _mm512_store_pd (lanes, a);
+    _mm512_store_pd (lanes + 8, b);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const double* l = lanes + 8 * k;
+        _mm_storeu_pd (&out[k].left, _mm_add_pd (_mm_add_pd (_mm_load_pd (l + 6), _mm_load_pd (l + 4)),
+                                                 _mm_add_pd (_mm_load_pd (l + 2), _mm_load_pd (l))));
+    }
+}
 #else
 const bool stereoDotProductHasAvx = false;
 const int stereoDotProductLevel = 0;
@@ -116,6 +172,19 @@ StereoFrame stereoDotProductPairedAvx (const double* pairedTaps, const StereoFra
 StereoFrame stereoDotProductPairedAvx512 (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept
 {
     return stereoDotProductPairedBaseline (pairedTaps, frames, count);
+}
+
+void stereoDotProductPairedTwoAvx (const double* tapsA, const StereoFrame* framesA, const double* tapsB,
+                                   const StereoFrame* framesB, std::uint32_t count, StereoFrame* out) noexcept
+{
+    out[0] = stereoDotProductPairedBaseline (tapsA, framesA, count);
+    out[1] = stereoDotProductPairedBaseline (tapsB, framesB, count);
+}
+
+void stereoDotProductPairedTwoAvx512 (const double* tapsA, const StereoFrame* framesA, const double* tapsB,
+                                      const StereoFrame* framesB, std::uint32_t count, StereoFrame* out) noexcept
+{
+    stereoDotProductPairedTwoAvx (tapsA, framesA, tapsB, framesB, count, out);
 }
 
 StereoFrame stereoDotProductAvx (const double* taps, const StereoFrame* frames, std::uint32_t count) noexcept

@@ -22,6 +22,14 @@ extern const int stereoDotProductLevel;
 /** stereoDotProductPaired's AVX form: two frames per instruction. Needs AVX. */
 StereoFrame stereoDotProductPairedAvx (const double* pairedTaps, const StereoFrame* frames, std::uint32_t count) noexcept;
 
+/** stereoDotProductPairedTwo's AVX form. Needs AVX. */
+void stereoDotProductPairedTwoAvx (const double* tapsA, const StereoFrame* framesA, const double* tapsB,
+                                   const StereoFrame* framesB, std::uint32_t count, StereoFrame* out) noexcept;
+
+/** stereoDotProductPairedTwo's AVX-512 form. Needs AVX-512F. */
+void stereoDotProductPairedTwoAvx512 (const double* tapsA, const StereoFrame* framesA, const double* tapsB,
+                                      const StereoFrame* framesB, std::uint32_t count, StereoFrame* out) noexcept;
+
 /** stereoDotProductPaired's AVX-512 form: four frames per instruction, the four partial sums as the four
     lanes. Needs AVX-512F. */
 StereoFrame stereoDotProductPairedAvx512 (const double* pairedTaps, const StereoFrame* frames,
@@ -119,4 +127,20 @@ inline StereoFrame stereoDotProductPaired (const double* pairedTaps, const Stere
         return stereoDotProductPairedAvx (pairedTaps, frames, count);
 
     return stereoDotProductPairedBaseline (pairedTaps, frames, count);
+}
+
+/** Two stereoDotProductPaired of one length in one pass: out[0] from (tapsA, framesA), out[1] from (tapsB,
+    framesB), each with the bits of its own single call. The two sums are independent, so their additions
+    overlap in time where one sum alone waits on each addition. */
+inline void stereoDotProductPairedTwo (const double* tapsA, const StereoFrame* framesA, const double* tapsB,
+                                       const StereoFrame* framesB, std::uint32_t count, StereoFrame* out) noexcept
+{
+    if (stereoDotProductLevel >= 2)
+        return stereoDotProductPairedTwoAvx512 (tapsA, framesA, tapsB, framesB, count, out);
+
+    if (stereoDotProductLevel == 1)
+        return stereoDotProductPairedTwoAvx (tapsA, framesA, tapsB, framesB, count, out);
+
+    out[0] = stereoDotProductPairedBaseline (tapsA, framesA, count);
+    out[1] = stereoDotProductPairedBaseline (tapsB, framesB, count);
 }

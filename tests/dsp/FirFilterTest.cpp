@@ -236,5 +236,31 @@ TEST (FirFilter, PairedTapDotProductsGiveTheBaselineBitsInEveryForm)
                 EXPECT_EQ (std::memcmp (&r, &expected, sizeof (StereoFrame)), 0) << name << " " << count;
             }
         }
+
+        // Two sums in one pass: each as its own single call, whichever slot it takes.
+        using TwoForm = void (*) (const double*, const StereoFrame*, const double*, const StereoFrame*, std::uint32_t,
+                                  StereoFrame*) noexcept;
+        std::vector<std::pair<const char*, TwoForm>> twoForms { { "dispatched", stereoDotProductPairedTwo } };
+        if (stereoDotProductLevel >= 1)
+            twoForms.emplace_back ("AVX", stereoDotProductPairedTwoAvx);
+        if (stereoDotProductLevel >= 2)
+            twoForms.emplace_back ("AVX-512", stereoDotProductPairedTwoAvx512);
+
+        FirFilter other;
+        std::vector<double> otherTaps (dotLength);
+        for (auto& t : otherTaps)
+            t = draw();
+        other.setTaps (otherTaps.data(), dotLength);
+
+        const auto a = stereoDotProductBaseline (taps.data(), frames + 1, dotLength);
+        const auto b = stereoDotProductBaseline (otherTaps.data(), frames, dotLength);
+
+        for (const auto& [name, form] : twoForms)
+        {
+            StereoFrame out[2];
+            form (filter.getPairedTaps(), frames + 1, other.getPairedTaps(), frames, dotLength, out);
+            EXPECT_EQ (std::memcmp (&out[0], &a, sizeof (StereoFrame)), 0) << name << " two " << count;
+            EXPECT_EQ (std::memcmp (&out[1], &b, sizeof (StereoFrame)), 0) << name << " two " << count;
+        }
     }
 }
