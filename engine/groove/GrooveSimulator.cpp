@@ -858,10 +858,12 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
         const auto playing = mode != 0 || isPlaying;
         const auto toAudio = 1.0 / excursionScale;
 
+        // The pickup's (mid, side) pairs land in the block, then become left/right in place.
+        pickupModel.processBlock (wallA, wallB, radii, negHalfWidth, playing, block.frames, frames);
+
         for (int i = 0; i < frames; ++i)
         {
-            double mid = 0.0, side = 0.0;
-            pickupModel.processSample (wallA[i], wallB[i], radii[i], negHalfWidth[i], playing, mid, side);
+            const double mid = block.frames[i].left, side = block.frames[i].right;
             StereoFrame out { (mid + side) * toAudio, (mid - side) * toAudio };
 
             if (riaaMode == 0)

@@ -51,3 +51,12 @@ double CartridgeNonlinearity::restOperatingPoint() const noexcept
     const double rest = std::sqrt (0.6415695886197617 - std::log10 (ratio) / 12.75) - 0.8009803921568628;
     return std::isfinite (rest) ? rest : 0.0;
 }
+
+void CartridgeNonlinearity::processPair (CartridgeNonlinearity& first, CartridgeNonlinearity& second, StereoFrame* io, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        io[i].left = first.process (io[i].left);
+        io[i].right = second.process (io[i].right);
+    }
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/StereoFrame.h"
+
 /** The nonlinearity of one coil of a moving-magnet cartridge: a quadratic bend of the displacement into a
     smoothly saturating curve, with a slow servo that keeps its mean output at zero.
 
@@ -11,6 +13,9 @@ class CartridgeNonlinearity
 public:
     /** One sample. */
     double process (double x) noexcept;
+
+    /** n frames in place: the left lanes through first, the right lanes through second. */
+    static void processPair (CartridgeNonlinearity& first, CartridgeNonlinearity& second, StereoFrame* io, int n) noexcept;
 
     /** The operating point with which the servo starts (and to which reset returns). */
     double restOperatingPoint() const noexcept;

@@ -205,6 +205,12 @@ StereoFrame CartridgeResponse::process (StereoFrame midSide) noexcept
              r * ((coilA.left - coilB.left) * mid + (coilA.right + coilB.right) * side) };
 }
 
+void CartridgeResponse::processBlock (StereoFrame* io, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        io[i] = process (io[i]);
+}
+
 void CartridgeResponse::reset() noexcept
 {
     lateralResponse.reset();

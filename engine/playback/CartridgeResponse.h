@@ -29,6 +29,9 @@ public:
     /** (mid, side) through the lateral and vertical responses and the coil matrix. */
     StereoFrame process (StereoFrame midSide) noexcept;
 
+    /** process for n (mid, side) pairs in place. */
+    void processBlock (StereoFrame* midSide, int n) noexcept;
+
     void reset() noexcept;
 
     /** Coil angles as (sin, cos) pairs. */

@@ -66,3 +66,9 @@ double ClickGenerator::process() noexcept
 
     return eventFilter.processSample (input);
 }
+
+void ClickGenerator::processBlock (double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = process();
+}

@@ -23,6 +23,9 @@ public:
     /** One output sample. */
     double process() noexcept;
 
+    /** n output samples. */
+    void processBlock (double* out, int n) noexcept;
+
     int32_t getRepeatsLeft() const noexcept { return repeatsLeft; }
 
     double sampleRate = 44100.0;

@@ -90,6 +90,12 @@ double CrackleGenerator::process (double offset, double radius) noexcept
     return eventFilter.processSample (input);
 }
 
+void CrackleGenerator::processBlock (const double* offset, const double* radius, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = process (offset[i], radius[i]);
+}
+
 double CrackleGenerator::eventLevel (double e) noexcept
 {
     const auto& mixture = mixtureFor (type);

@@ -24,6 +24,9 @@ public:
     /** One output sample for the groove half-width offset (metres) and the radius (metres). */
     double process (double offset, double radius) noexcept;
 
+    /** process for n offsets and radii into out. */
+    void processBlock (const double* offset, const double* radius, double* out, int n) noexcept;
+
     /** The level in dB of one event for an effective amount e in 0 .. 1 (draws from both sources). */
     double eventLevel (double effectiveAmount) noexcept;
 

@@ -163,6 +163,10 @@ void PickupModel::prepare (double rate)
 
     // Rate-dependent designs of the current pickup follow the new rate at once.
     updateFilters();
+
+    frontState.emplace (FrontState { { wear[0], wear[1] }, { crackle[0], crackle[1] }, { clicks[0], clicks[1] },
+                                     wallNoiseRandom, wallNoiseFilter, dustFilter, displacementShaper, stylusContact });
+    frontState->displacementShaper.setSectionCount (4); // room for every pickup's shaper
     prepared = true;
 }
 
@@ -760,4 +764,302 @@ void PickupModel::feedHistory (double a, double b) noexcept
     referenceDelay.processSample ({ (a + b) * 0.5, (a - b) * 0.5 });
     const auto w = wow.processFixed ({ a, b });
     pushWalls (w.left, w.right);
+}
+
+void PickupModel::processBlock (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
+                                StereoFrame* out, int n) noexcept
+{
+    for (int start = 0; start < n; start += chunkFrames)
+    {
+        const int count = std::min (chunkFrames, n - start);
+
+        // A pending change, a running fade or an unprepared model: sample by sample.
+        if (typeChangePending || ! typeFade.isFullyOn() || ! frontState.has_value())
+        {
+            for (int i = start; i < start + count; ++i)
+                processSample (a[i], b[i], radius[i], d[i], isPlaying, out[i].left, out[i].right);
+            continue;
+        }
+
+        processSteadyChunk (a + start, b + start, radius + start, d + start, isPlaying, out + start, count);
+    }
+}
+
+void PickupModel::saveFrontState (bool isPlaying) noexcept
+{
+    auto& s = *frontState;
+    if (wearActive)
+    {
+        s.wear[0] = wear[0];
+        s.wear[1] = wear[1];
+    }
+    if (isPlaying)
+    {
+        if (dustActive)
+        {
+            s.crackle[0] = crackle[0];
+            s.crackle[1] = crackle[1];
+            s.clicks[0] = clicks[0];
+            s.clicks[1] = clicks[1];
+            s.dustFilter = dustFilter;
+        }
+        if (noiseActive)
+        {
+            s.wallNoiseRandom = wallNoiseRandom;
+            s.wallNoiseFilter = wallNoiseFilter;
+        }
+        s.displacementShaper = displacementShaper;
+    }
+    s.stylusContact = stylusContact;
+}
+
+void PickupModel::restoreFrontState (bool isPlaying) noexcept
+{
+    const auto& s = *frontState;
+    if (wearActive)
+    {
+        wear[0] = s.wear[0];
+        wear[1] = s.wear[1];
+    }
+    if (isPlaying)
+    {
+        if (dustActive)
+        {
+            crackle[0] = s.crackle[0];
+            crackle[1] = s.crackle[1];
+            clicks[0] = s.clicks[0];
+            clicks[1] = s.clicks[1];
+            dustFilter = s.dustFilter;
+        }
+        if (noiseActive)
+        {
+            wallNoiseRandom = s.wallNoiseRandom;
+            wallNoiseFilter = s.wallNoiseFilter;
+        }
+        displacementShaper = s.displacementShaper;
+    }
+    stylusContact = s.stylusContact;
+}
+
+void PickupModel::runFront (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
+                            FrontChunk& f, int n) noexcept
+{
+    // Bad input never reaches the filters; crossing walls meet in the middle.
+    for (int i = 0; i < n; ++i)
+    {
+        double ai = a[i], bi = b[i], di = d[i], ri = radius[i];
+        if (! isFinite (ai)) ai = 0.0;
+        if (! isFinite (bi)) bi = 0.0;
+        if (! isFinite (di)) di = 0.0;
+        if (! isFinite (ri)) ri = TonearmModel::smallestRadius;
+        if (ai > bi)
+            ai = bi = (ai + bi) * 0.5;
+        f.A[i] = ai - di;
+        f.B[i] = bi + di;
+        f.radius[i] = ri;
+        f.offset[i] = di;
+    }
+
+    // Wear.
+    if (wearActive)
+    {
+        double wA[chunkFrames], wB[chunkFrames];
+        wear[0].processBlock (f.A, wA, n);
+        wear[1].processBlock (f.B, wB, n);
+        for (int i = 0; i < n; ++i)
+        {
+            f.wearPairs[i] = { wA[i], wB[i] };
+            f.A[i] += wA[i];
+            f.B[i] += wB[i];
+        }
+    }
+    else
+    {
+        std::fill (f.wearPairs, f.wearPairs + n, StereoFrame {});
+    }
+
+    // Dust and wall noise.
+    if (isPlaying)
+    {
+        StereoFrame dust[chunkFrames], noise[chunkFrames];
+        if (dustActive)
+        {
+            double cA[chunkFrames], cB[chunkFrames], kA[chunkFrames], kB[chunkFrames];
+            crackle[0].processBlock (f.offset, f.radius, cA, n);
+            crackle[1].processBlock (f.offset, f.radius, cB, n);
+            clicks[0].processBlock (kA, n);
+            clicks[1].processBlock (kB, n);
+            for (int i = 0; i < n; ++i)
+                dust[i] = { cA[i] + kA[i], -(cB[i] + kB[i]) };
+            dustFilter.processBlock (dust, dust, n);
+            for (int i = 0; i < n; ++i)
+                dust[i] = dust[i] * dustGain;
+        }
+        else
+        {
+            std::fill (dust, dust + n, StereoFrame {});
+        }
+
+        if (noiseActive)
+        {
+            const double amount = wallNoiseRandom.getAmount();
+            for (int i = 0; i < n; ++i)
+            {
+                double z[6];
+                for (auto& v : z)
+                    v = wallNoiseRandom.nextBipolar() * amount;
+                noise[i] = StereoFrame { (z[3] + z[4] + z[5]) / 3.0, (z[0] + z[1] + z[2]) / 3.0 } * noiseGain;
+            }
+            wallNoiseFilter.processBlock (noise, noise, n);
+        }
+        else
+        {
+            std::fill (noise, noise + n, StereoFrame {});
+        }
+
+        for (int i = 0; i < n; ++i)
+            f.added[i] = dust[i] + noise[i];
+        displacementShaper.processBlock (f.added, f.added, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            f.A[i] += f.added[i].left;
+            f.B[i] += f.added[i].right;
+        }
+    }
+    else
+    {
+        std::fill (f.added, f.added + n, StereoFrame {});
+    }
+
+    // Quantisation and speed variation, or the plain delay of the same length.
+    if (noiseActive)
+    {
+        const double q = quantisationStep;
+        double* positions[2] = { f.A, f.B };
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            double* p = positions[channel];
+            double last = quantisedPosition[channel];
+            for (int i = 0; i < n; ++i)
+            {
+                const double unquantised = p[i];
+                const double v = unquantised > last ? std::floor (unquantised / q) * q : std::ceil (unquantised / q) * q;
+                p[i] = v;
+                last = v;
+                (channel == 0 ? f.added[i].left : f.added[i].right) += v - unquantised;
+            }
+            quantisedPosition[channel] = last;
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+        f.walls[i] = { f.A[i], f.B[i] };
+    wow.processBlock (f.walls, n, noiseActive);
+
+    // Stylus contact, then the reference for delta mode and the meter.
+    stylusContact.processBlock (f.walls, f.radius, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double A = f.walls[i].left, B = f.walls[i].right;
+        f.reference[i] = { (A + B) * 0.5, (A - B) * 0.5 };
+    }
+    referenceDelay.process (f.reference, f.reference, n);
+}
+
+void PickupModel::processSteadyChunk (const double* a, const double* b, const double* radius, const double* d,
+                                      bool isPlaying, StereoFrame* out, int n) noexcept
+{
+    processedSinceReset = true;
+    saveFrontState (isPlaying);
+
+    FrontChunk f;
+    runFront (a, b, radius, d, isPlaying, f, n);
+
+    // Tracing, frame by frame at twice the rate.
+    StereoFrame traced[chunkFrames];
+    for (int i = 0; i < n; ++i)
+        traced[i] = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
+
+    // Cartridge.
+    StereoFrame q[chunkFrames];
+    for (int i = 0; i < n; ++i)
+        q[i] = { traced[i].left + traced[i].right, traced[i].left - traced[i].right };
+    preFilter.processBlock (q, q, n);
+    CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], q, n);
+    postFilter.processBlock (q, q, n);
+
+    StereoFrame pickup[chunkFrames];
+    for (int i = 0; i < n; ++i)
+        pickup[i] = { (q[i].left + q[i].right) * 0.5, (q[i].left - q[i].right) * 0.5 };
+
+    // Surface noise.
+    const bool addsSurface = isPlaying && ! deltaMode && noiseActive;
+    StereoFrame surface[chunkFrames];
+    if (addsSurface)
+    {
+        double sA[chunkFrames], sB[chunkFrames];
+        surfaceNoise[0].processBlock (sA, n);
+        surfaceNoise[1].processBlock (sB, n);
+        for (int i = 0; i < n; ++i)
+            surface[i] = { sA[i], sB[i] };
+        surfaceNoiseEmphasis.processBlock (surface, surface, n);
+        for (int i = 0; i < n; ++i)
+            surface[i] = surface[i] * noiseGain;
+    }
+
+    // Delta, then the cartridge response and coils (no fade runs here).
+    StereoFrame result[chunkFrames];
+    for (int i = 0; i < n; ++i)
+    {
+        auto o = pickup[i];
+        if (addsSurface)
+            o += surface[i];
+        if (deltaMode)
+            o = traced[i] - f.reference[i];
+        result[i] = o;
+    }
+    cartridgeResponse.processBlock (result, n);
+
+    // Meters, then the output; the first non-finite sample resets as processSample does.
+    const bool metersNoise = noiseActive || dustActive;
+    for (int i = 0; i < n; ++i)
+    {
+        if (distortionMeterActive)
+            updateDistortionMeter (f.reference[i], pickup[i], f.wearPairs[i]);
+
+        if (metersNoise)
+        {
+            if (distortionMeterActive)
+            {
+                const auto w = f.added[i];
+                StereoFrame addedMidSide { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
+                if (addsSurface)
+                    addedMidSide += surface[i];
+                updateNoiseMeter (addedMidSide);
+            }
+        }
+        else if (! noiseMeterResetPending)
+            resetNoiseMeter();
+
+        meterResetPending = false;
+
+        const auto o = result[i];
+        if (! isFinite (o.left) || ! isFinite (o.right))
+        {
+            // The stages before the tracing ran past this sample: bring what a reset keeps back to this
+            // sample, then reset, and play the rest sample by sample.
+            restoreFrontState (isPlaying);
+            runFront (a, b, radius, d, isPlaying, f, i + 1);
+            reset();
+            out[i] = {};
+
+            for (int j = i + 1; j < n; ++j)
+                processSample (a[j], b[j], radius[j], d[j], isPlaying, out[j].left, out[j].right);
+            return;
+        }
+
+        out[i] = o;
+    }
 }

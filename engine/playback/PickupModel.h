@@ -20,6 +20,7 @@
 #include "engine/playback/WowModel.h"
 
 #include <cstdint>
+#include <optional>
 
 /** Plays the simulated groove back: per sample, the positions of the two groove walls become a mid/side
     pair of stylus displacements (metres), through
@@ -87,6 +88,12 @@ public:
         half-width offset d (subtracted from wall A, added to wall B), whether the disc turns. */
     void processSample (double a, double b, double radius, double d, bool isPlaying, double& mid, double& side) noexcept;
 
+    /** n samples as processSample gives them, (mid, side) into out. While no pickup change or fade runs,
+        the chain runs stage by stage over each stretch of up to 32 samples; a reset on a non-finite
+        output mid-block leaves exactly the state the per-sample path leaves. */
+    void processBlock (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
+                       StereoFrame* out, int n) noexcept;
+
     /** Keeps the histories running for a sample that is not heard. */
     void feedHistory (double a, double b) noexcept;
 
@@ -118,6 +125,39 @@ public:
     void setCartridgeMechanics (double a, double f, double ratio) noexcept;
 
 private:
+    static constexpr int chunkFrames = 32;
+
+    /** What the stages before the tracing hand on, per sample of a chunk. */
+    struct FrontChunk
+    {
+        double A[chunkFrames], B[chunkFrames], radius[chunkFrames], offset[chunkFrames];
+        StereoFrame walls[chunkFrames];     // after the contact filter
+        StereoFrame wearPairs[chunkFrames];
+        StereoFrame added[chunkFrames];     // what the defects add to the walls
+        StereoFrame reference[chunkFrames]; // delayed ideal mid/side
+    };
+
+    /** State of the stages before the tracing that a reset leaves as it is (random sources, event
+        countdowns, defect filters, the contact design), kept at the start of each chunk so that a reset
+        mid-chunk can bring it to where the per-sample path would have it. */
+    struct FrontState
+    {
+        StylusWear wear[2];
+        CrackleGenerator crackle[2];
+        ClickGenerator clicks[2];
+        SeededRandom wallNoiseRandom;
+        StereoBiquad wallNoiseFilter, dustFilter;
+        StereoBiquadCascade displacementShaper;
+        StylusContact stylusContact;
+    };
+
+    void processSteadyChunk (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
+                             StereoFrame* out, int n) noexcept;
+    void runFront (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
+                   FrontChunk& front, int n) noexcept;
+    void saveFrontState (bool isPlaying) noexcept;
+    void restoreFrontState (bool isPlaying) noexcept;
+
     StereoFrame traceWalls (double a, double b, double radius) noexcept;
     void pushWalls (double a, double b) noexcept;
     void updateDistortionMeter (StereoFrame reference, StereoFrame pickup, StereoFrame wear) noexcept;
@@ -192,6 +232,10 @@ private:
     bool prepared = false;
 
     bool deltaMode = false;
+
+    // Copies made in prepare (copying never takes a seed from the process-wide counter), so keeping the
+    // state per chunk reuses their storage.
+    std::optional<FrontState> frontState;
 
     // One-frame blocks for the ramps, kept here so the audio thread does not clear them per sample.
     StereoBlock fadeDry, fadeWet;

@@ -108,3 +108,9 @@ StereoFrame StylusContact::process (StereoFrame walls, double newRadius) noexcep
 
     return section.processFrame (walls);
 }
+
+void StylusContact::processBlock (StereoFrame* walls, const double* newRadius, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        walls[i] = process (walls[i], newRadius[i]);
+}

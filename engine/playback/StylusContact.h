@@ -27,6 +27,9 @@ public:
         moved by 0.0001 m or more. */
     StereoFrame process (StereoFrame walls, double radius) noexcept;
 
+    /** process for n wall pairs in place, each with its radius. */
+    void processBlock (StereoFrame* walls, const double* radius, int n) noexcept;
+
     void reset() noexcept { section.reset(); }
 
     const StereoThirdOrder& getSection() const noexcept { return section; }

@@ -32,6 +32,12 @@ void StylusWear::reset() noexcept
     grainFilter.reset();
 }
 
+void StylusWear::processBlock (const double* in, double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = process (in[i]);
+}
+
 double StylusWear::process (double p) noexcept
 {
     const double f = sampleRate;

@@ -26,6 +26,9 @@ public:
     /** The deviation (metres) to add to a wall position (metres). */
     double process (double position) noexcept;
 
+    /** process for n positions from in into out (in == out allowed). */
+    void processBlock (const double* in, double* out, int n) noexcept;
+
     double amount = 0.0;
 
 private:

@@ -73,3 +73,9 @@ double SurfaceNoise::process() noexcept
 
     return lowPass.processSample (input);
 }
+
+void SurfaceNoise::processBlock (double* out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = process();
+}

@@ -30,6 +30,9 @@ public:
 
     double process() noexcept;
 
+    /** n output samples. */
+    void processBlock (double* out, int n) noexcept;
+
 private:
     void designLowPass() noexcept;
 

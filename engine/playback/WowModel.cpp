@@ -148,3 +148,17 @@ StereoFrame WowModel::processFixed (StereoFrame walls) noexcept
         index -= length;
     return ring[static_cast<size_t> (index)];
 }
+
+void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
+{
+    if (varying)
+    {
+        for (int i = 0; i < n; ++i)
+            walls[i] = process (walls[i]);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            walls[i] = processFixed (walls[i]);
+    }
+}

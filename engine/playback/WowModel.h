@@ -35,6 +35,9 @@ public:
     /** The wall pair in, the pair written delayFrames frames earlier out (no variation). */
     StereoFrame processFixed (StereoFrame walls) noexcept;
 
+    /** process, or processFixed when varying is false, for n pairs in place. */
+    void processBlock (StereoFrame* walls, int n, bool varying) noexcept;
+
     /** The fixed delay in frames: floor (0.0007 x rate + 0.5). */
     int32_t getDelayFrames() const noexcept { return delayFrames; }
 

@@ -3,6 +3,7 @@
 
 #include "dsp/LevelConversion.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -277,4 +278,86 @@ TEST (PickupModel, DistortionMeterFadesInAndGrowsWithLevel)
     EXPECT_TRUE (std::isfinite (quiet) && std::isfinite (loud));
     EXPECT_GT (loud, quiet);
     EXPECT_GT (loud, 0.0);
+}
+
+TEST (PickupModel, BlocksGiveTheSameBitsAsSamplesThroughFadesAndResets)
+{
+    // A spike of 1e300 drives the chain to a non-finite output and a reset in the middle of a block; a
+    // pickup change runs its fade across blocks. Blocks of 37 frames cross the model's inner stretches.
+    struct Case
+    {
+        int type;
+        bool delta, playing, meter, defects;
+        int spikeAt, switchAt;
+    };
+    const Case cases[] = {
+        { 3, false, true, true, true, -1, -1 },  { 3, false, true, true, true, 45, -1 },
+        { 2, false, true, false, true, 70, 400 }, { 4, true, true, true, true, 100, -1 },
+        { 3, false, false, true, true, 31, 200 }, { 4, false, true, true, false, 63, -1 },
+    };
+    constexpr double rate = 44100.0;
+    constexpr int frames = 3000, blockFrames = 37;
+
+    auto bits = [] (double x) { uint64_t u; std::memcpy (&u, &x, sizeof u); return u; };
+
+    for (const auto& c : cases)
+    {
+        SeededRandom::setCounterBase (7000);
+        PickupModel bySample;
+        SeededRandom::setCounterBase (7000);
+        PickupModel byBlock;
+
+        for (auto* m : { &bySample, &byBlock })
+        {
+            configure (*m, rate, c.type, 33.333333333333336, 1, c.defects);
+            m->setDeltaMode (c.delta);
+            m->setDistortionMeterActive (c.meter);
+        }
+
+        std::vector<double> a (frames), b (frames), radius (frames), d (frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            const double s = 1.0e-5 * std::sin (twoPi * 700.0 * i / rate);
+            a[i] = s - 2.0e-5;
+            b[i] = s + 2.0e-5 + 3.0e-6 * std::sin (twoPi * 90.0 * i / rate);
+            radius[i] = 0.12 - 0.02 * i / frames;
+            d[i] = 1.0e-6 * std::sin (twoPi * 3.0 * i / rate);
+        }
+        if (c.spikeAt >= 0)
+            a[(size_t) c.spikeAt] = 1.0e300;
+
+        std::vector<StereoFrame> expected (frames), actual (frames);
+        int zeroFrames = 0;
+        for (int start = 0; start < frames; start += blockFrames)
+        {
+            const int n = std::min (blockFrames, frames - start);
+            if (c.switchAt >= start && c.switchAt < start + n)
+            {
+                bySample.setPickupType (c.type == 3 ? 4 : 3, 100, rate);
+                byBlock.setPickupType (c.type == 3 ? 4 : 3, 100, rate);
+            }
+
+            for (int i = start; i < start + n; ++i)
+            {
+                bySample.processSample (a[(size_t) i], b[(size_t) i], radius[(size_t) i], d[(size_t) i], c.playing,
+                                        expected[(size_t) i].left, expected[(size_t) i].right);
+                zeroFrames += i >= c.spikeAt && expected[(size_t) i] == StereoFrame {} ? 1 : 0;
+            }
+            byBlock.processBlock (a.data() + start, b.data() + start, radius.data() + start, d.data() + start, c.playing,
+                                  actual.data() + start, n);
+        }
+
+        for (int i = 0; i < frames; ++i)
+        {
+            ASSERT_EQ (bits (expected[(size_t) i].left), bits (actual[(size_t) i].left)) << c.type << " frame " << i;
+            ASSERT_EQ (bits (expected[(size_t) i].right), bits (actual[(size_t) i].right)) << c.type << " frame " << i;
+        }
+        EXPECT_EQ (bits (bySample.getDistortion()), bits (byBlock.getDistortion()));
+        EXPECT_EQ (bits (bySample.getNoise()), bits (byBlock.getNoise()));
+        EXPECT_EQ (bySample.getCurrentType(), byBlock.getCurrentType());
+        if (c.spikeAt >= 0)
+        {
+            EXPECT_GT (zeroFrames, 0) << "the spike must reset the model";
+        }
+    }
 }
