@@ -1,14 +1,10 @@
 #include "engine/playback/TonearmModel.h"
 
 #include "dsp/BiquadDesign.h"
+#include "engine/playback/TonearmWindow.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -31,11 +27,16 @@ void TonearmModel::prepare (double tracingRate, double newRpm)
     if (tracingRate > 0.0 && std::isfinite (tracingRate))
         sampleRate = tracingRate;
 
-    const auto length = static_cast<size_t> (ringLengthFor (sampleRate));
-    wallHistory.assign (length, 0.0);
-    profileShear.assign (length + 1, 0.0);
-    profileHeight.assign (length + 1, 0.0);
-    windowValues.assign (length + 1, 0.0); // one spare entry, so pairs of entries may run one past the window
+    period = 1.0 / sampleRate;
+    doublePeriod = 2.0 * period;
+    fallSide = -1; // the fall is worked out again for the new period
+
+    ringLength = ringLengthFor (sampleRate);
+    const auto length = static_cast<size_t> (ringLength);
+    wallHistory.assign (2 * length + 4, 0.0);
+    profileShear.assign (length + 4, 0.0);
+    profileHeight.assign (length + 4, 0.0);
+    windowValues.assign (length + 4, 0.0);
     writePosition = 0;
     windowStep = -1.0; // the window is worked out again for the new ring
 
@@ -96,7 +97,7 @@ int TonearmModel::windowHalfLength (double step) const noexcept
         return 0;
 
     const double ratio = std::ceil (contactHalfLength / step);
-    const int halfRing = static_cast<int> (wallHistory.size()) / 2;
+    const int halfRing = ringLength / 2;
 
     if (! (ratio > 0.0))
         return 0;
@@ -126,7 +127,7 @@ void TonearmModel::updateGeometry (double radius) noexcept
 
     const double step = twoPi * radius / samplesPerRevolution;
     const int n = windowHalfLength (step);
-    const int centre = static_cast<int> (wallHistory.size()) / 2;
+    const int centre = ringLength / 2;
     const double shearPerStep = step * trackingSin / trackingCos;
     const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
 
@@ -139,6 +140,7 @@ void TonearmModel::updateGeometry (double radius) noexcept
     }
 
     profileRadius = radius;
+    profileStep = step;
 }
 
 void TonearmModel::push (double wallPosition) noexcept
@@ -147,8 +149,9 @@ void TonearmModel::push (double wallPosition) noexcept
         return;
 
     wallHistory[static_cast<size_t> (writePosition)] = wallPosition;
+    wallHistory[static_cast<size_t> (writePosition + ringLength)] = wallPosition;
 
-    if (++writePosition >= static_cast<int32_t> (wallHistory.size()))
+    if (++writePosition >= ringLength)
         writePosition = 0;
 }
 
@@ -163,21 +166,20 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
 
 double TonearmModel::prepareWindow (double radius) noexcept
 {
-    double r = radius >= smallestRadius ? radius : smallestRadius; // also catches a NaN radius
+    const double r = radius >= smallestRadius ? radius : smallestRadius; // also catches a NaN radius
     updateGeometry (r);
 
-    if (quality != 2)
-        r = profileRadius;
+    // Below Quality 2 the step is the profile's, fixed between geometry updates.
+    const double step = quality != 2 ? profileStep : twoPi * r / samplesPerRevolution;
 
-    const double step = twoPi * r / samplesPerRevolution;
-
-    // The window only changes with the step or the tip: below Quality 2 the step is fixed between
-    // geometry updates, so the ceil and the division are skipped on almost every sample.
+    // The window only changes with the step or the tip, so below Quality 2 the ceil and the divisions are
+    // skipped on almost every sample.
     if (step != windowStep || contactHalfLength != windowContactHalfLength || scanRadius != windowScanRadius)
     {
         windowStep = step;
         windowContactHalfLength = contactHalfLength;
         windowScanRadius = scanRadius;
+        windowInverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
         windowHalf = windowHalfLength (step);
     }
 
@@ -187,137 +189,32 @@ double TonearmModel::prepareWindow (double radius) noexcept
 double TonearmModel::trace (double radius) noexcept
 {
     const double step = prepareWindow (radius);
-    const auto length = static_cast<int> (wallHistory.size());
-    const int centre = length / 2;
+    const int centre = ringLength / 2;
     const int n = windowHalf;
 
-    // Ring index of window entry -n; entries run forward from there and wrap once at most.
+    // Ring index of window entry -n; the doubled ring holds the whole window from there.
     int first = writePosition + centre - n;
-    if (first >= length)
-        first -= length;
+    if (first >= ringLength)
+        first -= ringLength;
 
     if (n == 0)
-    {
-        int index = first + n;
-        if (index >= length)
-            index -= length;
-        return wallHistory[static_cast<size_t> (index)];
-    }
+        return wallHistory[static_cast<size_t> (first)];
 
-    // Each entry's value first, over the (at most two) contiguous runs of the ring, two entries at a
-    // time; then the lowest one.
+    TonearmWindow window;
+    window.walls = wallHistory.data() + first;
+    window.shear = profileShear.data() + (centre - n);
+    window.height = profileHeight.data() + (centre - n);
+    window.n = n;
+    window.step = step;
+    window.trackingSin = trackingSin;
+    window.trackingCos = trackingCos;
+    window.inverseScan = windowInverseScan;
+    window.tipHeight = tipHeight;
+    window.wallA = side == 0;
+    window.exact = quality == 2;
+
     double* const values = windowValues.data();
-    const int total = 2 * n + 1;
-    const int firstRun = std::min (total, length - first);
-
-    const double lowestFirst = fillValues (wallHistory.data() + first, -n, firstRun, n, step, values);
-    const double lowestSecond = fillValues (wallHistory.data(), -n + firstRun, total - firstRun, n, step, values);
-    const double lowest = lowestSecond < lowestFirst ? lowestSecond : lowestFirst;
-
-    return followTip (tipFromValues (values, firstEntryAt (values, total, lowest), n));
-}
-
-double TonearmModel::fillValues (const double* walls, int k0, int count, int n, double step, double* values) const noexcept
-{
-    double lowest = std::numeric_limits<double>::infinity();
-
-    if (count <= 0)
-        return lowest;
-
-    const bool wallA = side == 0;
-    double* const out = values + (k0 + n);
-    const int centre = static_cast<int> (wallHistory.size()) / 2;
-    int j = 0;
-
-#if defined(__SSE2__) || defined(_M_X64)
-    // Lane by lane the scalar arithmetic below, two entries at a time; the lowest value alongside (a NaN
-    // entry gives min's second operand, so it never wins).
-    const __m128d negate = _mm_set1_pd (wallA ? -0.0 : 0.0);
-    __m128d low = _mm_set1_pd (lowest);
-
-    if (quality == 2)
-    {
-        const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
-        const __m128d sinLanes = _mm_set1_pd (trackingSin), cosLanes = _mm_set1_pd (trackingCos);
-        const __m128d scanLanes = _mm_set1_pd (inverseScan), tipLanes = _mm_set1_pd (tipHeight), stepLanes = _mm_set1_pd (step);
-        const __m128d one = _mm_set1_pd (1.0), zero = _mm_setzero_pd();
-
-        for (; j + 2 <= count; j += 2)
-        {
-            const int k = k0 + j;
-            const __m128d u = _mm_mul_pd (_mm_set_pd ((double) (k + 1), (double) k), stepLanes);
-            const __m128d w = _mm_loadu_pd (walls + j);
-            const __m128d across = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (u, cosLanes), _mm_mul_pd (w, sinLanes)), scanLanes);
-            const __m128d x = _mm_add_pd (_mm_mul_pd (u, sinLanes), _mm_mul_pd (w, cosLanes));
-            // max (arg, 0) gives 0 for a NaN argument, as std::max (0.0, arg) does.
-            const __m128d h = _mm_mul_pd (tipLanes, _mm_sqrt_pd (_mm_max_pd (_mm_sub_pd (one, _mm_mul_pd (across, across)), zero)));
-            const __m128d value = wallA ? _mm_xor_pd (_mm_add_pd (x, h), negate) : _mm_sub_pd (x, h);
-            _mm_storeu_pd (out + j, value);
-            low = _mm_min_pd (value, low);
-        }
-    }
-    else
-    {
-        const double* const shear = profileShear.data() + centre + k0;
-        const double* const height = profileHeight.data() + centre + k0;
-
-        for (; j + 2 <= count; j += 2)
-        {
-            const __m128d x = _mm_add_pd (_mm_loadu_pd (walls + j), _mm_loadu_pd (shear + j));
-            const __m128d h = _mm_loadu_pd (height + j);
-            const __m128d value = wallA ? _mm_xor_pd (_mm_add_pd (x, h), negate) : _mm_sub_pd (x, h);
-            _mm_storeu_pd (out + j, value);
-            low = _mm_min_pd (value, low);
-        }
-    }
-
-    double lanes[2];
-    _mm_storeu_pd (lanes, low);
-    lowest = lanes[1] < lanes[0] ? lanes[1] : lanes[0];
-#endif
-
-    for (; j < count; ++j)
-    {
-        const int k = k0 + j;
-        const double w = walls[j];
-        double x, h;
-
-        // Lateral position x and tip height h where window entry k touches the wall w.
-        if (quality == 2)
-        {
-            const double inverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
-            const double u = k * step;
-            const double across = (u * trackingCos - w * trackingSin) * inverseScan;
-            x = u * trackingSin + w * trackingCos;
-            // A wall far from the tip centre would give a negative square: the tip does not reach there.
-            h = tipHeight * std::sqrt (std::max (0.0, 1.0 - across * across));
-        }
-        else
-        {
-            x = w + profileShear[static_cast<size_t> (centre + k)];
-            h = profileHeight[static_cast<size_t> (centre + k)];
-        }
-
-        out[j] = wallA ? -(x + h) : x - h;
-
-        if (out[j] < lowest)
-            lowest = out[j];
-    }
-
-    return lowest;
-}
-
-int TonearmModel::firstEntryAt (const double* values, int total, double lowest) noexcept
-{
-    // The entry the scan "first value below the lowest so far" picks: none below infinity keeps the first.
-    if (! (lowest < std::numeric_limits<double>::infinity()))
-        return 0;
-
-    for (int j = 0; j < total; ++j)
-        if (values[j] == lowest)
-            return j;
-
-    return 0;
+    return followTip (tipFromValues (values, traceTonearmWindow (window, values), n));
 }
 
 double TonearmModel::tipFromValues (const double* values, int best, int n) const noexcept
@@ -351,14 +248,22 @@ double TonearmModel::followTip (double t) noexcept
 {
     const bool wallA = side == 0;
     const double y = lowPass.processSample (t);
-    const double period = 1.0 / sampleRate;
-    const double acceleration = wallA ? -maxAcceleration : maxAcceleration;
+
+    if (maxAcceleration != fallMaxAcceleration || side != fallSide)
+    {
+        fallMaxAcceleration = maxAcceleration;
+        fallSide = side;
+        fallAcceleration = wallA ? -maxAcceleration : maxAcceleration;
+        fallVelocityStep = fallAcceleration * period;
+        fallPositionStep = 0.5 * fallAcceleration * period * period;
+    }
+
     double tip;
 
     if (inContact)
     {
-        const double velocity = (y - lowPrevious2) / (2.0 * period);
-        const double predicted = velocity * period + lowPrevious + 0.5 * acceleration * period * period;
+        const double velocity = (y - lowPrevious2) / doublePeriod;
+        const double predicted = velocity * period + lowPrevious + fallPositionStep;
         const bool leaves = wallA ? predicted > y : predicted < y;
 
         if (leaves)
@@ -375,8 +280,8 @@ double TonearmModel::followTip (double t) noexcept
     }
     else
     {
-        flightVelocity += acceleration * period;
-        flightPosition += flightVelocity * period + 0.5 * acceleration * period * period;
+        flightVelocity += fallVelocityStep;
+        flightPosition += flightVelocity * period + fallPositionStep;
         const bool lands = wallA ? y > flightPosition : y < flightPosition;
 
         if (lands)

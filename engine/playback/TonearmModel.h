@@ -49,7 +49,7 @@ public:
     void push (double wallPosition) noexcept;
 
     /** Number of samples in the wall history (2n + 1). */
-    int getRingLength() const noexcept { return static_cast<int> (wallHistory.size()); }
+    int getRingLength() const noexcept { return ringLength; }
 
     /** The ring length for a tracing rate: room for the largest contact half length at 0.048 m and
         16.666666666666668 rpm on both sides of the centre. */
@@ -82,14 +82,6 @@ public:
 private:
     int windowHalfLength (double step) const noexcept;
 
-    /** Each window entry's value (-(x + h) on wall A, x - h on wall B) for `count` entries from entry k0,
-        whose walls are walls[0 .. count - 1]; into values[k0 + n ..]. Returns the lowest value that is not
-        NaN (infinity when none). */
-    double fillValues (const double* walls, int k0, int count, int n, double step, double* values) const noexcept;
-
-    /** The first of the `total` values equal to lowest, the lowest of them (the entry the tip rests on). */
-    static int firstEntryAt (const double* values, int total, double lowest) noexcept;
-
     /** t from the window values (lowest entry at index best of 2n + 1): the contact point plus the
         parabolic peak between its neighbours. */
     double tipFromValues (const double* values, int best, int n) const noexcept;
@@ -108,22 +100,32 @@ private:
     double samplesPerRevolution = 88200.0 * 60.0 / 33.333333333333336;
     bool autoTrackingAngle = true;
 
-    // Plain ring of wall positions: one written per call, any read.
+    // Ring of wall positions, one written per call, held twice in a row (entry i also at i + ringLength) so
+    // that every window is one contiguous run; 4 spare entries, since the window loop reads past its end.
     std::vector<double> wallHistory;
+    int32_t ringLength = 0;
     int32_t writePosition = 0;
 
     // The last window half length and what it was worked out from.
-    double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0;
+    double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0, windowInverseScan = 0.0;
     int windowHalf = 0;
-    std::vector<double> windowValues; // the traced value of each window entry
+    std::vector<double> windowValues; // the traced value of each window entry (4 spare entries)
 
-    // The tip profile, indexed like the ring: lateral shear and tip height of each entry.
+    // The tip profile, indexed like the ring: lateral shear and tip height of each entry (4 spare entries).
     std::vector<double> profileShear, profileHeight;
     double profileRadius = 0.0;
+    double profileStep = 0.0; // the step along the groove at profileRadius
 
     double armLength = 0.22, overhang = 0.01, offsetAngle = 20.0;
     bool geometryDirty = true;
     double trackingCos = 1.0, trackingSin = 0.0, trackingAngle = 0.0;
+
+    // The sample period and the tip's fall per sample, worked out when the rate, the side or the acceleration
+    // changes (the same expressions as per sample).
+    double period = 1.0 / 88200.0, doublePeriod = 2.0 / 88200.0;
+    double fallAcceleration = 0.0, fallVelocityStep = 0.0, fallPositionStep = 0.0;
+    double fallMaxAcceleration = -1.0;
+    int32_t fallSide = -1;
 
     double lowPrevious = 0.0, lowPrevious2 = 0.0;
     double flightPosition = 0.0, flightVelocity = 0.0;

@@ -1,5 +1,11 @@
 #include "engine/playback/TonearmModel.h"
+#include "engine/playback/TonearmWindow.h"
 #include "tests/support/TestSupport.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 
 namespace
 {
@@ -105,4 +111,139 @@ TEST (TonearmModel, InsaneQualityStaysFiniteWithWallsFarFromTheTip)
             ASSERT_LT (std::abs (tip), 1.0);
         }
     }
+}
+
+namespace
+{
+    enum class WindowCase { varied, flat, tieLater, lowestLast, notANumber, farFromTheTip };
+
+    std::uint64_t bitsOf (double v)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    }
+
+    // The scalar arithmetic per entry and the scan "first value below the lowest so far" (NaN never wins).
+    int traceWindowScalar (const TonearmWindow& w, double* values)
+    {
+        double lowest = std::numeric_limits<double>::infinity();
+        int best = 0;
+        for (int j = 0; j <= 2 * w.n; ++j)
+        {
+            double x, h;
+            if (w.exact)
+            {
+                const double u = (j - w.n) * w.step;
+                const double across = (u * w.trackingCos - w.walls[j] * w.trackingSin) * w.inverseScan;
+                x = u * w.trackingSin + w.walls[j] * w.trackingCos;
+                h = w.tipHeight * std::sqrt (std::max (0.0, 1.0 - across * across));
+            }
+            else
+            {
+                x = w.walls[j] + w.shear[j];
+                h = w.height[j];
+            }
+            values[j] = w.wallA ? -(x + h) : x - h;
+            if (values[j] < lowest)
+            {
+                lowest = values[j];
+                best = j;
+            }
+        }
+        return best;
+    }
+}
+
+TEST (TonearmModel, WindowFormsGiveTheScalarBitsAndEntry)
+{
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<double> unit (-1.0, 1.0);
+    const auto forms = tonearmWindowHasAvx2 ? std::vector { &traceTonearmWindowBaseline, &traceTonearmWindowAvx2 }
+                                            : std::vector { &traceTonearmWindowBaseline };
+
+    for (auto c : { WindowCase::varied, WindowCase::flat, WindowCase::tieLater, WindowCase::lowestLast,
+                    WindowCase::notANumber, WindowCase::farFromTheTip })
+        for (int n : { 1, 2, 3, 4, 5, 8, 9, 18 }) // 2n + 1 is 3 or 1 past a multiple of 4
+            for (bool exact : { false, true })
+                for (bool wallA : { true, false })
+                {
+                    const int total = 2 * n + 1;
+                    // Past the window the walls would give the lowest value of all: the forms must not look there.
+                    std::vector<double> walls (total + 3, wallA ? 1.0 : -1.0), shear (total + 3, 0.0), height (total + 3, 0.0);
+                    for (int j = 0; j < total; ++j)
+                    {
+                        const double k = j - n;
+                        walls[j] = 1.0e-5 * unit (rng) * std::pow (10.0, 2.0 * unit (rng));
+                        shear[j] = k * 1.0e-7;
+                        height[j] = 1.8e-5 * std::sqrt (std::max (0.0, 1.0 - k * k / (n * n + 1.0)));
+                    }
+
+                    const int low = total - 1 - n / 2;
+                    switch (c)
+                    {
+                        case WindowCase::varied: break;
+                        case WindowCase::flat:
+                            std::fill_n (walls.begin(), total, 3.0e-6);
+                            std::fill_n (shear.begin(), total, 0.0);
+                            std::fill_n (height.begin(), total, 0.0);
+                            break;
+                        case WindowCase::tieLater: // the same lowest value at two entries: the first wins
+                            for (int j : { low - 1 - n / 2, low })
+                            {
+                                walls[j] = wallA ? 1.0e-3 : -1.0e-3;
+                                shear[j] = 0.0;
+                                height[j] = 0.0;
+                            }
+                            break;
+                        case WindowCase::lowestLast:
+                            walls[total - 1] = wallA ? 1.0e-3 : -1.0e-3;
+                            break;
+                        case WindowCase::notANumber: // NaN where the lowest would be, then every entry NaN
+                            walls[low] = std::numeric_limits<double>::quiet_NaN();
+                            if (n == 18)
+                                std::fill_n (walls.begin(), total, std::numeric_limits<double>::quiet_NaN());
+                            break;
+                        case WindowCase::farFromTheTip: // millimetres away: no square of a negative
+                            for (int j = 0; j < total; ++j)
+                                walls[j] = (j % 3 == 0 ? 5.0e-3 : -5.0e-3) * (1.0 + j * 1.0e-3);
+                            break;
+                    }
+
+                    TonearmWindow window;
+                    window.walls = walls.data();
+                    window.shear = shear.data();
+                    window.height = height.data();
+                    window.n = n;
+                    window.step = 1.7e-6;
+                    window.trackingSin = std::sin (0.05);
+                    window.trackingCos = std::cos (0.05);
+                    window.inverseScan = 1.0 / 1.8e-5;
+                    window.tipHeight = 1.8e-5;
+                    window.wallA = wallA;
+                    window.exact = exact;
+
+                    std::vector<double> expected (total + 3, 0.0);
+                    const int expectedEntry = traceWindowScalar (window, expected.data());
+
+                    for (size_t f = 0; f < forms.size(); ++f)
+                    {
+                        SCOPED_TRACE (testing::Message() << "case " << static_cast<int> (c) << " n " << n << " exact "
+                                                         << exact << " wallA " << wallA << " form " << f);
+                        std::vector<double> values (total + 3, -7.0);
+                        EXPECT_EQ (forms[f] (window, values.data()), expectedEntry);
+                        for (int j = 0; j < total; ++j)
+                            ASSERT_EQ (bitsOf (values[j]), bitsOf (expected[j])) << j;
+                    }
+
+                    // The ties hold where the profile gives every entry the same shape (the exact tip turns the walls).
+                    if (c == WindowCase::flat && ! exact)
+                    {
+                        EXPECT_EQ (expectedEntry, 0);
+                    }
+                    else if (c == WindowCase::tieLater && ! exact)
+                    {
+                        EXPECT_EQ (expectedEntry, low - 1 - n / 2);
+                    }
+                }
 }
