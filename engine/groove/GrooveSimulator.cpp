@@ -31,10 +31,7 @@ namespace
 
     std::int32_t slotIndex (std::int64_t sideSample, double samplesPerSlot) noexcept
     {
-        const auto slot = std::floor ((double) sideSample / samplesPerSlot);
-        constexpr double low = (double) std::numeric_limits<std::int32_t>::min();
-        constexpr double high = (double) std::numeric_limits<std::int32_t>::max();
-        return (std::int32_t) std::clamp (slot, low, high);
+        return SlotCursor::indexOf (sideSample, samplesPerSlot);
     }
 
     double firstOrderMagnitude (double b0, double b1, double A1, double f) noexcept
@@ -409,17 +406,19 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     landSlots.resize ((size_t) std::max<std::int64_t> (0, std::min (landCount, (std::int64_t) landSlots.capacity())));
     planner.readSlots ((std::int32_t) landFirst, landSlots);
 
+    SlotCursor landCursor;
+
     landMax.rebuild ([&] (std::uint32_t i)
     {
-        const auto j = s - W + (std::int64_t) i;
-        const auto index = (std::int64_t) slotIndex (j, S) - landFirst;
+        const auto j = landCursor.at (s - W + (std::int64_t) i, S);
+        const auto index = (std::int64_t) j - landFirst;
         return outerReach (index >= 0 && index < (std::int64_t) landSlots.size() ? landSlots[(size_t) index]
-                                                                                 : seekSlotAt (slotIndex (j, S)));
+                                                                                 : seekSlotAt (j));
     });
 
     landMin.rebuild ([&] (std::uint32_t i)
     {
-        return innerReach (seekSlotAt (slotIndex (wallStart - W + (std::int64_t) i, S)));
+        return innerReach (seekSlotAt (landCursor.at (wallStart - W + (std::int64_t) i, S)));
     });
 
     radius = seekRadiusAt (s1 - 1); // the newest radius of the rebuilt revolution
@@ -491,6 +490,23 @@ void GrooveSimulator::writeDeferredGrooveRings (std::uint32_t frames) noexcept
                                                   : 0.0;
         });
 
+    // Consecutive entries mostly share a slot: its index and data are looked up once per slot.
+    SlotCursor cursor;
+    std::int32_t lastIndex = 0;
+    const CoarseSlot* lastSlot = nullptr;
+    const auto slotAt = [&] (std::int64_t sample) -> const CoarseSlot&
+    {
+        const auto index = cursor.at (sample, S);
+
+        if (lastSlot == nullptr || index != lastIndex)
+        {
+            lastSlot = &seekSlotAt (index);
+            lastIndex = index;
+        }
+
+        return *lastSlot;
+    };
+
     if (source.innerWall.pending())
         source.innerWall.write (frames, [&] (std::uint32_t ahead, std::uint32_t k)
         {
@@ -498,7 +514,7 @@ void GrooveSimulator::writeDeferredGrooveRings (std::uint32_t frames) noexcept
 
             if (source.fromSeek)
             {
-                const auto& slot = seekSlotAt (slotIndex (source.wallStart + (std::int64_t) k, S));
+                const auto& slot = slotAt (source.wallStart + (std::int64_t) k);
                 entry = source.lateralTrim * slot.lateralMin + source.verticalTrim * slot.verticalMin + slot.minusHalfWidth;
             }
             else
@@ -507,6 +523,9 @@ void GrooveSimulator::writeDeferredGrooveRings (std::uint32_t frames) noexcept
             }
         });
 
+    // seekSlotAt may hand out one shared entry for slots past the seek's own: the other ring looks afresh.
+    lastSlot = nullptr;
+
     if (source.wallPairs.pending())
         source.wallPairs.write (frames, [&] (std::uint32_t ahead, std::uint32_t k)
         {
@@ -514,7 +533,7 @@ void GrooveSimulator::writeDeferredGrooveRings (std::uint32_t frames) noexcept
 
             if (source.fromSeek && k >= source.pairZeros)
             {
-                const auto& slot = seekSlotAt (slotIndex (source.pairsStart + (std::int64_t) (k - source.pairZeros), S));
+                const auto& slot = slotAt (source.pairsStart + (std::int64_t) (k - source.pairZeros));
                 entry = { source.lateralTrim * slot.lateralMin + source.verticalTrim * slot.verticalMin,
                           source.lateralTrim * slot.lateralMax - source.verticalTrim * slot.verticalMin };
             }
@@ -552,7 +571,7 @@ void GrooveSimulator::updateCurrentSlot (const SidePlanner& planner, std::int64_
     if (! (S > 0.0))
         return;
 
-    const auto slot = slotIndex (sideSample, S);
+    const auto slot = currentSlotCursor.at (sideSample, S);
 
     if (slot != currentSlot)
     {

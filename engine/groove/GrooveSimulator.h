@@ -14,6 +14,7 @@
 #include "engine/groove/CutterFeedbackModel.h"
 #include "engine/groove/GrooveBuffer.h"
 #include "engine/groove/GrooveMeasurements.h"
+#include "engine/groove/SlotCursor.h"
 #include "engine/playback/PickupModel.h"
 #include "engine/playback/StylusTracker.h"
 #include "disc/CoarseSlot.h"
@@ -322,6 +323,7 @@ private:
     std::int32_t warmupSamples = 0, recordCounter = 0;
     std::int64_t lastPosition = 0;
     bool wasPlaying = false;
+    SlotCursor currentSlotCursor;
     std::int32_t currentSlot = -1;
     bool currentSlotIsMarker = false;
     std::int64_t freeRunSamples = 0;
