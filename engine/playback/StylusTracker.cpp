@@ -3,9 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
+}
+
+void widenStylusRingsBaseline (double* ringA, double* ringB, int count, int jTop, double a, double b, double centre,
+                               double inverse) noexcept
+{
+    const double towardsA = centre - a;
+    const double towardsB = centre - b;
+    int m = 0;
+
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two entries at a time, lane by lane the scalar arithmetic below; min (x, ring) picks ring unless x is
+    // lower, as std::min (ring, x) does (and max likewise).
+    const __m128d aLanes = _mm_set1_pd (a), bLanes = _mm_set1_pd (b);
+    const __m128d towardsALanes = _mm_set1_pd (towardsA), towardsBLanes = _mm_set1_pd (towardsB);
+    const __m128d inverseLanes = _mm_set1_pd (inverse), two = _mm_set1_pd (2.0);
+    __m128d j = _mm_set_pd (static_cast<double> (jTop - 1), static_cast<double> (jTop)); // exact small integers
+
+    for (; m + 2 <= count; m += 2)
+    {
+        const __m128d t = _mm_mul_pd (j, inverseLanes);
+        j = _mm_sub_pd (j, two);
+        const __m128d x = _mm_add_pd (aLanes, _mm_mul_pd (towardsALanes, t));
+        const __m128d y = _mm_add_pd (bLanes, _mm_mul_pd (towardsBLanes, t));
+        _mm_storeu_pd (ringA + m, _mm_min_pd (x, _mm_loadu_pd (ringA + m)));
+        _mm_storeu_pd (ringB + m, _mm_max_pd (y, _mm_loadu_pd (ringB + m)));
+    }
+#endif
+
+    for (; m < count; ++m)
+    {
+        const double t = (jTop - m) * inverse;
+        ringA[m] = std::min (ringA[m], a + towardsA * t);
+        ringB[m] = std::max (ringB[m], b + towardsB * t);
+    }
 }
 
 StylusTracker::StylusTracker()
@@ -99,15 +137,17 @@ void StylusTracker::process (double& wallA, double& wallB, double& radius) noexc
     const double centre = (a + b) * 0.5;
     const double inverse = 1.0 / halfWidthSamples;
 
-    int index = position - 1; // the newest sample
-    for (int j = 1; j <= count; ++j)
-    {
-        if (--index < 0)
-            index += ringLength;
+    // Samples 1 .. count older than the newest, in at most two contiguous runs: below the newest, then from the
+    // ring's end.
+    const int newest = position > 0 ? position - 1 : ringLength - 1;
+    const int below = std::min (count, newest);
+    const int wrapped = count - below;
+    const auto widen = stylusRingsHaveAvx2 ? &widenStylusRingsAvx2 : &widenStylusRingsBaseline;
 
-        const double t = j * inverse;
-        const auto k = static_cast<size_t> (index);
-        ringA[k] = std::min (ringA[k], a + (centre - a) * t);
-        ringB[k] = std::max (ringB[k], b + (centre - b) * t);
-    }
+    if (below > 0)
+        widen (ringA.data() + (newest - below), ringB.data() + (newest - below), below, below, a, b, centre, inverse);
+
+    if (wrapped > 0)
+        widen (ringA.data() + (ringLength - wrapped), ringB.data() + (ringLength - wrapped), wrapped, count, a, b, centre,
+               inverse);
 }

@@ -51,3 +51,18 @@ private:
     int32_t position = 0;
     bool refill = false;
 };
+
+/** Widens one contiguous run of the wall rings towards the groove centre: entry m of ringA and ringB (m = 0 ..
+    count - 1) is the sample jTop - m older than the newest, with t = (jTop - m) inverse,
+    ringA[m] = min (ringA[m], a + (centre - a) t) and ringB[m] = max (ringB[m], b + (centre - b) t). The
+    baseline x86-64 (SSE2) form. No allocation; audio thread. */
+void widenStylusRingsBaseline (double* ringA, double* ringB, int count, int jTop, double a, double b, double centre,
+                               double inverse) noexcept;
+
+/** The same four entries per instruction, with the same arithmetic per entry, so the same bits. Call only where
+    stylusRingsHaveAvx2 is true. */
+void widenStylusRingsAvx2 (double* ringA, double* ringB, int count, int jTop, double a, double b, double centre,
+                           double inverse) noexcept;
+
+/** Whether this processor runs widenStylusRingsAvx2 (checked once at start-up). */
+extern const bool stylusRingsHaveAvx2;

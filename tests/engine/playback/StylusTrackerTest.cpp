@@ -1,6 +1,10 @@
 #include "engine/playback/StylusTracker.h"
 #include "tests/support/TestSupport.h"
 
+#include <cstdint>
+#include <cstring>
+#include <random>
+
 TEST (StylusTracker, LatencyIsTheTipWidthAtTheSlowestInnermostGroove)
 {
     StylusTracker tracker;
@@ -112,4 +116,98 @@ TEST (StylusTracker, WideningAtTheSlowestInnermostGrooveStaysInsideTheRing)
         outA.push_back (a);
     }
     EXPECT_EQ (outA[(size_t) (7 * 10 + delay)], -1.0e-3);
+}
+
+namespace
+{
+    std::uint64_t bitsOf (double v)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    }
+}
+
+TEST (StylusTracker, WideningGivesThePlainLoopsBitsAcrossTheRingEnd)
+{
+    // The widening as a plain loop over the delayed samples, one at a time from the newest backwards.
+    StylusTracker tracker;
+    tracker.setSampleRate (44100.0);
+    tracker.setRpm (16.666666666666668);
+    const int length = static_cast<int> (tracker.getLatency());
+    const double samplesPerRevolution = 60.0 / 16.666666666666668 * 44100.0;
+    std::vector<double> ringA ((size_t) length, 0.0), ringB ((size_t) length, 0.0);
+    int position = 0;
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    for (int i = 0; i < 40 * length; ++i)
+    {
+        // Mostly narrow, often wide enough to reach past the ring's end, now and then a wall jump.
+        const double width = unit (rng) < 0.3 ? 1.5e-4 * unit (rng) : 2.0e-6 * unit (rng);
+        const double a = 1.0e-5 * std::sin (i * 0.01) - (unit (rng) < 0.01 ? 1.0e-4 : 0.0);
+        const double b = a + width;
+        const double radius = 0.048 + 0.01 * unit (rng);
+
+        double outA = a, outB = b, outRadius = radius;
+        tracker.process (outA, outB, outRadius);
+
+        const auto p = (size_t) position;
+        const double expectedA = ringA[p], expectedB = ringB[p];
+        ringA[p] = a;
+        ringB[p] = b;
+        position = (position + 1) % length;
+        const double halfWidth = std::min (StylusTracker::maxWidth, std::max (0.0, b - a)) * 0.5 * samplesPerRevolution
+                                 / (6.283185307179586 * radius);
+        const int count = (int) std::min (std::floor (halfWidth), (double) (length - 1));
+        for (int j = 1, index = position - 1; j <= count; ++j)
+        {
+            index = (index - 1 + length) % length;
+            const double t = j * (1.0 / halfWidth);
+            ringA[(size_t) index] = std::min (ringA[(size_t) index], a + ((a + b) * 0.5 - a) * t);
+            ringB[(size_t) index] = std::max (ringB[(size_t) index], b + ((a + b) * 0.5 - b) * t);
+        }
+
+        ASSERT_EQ (bitsOf (outA), bitsOf (expectedA)) << i;
+        ASSERT_EQ (bitsOf (outB), bitsOf (expectedB)) << i;
+    }
+}
+
+TEST (StylusTracker, WideningFormsGiveTheSameBits)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<double> unit (-1.0, 1.0);
+    const auto forms = stylusRingsHaveAvx2 ? std::vector { &widenStylusRingsBaseline, &widenStylusRingsAvx2 }
+                                           : std::vector { &widenStylusRingsBaseline };
+
+    for (int count : { 1, 2, 3, 4, 5, 7, 8, 13, 26 })
+    {
+        // Rings with values on both sides of the widened walls, and guard entries that must stay untouched.
+        std::vector<double> ringA ((size_t) count + 8), ringB ((size_t) count + 8);
+        for (size_t m = 0; m < ringA.size(); ++m)
+        {
+            ringA[m] = 5.0e-5 * unit (rng);
+            ringB[m] = 5.0e-5 * unit (rng);
+        }
+        const double a = -3.0e-5, b = 4.0e-5, halfWidth = count + 0.37;
+
+        std::vector<double> expectedA = ringA, expectedB = ringB;
+        for (int m = 0; m < count; ++m)
+        {
+            const double t = (count - m) * (1.0 / halfWidth);
+            expectedA[(size_t) m + 4] = std::min (expectedA[(size_t) m + 4], a + ((a + b) * 0.5 - a) * t);
+            expectedB[(size_t) m + 4] = std::max (expectedB[(size_t) m + 4], b + ((a + b) * 0.5 - b) * t);
+        }
+
+        for (auto form : forms)
+        {
+            std::vector<double> outA = ringA, outB = ringB;
+            form (outA.data() + 4, outB.data() + 4, count, count, a, b, (a + b) * 0.5, 1.0 / halfWidth);
+            for (size_t m = 0; m < outA.size(); ++m)
+            {
+                ASSERT_EQ (bitsOf (outA[m]), bitsOf (expectedA[m])) << count << " " << m;
+                ASSERT_EQ (bitsOf (outB[m]), bitsOf (expectedB[m])) << count << " " << m;
+            }
+        }
+    }
 }
