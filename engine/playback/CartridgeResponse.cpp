@@ -3,6 +3,7 @@
 #include "dsp/BiquadDesign.h"
 #include "dsp/LevelConversion.h"
 #include "dsp/ToleranceRandom.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <cmath>
 #include <complex>
@@ -207,8 +208,17 @@ StereoFrame CartridgeResponse::process (StereoFrame midSide) noexcept
 
 void CartridgeResponse::processBlock (StereoFrame* io, int n) noexcept
 {
+    // Lateral (mid) and vertical (side) side by side, then the coils.
+    twolane::processCascades (lateralResponse, verticalResponse, io, n);
+
+    constexpr double r = 0.7071067811865476;
+    const double midToA = coilA.left + coilB.left, sideToA = coilA.right - coilB.right;
+    const double midToB = coilA.left - coilB.left, sideToB = coilA.right + coilB.right;
     for (int i = 0; i < n; ++i)
-        io[i] = process (io[i]);
+    {
+        const double mid = io[i].left, side = io[i].right;
+        io[i] = { r * (midToA * mid + sideToA * side), r * (midToB * mid + sideToB * side) };
+    }
 }
 
 void CartridgeResponse::reset() noexcept

@@ -30,6 +30,14 @@ double ClickGenerator::process() noexcept
     double input = 0.0;
 
     if (amount != 0.0 && --countdown < 0)
+        input = fire();
+
+    return eventFilter.processSample (input);
+}
+
+double ClickGenerator::fire() noexcept
+{
+    double input = 0.0;
     {
         const double f = sampleRate;
         const double revolution = 60.0 / std::max (rpm, 1.0);
@@ -64,11 +72,32 @@ double ClickGenerator::process() noexcept
         ++eventCount;
     }
 
-    return eventFilter.processSample (input);
+    return input;
 }
 
 void ClickGenerator::processBlock (double* out, int n) noexcept
 {
+    // The event filter rings between events with its state in locals; an event re-designs it.
+    auto& e = eventFilter;
+    double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
+    const bool running = amount != 0.0;
+
     for (int i = 0; i < n; ++i)
-        out[i] = process();
+    {
+        double input = 0.0;
+        if (running && --countdown < 0)
+            input = fire();
+
+        const double y = input * e.b0 + x1 * e.b1 + x2 * e.b2 + y1 * e.A1 + y2 * e.A2;
+        x2 = x1;
+        x1 = input;
+        y2 = y1;
+        y1 = y;
+        out[i] = y;
+    }
+
+    e.x1 = x1;
+    e.x2 = x2;
+    e.y1 = y1;
+    e.y2 = y2;
 }

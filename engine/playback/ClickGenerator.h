@@ -37,6 +37,9 @@ public:
     int64_t getEventCount() const noexcept { return eventCount; }
 
 private:
+    /** Starts the next event (or repeat) and returns its impulse. */
+    double fire() noexcept;
+
     int64_t eventCount = 0;
     int32_t countdown = 0;
     int32_t repeatsLeft = 0;

@@ -49,6 +49,14 @@ double CrackleGenerator::process (double offset, double radius) noexcept
     double input = 0.0;
 
     if (--countdown < 0)
+        input = fire (offset, radius);
+
+    return eventFilter.processSample (input);
+}
+
+double CrackleGenerator::fire (double offset, double radius) noexcept
+{
+    double input = 0.0;
     {
         const double f = sampleRate;
         const double h = std::min (std::abs (offset), largestOffset);
@@ -87,13 +95,33 @@ double CrackleGenerator::process (double offset, double radius) noexcept
         ++eventCount;
     }
 
-    return eventFilter.processSample (input);
+    return input;
 }
 
 void CrackleGenerator::processBlock (const double* offset, const double* radius, double* out, int n) noexcept
 {
+    // The event filter rings between events with its state in locals; an event re-designs it.
+    auto& e = eventFilter;
+    double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
+
     for (int i = 0; i < n; ++i)
-        out[i] = process (offset[i], radius[i]);
+    {
+        double input = 0.0;
+        if (--countdown < 0)
+            input = fire (offset[i], radius[i]);
+
+        const double y = input * e.b0 + x1 * e.b1 + x2 * e.b2 + y1 * e.A1 + y2 * e.A2;
+        x2 = x1;
+        x1 = input;
+        y2 = y1;
+        y1 = y;
+        out[i] = y;
+    }
+
+    e.x1 = x1;
+    e.x2 = x2;
+    e.y1 = y1;
+    e.y2 = y2;
 }
 
 double CrackleGenerator::eventLevel (double e) noexcept

@@ -39,6 +39,9 @@ public:
     int64_t getEventCount() const noexcept { return eventCount; }
 
 private:
+    /** Starts the next event and returns its impulse. */
+    double fire (double offset, double radius) noexcept;
+
     int64_t eventCount = 0;
     int32_t countdown = 0;
     SeededRandom random;

@@ -999,11 +999,7 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
     StereoFrame surface[chunkFrames];
     if (addsSurface)
     {
-        double sA[chunkFrames], sB[chunkFrames];
-        surfaceNoise[0].processBlock (sA, n);
-        surfaceNoise[1].processBlock (sB, n);
-        for (int i = 0; i < n; ++i)
-            surface[i] = { sA[i], sB[i] };
+        SurfaceNoise::processPair (surfaceNoise[0], surfaceNoise[1], surface, n);
         surfaceNoiseEmphasis.processBlock (surface, surface, n);
         for (int i = 0; i < n; ++i)
             surface[i] = surface[i] * noiseGain;

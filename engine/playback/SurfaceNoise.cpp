@@ -1,6 +1,7 @@
 #include "engine/playback/SurfaceNoise.h"
 
 #include "dsp/AnalogPrototypes.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,12 +55,10 @@ void SurfaceNoise::reset() noexcept
     lowPass.reset();
 }
 
-double SurfaceNoise::process() noexcept
+double SurfaceNoise::nextInput() noexcept
 {
-    if (table.empty())
-        return 0.0;
-
-    const auto index = static_cast<int64_t> (std::floor (static_cast<double> (position) * tableRate / sampleRate));
+    // position, tableRate and sampleRate are never negative, so truncation is the floor.
+    const auto index = static_cast<int64_t> (static_cast<double> (position) * tableRate / sampleRate);
 
     if (++position > 10000000)
         position = 0;
@@ -70,8 +69,29 @@ double SurfaceNoise::process() noexcept
         input = (sampleRate / tableRate) * table[static_cast<size_t> (index % static_cast<int64_t> (table.size()))];
         lastIndex = index;
     }
+    return input;
+}
 
-    return lowPass.processSample (input);
+double SurfaceNoise::process() noexcept
+{
+    if (table.empty())
+        return 0.0;
+
+    return lowPass.processSample (nextInput());
+}
+
+void SurfaceNoise::processPair (SurfaceNoise& first, SurfaceNoise& second, StereoFrame* out, int n) noexcept
+{
+    if (first.table.empty() || second.table.empty())
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = { first.process(), second.process() };
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+        out[i] = { first.nextInput(), second.nextInput() };
+    twolane::processCascades (first.lowPass, second.lowPass, out, n);
 }
 
 void SurfaceNoise::processBlock (double* out, int n) noexcept

@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogCascade.h"
 #include "dsp/BiquadCascade.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,8 +34,12 @@ public:
     /** n output samples. */
     void processBlock (double* out, int n) noexcept;
 
+    /** n samples of two channels side by side: left lanes from first, right lanes from second. */
+    static void processPair (SurfaceNoise& first, SurfaceNoise& second, StereoFrame* out, int n) noexcept;
+
 private:
     void designLowPass() noexcept;
+    double nextInput() noexcept;
 
     std::vector<double> table;
     double tableRate = 1.0;

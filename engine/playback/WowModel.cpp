@@ -151,14 +151,60 @@ StereoFrame WowModel::processFixed (StereoFrame walls) noexcept
 
 void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
 {
-    if (varying)
+    auto* r = ring.data();
+    const auto length = static_cast<int32_t> (ring.size());
+    int32_t position = writePosition;
+
+    if (! varying)
     {
         for (int i = 0; i < n; ++i)
-            walls[i] = process (walls[i]);
+        {
+            r[position] = walls[i];
+            if (++position >= length)
+                position = 0;
+            auto index = position + delayFrames;
+            if (index >= length)
+                index -= length;
+            walls[i] = r[index];
+        }
+        writePosition = position;
+        return;
     }
-    else
+
+    // process, with the ring position and the smoother's state in locals.
+    const double highest = std::max (1.0, static_cast<double> (ring.size()) - 3.0);
+    const auto tableLength = static_cast<int32_t> (wowTable.size());
+    const double b0 = smoother.b0, b1 = smoother.b1, b2 = smoother.b2, A1 = smoother.A1, A2 = smoother.A2;
+    double x1 = smoother.x1, x2 = smoother.x2, y1 = smoother.y1, y2 = smoother.y2;
+
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-            walls[i] = processFixed (walls[i]);
+        r[position] = walls[i];
+        if (++position >= length)
+            position = 0;
+
+        if (++stepCount >= 1000)
+        {
+            stepCount = 0;
+            if (++tableIndex >= tableLength)
+                tableIndex = 0;
+        }
+
+        const double target = delayFrames + wowTable[static_cast<size_t> (tableIndex)];
+        const double y = target * b0 + x1 * b1 + x2 * b2 + y1 * A1 + y2 * A2;
+        x2 = x1;
+        x1 = target;
+        y2 = y1;
+        y1 = y;
+
+        // The four points of the read must stay inside the ring's history.
+        const double offset = std::isfinite (y) ? std::clamp (y, 1.0, highest) : static_cast<double> (delayFrames);
+        walls[i] = readCubicInterpolated (r, length, position, offset);
     }
+
+    writePosition = position;
+    smoother.x1 = x1;
+    smoother.x2 = x2;
+    smoother.y1 = y1;
+    smoother.y2 = y2;
 }
