@@ -1,6 +1,7 @@
 #include "dsp/RealFft.h"
 
 #include "dsp/RealFftAlgorithm.h"
+#include "dsp/RealFftAvx.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,28 +45,89 @@ namespace
 
     static_assert (sizeof (Lanes) == sizeof (StereoFrame), "a lane value must have the layout of a stereo frame");
 
-    /** The element the algorithm computes with for a lane type: doubles as they are, stereo frames as one
-        SSE register. */
-    template <typename Lane>
-    struct AlgorithmElement
+#if defined(__SSE2__) || defined(_M_X64)
+    /** Two butterflies of one channel: lane l at p + l x stride. */
+    struct MonoPairLanes
     {
-        using Type = double;
+        static constexpr int width = 2;
+        using V = Lanes;
+
+        static V broadcast (double x) noexcept { return Lanes (x); }
+
+        static V load (const double* p, std::ptrdiff_t s) noexcept
+        {
+            if (s == 1)
+                return _mm_loadu_pd (p);
+
+            return _mm_loadh_pd (_mm_load_sd (p), p + s);
+        }
+
+        static void store (double* p, std::ptrdiff_t s, V v) noexcept
+        {
+            if (s == 1)
+            {
+                _mm_storeu_pd (p, v.v);
+                return;
+            }
+
+            _mm_storel_pd (p, v.v);
+            _mm_storeh_pd (p + s, v.v);
+        }
+
+        static void loadComplex (const double* p, std::ptrdiff_t s, V& re, V& im) noexcept
+        {
+            const __m128d a = _mm_loadu_pd (p), b = _mm_loadu_pd (p + s);
+            re = _mm_unpacklo_pd (a, b);
+            im = _mm_unpackhi_pd (a, b);
+        }
+
+        static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
+        {
+            _mm_storeu_pd (p, _mm_unpacklo_pd (re.v, im.v));
+            _mm_storeu_pd (p + s, _mm_unpackhi_pd (re.v, im.v));
+        }
+    };
+#else
+    using MonoPairLanes = RealFftScalarLanes<double>;
+#endif
+
+    /** The baseline forms: for one channel, the portable algorithm in doubles and the two-butterfly one; for a
+        stereo pair, lanes as stereo frames and as one SSE register. */
+    template <typename Lane>
+    struct Forms;
+
+    template <>
+    struct Forms<double>
+    {
+        using Portable = RealFftAlgorithm<double>;
+        using Sse2 = RealFftAlgorithm<double, MonoPairLanes>;
+        using Element = double;
     };
 
     template <>
-    struct AlgorithmElement<StereoFrame>
+    struct Forms<StereoFrame>
     {
-        using Type = Lanes;
+        using Portable = RealFftAlgorithm<StereoFrame>;
+        using Sse2 = RealFftAlgorithm<Lanes>;
+        using Element = Lanes;
     };
 
+    // The table of twiddles is made by the SSE2 form, whose element has the layout every form reads.
     template <typename Lane>
-    using Algorithm = RealFftAlgorithm<typename AlgorithmElement<Lane>::Type>;
+    using Algorithm = typename Forms<Lane>::Sse2;
 
     template <typename Lane>
-    auto* elements (const Lane* p) noexcept { return reinterpret_cast<const typename AlgorithmElement<Lane>::Type*> (p); }
+    auto* elements (const Lane* p) noexcept { return reinterpret_cast<const typename Forms<Lane>::Element*> (p); }
 
     template <typename Lane>
-    auto* elements (Lane* p) noexcept { return reinterpret_cast<typename AlgorithmElement<Lane>::Type*> (p); }
+    auto* elements (Lane* p) noexcept { return reinterpret_cast<typename Forms<Lane>::Element*> (p); }
+
+    constexpr bool hasSse2 =
+#if defined(__SSE2__) || defined(_M_X64)
+        true;
+#else
+        false;
+#endif
 }
 
 template <typename Lane>
@@ -97,9 +159,35 @@ void BasicRealFft<Lane>::destroy (RealFftSetup* s) noexcept
 }
 
 template <typename Lane>
+bool BasicRealFft<Lane>::runs (RealFftIsa isa) noexcept
+{
+    switch (isa)
+    {
+        case RealFftIsa::portable: return true;
+        case RealFftIsa::sse2: return hasSse2;
+        case RealFftIsa::avx: return realFftHasAvx;
+    }
+
+    return false;
+}
+
+template <typename Lane>
+RealFftIsa BasicRealFft<Lane>::fastest() noexcept
+{
+    static const RealFftIsa isa = runs (RealFftIsa::avx) ? RealFftIsa::avx : RealFftIsa::sse2;
+    return isa;
+}
+
+template <typename Lane>
 void BasicRealFft<Lane>::transform (const Lane* in, Lane* out, Lane* work, int direction, bool ordered) const
 {
-    jassert (setup != nullptr);
+    transformWith (fastest(), in, out, work, direction, ordered);
+}
+
+template <typename Lane>
+void BasicRealFft<Lane>::transformWith (RealFftIsa isa, const Lane* in, Lane* out, Lane* work, int direction, bool ordered) const
+{
+    jassert (setup != nullptr && runs (isa));
 
     if (setup == nullptr)
         return;
@@ -109,7 +197,15 @@ void BasicRealFft<Lane>::transform (const Lane* in, Lane* out, Lane* work, int d
     if (work == nullptr)
         work = temporary = static_cast<Lane*> (allocateAligned64 ((std::size_t) setup->N * sizeof (Lane)));
 
-    Algorithm<Lane>::transform (*setup, elements (in), elements (out), elements (work), direction != forward, ordered);
+    const bool backward = direction != forward;
+
+    if (isa == RealFftIsa::avx && realFftHasAvx)
+        realFftTransformAvx (*setup, in, out, work, backward, ordered);
+    else if (isa == RealFftIsa::portable)
+        Forms<Lane>::Portable::transform (*setup, in, out, work, backward, ordered);
+    else
+        Forms<Lane>::Sse2::transform (*setup, elements (in), elements (out), elements (work), backward, ordered);
+
     freeAligned64 (temporary);
 }
 
@@ -125,10 +221,23 @@ void BasicRealFft<Lane>::reorder (const Lane* in, Lane* out, int direction) cons
 template <typename Lane>
 void BasicRealFft<Lane>::convolveAccumulate (const Lane* a, const Lane* b, Lane* ab, Lane scale) const noexcept
 {
-    jassert (setup != nullptr);
+    convolveAccumulateWith (fastest(), a, b, ab, scale);
+}
 
-    if (setup != nullptr)
-        Algorithm<Lane>::convolveAccumulate (setup->N, elements (a), elements (b), elements (ab), *elements (&scale));
+template <typename Lane>
+void BasicRealFft<Lane>::convolveAccumulateWith (RealFftIsa isa, const Lane* a, const Lane* b, Lane* ab, Lane scale) const noexcept
+{
+    jassert (setup != nullptr && runs (isa));
+
+    if (setup == nullptr)
+        return;
+
+    if (isa == RealFftIsa::avx && realFftHasAvx)
+        realFftConvolveAccumulateAvx (setup->N, a, b, ab, scale);
+    else if (isa == RealFftIsa::portable)
+        Forms<Lane>::Portable::convolveAccumulate (setup->N, a, b, ab, scale);
+    else
+        Forms<Lane>::Sse2::convolveAccumulate (setup->N, elements (a), elements (b), elements (ab), *elements (&scale));
 }
 
 template class BasicRealFft<double>;

@@ -3,10 +3,21 @@
 #include "dsp/Lane.h"
 #include "dsp/RealFftSetup.h"
 
+/** The instruction sets a transform can run with. Every one gives the same bits; BasicRealFft::transform uses
+    the fastest this processor runs. portable: one butterfly at a time in plain doubles; sse2: two butterflies
+    of one channel (or one of a stereo pair) per instruction; avx: four of one channel (two of a pair). */
+enum class RealFftIsa
+{
+    portable,
+    sse2,
+    avx
+};
+
 /** Unscaled real FFT in double precision for sizes whose only prime factors are 2, 3 and 5 (the FFTPACK
     mixed-radix algorithm), over a lane type (see Lane.h): `RealFft` transforms one channel, `StereoRealFft`
     two independent channels in one pass, every element a lane pair (left, right), each lane giving exactly
-    what RealFft gives for that channel alone, bit for bit. A forward transform followed by a backward one
+    what RealFft gives for that channel alone, bit for bit. The independent butterflies of each pass run
+    several at a time in vector registers (see RealFftIsa). A forward transform followed by a backward one
     returns N times the input.
 
     Spectrum layouts for N real elements (X_k is DFT bin k, forward sign e^(-2 pi i k n / N)):
@@ -51,11 +62,20 @@ public:
         allocated. in may equal out. Requires a valid setup. */
     void transform (const Lane* in, Lane* out, Lane* work, int direction, bool ordered = false) const;
 
+    /** transform with a chosen instruction set, which must be one this processor runs (for tests and
+        benchmarks). */
+    void transformWith (RealFftIsa isa, const Lane* in, Lane* out, Lane* work, int direction, bool ordered = false) const;
+
+    /** Whether this build and processor run isa; the fastest one that runs is what transform uses. */
+    static bool runs (RealFftIsa isa) noexcept;
+    static RealFftIsa fastest() noexcept;
+
     /** Internal to canonical order (direction 0) or canonical to internal (direction 1); in may equal out. */
     void reorder (const Lane* in, Lane* out, int direction) const noexcept;
 
     /** ab += a x b x scale bin by bin, on spectra in internal order (complex products of the bin pairs). */
     void convolveAccumulate (const Lane* a, const Lane* b, Lane* ab, Lane scale) const noexcept;
+    void convolveAccumulateWith (RealFftIsa isa, const Lane* a, const Lane* b, Lane* ab, Lane scale) const noexcept;
 
 private:
     RealFftSetup* setup = nullptr;

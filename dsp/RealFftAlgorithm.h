@@ -4,12 +4,43 @@
 #include "dsp/RealFftSetup.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
+#include <type_traits>
+
+// The passes are written with small generic lambdas; flattening each pass inlines them into plain loops.
+#if defined(__GNUC__)
+ #define SULCATO_REALFFT_FLATTEN __attribute__ ((flatten))
+#else
+ #define SULCATO_REALFFT_FLATTEN
+#endif
+
+/** One butterfly at a time: loads and stores of single elements of type E (double, or a two-channel value);
+    the lane strides are ignored. Tag only keeps apart the instantiations made for different instruction sets. */
+template <typename E, typename Tag = void>
+struct RealFftScalarLanes
+{
+    static constexpr int width = 1;
+    using V = E;
+
+    static V broadcast (const E& x) noexcept { return x; }
+    static V load (const E* p, std::ptrdiff_t) noexcept { return *p; }
+    static void store (E* p, std::ptrdiff_t, const V& v) noexcept { *p = v; }
+    static void loadComplex (const E* p, std::ptrdiff_t, V& re, V& im) noexcept { re = p[0]; im = p[1]; }
+    static void storeComplex (E* p, std::ptrdiff_t, const V& re, const V& im) noexcept { p[0] = re; p[1] = im; }
+};
 
 /** The mixed-radix (2, 3, 4, 5) real FFT of FFTPACK (rffti1, rfftf1, rfftb1 and the radf / radb passes),
     written once over an element type E so that one pass can compute one transform (E = double) or two
-    independent transforms side by side (E = a two-lane value with lane-wise arithmetic).
+    independent transforms side by side (E = a two-lane value with lane-wise arithmetic), and over a lane type
+    L that computes L::width independent butterflies of one pass at once (RealFftScalarLanes: one).
+
+    Every butterfly is the same sequence of operations whatever the width, so every form gives the same bits:
+    a group of L::width butterflies lies along a row (i, i + 2, ...) where the row holds that many, otherwise
+    across rows (k, k + 1, ...); the rest of a row or of the rows runs one at a time. L gives a vector type V
+    (V + V, V - V, V * V, V * double) and loads and stores of width elements or (re, im) pairs, lane l at
+    p + l x stride (a stride of 0 broadcasts one value, as for a twiddle shared by a group across rows).
 
     E needs copy, +, -, E * E and E * double. Twiddles are stored as E, so a two-lane form reads the same
     value in both lanes. Only RealFft and StereoRealFft use this; it has no state of its own.
@@ -19,9 +50,14 @@
     Inside a row, element 0 is real, then (re, im) pairs at (i - 1, i) for even i, and the last element of an
     even row is real.
 */
-template <typename E>
+template <typename E, typename L = RealFftScalarLanes<E>>
 struct RealFftAlgorithm
 {
+    static constexpr int width = L::width;
+
+    /** What the butterflies left over from the groups run with. */
+    using Scalar = std::conditional_t<width == 1, L, RealFftScalarLanes<E, L>>;
+
     //==============================================================================================
     /** Splits n into the radices 4, 2, 3, 5 (tried in that order, each as often as it divides); a 2 that is
         not the first factor moves to the front. Returns the product of the factors found. */
@@ -251,121 +287,195 @@ struct RealFftAlgorithm
     }
 
     /** ab += a x b x scale, bin by bin, on spectra in internal order. */
-    static void convolveAccumulate (int n, const E* a, const E* b, E* ab, E scale) noexcept
+    SULCATO_REALFFT_FLATTEN static void convolveAccumulate (int n, const E* a, const E* b, E* ab, E scale) noexcept
     {
         ab[0] = ab[0] + a[0] * b[0] * scale;
         ab[n - 1] = ab[n - 1] + a[n - 1] * b[n - 1] * scale;
 
-        for (int i = 1; i < n - 1; i += 2)
+        auto bin = [&] (auto lanes, int i)
         {
-            const E ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-            ab[i] = ab[i] + (ar * br - ai * bi) * scale;
-            ab[i + 1] = ab[i + 1] + (ar * bi + ai * br) * scale;
-        }
+            using G = decltype (lanes);
+            typename G::V ar, ai, br, bi, cr, ci;
+            G::loadComplex (a + i, 2, ar, ai);
+            G::loadComplex (b + i, 2, br, bi);
+            G::loadComplex (ab + i, 2, cr, ci);
+            const auto s = G::broadcast (scale);
+            G::storeComplex (ab + i, 2, cr + (ar * br - ai * bi) * s, ci + (ar * bi + ai * br) * s);
+        };
+
+        int i = 1;
+
+        if constexpr (width > 1)
+            for (; i + 2 * (width - 1) < n - 1; i += 2 * width)
+                bin (L(), i);
+
+        for (; i < n - 1; i += 2)
+            bin (Scalar(), i);
     }
 
 private:
     static E broadcast (double x) noexcept { return E (x); }
 
     // (re, im) times the conjugate of the twiddle (wr, wi): the forward passes' rotation.
-    static void mulConj (E& re, E& im, const E& wr, const E& wi) noexcept
+    template <typename V>
+    static void mulConj (V& re, V& im, const V& wr, const V& wi) noexcept
     {
-        const E t = re * wi;
+        const V t = re * wi;
         re = re * wr + im * wi;
         im = im * wr - t;
     }
 
     // (re, im) times the twiddle (wr, wi): the backward passes' rotation.
-    static void mul (E& re, E& im, const E& wr, const E& wi) noexcept
+    template <typename V>
+    static void mul (V& re, V& im, const V& wr, const V& wi) noexcept
     {
-        const E t = re * wi;
+        const V t = re * wi;
         re = re * wr - im * wi;
         im = im * wr + t;
     }
 
-    //==============================================================================================
-    static void radf2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
+    /** Calls f (lanes, k) for the rows k = 0 .. l1 - 1, width rows at a time while they last. */
+    template <typename F>
+    static void rows (int l1, F&& f) noexcept
     {
-        auto in = [=] (int i, int k, int j) -> const E& { return cc[i + ido * (k + l1 * j)]; };
-        auto out = [=] (int i, int j, int k) -> E& { return ch[i + ido * (j + 2 * k)]; };
+        int k = 0;
 
-        for (int k = 0; k < l1; ++k)
+        if constexpr (width > 1)
+            for (; k + width <= l1; k += width)
+                f (L(), k);
+
+        for (; k < l1; ++k)
+            f (Scalar(), k);
+    }
+
+    /** The lane strides of a group of butterflies: along a row, lane l is butterfly i + 2 l, whose mirrored
+        element ic = ido - i lies 2 l lower; across rows, lane l is row k + l, each at its row's distance. */
+    struct Strides
+    {
+        std::ptrdiff_t in, inMirrored, out, outMirrored, twiddle;
+    };
+
+    /** Calls f (lanes, k, i, strides) for every butterfly (k, i = 2, 4, .. < ido) of a pass's inner loop: along
+        a row where a row holds width butterflies, else across rows. rowIn and rowOut are the distances between
+        rows of the pass's input and output. */
+    template <typename F>
+    static void butterflies (int ido, int l1, std::ptrdiff_t rowIn, std::ptrdiff_t rowOut, F&& f) noexcept
+    {
+        if (width == 1 || (ido - 1) / 2 >= width || l1 < width)
         {
-            out (0, 0, k) = in (0, k, 0) + in (0, k, 1);
-            out (ido - 1, 1, k) = in (0, k, 0) - in (0, k, 1);
-        }
+            const Strides along { 2, -2, 2, -2, 2 };
 
-        if (ido < 2)
-            return;
-
-        if (ido > 2)
-        {
             for (int k = 0; k < l1; ++k)
             {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    E tr2 = in (i - 1, k, 1), ti2 = in (i, k, 1);
-                    mulConj (tr2, ti2, wa1[i - 2], wa1[i - 1]);
-                    out (i, 0, k) = in (i, k, 0) + ti2;
-                    out (ic, 1, k) = ti2 - in (i, k, 0);
-                    out (i - 1, 0, k) = in (i - 1, k, 0) + tr2;
-                    out (ic - 1, 1, k) = in (i - 1, k, 0) - tr2;
-                }
+                int i = 2;
+
+                if constexpr (width > 1)
+                    for (; i + 2 * (width - 1) < ido; i += 2 * width)
+                        f (L(), k, i, along);
+
+                for (; i < ido; i += 2)
+                    f (Scalar(), k, i, along);
             }
-
-            if (ido % 2 == 1)
-                return;
         }
-
-        for (int k = 0; k < l1; ++k)
+        else
         {
-            out (0, 1, k) = in (ido - 1, k, 1) * -1.0;
-            out (ido - 1, 0, k) = in (ido - 1, k, 0);
+            const Strides across { rowIn, rowIn, rowOut, rowOut, 0 };
+
+            for (int i = 2; i < ido; i += 2)
+                rows (l1, [&] (auto lanes, int k) { f (lanes, k, i, across); });
         }
     }
 
-    static void radb2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
+    //==============================================================================================
+    SULCATO_REALFFT_FLATTEN static void radf2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
     {
-        auto in = [=] (int i, int j, int k) -> const E& { return cc[i + ido * (j + 2 * k)]; };
-        auto out = [=] (int i, int k, int j) -> E& { return ch[i + ido * (k + l1 * j)]; };
+        auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
+        auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 2 * k); };
+        const std::ptrdiff_t rowIn = ido, rowOut = 2 * ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            out (0, k, 0) = in (0, 0, k) + in (ido - 1, 1, k);
-            out (0, k, 1) = in (0, 0, k) - in (ido - 1, 1, k);
-        }
+            using G = decltype (lanes);
+            const auto a = G::load (in (0, k, 0), rowIn), b = G::load (in (0, k, 1), rowIn);
+            G::store (out (0, 0, k), rowOut, a + b);
+            G::store (out (ido - 1, 1, k), rowOut, a - b);
+        });
 
         if (ido < 2)
             return;
 
         if (ido > 2)
         {
-            for (int k = 0; k < l1; ++k)
+            butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
             {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    out (i - 1, k, 0) = in (i - 1, 0, k) + in (ic - 1, 1, k);
-                    E tr2 = in (i - 1, 0, k) - in (ic - 1, 1, k);
-                    out (i, k, 0) = in (i, 0, k) - in (ic, 1, k);
-                    E ti2 = in (i, 0, k) + in (ic, 1, k);
-                    mul (tr2, ti2, wa1[i - 2], wa1[i - 1]);
-                    out (i - 1, k, 1) = tr2;
-                    out (i, k, 1) = ti2;
-                }
-            }
+                using G = decltype (lanes);
+                const int ic = ido - i;
+                typename G::V tr2, ti2, wr, wi, cr, ci;
+                G::loadComplex (in (i - 1, k, 1), s.in, tr2, ti2);
+                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                mulConj (tr2, ti2, wr, wi);
+                G::loadComplex (in (i - 1, k, 0), s.in, cr, ci);
+                G::storeComplex (out (i - 1, 0, k), s.out, cr + tr2, ci + ti2);
+                G::storeComplex (out (ic - 1, 1, k), s.outMirrored, cr - tr2, ti2 - ci);
+            });
 
             if (ido % 2 == 1)
                 return;
         }
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E a = in (ido - 1, 0, k);
-            out (ido - 1, k, 0) = a + a;
-            out (ido - 1, k, 1) = in (0, 1, k) * -2.0;
+            using G = decltype (lanes);
+            G::store (out (0, 1, k), rowOut, G::load (in (ido - 1, k, 1), rowIn) * -1.0);
+            G::store (out (ido - 1, 0, k), rowOut, G::load (in (ido - 1, k, 0), rowIn));
+        });
+    }
+
+    SULCATO_REALFFT_FLATTEN static void radb2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
+    {
+        auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 2 * k); };
+        auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
+        const std::ptrdiff_t rowIn = 2 * ido, rowOut = ido;
+
+        rows (l1, [&] (auto lanes, int k)
+        {
+            using G = decltype (lanes);
+            const auto a = G::load (in (0, 0, k), rowIn), b = G::load (in (ido - 1, 1, k), rowIn);
+            G::store (out (0, k, 0), rowOut, a + b);
+            G::store (out (0, k, 1), rowOut, a - b);
+        });
+
+        if (ido < 2)
+            return;
+
+        if (ido > 2)
+        {
+            butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
+            {
+                using G = decltype (lanes);
+                const int ic = ido - i;
+                typename G::V ar, ai, br, bi, wr, wi;
+                G::loadComplex (in (i - 1, 0, k), s.in, ar, ai);
+                G::loadComplex (in (ic - 1, 1, k), s.inMirrored, br, bi);
+                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                G::storeComplex (out (i - 1, k, 0), s.out, ar + br, ai - bi);
+                auto tr2 = ar - br;
+                auto ti2 = ai + bi;
+                mul (tr2, ti2, wr, wi);
+                G::storeComplex (out (i - 1, k, 1), s.out, tr2, ti2);
+            });
+
+            if (ido % 2 == 1)
+                return;
         }
+
+        rows (l1, [&] (auto lanes, int k)
+        {
+            using G = decltype (lanes);
+            const auto a = G::load (in (ido - 1, 0, k), rowIn);
+            G::store (out (ido - 1, k, 0), rowOut, a + a);
+            G::store (out (ido - 1, k, 1), rowOut, G::load (in (0, 1, k), rowIn) * -2.0);
+        });
     }
 
     //==============================================================================================
@@ -373,237 +483,257 @@ private:
     static constexpr double taui = 0.866025403784439;
     static constexpr double tauiTwice = 1.732050807568878;
 
-    static void radf3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
     {
-        auto in = [=] (int i, int k, int j) -> const E& { return cc[i + ido * (k + l1 * j)]; };
-        auto out = [=] (int i, int j, int k) -> E& { return ch[i + ido * (j + 3 * k)]; };
+        auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
+        auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 3 * k); };
+        const std::ptrdiff_t rowIn = ido, rowOut = 3 * ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E cr2 = in (0, k, 1) + in (0, k, 2);
-            out (0, 0, k) = in (0, k, 0) + cr2;
-            out (0, 2, k) = (in (0, k, 2) - in (0, k, 1)) * taui;
-            out (ido - 1, 1, k) = in (0, k, 0) + cr2 * taur;
-        }
+            using G = decltype (lanes);
+            const auto a0 = G::load (in (0, k, 0), rowIn), a1 = G::load (in (0, k, 1), rowIn), a2 = G::load (in (0, k, 2), rowIn);
+            const auto cr2 = a1 + a2;
+            G::store (out (0, 0, k), rowOut, a0 + cr2);
+            G::store (out (0, 2, k), rowOut, (a2 - a1) * taui);
+            G::store (out (ido - 1, 1, k), rowOut, a0 + cr2 * taur);
+        });
 
         if (ido == 1)
             return;
 
-        for (int k = 0; k < l1; ++k)
+        butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
         {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                E dr2 = in (i - 1, k, 1), di2 = in (i, k, 1);
-                mulConj (dr2, di2, wa1[i - 2], wa1[i - 1]);
-                E dr3 = in (i - 1, k, 2), di3 = in (i, k, 2);
-                mulConj (dr3, di3, wa2[i - 2], wa2[i - 1]);
+            using G = decltype (lanes);
+            using V = typename G::V;
+            const int ic = ido - i;
+            V dr2, di2, dr3, di3, w1r, w1i, w2r, w2i, c0r, c0i;
+            G::loadComplex (in (i - 1, k, 1), s.in, dr2, di2);
+            G::loadComplex (wa1 + i - 2, s.twiddle, w1r, w1i);
+            mulConj (dr2, di2, w1r, w1i);
+            G::loadComplex (in (i - 1, k, 2), s.in, dr3, di3);
+            G::loadComplex (wa2 + i - 2, s.twiddle, w2r, w2i);
+            mulConj (dr3, di3, w2r, w2i);
+            G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
-                const E cr2 = dr2 + dr3;
-                const E ci2 = di2 + di3;
-                out (i - 1, 0, k) = in (i - 1, k, 0) + cr2;
-                out (i, 0, k) = in (i, k, 0) + ci2;
-                const E tr2 = in (i - 1, k, 0) + cr2 * taur;
-                const E ti2 = in (i, k, 0) + ci2 * taur;
-                const E tr3 = (di2 - di3) * taui;
-                const E ti3 = (dr3 - dr2) * taui;
-                out (i - 1, 2, k) = tr2 + tr3;
-                out (ic - 1, 1, k) = tr2 - tr3;
-                out (i, 2, k) = ti2 + ti3;
-                out (ic, 1, k) = ti3 - ti2;
-            }
-        }
+            const V cr2 = dr2 + dr3;
+            const V ci2 = di2 + di3;
+            G::storeComplex (out (i - 1, 0, k), s.out, c0r + cr2, c0i + ci2);
+            const V tr2 = c0r + cr2 * taur;
+            const V ti2 = c0i + ci2 * taur;
+            const V tr3 = (di2 - di3) * taui;
+            const V ti3 = (dr3 - dr2) * taui;
+            G::storeComplex (out (i - 1, 2, k), s.out, tr2 + tr3, ti2 + ti3);
+            G::storeComplex (out (ic - 1, 1, k), s.outMirrored, tr2 - tr3, ti3 - ti2);
+        });
     }
 
-    static void radb3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
     {
-        auto in = [=] (int i, int j, int k) -> const E& { return cc[i + ido * (j + 3 * k)]; };
-        auto out = [=] (int i, int k, int j) -> E& { return ch[i + ido * (k + l1 * j)]; };
+        auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 3 * k); };
+        auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
+        const std::ptrdiff_t rowIn = 3 * ido, rowOut = ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E tr2 = in (ido - 1, 1, k) + in (ido - 1, 1, k);
-            const E cr2 = tr2 * taur + in (0, 0, k);
-            out (0, k, 0) = in (0, 0, k) + tr2;
-            const E ci3 = in (0, 2, k) * tauiTwice;
-            out (0, k, 1) = cr2 - ci3;
-            out (0, k, 2) = cr2 + ci3;
-        }
+            using G = decltype (lanes);
+            const auto a = G::load (in (ido - 1, 1, k), rowIn), b = G::load (in (0, 0, k), rowIn);
+            const auto tr2 = a + a;
+            const auto cr2 = tr2 * taur + b;
+            G::store (out (0, k, 0), rowOut, b + tr2);
+            const auto ci3 = G::load (in (0, 2, k), rowIn) * tauiTwice;
+            G::store (out (0, k, 1), rowOut, cr2 - ci3);
+            G::store (out (0, k, 2), rowOut, cr2 + ci3);
+        });
 
         if (ido == 1)
             return;
 
-        for (int k = 0; k < l1; ++k)
+        butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
         {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                const E tr2 = in (i - 1, 2, k) + in (ic - 1, 1, k);
-                const E cr2 = tr2 * taur + in (i - 1, 0, k);
-                out (i - 1, k, 0) = in (i - 1, 0, k) + tr2;
-                const E ti2 = in (i, 2, k) - in (ic, 1, k);
-                const E ci2 = ti2 * taur + in (i, 0, k);
-                out (i, k, 0) = in (i, 0, k) + ti2;
-                const E cr3 = (in (i - 1, 2, k) - in (ic - 1, 1, k)) * taui;
-                const E ci3 = (in (i, 2, k) + in (ic, 1, k)) * taui;
-                E dr2 = cr2 - ci3, dr3 = cr2 + ci3;
-                E di2 = ci2 + cr3, di3 = ci2 - cr3;
-                mul (dr2, di2, wa1[i - 2], wa1[i - 1]);
-                out (i - 1, k, 1) = dr2;
-                out (i, k, 1) = di2;
-                mul (dr3, di3, wa2[i - 2], wa2[i - 1]);
-                out (i - 1, k, 2) = dr3;
-                out (i, k, 2) = di3;
-            }
-        }
+            using G = decltype (lanes);
+            using V = typename G::V;
+            const int ic = ido - i;
+            V ar, ai, br, bi, cr, ci, w1r, w1i, w2r, w2i;
+            G::loadComplex (in (i - 1, 2, k), s.in, ar, ai);
+            G::loadComplex (in (ic - 1, 1, k), s.inMirrored, br, bi);
+            G::loadComplex (in (i - 1, 0, k), s.in, cr, ci);
+            G::loadComplex (wa1 + i - 2, s.twiddle, w1r, w1i);
+            G::loadComplex (wa2 + i - 2, s.twiddle, w2r, w2i);
+
+            const V tr2 = ar + br;
+            const V cr2 = tr2 * taur + cr;
+            const V ti2 = ai - bi;
+            const V ci2 = ti2 * taur + ci;
+            G::storeComplex (out (i - 1, k, 0), s.out, cr + tr2, ci + ti2);
+            const V cr3 = (ar - br) * taui;
+            const V ci3 = (ai + bi) * taui;
+            V dr2 = cr2 - ci3, dr3 = cr2 + ci3;
+            V di2 = ci2 + cr3, di3 = ci2 - cr3;
+            mul (dr2, di2, w1r, w1i);
+            G::storeComplex (out (i - 1, k, 1), s.out, dr2, di2);
+            mul (dr3, di3, w2r, w2i);
+            G::storeComplex (out (i - 1, k, 2), s.out, dr3, di3);
+        });
     }
 
     //==============================================================================================
-    static void radf4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
     {
         constexpr double minusHalfSqrt2 = -0.7071067811865475;
-        auto in = [=] (int i, int k, int j) -> const E& { return cc[i + ido * (k + l1 * j)]; };
-        auto out = [=] (int i, int j, int k) -> E& { return ch[i + ido * (j + 4 * k)]; };
+        auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
+        auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 4 * k); };
+        const std::ptrdiff_t rowIn = ido, rowOut = 4 * ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E a0 = in (0, k, 0), a1 = in (0, k, 1), a2 = in (0, k, 2), a3 = in (0, k, 3);
-            const E tr1 = a1 + a3;
-            const E tr2 = a0 + a2;
-            out (ido - 1, 1, k) = a0 - a2;
-            out (0, 2, k) = a3 - a1;
-            out (0, 0, k) = tr1 + tr2;
-            out (ido - 1, 3, k) = tr2 - tr1;
-        }
+            using G = decltype (lanes);
+            const auto a0 = G::load (in (0, k, 0), rowIn), a1 = G::load (in (0, k, 1), rowIn);
+            const auto a2 = G::load (in (0, k, 2), rowIn), a3 = G::load (in (0, k, 3), rowIn);
+            const auto tr1 = a1 + a3;
+            const auto tr2 = a0 + a2;
+            G::store (out (ido - 1, 1, k), rowOut, a0 - a2);
+            G::store (out (0, 2, k), rowOut, a3 - a1);
+            G::store (out (0, 0, k), rowOut, tr1 + tr2);
+            G::store (out (ido - 1, 3, k), rowOut, tr2 - tr1);
+        });
 
         if (ido < 2)
             return;
 
         if (ido > 2)
         {
-            for (int k = 0; k < l1; ++k)
+            butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
             {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    E cr2 = in (i - 1, k, 1), ci2 = in (i, k, 1);
-                    mulConj (cr2, ci2, wa1[i - 2], wa1[i - 1]);
-                    E cr3 = in (i - 1, k, 2), ci3 = in (i, k, 2);
-                    mulConj (cr3, ci3, wa2[i - 2], wa2[i - 1]);
-                    E cr4 = in (i - 1, k, 3), ci4 = in (i, k, 3);
-                    mulConj (cr4, ci4, wa3[i - 2], wa3[i - 1]);
+                using G = decltype (lanes);
+                using V = typename G::V;
+                const int ic = ido - i;
+                V cr2, ci2, cr3, ci3, cr4, ci4, wr, wi, c0r, c0i;
+                G::loadComplex (in (i - 1, k, 1), s.in, cr2, ci2);
+                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                mulConj (cr2, ci2, wr, wi);
+                G::loadComplex (in (i - 1, k, 2), s.in, cr3, ci3);
+                G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+                mulConj (cr3, ci3, wr, wi);
+                G::loadComplex (in (i - 1, k, 3), s.in, cr4, ci4);
+                G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+                mulConj (cr4, ci4, wr, wi);
+                G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
-                    const E tr1 = cr2 + cr4;
-                    const E tr4 = cr4 - cr2;
-                    const E tr2 = in (i - 1, k, 0) + cr3;
-                    const E tr3 = in (i - 1, k, 0) - cr3;
-                    out (i - 1, 0, k) = tr1 + tr2;
-                    out (ic - 1, 3, k) = tr2 - tr1;
-                    const E ti1 = ci2 + ci4;
-                    const E ti4 = ci2 - ci4;
-                    out (i - 1, 2, k) = ti4 + tr3;
-                    out (ic - 1, 1, k) = tr3 - ti4;
-                    const E ti2 = in (i, k, 0) + ci3;
-                    const E ti3 = in (i, k, 0) - ci3;
-                    out (i, 0, k) = ti1 + ti2;
-                    out (ic, 3, k) = ti1 - ti2;
-                    out (i, 2, k) = tr4 + ti3;
-                    out (ic, 1, k) = tr4 - ti3;
-                }
-            }
+                const V tr1 = cr2 + cr4;
+                const V tr4 = cr4 - cr2;
+                const V tr2 = c0r + cr3;
+                const V tr3 = c0r - cr3;
+                const V ti1 = ci2 + ci4;
+                const V ti4 = ci2 - ci4;
+                const V ti2 = c0i + ci3;
+                const V ti3 = c0i - ci3;
+                G::storeComplex (out (i - 1, 0, k), s.out, tr1 + tr2, ti1 + ti2);
+                G::storeComplex (out (ic - 1, 3, k), s.outMirrored, tr2 - tr1, ti1 - ti2);
+                G::storeComplex (out (i - 1, 2, k), s.out, ti4 + tr3, tr4 + ti3);
+                G::storeComplex (out (ic - 1, 1, k), s.outMirrored, tr3 - ti4, tr4 - ti3);
+            });
 
             if (ido % 2 == 1)
                 return;
         }
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E a = in (ido - 1, k, 1), b = in (ido - 1, k, 3);
-            const E c = in (ido - 1, k, 0), d = in (ido - 1, k, 2);
-            const E ti1 = (a + b) * minusHalfSqrt2;
-            const E tr1 = (b - a) * minusHalfSqrt2;
-            out (ido - 1, 0, k) = tr1 + c;
-            out (ido - 1, 2, k) = c - tr1;
-            out (0, 1, k) = ti1 - d;
-            out (0, 3, k) = ti1 + d;
-        }
+            using G = decltype (lanes);
+            const auto a = G::load (in (ido - 1, k, 1), rowIn), b = G::load (in (ido - 1, k, 3), rowIn);
+            const auto c = G::load (in (ido - 1, k, 0), rowIn), d = G::load (in (ido - 1, k, 2), rowIn);
+            const auto ti1 = (a + b) * minusHalfSqrt2;
+            const auto tr1 = (b - a) * minusHalfSqrt2;
+            G::store (out (ido - 1, 0, k), rowOut, tr1 + c);
+            G::store (out (ido - 1, 2, k), rowOut, c - tr1);
+            G::store (out (0, 1, k), rowOut, ti1 - d);
+            G::store (out (0, 3, k), rowOut, ti1 + d);
+        });
     }
 
-    static void radb4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
     {
         constexpr double minusSqrt2 = -1.414213562373095;
-        auto in = [=] (int i, int j, int k) -> const E& { return cc[i + ido * (j + 4 * k)]; };
-        auto out = [=] (int i, int k, int j) -> E& { return ch[i + ido * (k + l1 * j)]; };
+        auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 4 * k); };
+        auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
+        const std::ptrdiff_t rowIn = 4 * ido, rowOut = ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E a = in (0, 0, k), b = in (ido - 1, 3, k);
-            const E c = in (0, 2, k), d = in (ido - 1, 1, k);
-            const E tr3 = d * 2.0;
-            const E tr2 = a + b;
-            const E tr1 = a - b;
-            const E tr4 = c * 2.0;
-            out (0, k, 0) = tr2 + tr3;
-            out (0, k, 2) = tr2 - tr3;
-            out (0, k, 1) = tr1 - tr4;
-            out (0, k, 3) = tr1 + tr4;
-        }
+            using G = decltype (lanes);
+            const auto a = G::load (in (0, 0, k), rowIn), b = G::load (in (ido - 1, 3, k), rowIn);
+            const auto c = G::load (in (0, 2, k), rowIn), d = G::load (in (ido - 1, 1, k), rowIn);
+            const auto tr3 = d * 2.0;
+            const auto tr2 = a + b;
+            const auto tr1 = a - b;
+            const auto tr4 = c * 2.0;
+            G::store (out (0, k, 0), rowOut, tr2 + tr3);
+            G::store (out (0, k, 2), rowOut, tr2 - tr3);
+            G::store (out (0, k, 1), rowOut, tr1 - tr4);
+            G::store (out (0, k, 3), rowOut, tr1 + tr4);
+        });
 
         if (ido < 2)
             return;
 
         if (ido > 2)
         {
-            for (int k = 0; k < l1; ++k)
+            butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
             {
-                for (int i = 2; i < ido; i += 2)
-                {
-                    const int ic = ido - i;
-                    const E tr1 = in (i - 1, 0, k) - in (ic - 1, 3, k);
-                    const E tr2 = in (i - 1, 0, k) + in (ic - 1, 3, k);
-                    const E ti4 = in (i - 1, 2, k) - in (ic - 1, 1, k);
-                    const E tr3 = in (i - 1, 2, k) + in (ic - 1, 1, k);
-                    out (i - 1, k, 0) = tr2 + tr3;
-                    E cr3 = tr2 - tr3;
-                    const E ti3 = in (i, 2, k) - in (ic, 1, k);
-                    const E tr4 = in (i, 2, k) + in (ic, 1, k);
-                    E cr2 = tr1 - tr4;
-                    E cr4 = tr1 + tr4;
-                    const E ti1 = in (i, 0, k) + in (ic, 3, k);
-                    const E ti2 = in (i, 0, k) - in (ic, 3, k);
-                    out (i, k, 0) = ti2 + ti3;
-                    E ci3 = ti2 - ti3;
-                    E ci2 = ti1 + ti4;
-                    E ci4 = ti1 - ti4;
-                    mul (cr2, ci2, wa1[i - 2], wa1[i - 1]);
-                    out (i - 1, k, 1) = cr2;
-                    out (i, k, 1) = ci2;
-                    mul (cr3, ci3, wa2[i - 2], wa2[i - 1]);
-                    out (i - 1, k, 2) = cr3;
-                    out (i, k, 2) = ci3;
-                    mul (cr4, ci4, wa3[i - 2], wa3[i - 1]);
-                    out (i - 1, k, 3) = cr4;
-                    out (i, k, 3) = ci4;
-                }
-            }
+                using G = decltype (lanes);
+                using V = typename G::V;
+                const int ic = ido - i;
+                V p0r, p0i, p1r, p1i, p2r, p2i, p3r, p3i, wr, wi;
+                G::loadComplex (in (i - 1, 0, k), s.in, p0r, p0i);
+                G::loadComplex (in (ic - 1, 1, k), s.inMirrored, p1r, p1i);
+                G::loadComplex (in (i - 1, 2, k), s.in, p2r, p2i);
+                G::loadComplex (in (ic - 1, 3, k), s.inMirrored, p3r, p3i);
+
+                const V tr1 = p0r - p3r;
+                const V tr2 = p0r + p3r;
+                const V ti4 = p2r - p1r;
+                const V tr3 = p2r + p1r;
+                V cr3 = tr2 - tr3;
+                const V ti3 = p2i - p1i;
+                const V tr4 = p2i + p1i;
+                V cr2 = tr1 - tr4;
+                V cr4 = tr1 + tr4;
+                const V ti1 = p0i + p3i;
+                const V ti2 = p0i - p3i;
+                G::storeComplex (out (i - 1, k, 0), s.out, tr2 + tr3, ti2 + ti3);
+                V ci3 = ti2 - ti3;
+                V ci2 = ti1 + ti4;
+                V ci4 = ti1 - ti4;
+                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                mul (cr2, ci2, wr, wi);
+                G::storeComplex (out (i - 1, k, 1), s.out, cr2, ci2);
+                G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+                mul (cr3, ci3, wr, wi);
+                G::storeComplex (out (i - 1, k, 2), s.out, cr3, ci3);
+                G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+                mul (cr4, ci4, wr, wi);
+                G::storeComplex (out (i - 1, k, 3), s.out, cr4, ci4);
+            });
 
             if (ido % 2 == 1)
                 return;
         }
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E c = in (ido - 1, 0, k), d = in (ido - 1, 2, k);
-            const E a = in (0, 1, k), b = in (0, 3, k);
-            const E tr1 = c - d;
-            const E tr2 = c + d;
-            const E ti1 = b + a;
-            const E ti2 = b - a;
-            out (ido - 1, k, 0) = tr2 + tr2;
-            out (ido - 1, k, 1) = (ti1 - tr1) * minusSqrt2;
-            out (ido - 1, k, 2) = ti2 + ti2;
-            out (ido - 1, k, 3) = (ti1 + tr1) * minusSqrt2;
-        }
+            using G = decltype (lanes);
+            const auto c = G::load (in (ido - 1, 0, k), rowIn), d = G::load (in (ido - 1, 2, k), rowIn);
+            const auto a = G::load (in (0, 1, k), rowIn), b = G::load (in (0, 3, k), rowIn);
+            const auto tr1 = c - d;
+            const auto tr2 = c + d;
+            const auto ti1 = b + a;
+            const auto ti2 = b - a;
+            G::store (out (ido - 1, k, 0), rowOut, tr2 + tr2);
+            G::store (out (ido - 1, k, 1), rowOut, (ti1 - tr1) * minusSqrt2);
+            G::store (out (ido - 1, k, 2), rowOut, ti2 + ti2);
+            G::store (out (ido - 1, k, 3), rowOut, (ti1 + tr1) * minusSqrt2);
+        });
     }
 
     //==============================================================================================
@@ -612,136 +742,149 @@ private:
     static constexpr double tr12 = -0.809016994374947;
     static constexpr double ti12 = 0.587785252292473;
 
-    static void radf5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
     {
-        auto in = [=] (int i, int k, int j) -> const E& { return cc[i + ido * (k + l1 * j)]; };
-        auto out = [=] (int i, int j, int k) -> E& { return ch[i + ido * (j + 5 * k)]; };
+        auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
+        auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 5 * k); };
+        const std::ptrdiff_t rowIn = ido, rowOut = 5 * ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E cr2 = in (0, k, 4) + in (0, k, 1);
-            const E ci5 = in (0, k, 4) - in (0, k, 1);
-            const E cr3 = in (0, k, 3) + in (0, k, 2);
-            const E ci4 = in (0, k, 3) - in (0, k, 2);
-            out (0, 0, k) = in (0, k, 0) + (cr2 + cr3);
-            out (ido - 1, 1, k) = in (0, k, 0) + (cr2 * tr11 + cr3 * tr12);
-            out (0, 2, k) = ci5 * ti11 + ci4 * ti12;
-            out (ido - 1, 3, k) = in (0, k, 0) + (cr2 * tr12 + cr3 * tr11);
-            out (0, 4, k) = ci5 * ti12 - ci4 * ti11;
-        }
+            using G = decltype (lanes);
+            const auto a0 = G::load (in (0, k, 0), rowIn), a1 = G::load (in (0, k, 1), rowIn), a2 = G::load (in (0, k, 2), rowIn);
+            const auto a3 = G::load (in (0, k, 3), rowIn), a4 = G::load (in (0, k, 4), rowIn);
+            const auto cr2 = a4 + a1;
+            const auto ci5 = a4 - a1;
+            const auto cr3 = a3 + a2;
+            const auto ci4 = a3 - a2;
+            G::store (out (0, 0, k), rowOut, a0 + (cr2 + cr3));
+            G::store (out (ido - 1, 1, k), rowOut, a0 + (cr2 * tr11 + cr3 * tr12));
+            G::store (out (0, 2, k), rowOut, ci5 * ti11 + ci4 * ti12);
+            G::store (out (ido - 1, 3, k), rowOut, a0 + (cr2 * tr12 + cr3 * tr11));
+            G::store (out (0, 4, k), rowOut, ci5 * ti12 - ci4 * ti11);
+        });
 
         if (ido == 1)
             return;
 
-        for (int k = 0; k < l1; ++k)
+        butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
         {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                E dr2 = in (i - 1, k, 1), di2 = in (i, k, 1);
-                mulConj (dr2, di2, wa1[i - 2], wa1[i - 1]);
-                E dr3 = in (i - 1, k, 2), di3 = in (i, k, 2);
-                mulConj (dr3, di3, wa2[i - 2], wa2[i - 1]);
-                E dr4 = in (i - 1, k, 3), di4 = in (i, k, 3);
-                mulConj (dr4, di4, wa3[i - 2], wa3[i - 1]);
-                E dr5 = in (i - 1, k, 4), di5 = in (i, k, 4);
-                mulConj (dr5, di5, wa4[i - 2], wa4[i - 1]);
+            using G = decltype (lanes);
+            using V = typename G::V;
+            const int ic = ido - i;
+            V dr2, di2, dr3, di3, dr4, di4, dr5, di5, wr, wi, c0r, c0i;
+            G::loadComplex (in (i - 1, k, 1), s.in, dr2, di2);
+            G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+            mulConj (dr2, di2, wr, wi);
+            G::loadComplex (in (i - 1, k, 2), s.in, dr3, di3);
+            G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+            mulConj (dr3, di3, wr, wi);
+            G::loadComplex (in (i - 1, k, 3), s.in, dr4, di4);
+            G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+            mulConj (dr4, di4, wr, wi);
+            G::loadComplex (in (i - 1, k, 4), s.in, dr5, di5);
+            G::loadComplex (wa4 + i - 2, s.twiddle, wr, wi);
+            mulConj (dr5, di5, wr, wi);
+            G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
-                const E cr2 = dr2 + dr5;
-                const E ci5 = dr5 - dr2;
-                const E cr5 = di2 - di5;
-                const E ci2 = di2 + di5;
-                const E cr3 = dr3 + dr4;
-                const E ci4 = dr4 - dr3;
-                const E cr4 = di3 - di4;
-                const E ci3 = di3 + di4;
-                out (i - 1, 0, k) = in (i - 1, k, 0) + (cr2 + cr3);
-                out (i, 0, k) = in (i, k, 0) + (ci2 + ci3);
-                const E tr2 = in (i - 1, k, 0) + (cr2 * tr11 + cr3 * tr12);
-                const E ti2 = in (i, k, 0) + (ci2 * tr11 + ci3 * tr12);
-                const E tr3 = in (i - 1, k, 0) + (cr2 * tr12 + cr3 * tr11);
-                const E ti3 = in (i, k, 0) + (ci2 * tr12 + ci3 * tr11);
-                const E tr5 = cr5 * ti11 + cr4 * ti12;
-                const E ti5 = ci5 * ti11 + ci4 * ti12;
-                const E tr4 = cr5 * ti12 - cr4 * ti11;
-                const E ti4 = ci5 * ti12 - ci4 * ti11;
-                out (i - 1, 2, k) = tr2 + tr5;
-                out (ic - 1, 1, k) = tr2 - tr5;
-                out (i, 2, k) = ti2 + ti5;
-                out (ic, 1, k) = ti5 - ti2;
-                out (i - 1, 4, k) = tr3 + tr4;
-                out (ic - 1, 3, k) = tr3 - tr4;
-                out (i, 4, k) = ti3 + ti4;
-                out (ic, 3, k) = ti4 - ti3;
-            }
-        }
+            const V cr2 = dr2 + dr5;
+            const V ci5 = dr5 - dr2;
+            const V cr5 = di2 - di5;
+            const V ci2 = di2 + di5;
+            const V cr3 = dr3 + dr4;
+            const V ci4 = dr4 - dr3;
+            const V cr4 = di3 - di4;
+            const V ci3 = di3 + di4;
+            G::storeComplex (out (i - 1, 0, k), s.out, c0r + (cr2 + cr3), c0i + (ci2 + ci3));
+            const V tr2 = c0r + (cr2 * tr11 + cr3 * tr12);
+            const V ti2 = c0i + (ci2 * tr11 + ci3 * tr12);
+            const V tr3 = c0r + (cr2 * tr12 + cr3 * tr11);
+            const V ti3 = c0i + (ci2 * tr12 + ci3 * tr11);
+            const V tr5 = cr5 * ti11 + cr4 * ti12;
+            const V ti5 = ci5 * ti11 + ci4 * ti12;
+            const V tr4 = cr5 * ti12 - cr4 * ti11;
+            const V ti4 = ci5 * ti12 - ci4 * ti11;
+            G::storeComplex (out (i - 1, 2, k), s.out, tr2 + tr5, ti2 + ti5);
+            G::storeComplex (out (ic - 1, 1, k), s.outMirrored, tr2 - tr5, ti5 - ti2);
+            G::storeComplex (out (i - 1, 4, k), s.out, tr3 + tr4, ti3 + ti4);
+            G::storeComplex (out (ic - 1, 3, k), s.outMirrored, tr3 - tr4, ti4 - ti3);
+        });
     }
 
-    static void radb5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
     {
-        auto in = [=] (int i, int j, int k) -> const E& { return cc[i + ido * (j + 5 * k)]; };
-        auto out = [=] (int i, int k, int j) -> E& { return ch[i + ido * (k + l1 * j)]; };
+        auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 5 * k); };
+        auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
+        const std::ptrdiff_t rowIn = 5 * ido, rowOut = ido;
 
-        for (int k = 0; k < l1; ++k)
+        rows (l1, [&] (auto lanes, int k)
         {
-            const E ti5 = in (0, 2, k) + in (0, 2, k);
-            const E ti4 = in (0, 4, k) + in (0, 4, k);
-            const E tr2 = in (ido - 1, 1, k) + in (ido - 1, 1, k);
-            const E tr3 = in (ido - 1, 3, k) + in (ido - 1, 3, k);
-            out (0, k, 0) = in (0, 0, k) + (tr2 + tr3);
-            const E cr2 = in (0, 0, k) + (tr2 * tr11 + tr3 * tr12);
-            const E cr3 = in (0, 0, k) + (tr2 * tr12 + tr3 * tr11);
-            const E ci5 = ti5 * ti11 + ti4 * ti12;
-            const E ci4 = ti5 * ti12 - ti4 * ti11;
-            out (0, k, 1) = cr2 - ci5;
-            out (0, k, 2) = cr3 - ci4;
-            out (0, k, 3) = cr3 + ci4;
-            out (0, k, 4) = cr2 + ci5;
-        }
+            using G = decltype (lanes);
+            const auto a0 = G::load (in (0, 0, k), rowIn), a2 = G::load (in (0, 2, k), rowIn), a4 = G::load (in (0, 4, k), rowIn);
+            const auto b1 = G::load (in (ido - 1, 1, k), rowIn), b3 = G::load (in (ido - 1, 3, k), rowIn);
+            const auto ti5 = a2 + a2;
+            const auto ti4 = a4 + a4;
+            const auto tr2 = b1 + b1;
+            const auto tr3 = b3 + b3;
+            G::store (out (0, k, 0), rowOut, a0 + (tr2 + tr3));
+            const auto cr2 = a0 + (tr2 * tr11 + tr3 * tr12);
+            const auto cr3 = a0 + (tr2 * tr12 + tr3 * tr11);
+            const auto ci5 = ti5 * ti11 + ti4 * ti12;
+            const auto ci4 = ti5 * ti12 - ti4 * ti11;
+            G::store (out (0, k, 1), rowOut, cr2 - ci5);
+            G::store (out (0, k, 2), rowOut, cr3 - ci4);
+            G::store (out (0, k, 3), rowOut, cr3 + ci4);
+            G::store (out (0, k, 4), rowOut, cr2 + ci5);
+        });
 
         if (ido == 1)
             return;
 
-        for (int k = 0; k < l1; ++k)
+        butterflies (ido, l1, rowIn, rowOut, [&] (auto lanes, int k, int i, Strides s)
         {
-            for (int i = 2; i < ido; i += 2)
-            {
-                const int ic = ido - i;
-                const E ti5 = in (i, 2, k) + in (ic, 1, k);
-                const E ti2 = in (i, 2, k) - in (ic, 1, k);
-                const E ti4 = in (i, 4, k) + in (ic, 3, k);
-                const E ti3 = in (i, 4, k) - in (ic, 3, k);
-                const E tr5 = in (i - 1, 2, k) - in (ic - 1, 1, k);
-                const E tr2 = in (i - 1, 2, k) + in (ic - 1, 1, k);
-                const E tr4 = in (i - 1, 4, k) - in (ic - 1, 3, k);
-                const E tr3 = in (i - 1, 4, k) + in (ic - 1, 3, k);
-                out (i - 1, k, 0) = in (i - 1, 0, k) + (tr2 + tr3);
-                out (i, k, 0) = in (i, 0, k) + (ti2 + ti3);
-                const E cr2 = in (i - 1, 0, k) + (tr2 * tr11 + tr3 * tr12);
-                const E ci2 = in (i, 0, k) + (ti2 * tr11 + ti3 * tr12);
-                const E cr3 = in (i - 1, 0, k) + (tr2 * tr12 + tr3 * tr11);
-                const E ci3 = in (i, 0, k) + (ti2 * tr12 + ti3 * tr11);
-                const E cr5 = tr5 * ti11 + tr4 * ti12;
-                const E ci5 = ti5 * ti11 + ti4 * ti12;
-                const E cr4 = tr5 * ti12 - tr4 * ti11;
-                const E ci4 = ti5 * ti12 - ti4 * ti11;
-                E dr3 = cr3 - ci4, dr4 = cr3 + ci4;
-                E di3 = ci3 + cr4, di4 = ci3 - cr4;
-                E dr5 = cr2 + ci5, dr2 = cr2 - ci5;
-                E di5 = ci2 - cr5, di2 = ci2 + cr5;
-                mul (dr2, di2, wa1[i - 2], wa1[i - 1]);
-                mul (dr3, di3, wa2[i - 2], wa2[i - 1]);
-                mul (dr4, di4, wa3[i - 2], wa3[i - 1]);
-                mul (dr5, di5, wa4[i - 2], wa4[i - 1]);
-                out (i - 1, k, 1) = dr2;
-                out (i, k, 1) = di2;
-                out (i - 1, k, 2) = dr3;
-                out (i, k, 2) = di3;
-                out (i - 1, k, 3) = dr4;
-                out (i, k, 3) = di4;
-                out (i - 1, k, 4) = dr5;
-                out (i, k, 4) = di5;
-            }
-        }
+            using G = decltype (lanes);
+            using V = typename G::V;
+            const int ic = ido - i;
+            V p0r, p0i, p1r, p1i, p2r, p2i, p3r, p3i, p4r, p4i, wr, wi;
+            G::loadComplex (in (i - 1, 0, k), s.in, p0r, p0i);
+            G::loadComplex (in (ic - 1, 1, k), s.inMirrored, p1r, p1i);
+            G::loadComplex (in (i - 1, 2, k), s.in, p2r, p2i);
+            G::loadComplex (in (ic - 1, 3, k), s.inMirrored, p3r, p3i);
+            G::loadComplex (in (i - 1, 4, k), s.in, p4r, p4i);
+
+            const V ti5 = p2i + p1i;
+            const V ti2 = p2i - p1i;
+            const V ti4 = p4i + p3i;
+            const V ti3 = p4i - p3i;
+            const V tr5 = p2r - p1r;
+            const V tr2 = p2r + p1r;
+            const V tr4 = p4r - p3r;
+            const V tr3 = p4r + p3r;
+            G::storeComplex (out (i - 1, k, 0), s.out, p0r + (tr2 + tr3), p0i + (ti2 + ti3));
+            const V cr2 = p0r + (tr2 * tr11 + tr3 * tr12);
+            const V ci2 = p0i + (ti2 * tr11 + ti3 * tr12);
+            const V cr3 = p0r + (tr2 * tr12 + tr3 * tr11);
+            const V ci3 = p0i + (ti2 * tr12 + ti3 * tr11);
+            const V cr5 = tr5 * ti11 + tr4 * ti12;
+            const V ci5 = ti5 * ti11 + ti4 * ti12;
+            const V cr4 = tr5 * ti12 - tr4 * ti11;
+            const V ci4 = ti5 * ti12 - ti4 * ti11;
+            V dr3 = cr3 - ci4, dr4 = cr3 + ci4;
+            V di3 = ci3 + cr4, di4 = ci3 - cr4;
+            V dr5 = cr2 + ci5, dr2 = cr2 - ci5;
+            V di5 = ci2 - cr5, di2 = ci2 + cr5;
+            G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+            mul (dr2, di2, wr, wi);
+            G::storeComplex (out (i - 1, k, 1), s.out, dr2, di2);
+            G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+            mul (dr3, di3, wr, wi);
+            G::storeComplex (out (i - 1, k, 2), s.out, dr3, di3);
+            G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+            mul (dr4, di4, wr, wi);
+            G::storeComplex (out (i - 1, k, 3), s.out, dr4, di4);
+            G::loadComplex (wa4 + i - 2, s.twiddle, wr, wi);
+            mul (dr5, di5, wr, wi);
+            G::storeComplex (out (i - 1, k, 4), s.out, dr5, di5);
+        });
     }
 };

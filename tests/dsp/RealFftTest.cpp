@@ -1,9 +1,11 @@
 #include "dsp/AlignedDoubleBuffer.h"
+#include "dsp/AlignedStereoBuffer.h"
 #include "dsp/RealFft.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -291,5 +293,68 @@ TEST (RealFft, SpectralProductGivesTheCircularConvolution)
             expected += (long double) a[(size_t) j] * b[(size_t) ((t - j + n) % n)];
 
         EXPECT_NEAR (result[(size_t) t] - 0.5, (double) expected, 1e-12) << t;
+    }
+}
+
+namespace
+{
+    // Every instruction set against the portable form, bit for bit: forward and backward in both orders and the
+    // spectral product, at sizes whose passes run along rows, across rows and one butterfly at a time.
+    template <typename Lane, typename Buffer>
+    void expectEveryInstructionSetGivesThePortableBits (int n)
+    {
+        BasicRealFft<Lane> fft;
+        fft.setSize (n);
+        ASSERT_NE (fft.getSetup(), nullptr) << n;
+
+        const auto x = randomSignal (n * (int) (sizeof (Lane) / sizeof (double)), (unsigned) n + 3);
+        auto bytesOf = [n] (const Buffer& b)
+        {
+            const auto* p = reinterpret_cast<const unsigned char*> (b.data());
+            return std::vector<unsigned char> (p, p + (size_t) n * sizeof (Lane));
+        };
+
+        auto run = [&] (RealFftIsa isa)
+        {
+            std::vector<std::vector<unsigned char>> results;
+            Buffer in ((size_t) n), spectrum ((size_t) n), back ((size_t) n), product ((size_t) n), work ((size_t) n);
+            std::memcpy (static_cast<void*> (in.data()), x.data(), x.size() * sizeof (double));
+
+            for (bool ordered : { false, true })
+            {
+                fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, ordered);
+                fft.transformWith (isa, spectrum.data(), back.data(), work.data(), BasicRealFft<Lane>::backward, ordered);
+                results.push_back (bytesOf (spectrum));
+                results.push_back (bytesOf (back));
+            }
+
+            fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, false);
+            std::memcpy (static_cast<void*> (product.data()), in.data(), (size_t) n * sizeof (Lane));
+            fft.convolveAccumulateWith (isa, spectrum.data(), back.data(), product.data(), broadcastLane<Lane> (0.25));
+            results.push_back (bytesOf (product));
+            return results;
+        };
+
+        const auto portable = run (RealFftIsa::portable);
+
+        for (auto isa : { RealFftIsa::sse2, RealFftIsa::avx })
+        {
+            if (! BasicRealFft<Lane>::runs (isa))
+                continue;
+
+            EXPECT_TRUE (run (isa) == portable) << "size " << n << " instruction set " << (int) isa;
+        }
+    }
+}
+
+TEST (RealFft, EveryInstructionSetGivesTheSameBitsInMonoAndStereo)
+{
+    EXPECT_TRUE (RealFft::runs (RealFftIsa::portable));
+    EXPECT_TRUE (RealFft::runs (RealFft::fastest()));
+
+    for (int n : { 2, 4, 6, 12, 30, 32, 40, 96, 250, 270, 480, 1000, 2304, 2400, 4608, 9600 })
+    {
+        expectEveryInstructionSetGivesThePortableBits<double, AlignedDoubleBuffer> (n);
+        expectEveryInstructionSetGivesThePortableBits<StereoFrame, AlignedStereoBuffer> (n);
     }
 }

@@ -1,0 +1,194 @@
+#include "dsp/RealFftAvx.h"
+
+#include "dsp/AlignedBlock64.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+
+const bool realFftHasAvx = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx") != 0;
+}();
+
+// Everything below, the algorithm's templates included, is compiled for AVX; the lane types live in an
+// unnamed namespace, so none of these instantiations can stand in for a baseline one at link time.
+ #pragma GCC push_options
+ #pragma GCC target("avx")
+
+ #include "dsp/RealFftAlgorithm.h"
+
+namespace
+{
+    struct Quad
+    {
+        __m256d v;
+    };
+
+    inline Quad operator+ (Quad a, Quad b) noexcept { return { _mm256_add_pd (a.v, b.v) }; }
+    inline Quad operator- (Quad a, Quad b) noexcept { return { _mm256_sub_pd (a.v, b.v) }; }
+    inline Quad operator* (Quad a, Quad b) noexcept { return { _mm256_mul_pd (a.v, b.v) }; }
+    inline Quad operator* (Quad a, double s) noexcept { return { _mm256_mul_pd (a.v, _mm256_set1_pd (s)) }; }
+
+    inline __m256d joined (__m128d low, __m128d high) noexcept
+    {
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+    }
+
+    /** Four butterflies of one channel: lane l at p + l x stride. */
+    struct MonoLanes
+    {
+        static constexpr int width = 4;
+        using V = Quad;
+
+        static V broadcast (double x) noexcept { return { _mm256_set1_pd (x) }; }
+
+        static V load (const double* p, std::ptrdiff_t s) noexcept
+        {
+            if (s == 1)
+                return { _mm256_loadu_pd (p) };
+
+            return { joined (_mm_loadh_pd (_mm_load_sd (p), p + s), _mm_loadh_pd (_mm_load_sd (p + 2 * s), p + 3 * s)) };
+        }
+
+        static void store (double* p, std::ptrdiff_t s, V v) noexcept
+        {
+            if (s == 1)
+            {
+                _mm256_storeu_pd (p, v.v);
+                return;
+            }
+
+            const __m128d low = _mm256_castpd256_pd128 (v.v), high = _mm256_extractf128_pd (v.v, 1);
+            _mm_storel_pd (p, low);
+            _mm_storeh_pd (p + s, low);
+            _mm_storel_pd (p + 2 * s, high);
+            _mm_storeh_pd (p + 3 * s, high);
+        }
+
+        // Groups along a row (strides 2 and -2) hold their butterflies in the lane order 0, 2, 1, 3, which two
+        // 256-bit loads and one unpack give; groups across rows use the natural order. A group never mixes
+        // the two (its twiddles are either along the row too or broadcast), and the order of independent
+        // lanes does not touch any value.
+        static void loadComplex (const double* p, std::ptrdiff_t s, V& re, V& im) noexcept
+        {
+            __m256d a, b;
+
+            if (s == 2)
+            {
+                a = _mm256_loadu_pd (p);       // r0 i0 r1 i1
+                b = _mm256_loadu_pd (p + 4);   // r2 i2 r3 i3
+            }
+            else if (s == -2)
+            {
+                a = swapHalves (_mm256_loadu_pd (p - 2));   // from r1 i1 r0 i0
+                b = swapHalves (_mm256_loadu_pd (p - 6));   // from r3 i3 r2 i2
+            }
+            else
+            {
+                a = joined (_mm_loadu_pd (p), _mm_loadu_pd (p + 2 * s));       // r0 i0 r2 i2
+                b = joined (_mm_loadu_pd (p + s), _mm_loadu_pd (p + 3 * s));   // r1 i1 r3 i3
+            }
+
+            re.v = _mm256_unpacklo_pd (a, b);
+            im.v = _mm256_unpackhi_pd (a, b);
+        }
+
+        static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
+        {
+            const __m256d a = _mm256_unpacklo_pd (re.v, im.v), b = _mm256_unpackhi_pd (re.v, im.v);
+
+            if (s == 2)
+            {
+                _mm256_storeu_pd (p, a);
+                _mm256_storeu_pd (p + 4, b);
+            }
+            else if (s == -2)
+            {
+                _mm256_storeu_pd (p - 2, swapHalves (a));
+                _mm256_storeu_pd (p - 6, swapHalves (b));
+            }
+            else
+            {
+                _mm_storeu_pd (p, _mm256_castpd256_pd128 (a));
+                _mm_storeu_pd (p + s, _mm256_castpd256_pd128 (b));
+                _mm_storeu_pd (p + 2 * s, _mm256_extractf128_pd (a, 1));
+                _mm_storeu_pd (p + 3 * s, _mm256_extractf128_pd (b, 1));
+            }
+        }
+
+        static __m256d swapHalves (__m256d x) noexcept { return _mm256_permute2f128_pd (x, x, 1); }
+    };
+
+    /** Two butterflies of a stereo pair: (left, right) of lane l at p + l x stride. */
+    struct StereoLanes
+    {
+        static constexpr int width = 2;
+        using V = Quad;
+
+        static const double* at (const StereoFrame* p) noexcept { return &p->left; }
+        static double* at (StereoFrame* p) noexcept { return &p->left; }
+
+        static V broadcast (StereoFrame x) noexcept { return { _mm256_setr_pd (x.left, x.right, x.left, x.right) }; }
+
+        static V load (const StereoFrame* p, std::ptrdiff_t s) noexcept
+        {
+            return { joined (_mm_loadu_pd (at (p)), _mm_loadu_pd (at (p + s))) };
+        }
+
+        static void store (StereoFrame* p, std::ptrdiff_t s, V v) noexcept
+        {
+            _mm_storeu_pd (at (p), _mm256_castpd256_pd128 (v.v));
+            _mm_storeu_pd (at (p + s), _mm256_extractf128_pd (v.v, 1));
+        }
+
+        static void loadComplex (const StereoFrame* p, std::ptrdiff_t s, V& re, V& im) noexcept
+        {
+            re = load (p, s);
+            im = load (p + 1, s);
+        }
+
+        static void storeComplex (StereoFrame* p, std::ptrdiff_t s, V re, V im) noexcept
+        {
+            store (p, s, re);
+            store (p + 1, s, im);
+        }
+    };
+}
+
+void realFftTransformAvx (const RealFftSetup& setup, const double* in, double* out, double* work, bool backward, bool ordered) noexcept
+{
+    RealFftAlgorithm<double, MonoLanes>::transform (setup, in, out, work, backward, ordered);
+}
+
+void realFftTransformAvx (const RealFftSetup& setup, const StereoFrame* in, StereoFrame* out, StereoFrame* work, bool backward,
+                          bool ordered) noexcept
+{
+    RealFftAlgorithm<StereoFrame, StereoLanes>::transform (setup, in, out, work, backward, ordered);
+}
+
+void realFftConvolveAccumulateAvx (int n, const double* a, const double* b, double* ab, double scale) noexcept
+{
+    RealFftAlgorithm<double, MonoLanes>::convolveAccumulate (n, a, b, ab, scale);
+}
+
+void realFftConvolveAccumulateAvx (int n, const StereoFrame* a, const StereoFrame* b, StereoFrame* ab, StereoFrame scale) noexcept
+{
+    RealFftAlgorithm<StereoFrame, StereoLanes>::convolveAccumulate (n, a, b, ab, scale);
+}
+
+ #pragma GCC pop_options
+#else
+const bool realFftHasAvx = false;
+
+void realFftTransformAvx (const RealFftSetup&, const double*, double*, double*, bool, bool) noexcept {}
+void realFftTransformAvx (const RealFftSetup&, const StereoFrame*, StereoFrame*, StereoFrame*, bool, bool) noexcept {}
+void realFftConvolveAccumulateAvx (int, const double*, const double*, double*, double) noexcept {}
+void realFftConvolveAccumulateAvx (int, const StereoFrame*, const StereoFrame*, StereoFrame*, StereoFrame) noexcept {}
+#endif
