@@ -50,6 +50,7 @@ namespace
     struct MonoPairLanes
     {
         static constexpr int width = 2;
+        static constexpr int groupedTable = 0;
         using V = Lanes;
 
         static V broadcast (double x) noexcept { return Lanes (x); }
@@ -79,6 +80,12 @@ namespace
             const __m128d a = _mm_loadu_pd (p), b = _mm_loadu_pd (p + s);
             re = _mm_unpacklo_pd (a, b);
             im = _mm_unpackhi_pd (a, b);
+        }
+
+        static void loadGrouped (const double* p, V& re, V& im) noexcept
+        {
+            re = _mm_loadu_pd (p);
+            im = _mm_loadu_pd (p + 2);
         }
 
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
@@ -149,7 +156,35 @@ void BasicRealFft<Lane>::release()
 template <typename Lane>
 RealFftSetup* BasicRealFft<Lane>::create (int n)
 {
-    return Algorithm<Lane>::createSetup (n);
+    auto* s = Algorithm<Lane>::createSetup (n);
+
+    if constexpr (std::is_same_v<Lane, double>)
+    {
+        if (s == nullptr)
+            return nullptr;
+
+        // Register position l of a group holds butterfly order[l]: the SSE2 form loads pairs in order, the AVX
+        // form with two 256-bit loads and one unpack (0, 2, 1, 3).
+        static const int pairOrder[] = { 0, 1 }, quadOrder[] = { 0, 2, 1, 3 };
+        const int widths[] = { 2, 4 };
+        const int* orders[] = { pairOrder, quadOrder };
+
+        for (int t = 0; t < 2; ++t)
+        {
+            auto* table = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double)));
+
+            if (table == nullptr)
+            {
+                destroy (s);
+                return nullptr;
+            }
+
+            Forms<double>::Portable::groupTwiddles (n, s->factors, static_cast<const double*> (s->data), table, widths[t], orders[t]);
+            s->grouped[t] = table;
+        }
+    }
+
+    return s;
 }
 
 template <typename Lane>

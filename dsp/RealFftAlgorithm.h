@@ -22,6 +22,7 @@ template <typename E, typename Tag = void>
 struct RealFftScalarLanes
 {
     static constexpr int width = 1;
+    static constexpr int groupedTable = -1;   // which RealFftSetup::grouped table the form reads; -1: none
     using V = E;
 
     static V broadcast (const E& x) noexcept { return x; }
@@ -29,6 +30,7 @@ struct RealFftScalarLanes
     static void store (E* p, std::ptrdiff_t, const V& v) noexcept { *p = v; }
     static void loadComplex (const E* p, std::ptrdiff_t, V& re, V& im) noexcept { re = p[0]; im = p[1]; }
     static void storeComplex (E* p, std::ptrdiff_t, const V& re, const V& im) noexcept { p[0] = re; p[1] = im; }
+    static void loadGrouped (const E* p, V& re, V& im) noexcept { loadComplex (p, 2, re, im); }
 };
 
 /** The mixed-radix (2, 3, 4, 5) real FFT of FFTPACK (rffti1, rfftf1, rfftb1 and the radf / radb passes),
@@ -152,13 +154,50 @@ struct RealFftAlgorithm
             return;
 
         freeAligned64 (setup->data);
+        freeAligned64 (setup->grouped[0]);
+        freeAligned64 (setup->grouped[1]);
         delete setup;
+    }
+
+    /** Fills grouped (n elements) from the twiddle table wa: every run of groupWidth (re, im) pairs that a
+        vector group along a row reads becomes groupWidth real parts then groupWidth imaginary parts, register
+        position l holding the pair order[l] of the run; the rest is copied as it is. */
+    static void groupTwiddles (int n, const int* factors, const E* wa, E* grouped, int groupWidth, const int* order) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            grouped[i] = wa[i];
+
+        const int nf = factors[1];
+        int is = 0, l1 = 1;
+
+        for (int k1 = 0; k1 < nf - 1; ++k1)
+        {
+            const int ip = factors[2 + k1];
+            const int l2 = l1 * ip;
+            const int ido = n / l2;
+
+            for (int j = 1; j < ip; ++j)
+            {
+                for (int i = 2; i + 2 * (groupWidth - 1) < ido; i += 2 * groupWidth)
+                {
+                    for (int l = 0; l < groupWidth; ++l)
+                    {
+                        grouped[is + i - 2 + l] = wa[is + i - 2 + 2 * order[l]];
+                        grouped[is + i - 2 + groupWidth + l] = wa[is + i - 2 + 2 * order[l] + 1];
+                    }
+                }
+
+                is += ido;
+            }
+
+            l1 = l2;
+        }
     }
 
     //==============================================================================================
     /** rfftf1: runs the forward passes from the last factor to the first, ping-ponging between work1 and
         work2 (the first pass writes work2, or work1 when in is work2). Returns the buffer written last. */
-    static E* forward (int n, const E* in, E* work1, E* work2, const E* wa, const int* factors) noexcept
+    static E* forward (int n, const E* in, E* work1, E* work2, const E* wa, const E* grouped, const int* factors) noexcept
     {
         const E* src = in;
         E* dst = (in == work2 ? work1 : work2);
@@ -172,12 +211,14 @@ struct RealFftAlgorithm
             const int ido = n / l2;
             iw -= (ip - 1) * ido;
 
+            const Twiddles tw { wa + iw, grouped != nullptr ? grouped + iw : nullptr, ido };
+
             switch (ip)
             {
-                case 4: radf4 (ido, l1, src, dst, wa + iw, wa + iw + ido, wa + iw + 2 * ido); break;
-                case 2: radf2 (ido, l1, src, dst, wa + iw); break;
-                case 3: radf3 (ido, l1, src, dst, wa + iw, wa + iw + ido); break;
-                default: radf5 (ido, l1, src, dst, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido); break;
+                case 4: radf4 (ido, l1, src, dst, tw); break;
+                case 2: radf2 (ido, l1, src, dst, tw); break;
+                case 3: radf3 (ido, l1, src, dst, tw); break;
+                default: radf5 (ido, l1, src, dst, tw); break;
             }
 
             l2 = l1;
@@ -189,7 +230,7 @@ struct RealFftAlgorithm
     }
 
     /** rfftb1: the backward passes from the first factor to the last, buffers as in forward. */
-    static E* backward (int n, const E* in, E* work1, E* work2, const E* wa, const int* factors) noexcept
+    static E* backward (int n, const E* in, E* work1, E* work2, const E* wa, const E* grouped, const int* factors) noexcept
     {
         const E* src = in;
         E* dst = (in == work2 ? work1 : work2);
@@ -202,12 +243,14 @@ struct RealFftAlgorithm
             const int l2 = ip * l1;
             const int ido = n / l2;
 
+            const Twiddles tw { wa + iw, grouped != nullptr ? grouped + iw : nullptr, ido };
+
             switch (ip)
             {
-                case 4: radb4 (ido, l1, src, dst, wa + iw, wa + iw + ido, wa + iw + 2 * ido); break;
-                case 2: radb2 (ido, l1, src, dst, wa + iw); break;
-                case 3: radb3 (ido, l1, src, dst, wa + iw, wa + iw + ido); break;
-                default: radb5 (ido, l1, src, dst, wa + iw, wa + iw + ido, wa + iw + 2 * ido, wa + iw + 3 * ido); break;
+                case 4: radb4 (ido, l1, src, dst, tw); break;
+                case 2: radb2 (ido, l1, src, dst, tw); break;
+                case 3: radb3 (ido, l1, src, dst, tw); break;
+                default: radb5 (ido, l1, src, dst, tw); break;
             }
 
             l1 = l2;
@@ -225,12 +268,17 @@ struct RealFftAlgorithm
     {
         const int n = setup.N;
         const auto* wa = static_cast<const E*> (setup.data);
+        const E* grouped = nullptr;
+
+        if constexpr (L::groupedTable >= 0)
+            grouped = static_cast<const E*> (setup.grouped[L::groupedTable]);
+
         E* buffers[2] = { out, work };
         int ib = ((setup.factors[1] & 1) != 0) != ordered ? 1 : 0;
 
         if (! backwardDirection)
         {
-            const E* result = forward (n, in, buffers[ib], buffers[1 - ib], wa, setup.factors);
+            const E* result = forward (n, in, buffers[ib], buffers[1 - ib], wa, grouped, setup.factors);
             ib = (result == buffers[0] ? 0 : 1);
 
             if (ordered)
@@ -252,7 +300,7 @@ struct RealFftAlgorithm
                 input = buffers[1 - ib];
             }
 
-            const E* result = backward (n, input, buffers[ib], buffers[1 - ib], wa, setup.factors);
+            const E* result = backward (n, input, buffers[ib], buffers[1 - ib], wa, grouped, setup.factors);
             ib = (result == buffers[0] ? 0 : 1);
         }
 
@@ -386,8 +434,34 @@ private:
         }
     }
 
+    /** The twiddles of one pass: factor j's (1 .. ip - 1) at table + (j - 1) ido, and the same place in the
+        grouped copy (RealFftSetup::grouped), if the form has one. */
+    struct Twiddles
+    {
+        const E* table;
+        const E* grouped;
+        int ido;
+
+        template <typename G, typename V>
+        void load (int j, int i, const Strides& s, V& wr, V& wi) const noexcept
+        {
+            const int offset = (j - 1) * ido + i - 2;
+
+            if constexpr (G::width > 1)
+            {
+                if (grouped != nullptr && s.twiddle != 0)
+                {
+                    G::loadGrouped (grouped + offset, wr, wi);
+                    return;
+                }
+            }
+
+            G::loadComplex (table + offset, s.twiddle, wr, wi);
+        }
+    };
+
     //==============================================================================================
-    SULCATO_REALFFT_FLATTEN static void radf2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf2 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
         auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 2 * k); };
@@ -412,7 +486,7 @@ private:
                 const int ic = ido - i;
                 typename G::V tr2, ti2, wr, wi, cr, ci;
                 G::loadComplex (in (i - 1, k, 1), s.in, tr2, ti2);
-                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (1, i, s, wr, wi);
                 mulConj (tr2, ti2, wr, wi);
                 G::loadComplex (in (i - 1, k, 0), s.in, cr, ci);
                 G::storeComplex (out (i - 1, 0, k), s.out, cr + tr2, ci + ti2);
@@ -431,7 +505,7 @@ private:
         });
     }
 
-    SULCATO_REALFFT_FLATTEN static void radb2 (int ido, int l1, const E* cc, E* ch, const E* wa1) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb2 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 2 * k); };
         auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
@@ -457,7 +531,7 @@ private:
                 typename G::V ar, ai, br, bi, wr, wi;
                 G::loadComplex (in (i - 1, 0, k), s.in, ar, ai);
                 G::loadComplex (in (ic - 1, 1, k), s.inMirrored, br, bi);
-                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (1, i, s, wr, wi);
                 G::storeComplex (out (i - 1, k, 0), s.out, ar + br, ai - bi);
                 auto tr2 = ar - br;
                 auto ti2 = ai + bi;
@@ -483,7 +557,7 @@ private:
     static constexpr double taui = 0.866025403784439;
     static constexpr double tauiTwice = 1.732050807568878;
 
-    SULCATO_REALFFT_FLATTEN static void radf3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf3 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
         auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 3 * k); };
@@ -509,10 +583,10 @@ private:
             const int ic = ido - i;
             V dr2, di2, dr3, di3, w1r, w1i, w2r, w2i, c0r, c0i;
             G::loadComplex (in (i - 1, k, 1), s.in, dr2, di2);
-            G::loadComplex (wa1 + i - 2, s.twiddle, w1r, w1i);
+            tw.template load<G> (1, i, s, w1r, w1i);
             mulConj (dr2, di2, w1r, w1i);
             G::loadComplex (in (i - 1, k, 2), s.in, dr3, di3);
-            G::loadComplex (wa2 + i - 2, s.twiddle, w2r, w2i);
+            tw.template load<G> (2, i, s, w2r, w2i);
             mulConj (dr3, di3, w2r, w2i);
             G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
@@ -528,7 +602,7 @@ private:
         });
     }
 
-    SULCATO_REALFFT_FLATTEN static void radb3 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb3 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 3 * k); };
         auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
@@ -558,8 +632,8 @@ private:
             G::loadComplex (in (i - 1, 2, k), s.in, ar, ai);
             G::loadComplex (in (ic - 1, 1, k), s.inMirrored, br, bi);
             G::loadComplex (in (i - 1, 0, k), s.in, cr, ci);
-            G::loadComplex (wa1 + i - 2, s.twiddle, w1r, w1i);
-            G::loadComplex (wa2 + i - 2, s.twiddle, w2r, w2i);
+            tw.template load<G> (1, i, s, w1r, w1i);
+            tw.template load<G> (2, i, s, w2r, w2i);
 
             const V tr2 = ar + br;
             const V cr2 = tr2 * taur + cr;
@@ -578,7 +652,7 @@ private:
     }
 
     //==============================================================================================
-    SULCATO_REALFFT_FLATTEN static void radf4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf4 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         constexpr double minusHalfSqrt2 = -0.7071067811865475;
         auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
@@ -610,13 +684,13 @@ private:
                 const int ic = ido - i;
                 V cr2, ci2, cr3, ci3, cr4, ci4, wr, wi, c0r, c0i;
                 G::loadComplex (in (i - 1, k, 1), s.in, cr2, ci2);
-                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (1, i, s, wr, wi);
                 mulConj (cr2, ci2, wr, wi);
                 G::loadComplex (in (i - 1, k, 2), s.in, cr3, ci3);
-                G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (2, i, s, wr, wi);
                 mulConj (cr3, ci3, wr, wi);
                 G::loadComplex (in (i - 1, k, 3), s.in, cr4, ci4);
-                G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (3, i, s, wr, wi);
                 mulConj (cr4, ci4, wr, wi);
                 G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
@@ -652,7 +726,7 @@ private:
         });
     }
 
-    SULCATO_REALFFT_FLATTEN static void radb4 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb4 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         constexpr double minusSqrt2 = -1.414213562373095;
         auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 4 * k); };
@@ -705,13 +779,13 @@ private:
                 V ci3 = ti2 - ti3;
                 V ci2 = ti1 + ti4;
                 V ci4 = ti1 - ti4;
-                G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (1, i, s, wr, wi);
                 mul (cr2, ci2, wr, wi);
                 G::storeComplex (out (i - 1, k, 1), s.out, cr2, ci2);
-                G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (2, i, s, wr, wi);
                 mul (cr3, ci3, wr, wi);
                 G::storeComplex (out (i - 1, k, 2), s.out, cr3, ci3);
-                G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+                tw.template load<G> (3, i, s, wr, wi);
                 mul (cr4, ci4, wr, wi);
                 G::storeComplex (out (i - 1, k, 3), s.out, cr4, ci4);
             });
@@ -742,7 +816,7 @@ private:
     static constexpr double tr12 = -0.809016994374947;
     static constexpr double ti12 = 0.587785252292473;
 
-    SULCATO_REALFFT_FLATTEN static void radf5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
+    SULCATO_REALFFT_FLATTEN static void radf5 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int k, int j) { return cc + i + ido * (k + l1 * j); };
         auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 5 * k); };
@@ -774,16 +848,16 @@ private:
             const int ic = ido - i;
             V dr2, di2, dr3, di3, dr4, di4, dr5, di5, wr, wi, c0r, c0i;
             G::loadComplex (in (i - 1, k, 1), s.in, dr2, di2);
-            G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (1, i, s, wr, wi);
             mulConj (dr2, di2, wr, wi);
             G::loadComplex (in (i - 1, k, 2), s.in, dr3, di3);
-            G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (2, i, s, wr, wi);
             mulConj (dr3, di3, wr, wi);
             G::loadComplex (in (i - 1, k, 3), s.in, dr4, di4);
-            G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (3, i, s, wr, wi);
             mulConj (dr4, di4, wr, wi);
             G::loadComplex (in (i - 1, k, 4), s.in, dr5, di5);
-            G::loadComplex (wa4 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (4, i, s, wr, wi);
             mulConj (dr5, di5, wr, wi);
             G::loadComplex (in (i - 1, k, 0), s.in, c0r, c0i);
 
@@ -811,7 +885,7 @@ private:
         });
     }
 
-    SULCATO_REALFFT_FLATTEN static void radb5 (int ido, int l1, const E* cc, E* ch, const E* wa1, const E* wa2, const E* wa3, const E* wa4) noexcept
+    SULCATO_REALFFT_FLATTEN static void radb5 (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
     {
         auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 5 * k); };
         auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
@@ -873,16 +947,16 @@ private:
             V di3 = ci3 + cr4, di4 = ci3 - cr4;
             V dr5 = cr2 + ci5, dr2 = cr2 - ci5;
             V di5 = ci2 - cr5, di2 = ci2 + cr5;
-            G::loadComplex (wa1 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (1, i, s, wr, wi);
             mul (dr2, di2, wr, wi);
             G::storeComplex (out (i - 1, k, 1), s.out, dr2, di2);
-            G::loadComplex (wa2 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (2, i, s, wr, wi);
             mul (dr3, di3, wr, wi);
             G::storeComplex (out (i - 1, k, 2), s.out, dr3, di3);
-            G::loadComplex (wa3 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (3, i, s, wr, wi);
             mul (dr4, di4, wr, wi);
             G::storeComplex (out (i - 1, k, 3), s.out, dr4, di4);
-            G::loadComplex (wa4 + i - 2, s.twiddle, wr, wi);
+            tw.template load<G> (4, i, s, wr, wi);
             mul (dr5, di5, wr, wi);
             G::storeComplex (out (i - 1, k, 4), s.out, dr5, di5);
         });

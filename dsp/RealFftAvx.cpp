@@ -45,6 +45,7 @@ namespace
     struct MonoLanes
     {
         static constexpr int width = 4;
+        static constexpr int groupedTable = 1;
         using V = Quad;
 
         static V broadcast (double x) noexcept { return { _mm256_set1_pd (x) }; }
@@ -87,8 +88,8 @@ namespace
             }
             else if (s == -2)
             {
-                a = swapHalves (_mm256_loadu_pd (p - 2));   // from r1 i1 r0 i0
-                b = swapHalves (_mm256_loadu_pd (p - 6));   // from r3 i3 r2 i2
+                a = joined (_mm_loadu_pd (p), _mm_loadu_pd (p - 2));       // r0 i0 r1 i1
+                b = joined (_mm_loadu_pd (p - 4), _mm_loadu_pd (p - 6));   // r2 i2 r3 i3
             }
             else
             {
@@ -98,6 +99,12 @@ namespace
 
             re.v = _mm256_unpacklo_pd (a, b);
             im.v = _mm256_unpackhi_pd (a, b);
+        }
+
+        static void loadGrouped (const double* p, V& re, V& im) noexcept
+        {
+            re.v = _mm256_loadu_pd (p);
+            im.v = _mm256_loadu_pd (p + 4);
         }
 
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
@@ -111,8 +118,10 @@ namespace
             }
             else if (s == -2)
             {
-                _mm256_storeu_pd (p - 2, swapHalves (a));
-                _mm256_storeu_pd (p - 6, swapHalves (b));
+                _mm_storeu_pd (p, _mm256_castpd256_pd128 (a));
+                _mm_storeu_pd (p - 2, _mm256_extractf128_pd (a, 1));
+                _mm_storeu_pd (p - 4, _mm256_castpd256_pd128 (b));
+                _mm_storeu_pd (p - 6, _mm256_extractf128_pd (b, 1));
             }
             else
             {
@@ -122,14 +131,13 @@ namespace
                 _mm_storeu_pd (p + 3 * s, _mm256_extractf128_pd (b, 1));
             }
         }
-
-        static __m256d swapHalves (__m256d x) noexcept { return _mm256_permute2f128_pd (x, x, 1); }
     };
 
     /** Two butterflies of a stereo pair: (left, right) of lane l at p + l x stride. */
     struct StereoLanes
     {
         static constexpr int width = 2;
+        static constexpr int groupedTable = -1;
         using V = Quad;
 
         static const double* at (const StereoFrame* p) noexcept { return &p->left; }
@@ -153,6 +161,8 @@ namespace
             re = load (p, s);
             im = load (p + 1, s);
         }
+
+        static void loadGrouped (const StereoFrame* p, V& re, V& im) noexcept { loadComplex (p, 2, re, im); }
 
         static void storeComplex (StereoFrame* p, std::ptrdiff_t s, V re, V im) noexcept
         {

@@ -19,4 +19,9 @@ struct RealFftSetup
 
     /** The 64-byte aligned twiddle table (N doubles for the mono form, N lane pairs for the stereo form). */
     void* data = nullptr;
+
+    /** For the one-channel vector forms (null for the stereo ones): copies of data in which every run of 2
+        ([0]) or 4 ([1]) twiddles that one vector group of butterflies reads holds its real parts, then its
+        imaginary parts, in the group's lane order, so the group loads them without shuffling. */
+    void* grouped[2] = {};
 };
