@@ -77,6 +77,13 @@ namespace
 
         static void loadComplex (const double* p, std::ptrdiff_t s, V& re, V& im) noexcept
         {
+            if (s == 0)
+            {
+                re = _mm_load1_pd (p);
+                im = _mm_load1_pd (p + 1);
+                return;
+            }
+
             const __m128d a = _mm_loadu_pd (p), b = _mm_loadu_pd (p + s);
             re = _mm_unpacklo_pd (a, b);
             im = _mm_unpackhi_pd (a, b);

@@ -86,6 +86,12 @@ namespace
                 a = _mm256_loadu_pd (p);       // r0 i0 r1 i1
                 b = _mm256_loadu_pd (p + 4);   // r2 i2 r3 i3
             }
+            else if (s == 0)
+            {
+                re.v = _mm256_broadcast_sd (p);
+                im.v = _mm256_broadcast_sd (p + 1);
+                return;
+            }
             else if (s == -2)
             {
                 a = joined (_mm_loadu_pd (p), _mm_loadu_pd (p - 2));       // r0 i0 r1 i1
