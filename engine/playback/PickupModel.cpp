@@ -6,6 +6,7 @@
 #include "engine/PickupType.h"
 #include "engine/groove/AWeighting.h"
 #include "engine/playback/SurfaceNoiseTables.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -863,14 +864,11 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
     // Wear.
     if (wearActive)
     {
-        double wA[chunkFrames], wB[chunkFrames];
-        wear[0].processBlock (f.A, wA, n);
-        wear[1].processBlock (f.B, wB, n);
+        StylusWear::processPair (wear[0], wear[1], f.A, f.B, f.wearPairs, n);
         for (int i = 0; i < n; ++i)
         {
-            f.wearPairs[i] = { wA[i], wB[i] };
-            f.A[i] += wA[i];
-            f.B[i] += wB[i];
+            f.A[i] += f.wearPairs[i].left;
+            f.B[i] += f.wearPairs[i].right;
         }
     }
     else
@@ -891,7 +889,7 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
             clicks[1].processBlock (kB, n);
             for (int i = 0; i < n; ++i)
                 dust[i] = { cA[i] + kA[i], -(cB[i] + kB[i]) };
-            dustFilter.processBlock (dust, dust, n);
+            twolane::processStereoSection (dustFilter, dust, n);
             for (int i = 0; i < n; ++i)
                 dust[i] = dust[i] * dustGain;
         }
@@ -910,7 +908,7 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
                     v = wallNoiseRandom.nextBipolar() * amount;
                 noise[i] = StereoFrame { (z[3] + z[4] + z[5]) / 3.0, (z[0] + z[1] + z[2]) / 3.0 } * noiseGain;
             }
-            wallNoiseFilter.processBlock (noise, noise, n);
+            twolane::processStereoSection (wallNoiseFilter, noise, n);
         }
         else
         {
@@ -919,7 +917,7 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
 
         for (int i = 0; i < n; ++i)
             f.added[i] = dust[i] + noise[i];
-        displacementShaper.processBlock (f.added, f.added, n);
+        twolane::processStereoCascade (displacementShaper, f.added, n);
 
         for (int i = 0; i < n; ++i)
         {
@@ -986,9 +984,9 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
     StereoFrame q[chunkFrames];
     for (int i = 0; i < n; ++i)
         q[i] = { traced[i].left + traced[i].right, traced[i].left - traced[i].right };
-    preFilter.processBlock (q, q, n);
+    twolane::processStereoCascade (preFilter, q, n);
     CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], q, n);
-    postFilter.processBlock (q, q, n);
+    twolane::processStereoCascade (postFilter, q, n);
 
     StereoFrame pickup[chunkFrames];
     for (int i = 0; i < n; ++i)
@@ -1000,7 +998,7 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
     if (addsSurface)
     {
         SurfaceNoise::processPair (surfaceNoise[0], surfaceNoise[1], surface, n);
-        surfaceNoiseEmphasis.processBlock (surface, surface, n);
+        twolane::processStereoSection (surfaceNoiseEmphasis, surface, n);
         for (int i = 0; i < n; ++i)
             surface[i] = surface[i] * noiseGain;
     }

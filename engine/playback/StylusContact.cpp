@@ -1,6 +1,7 @@
 #include "engine/playback/StylusContact.h"
 
 #include "dsp/BiquadDesign.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,17 @@ StereoFrame StylusContact::process (StereoFrame walls, double newRadius) noexcep
 
 void StylusContact::processBlock (StereoFrame* walls, const double* newRadius, int n) noexcept
 {
+    // Runs between re-designs go through the section as one stretch.
+    int start = 0;
     for (int i = 0; i < n; ++i)
-        walls[i] = process (walls[i], newRadius[i]);
+    {
+        if (std::abs (newRadius[i] - radius) >= 0.0001)
+        {
+            twolane::processThirdOrder (section, walls + start, i - start);
+            start = i;
+            radius = newRadius[i];
+            design();
+        }
+    }
+    twolane::processThirdOrder (section, walls + start, n - start);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadDesign.h"
 #include "dsp/LevelConversion.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +33,10 @@ void StylusWear::reset() noexcept
     grainFilter.reset();
 }
 
-void StylusWear::processBlock (const double* in, double* out, int n) noexcept
+void StylusWear::grainsAndDeviations (const double* in, double* impulses, double* deviations, int n) noexcept
 {
-    // process, with the state held in locals, the per-sample constants taken once, and the grain filter
-    // run over each stretch after its impulses (the same operations in the same order per sample).
+    // process without the grain filter, with the state held in locals and the per-sample constants taken
+    // once (the same operations in the same order per sample).
     const double f = sampleRate;
     const double rateRatio = f / 44100.0;
     const double length = averageLength;
@@ -45,90 +46,101 @@ void StylusWear::processBlock (const double* in, double* out, int n) noexcept
     double px = positionSmoother.x1, py = positionSmoother.y1;
     double lastPosition = previousPosition, lastVelocity = previousVelocity;
 
-    constexpr int stretch = 64;
-    double impulses[stretch], deviations[stretch];
-
-    for (int start = 0; start < n; start += stretch)
+    for (int j = 0; j < n; ++j)
     {
-        const int count = std::min (stretch, n - start);
+        const double y = in[j] * 5.890486225480861;
 
-        for (int j = 0; j < count; ++j)
+        if (firstSample)
         {
-            const double y = in[start + j] * 5.890486225480861;
-
-            if (firstSample)
-            {
-                lastPosition = y;
-                px = y;
-                const double denominator = 1.0 - A1;
-                py = denominator != 0.0 ? (b0 + b1) * y / denominator : 0.0;
-            }
-
-            const double v = (y - lastPosition) * f;
             lastPosition = y;
-
-            if (firstSample)
-                lastVelocity = v;
-
-            const double a = (v - lastVelocity) * f;
-            lastVelocity = v;
-
-            if (firstSample)
-            {
-                accelerationAverage.fill (a);
-                firstSample = false;
-            }
-
-            accelerationAverage.push (a);
-            const double m = accelerationAverage.getSum() / length;
-
-            double grainLevel;
-            if (m >= 0.0)
-                grainLevel = m <= 628.0 ? m * m * 0.0020284798571950182 : 800.0;
-            else
-                grainLevel = m >= -150.0 ? 0.0 : std::min (1200.0, -90.0 - 0.6 * m);
-
-            double impulse = 0.0;
-            if (grainCount < grainPeriod)
-            {
-                grainEnergy += grainLevel * grainLevel;
-                ++grainCount;
-            }
-            else
-            {
-                if (grainPeriod > 0)
-                    impulse = std::sqrt (grainEnergy / grainPeriod) * rateRatio * amount * 50.0;
-
-                const auto draw = random.next();
-                grainPeriod = longest > 0 ? static_cast<int32_t> (draw % longest) : 0;
-                grainEnergy = 0.0;
-                grainCount = 0;
-            }
-
-            const double smoothed = y * b0 + px * b1 + py * A1;
             px = y;
-            py = smoothed;
-
-            double k = 1.0;
-            if (m >= 0.0 && m <= 80.0)
-                k = 0.85 + 0.15 * std::abs (m) / 80.0;
-            else if (m < 0.0 && m >= -110.0)
-                k = 0.85 + 0.15 * std::abs (m) / 110.0;
-
-            const double w = 1.0 - (1.0 - k) * amount;
-            impulses[j] = impulse;
-            deviations[j] = w < 1.0 ? (1.0 - w) * (smoothed - y) : 0.0;
+            const double denominator = 1.0 - A1;
+            py = denominator != 0.0 ? (b0 + b1) * y / denominator : 0.0;
         }
 
-        grainFilter.processBlock (impulses, impulses, count);
-        for (int j = 0; j < count; ++j)
-            out[start + j] = impulses[j] + deviations[j];
+        const double v = (y - lastPosition) * f;
+        lastPosition = y;
+
+        if (firstSample)
+            lastVelocity = v;
+
+        const double a = (v - lastVelocity) * f;
+        lastVelocity = v;
+
+        if (firstSample)
+        {
+            accelerationAverage.fill (a);
+            firstSample = false;
+        }
+
+        accelerationAverage.push (a);
+        const double m = accelerationAverage.getSum() / length;
+
+        double grainLevel;
+        if (m >= 0.0)
+            grainLevel = m <= 628.0 ? m * m * 0.0020284798571950182 : 800.0;
+        else
+            grainLevel = m >= -150.0 ? 0.0 : std::min (1200.0, -90.0 - 0.6 * m);
+
+        double impulse = 0.0;
+        if (grainCount < grainPeriod)
+        {
+            grainEnergy += grainLevel * grainLevel;
+            ++grainCount;
+        }
+        else
+        {
+            if (grainPeriod > 0)
+                impulse = std::sqrt (grainEnergy / grainPeriod) * rateRatio * amount * 50.0;
+
+            const auto draw = random.next();
+            grainPeriod = longest > 0 ? static_cast<int32_t> (draw % longest) : 0;
+            grainEnergy = 0.0;
+            grainCount = 0;
+        }
+
+        const double smoothed = y * b0 + px * b1 + py * A1;
+        px = y;
+        py = smoothed;
+
+        double k = 1.0;
+        if (m >= 0.0 && m <= 80.0)
+            k = 0.85 + 0.15 * std::abs (m) / 80.0;
+        else if (m < 0.0 && m >= -110.0)
+            k = 0.85 + 0.15 * std::abs (m) / 110.0;
+
+        const double w = 1.0 - (1.0 - k) * amount;
+        impulses[j] = impulse;
+        deviations[j] = w < 1.0 ? (1.0 - w) * (smoothed - y) : 0.0;
     }
 
     positionSmoother.x1 = px;
     positionSmoother.y1 = py;
     previousPosition = lastPosition;
     previousVelocity = lastVelocity;
+}
+
+void StylusWear::processPair (StylusWear& first, StylusWear& second, const double* inFirst, const double* inSecond,
+                              StereoFrame* out, int n) noexcept
+{
+    // Both grain filters side by side.
+    constexpr int stretch = 64;
+    double impulsesA[stretch], deviationsA[stretch], impulsesB[stretch], deviationsB[stretch];
+    StereoFrame grains[stretch];
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const int count = std::min (stretch, n - start);
+        first.grainsAndDeviations (inFirst + start, impulsesA, deviationsA, count);
+        second.grainsAndDeviations (inSecond + start, impulsesB, deviationsB, count);
+
+        for (int j = 0; j < count; ++j)
+            grains[j] = { impulsesA[j], impulsesB[j] };
+        twolane::processCascades (first.grainFilter, second.grainFilter, grains, count);
+
+        for (int j = 0; j < count; ++j)
+            out[start + j] = { grains[j].left + deviationsA[j], grains[j].right + deviationsB[j] };
+    }
 }
 
 double StylusWear::process (double p) noexcept

@@ -4,6 +4,7 @@
 #include "dsp/MovingSum.h"
 #include "dsp/OnePole.h"
 #include "dsp/SeededRandom.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 
@@ -26,12 +27,16 @@ public:
     /** The deviation (metres) to add to a wall position (metres). */
     double process (double position) noexcept;
 
-    /** process for n positions from in into out (in == out allowed). */
-    void processBlock (const double* in, double* out, int n) noexcept;
+    /** process for n positions of two walls side by side: (first's, second's) deviations into out. */
+    static void processPair (StylusWear& first, StylusWear& second, const double* inFirst, const double* inSecond,
+                             StereoFrame* out, int n) noexcept;
 
     double amount = 0.0;
 
 private:
+    /** n samples without the grain filter: its input impulses and the deviations to add after it. */
+    void grainsAndDeviations (const double* in, double* impulses, double* deviations, int n) noexcept;
+
     bool firstSample = true;
     double previousPosition = 0.0;
     double previousVelocity = 0.0;

@@ -93,9 +93,3 @@ void SurfaceNoise::processPair (SurfaceNoise& first, SurfaceNoise& second, Stere
         out[i] = { first.nextInput(), second.nextInput() };
     twolane::processCascades (first.lowPass, second.lowPass, out, n);
 }
-
-void SurfaceNoise::processBlock (double* out, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = process();
-}

@@ -31,9 +31,6 @@ public:
 
     double process() noexcept;
 
-    /** n output samples. */
-    void processBlock (double* out, int n) noexcept;
-
     /** n samples of two channels side by side: left lanes from first, right lanes from second. */
     static void processPair (SurfaceNoise& first, SurfaceNoise& second, StereoFrame* out, int n) noexcept;
 

@@ -2,7 +2,9 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/BiquadCascade.h"
+#include "dsp/StereoBiquadCascade.h"
 #include "dsp/StereoFrame.h"
+#include "dsp/StereoThirdOrder.h"
 
 #include <algorithm>
 
@@ -51,6 +53,86 @@ namespace twolane
             io[i].left = first.processSample (io[i].left);
             io[i].right = second.processSample (io[i].right);
         }
+#endif
+    }
+
+    /** A stereo section (one coefficient set for both lanes) over a block of frames in place. */
+    inline void processStereoSection (StereoBiquad& s, StereoFrame* io, int n) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128d b0 = _mm_set1_pd (s.b0), b1 = _mm_set1_pd (s.b1), b2 = _mm_set1_pd (s.b2);
+        const __m128d A1 = _mm_set1_pd (s.A1), A2 = _mm_set1_pd (s.A2);
+        __m128d x1 = _mm_load_pd (&s.x1.left), x2 = _mm_load_pd (&s.x2.left);
+        __m128d y1 = _mm_load_pd (&s.y1.left), y2 = _mm_load_pd (&s.y2.left);
+        auto* p = reinterpret_cast<double*> (io);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_load_pd (p + 2 * i);
+            __m128d y = _mm_add_pd (_mm_mul_pd (x, b0), _mm_mul_pd (x1, b1));
+            y = _mm_add_pd (y, _mm_mul_pd (x2, b2));
+            y = _mm_add_pd (y, _mm_mul_pd (y1, A1));
+            y = _mm_add_pd (y, _mm_mul_pd (y2, A2));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            _mm_store_pd (p + 2 * i, y);
+        }
+
+        _mm_store_pd (&s.x1.left, x1);
+        _mm_store_pd (&s.x2.left, x2);
+        _mm_store_pd (&s.y1.left, y1);
+        _mm_store_pd (&s.y2.left, y2);
+#else
+        s.processBlock (io, io, n);
+#endif
+    }
+
+    /** A stereo cascade over a block of frames in place (a cascade of no sections passes it through). */
+    inline void processStereoCascade (StereoBiquadCascade& cascade, StereoFrame* io, int n) noexcept
+    {
+        for (int s = 0; s < cascade.getSectionCount(); ++s)
+            processStereoSection (cascade[s], io, n);
+    }
+
+    /** A stereo third-order section over a block of frames in place. */
+    inline void processThirdOrder (StereoThirdOrder& s, StereoFrame* io, int n) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128d b0 = _mm_set1_pd (s.b0), b1 = _mm_set1_pd (s.b1), b2 = _mm_set1_pd (s.b2), b3 = _mm_set1_pd (s.b3);
+        const __m128d A1 = _mm_set1_pd (s.A1), A2 = _mm_set1_pd (s.A2), A3 = _mm_set1_pd (s.A3);
+        __m128d x1 = _mm_load_pd (&s.x1.left), x2 = _mm_load_pd (&s.x2.left), x3 = _mm_load_pd (&s.x3.left);
+        __m128d y1 = _mm_load_pd (&s.y1.left), y2 = _mm_load_pd (&s.y2.left), y3 = _mm_load_pd (&s.y3.left);
+        auto* p = reinterpret_cast<double*> (io);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_load_pd (p + 2 * i);
+            __m128d y = _mm_add_pd (_mm_mul_pd (x, b0), _mm_mul_pd (x1, b1));
+            y = _mm_add_pd (y, _mm_mul_pd (x2, b2));
+            y = _mm_add_pd (y, _mm_mul_pd (x3, b3));
+            y = _mm_add_pd (y, _mm_mul_pd (y1, A1));
+            y = _mm_add_pd (y, _mm_mul_pd (y2, A2));
+            y = _mm_add_pd (y, _mm_mul_pd (y3, A3));
+            x3 = x2;
+            x2 = x1;
+            x1 = x;
+            y3 = y2;
+            y2 = y1;
+            y1 = y;
+            _mm_store_pd (p + 2 * i, y);
+        }
+
+        _mm_store_pd (&s.x1.left, x1);
+        _mm_store_pd (&s.x2.left, x2);
+        _mm_store_pd (&s.x3.left, x3);
+        _mm_store_pd (&s.y1.left, y1);
+        _mm_store_pd (&s.y2.left, y2);
+        _mm_store_pd (&s.y3.left, y3);
+#else
+        for (int i = 0; i < n; ++i)
+            io[i] = s.processFrame (io[i]);
 #endif
     }
 
