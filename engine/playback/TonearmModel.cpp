@@ -38,7 +38,7 @@ void TonearmModel::prepare (double tracingRate, double newRpm)
     profileHeight.assign (length + 4, 0.0);
     windowValues.assign (length + 4, 0.0);
     writePosition = 0;
-    windowStep = -1.0; // the window is worked out again for the new ring
+    windowStep = windowScanRadius = -1.0; // the window is worked out again for the new ring
 
     lowPass = designLowPassBiquad (462.0 / sampleRate, 0.7071067811865476);
     setRpm (newRpm);
@@ -96,7 +96,11 @@ int TonearmModel::windowHalfLength (double step) const noexcept
     if (! (step > 0.0) || ! std::isfinite (step))
         return 0;
 
-    const double ratio = std::ceil (contactHalfLength / step);
+    return windowHalfLengthFromRatio (std::ceil (contactHalfLength / step), step);
+}
+
+int TonearmModel::windowHalfLengthFromRatio (double ratio, double step) const noexcept
+{
     const int halfRing = ringLength / 2;
 
     if (! (ratio > 0.0))
@@ -167,20 +171,43 @@ double TonearmModel::process (double wallPosition, double radius) noexcept
 double TonearmModel::prepareWindow (double radius) noexcept
 {
     const double r = radius >= smallestRadius ? radius : smallestRadius; // also catches a NaN radius
-    updateGeometry (r);
+
+    // updateGeometry's own test, here so that the call is made only when the profile is rebuilt.
+    if (geometryDirty || ! (std::abs (r - profileRadius) < 0.0001))
+        updateGeometry (r);
 
     // Below Quality 2 the step is the profile's, fixed between geometry updates.
     const double step = quality != 2 ? profileStep : twoPi * r / samplesPerRevolution;
 
     // The window only changes with the step or the tip, so below Quality 2 the ceil and the divisions are
     // skipped on almost every sample.
-    if (step != windowStep || contactHalfLength != windowContactHalfLength || scanRadius != windowScanRadius)
+    if (contactHalfLength != windowContactHalfLength || scanRadius != windowScanRadius)
     {
-        windowStep = step;
         windowContactHalfLength = contactHalfLength;
         windowScanRadius = scanRadius;
         windowInverseScan = scanRadius > 0.0 ? 1.0 / scanRadius : 0.0;
-        windowHalf = windowHalfLength (step);
+        windowStep = -1.0;
+    }
+
+    if (step != windowStep)
+    {
+        windowStep = step;
+
+        if (! (step > 0.0) || ! std::isfinite (step))
+        {
+            windowHalf = 0;
+            windowRatio = 0.0;
+        }
+        else
+        {
+            // At Quality 2 the step moves on every sample but the ratio's ceiling seldom does: ceil (q) is
+            // the last ratio R exactly when R - 1 < q <= R.
+            const double quotient = contactHalfLength / step;
+            if (! (quotient <= windowRatio && quotient > windowRatio - 1.0))
+                windowRatio = std::ceil (quotient);
+
+            windowHalf = windowHalfLengthFromRatio (windowRatio, step);
+        }
     }
 
     return step;

@@ -81,19 +81,20 @@ public:
 
 private:
     int windowHalfLength (double step) const noexcept;
+    int windowHalfLengthFromRatio (double ratio, double step) const noexcept;
 
     /** t from the window values (lowest entry at index best of 2n + 1): the contact point plus the
         parabolic peak between its neighbours. */
-    double tipFromValues (const double* values, int best, int n) const noexcept;
+    inline double tipFromValues (const double* values, int best, int n) const noexcept;
 
     /** The low-pass and the contact or flight of the tip, from the traced position t. */
-    double followTip (double t) noexcept;
+    inline double followTip (double t) noexcept;
 
     /** What process does after writing the wall sample. */
     double trace (double radius) noexcept;
 
     /** Brings the geometry to the radius and returns the window's step along the groove; sets windowHalf. */
-    double prepareWindow (double radius) noexcept;
+    inline double prepareWindow (double radius) noexcept;
 
     double sampleRate = 88200.0;
     double rpm = 33.333333333333336;
@@ -108,6 +109,7 @@ private:
 
     // The last window half length and what it was worked out from.
     double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0, windowInverseScan = 0.0;
+    double windowRatio = 0.0; // ceil (contactHalfLength / windowStep)
     int windowHalf = 0;
     std::vector<double> windowValues; // the traced value of each window entry (4 spare entries)
 
