@@ -55,7 +55,7 @@ void SurfaceNoise::reset() noexcept
     lowPass.reset();
 }
 
-double SurfaceNoise::nextInput() noexcept
+inline double SurfaceNoise::nextInput() noexcept
 {
     // position, tableRate and sampleRate are never negative, so truncation is the floor.
     const auto index = static_cast<int64_t> (static_cast<double> (position) * tableRate / sampleRate);

@@ -99,23 +99,31 @@ void WowModel::write (StereoFrame walls) noexcept
         writePosition = 0;
 }
 
+namespace
+{
+    /** readCubicInterpolated with the floor of the offset given. */
+    inline StereoFrame cubicRead (const StereoFrame* r, int32_t length, int32_t position, double offset, double whole) noexcept
+    {
+        const double f = offset - whole;
+        // One wrap of the first index; the other three follow it by steps of one (no division per point).
+        const int64_t j = position + static_cast<int64_t> (whole);
+        int64_t im = (j - 1) % length;
+        if (im < 0)
+            im += length;
+
+        auto next = [length] (int64_t k) noexcept { return k + 1 >= length ? int64_t (0) : k + 1; };
+        const auto i0 = next (im), i1 = next (i0), i2 = next (i1);
+        const auto p0 = r[i0], p1 = r[i1], pm = r[im], p2 = r[i2];
+        const auto m0 = (p1 - pm) * 0.5;
+        const auto m1 = (p2 - p0) * 0.5;
+        const auto d = p1 - p0;
+        return (m1 + m0 - d * 2.0) * (f * f * f) + (d * 3.0 - m0 * 2.0 - m1) * (f * f) + m0 * f + p0;
+    }
+}
+
 StereoFrame WowModel::readCubicInterpolated (const StereoFrame* r, int32_t length, int32_t position, double offset) noexcept
 {
-    const double whole = std::floor (offset);
-    const double f = offset - whole;
-    // One wrap of the first index; the other three follow it by steps of one (no division per point).
-    const int64_t j = position + static_cast<int64_t> (whole);
-    int64_t im = (j - 1) % length;
-    if (im < 0)
-        im += length;
-
-    auto next = [length] (int64_t k) noexcept { return k + 1 >= length ? int64_t (0) : k + 1; };
-    const auto i0 = next (im), i1 = next (i0), i2 = next (i1);
-    const auto p0 = r[i0], p1 = r[i1], pm = r[im], p2 = r[i2];
-    const auto m0 = (p1 - pm) * 0.5;
-    const auto m1 = (p2 - p0) * 0.5;
-    const auto d = p1 - p0;
-    return (m1 + m0 - d * 2.0) * (f * f * f) + (d * 3.0 - m0 * 2.0 - m1) * (f * f) + m0 * f + p0;
+    return cubicRead (r, length, position, offset, std::floor (offset));
 }
 
 StereoFrame WowModel::process (StereoFrame walls) noexcept
@@ -199,7 +207,8 @@ void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
 
         // The four points of the read must stay inside the ring's history.
         const double offset = std::isfinite (y) ? std::clamp (y, 1.0, highest) : static_cast<double> (delayFrames);
-        walls[i] = readCubicInterpolated (r, length, position, offset);
+        // The offset is at least 0 here, so truncation is its floor.
+        walls[i] = cubicRead (r, length, position, offset, static_cast<double> (static_cast<int64_t> (offset)));
     }
 
     writePosition = position;
