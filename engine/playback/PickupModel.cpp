@@ -900,13 +900,15 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
 
         if (noiseActive)
         {
+            // Six draws per sample in the per-sample order (z0 .. z5).
             const double amount = wallNoiseRandom.getAmount();
+            auto& random = wallNoiseRandom;
             for (int i = 0; i < n; ++i)
             {
-                double z[6];
-                for (auto& v : z)
-                    v = wallNoiseRandom.nextBipolar() * amount;
-                noise[i] = StereoFrame { (z[3] + z[4] + z[5]) / 3.0, (z[0] + z[1] + z[2]) / 3.0 } * noiseGain;
+                const double z0 = random.nextBipolar() * amount, z1 = random.nextBipolar() * amount;
+                const double z2 = random.nextBipolar() * amount, z3 = random.nextBipolar() * amount;
+                const double z4 = random.nextBipolar() * amount, z5 = random.nextBipolar() * amount;
+                noise[i] = StereoFrame { (z3 + z4 + z5) / 3.0, (z0 + z1 + z2) / 3.0 } * noiseGain;
             }
             twolane::processStereoSection (wallNoiseFilter, noise, n);
         }
