@@ -6,8 +6,24 @@ template <typename Lane>
 void BasicBiquad<Lane>::processBlock (const Lane* in, Lane* out, int n) noexcept
 {
     auto sx1 = x1, sx2 = x2, sy1 = y1, sy2 = y2;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+    // Two samples per pass: the state moves along by naming rather than by copies (the same arithmetic).
+    for (; i + 2 <= n; i += 2)
+    {
+        const auto xa = in[i];
+        const auto xb = in[i + 1];
+        const auto ya = xa * b0 + sx1 * b1 + sx2 * b2 + sy1 * A1 + sy2 * A2;
+        const auto yb = xb * b0 + xa * b1 + sx1 * b2 + ya * A1 + sy1 * A2;
+        out[i] = ya;
+        out[i + 1] = yb;
+        sx2 = xa;
+        sx1 = xb;
+        sy2 = ya;
+        sy1 = yb;
+    }
+
+    for (; i < n; ++i)
     {
         const auto x = in[i];
         const auto y = x * b0 + sx1 * b1 + sx2 * b2 + sy1 * A1 + sy2 * A2;

@@ -248,6 +248,14 @@ TEST (Biquad, BlockProcessingEqualsPerSampleProcessing)
         for (auto& f : perFrame)
             f = t.processFrame (f);
     }
+    for (int blockSize : { 1, 5, 32 })
+    {
+        auto t = s;
+        auto split = frames;
+        for (size_t i = 0; i < split.size(); i += (size_t) blockSize)
+            t.processBlock (split.data() + i, split.data() + i, (int) std::min ((size_t) blockSize, split.size() - i));
+        EXPECT_EQ (split, perFrame) << blockSize;
+    }
     s.processBlock (frames.data(), frames.data(), (int) frames.size());
     for (size_t i = 0; i < x.size(); ++i)
     {
