@@ -122,7 +122,31 @@ __attribute__ ((target ("avx"))) void stereoDotProductPairedTwoAvx (const double
     __m256d a01 = _mm256_setzero_pd(), a23 = _mm256_setzero_pd(), b01 = _mm256_setzero_pd(), b23 = _mm256_setzero_pd();
     const std::size_t n = 2 * (std::size_t) count;
 
-    for (std::size_t j = 0; j < n; j += 8)
+    // One set of taps over two runs of frames (a FIR's neighbouring outputs) or two sets over one run (the
+    // phases of an interpolator): the shared operand is loaded once.
+    if (tapsA == tapsB)
+    {
+        for (std::size_t j = 0; j < n; j += 8)
+        {
+            const __m256d t01 = _mm256_load_pd (tapsA + j), t23 = _mm256_load_pd (tapsA + j + 4);
+            a01 = _mm256_add_pd (a01, _mm256_mul_pd (t01, _mm256_loadu_pd (fA + j)));
+            b01 = _mm256_add_pd (b01, _mm256_mul_pd (t01, _mm256_loadu_pd (fB + j)));
+            a23 = _mm256_add_pd (a23, _mm256_mul_pd (t23, _mm256_loadu_pd (fA + j + 4)));
+            b23 = _mm256_add_pd (b23, _mm256_mul_pd (t23, _mm256_loadu_pd (fB + j + 4)));
+        }
+    }
+    else if (fA == fB)
+    {
+        for (std::size_t j = 0; j < n; j += 8)
+        {
+            const __m256d f01 = _mm256_loadu_pd (fA + j), f23 = _mm256_loadu_pd (fA + j + 4);
+            a01 = _mm256_add_pd (a01, _mm256_mul_pd (_mm256_load_pd (tapsA + j), f01));
+            b01 = _mm256_add_pd (b01, _mm256_mul_pd (_mm256_load_pd (tapsB + j), f01));
+            a23 = _mm256_add_pd (a23, _mm256_mul_pd (_mm256_load_pd (tapsA + j + 4), f23));
+            b23 = _mm256_add_pd (b23, _mm256_mul_pd (_mm256_load_pd (tapsB + j + 4), f23));
+        }
+    }
+    else for (std::size_t j = 0; j < n; j += 8)
     {
         a01 = _mm256_add_pd (a01, _mm256_mul_pd (_mm256_load_pd (tapsA + j), _mm256_loadu_pd (fA + j)));
         b01 = _mm256_add_pd (b01, _mm256_mul_pd (_mm256_load_pd (tapsB + j), _mm256_loadu_pd (fB + j)));
@@ -143,7 +167,25 @@ __attribute__ ((target ("avx512f"))) void stereoDotProductPairedTwoAvx512 (const
     __m512d a = _mm512_setzero_pd(), b = _mm512_setzero_pd();
     const std::size_t n = 2 * (std::size_t) count;
 
-    for (std::size_t j = 0; j < n; j += 8)
+    if (tapsA == tapsB)
+    {
+        for (std::size_t j = 0; j < n; j += 8)
+        {
+            const __m512d t = _mm512_load_pd (tapsA + j);
+            a = _mm512_add_pd (a, _mm512_mul_pd (t, _mm512_loadu_pd (fA + j)));
+            b = _mm512_add_pd (b, _mm512_mul_pd (t, _mm512_loadu_pd (fB + j)));
+        }
+    }
+    else if (fA == fB)
+    {
+        for (std::size_t j = 0; j < n; j += 8)
+        {
+            const __m512d f = _mm512_loadu_pd (fA + j);
+            a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_load_pd (tapsA + j), f));
+            b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_load_pd (tapsB + j), f));
+        }
+    }
+    else for (std::size_t j = 0; j < n; j += 8)
     {
         a = _mm512_add_pd (a, _mm512_mul_pd (_mm512_load_pd (tapsA + j), _mm512_loadu_pd (fA + j)));
         b = _mm512_add_pd (b, _mm512_mul_pd (_mm512_load_pd (tapsB + j), _mm512_loadu_pd (fB + j)));

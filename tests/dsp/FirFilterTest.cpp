@@ -255,12 +255,20 @@ TEST (FirFilter, PairedTapDotProductsGiveTheBaselineBitsInEveryForm)
         const auto a = stereoDotProductBaseline (taps.data(), frames + 1, dotLength);
         const auto b = stereoDotProductBaseline (otherTaps.data(), frames, dotLength);
 
+        // Distinct taps and frames, one set of taps (a FIR's neighbouring outputs), one run of frames (phases).
+        const auto sharedTaps = stereoDotProductBaseline (taps.data(), frames, dotLength);
+        const auto sharedFrames = stereoDotProductBaseline (otherTaps.data(), frames + 1, dotLength);
+        const struct { const double* tapsB; const StereoFrame* framesB; StereoFrame expectedB; } pairings[] {
+            { other.getPairedTaps(), frames, b }, { filter.getPairedTaps(), frames, sharedTaps },
+            { other.getPairedTaps(), frames + 1, sharedFrames } };
+
         for (const auto& [name, form] : twoForms)
-        {
-            StereoFrame out[2];
-            form (filter.getPairedTaps(), frames + 1, other.getPairedTaps(), frames, dotLength, out);
-            EXPECT_EQ (std::memcmp (&out[0], &a, sizeof (StereoFrame)), 0) << name << " two " << count;
-            EXPECT_EQ (std::memcmp (&out[1], &b, sizeof (StereoFrame)), 0) << name << " two " << count;
-        }
+            for (const auto& pairing : pairings)
+            {
+                StereoFrame out[2];
+                form (filter.getPairedTaps(), frames + 1, pairing.tapsB, pairing.framesB, dotLength, out);
+                EXPECT_EQ (std::memcmp (&out[0], &a, sizeof (StereoFrame)), 0) << name << " two " << count;
+                EXPECT_EQ (std::memcmp (&out[1], &pairing.expectedB, sizeof (StereoFrame)), 0) << name << " two " << count;
+            }
     }
 }
