@@ -95,6 +95,19 @@ namespace
             im = _mm_loadu_pd (p + 2);
         }
 
+        static void loadPair (const double* p, std::ptrdiff_t s, V& a, V& b) noexcept
+        {
+            const __m128d x = _mm_loadu_pd (p), y = _mm_loadu_pd (p + s);
+            a = _mm_unpacklo_pd (x, y);
+            b = _mm_unpackhi_pd (x, y);
+        }
+
+        static void storePair (double* p, std::ptrdiff_t s, V a, V b) noexcept
+        {
+            _mm_storeu_pd (p, _mm_unpacklo_pd (a.v, b.v));
+            _mm_storeu_pd (p + s, _mm_unpackhi_pd (a.v, b.v));
+        }
+
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
         {
             _mm_storeu_pd (p, _mm_unpacklo_pd (re.v, im.v));

@@ -31,6 +31,8 @@ struct RealFftScalarLanes
     static void loadComplex (const E* p, std::ptrdiff_t, V& re, V& im) noexcept { re = p[0]; im = p[1]; }
     static void storeComplex (E* p, std::ptrdiff_t, const V& re, const V& im) noexcept { p[0] = re; p[1] = im; }
     static void loadGrouped (const E* p, V& re, V& im) noexcept { loadComplex (p, 2, re, im); }
+    static void loadPair (const E* p, std::ptrdiff_t, V& a, V& b) noexcept { a = p[0]; b = p[1]; }
+    static void storePair (E* p, std::ptrdiff_t, const V& a, const V& b) noexcept { p[0] = a; p[1] = b; }
 };
 
 /** The mixed-radix (2, 3, 4, 5) real FFT of FFTPACK (rffti1, rfftf1, rfftb1 and the radf / radb passes),
@@ -42,7 +44,9 @@ struct RealFftScalarLanes
     a group of L::width butterflies lies along a row (i, i + 2, ...) where the row holds that many, otherwise
     across rows (k, k + 1, ...); the rest of a row or of the rows runs one at a time. L gives a vector type V
     (V + V, V - V, V * V, V * double) and loads and stores of width elements or (re, im) pairs, lane l at
-    p + l x stride (a stride of 0 broadcasts one value, as for a twiddle shared by a group across rows).
+    p + l x stride (a stride of 0 broadcasts one value, as for a twiddle shared by a group across rows), and
+    of two neighbouring elements in lane order (loadPair, storePair: a row's last element and the next
+    row's first, which the passes' edges read or write together).
 
     E needs copy, +, -, E * E and E * double. Twiddles are stored as E, so a two-lane form reads the same
     value in both lanes. Only RealFft and StereoRealFft use this; it has no state of its own.
@@ -500,8 +504,8 @@ private:
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
-            G::store (out (0, 1, k), rowOut, G::load (in (ido - 1, k, 1), rowIn) * -1.0);
-            G::store (out (ido - 1, 0, k), rowOut, G::load (in (ido - 1, k, 0), rowIn));
+            G::storePair (out (ido - 1, 0, k), rowOut, G::load (in (ido - 1, k, 0), rowIn),
+                          G::load (in (ido - 1, k, 1), rowIn) * -1.0);   // and out (0, 1, k)
         });
     }
 
@@ -546,9 +550,10 @@ private:
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
-            const auto a = G::load (in (ido - 1, 0, k), rowIn);
+            typename G::V a, b;
+            G::loadPair (in (ido - 1, 0, k), rowIn, a, b);   // and in (0, 1, k)
             G::store (out (ido - 1, k, 0), rowOut, a + a);
-            G::store (out (ido - 1, k, 1), rowOut, G::load (in (0, 1, k), rowIn) * -2.0);
+            G::store (out (ido - 1, k, 1), rowOut, b * -2.0);
         });
     }
 
@@ -569,8 +574,7 @@ private:
             const auto a0 = G::load (in (0, k, 0), rowIn), a1 = G::load (in (0, k, 1), rowIn), a2 = G::load (in (0, k, 2), rowIn);
             const auto cr2 = a1 + a2;
             G::store (out (0, 0, k), rowOut, a0 + cr2);
-            G::store (out (0, 2, k), rowOut, (a2 - a1) * taui);
-            G::store (out (ido - 1, 1, k), rowOut, a0 + cr2 * taur);
+            G::storePair (out (ido - 1, 1, k), rowOut, a0 + cr2 * taur, (a2 - a1) * taui);   // and out (0, 2, k)
         });
 
         if (ido == 1)
@@ -611,11 +615,13 @@ private:
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
-            const auto a = G::load (in (ido - 1, 1, k), rowIn), b = G::load (in (0, 0, k), rowIn);
+            typename G::V a, c;
+            G::loadPair (in (ido - 1, 1, k), rowIn, a, c);   // and in (0, 2, k)
+            const auto b = G::load (in (0, 0, k), rowIn);
             const auto tr2 = a + a;
             const auto cr2 = tr2 * taur + b;
             G::store (out (0, k, 0), rowOut, b + tr2);
-            const auto ci3 = G::load (in (0, 2, k), rowIn) * tauiTwice;
+            const auto ci3 = c * tauiTwice;
             G::store (out (0, k, 1), rowOut, cr2 - ci3);
             G::store (out (0, k, 2), rowOut, cr2 + ci3);
         });
@@ -666,8 +672,7 @@ private:
             const auto a2 = G::load (in (0, k, 2), rowIn), a3 = G::load (in (0, k, 3), rowIn);
             const auto tr1 = a1 + a3;
             const auto tr2 = a0 + a2;
-            G::store (out (ido - 1, 1, k), rowOut, a0 - a2);
-            G::store (out (0, 2, k), rowOut, a3 - a1);
+            G::storePair (out (ido - 1, 1, k), rowOut, a0 - a2, a3 - a1);   // and out (0, 2, k)
             G::store (out (0, 0, k), rowOut, tr1 + tr2);
             G::store (out (ido - 1, 3, k), rowOut, tr2 - tr1);
         });
@@ -719,10 +724,8 @@ private:
             const auto c = G::load (in (ido - 1, k, 0), rowIn), d = G::load (in (ido - 1, k, 2), rowIn);
             const auto ti1 = (a + b) * minusHalfSqrt2;
             const auto tr1 = (b - a) * minusHalfSqrt2;
-            G::store (out (ido - 1, 0, k), rowOut, tr1 + c);
-            G::store (out (ido - 1, 2, k), rowOut, c - tr1);
-            G::store (out (0, 1, k), rowOut, ti1 - d);
-            G::store (out (0, 3, k), rowOut, ti1 + d);
+            G::storePair (out (ido - 1, 0, k), rowOut, tr1 + c, ti1 - d);   // and out (0, 1, k)
+            G::storePair (out (ido - 1, 2, k), rowOut, c - tr1, ti1 + d);   // and out (0, 3, k)
         });
     }
 
@@ -737,7 +740,8 @@ private:
         {
             using G = decltype (lanes);
             const auto a = G::load (in (0, 0, k), rowIn), b = G::load (in (ido - 1, 3, k), rowIn);
-            const auto c = G::load (in (0, 2, k), rowIn), d = G::load (in (ido - 1, 1, k), rowIn);
+            typename G::V c, d;
+            G::loadPair (in (ido - 1, 1, k), rowIn, d, c);   // and in (0, 2, k)
             const auto tr3 = d * 2.0;
             const auto tr2 = a + b;
             const auto tr1 = a - b;
@@ -797,8 +801,9 @@ private:
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
-            const auto c = G::load (in (ido - 1, 0, k), rowIn), d = G::load (in (ido - 1, 2, k), rowIn);
-            const auto a = G::load (in (0, 1, k), rowIn), b = G::load (in (0, 3, k), rowIn);
+            typename G::V a, b, c, d;
+            G::loadPair (in (ido - 1, 0, k), rowIn, c, a);   // and in (0, 1, k)
+            G::loadPair (in (ido - 1, 2, k), rowIn, d, b);   // and in (0, 3, k)
             const auto tr1 = c - d;
             const auto tr2 = c + d;
             const auto ti1 = b + a;
@@ -832,10 +837,8 @@ private:
             const auto cr3 = a3 + a2;
             const auto ci4 = a3 - a2;
             G::store (out (0, 0, k), rowOut, a0 + (cr2 + cr3));
-            G::store (out (ido - 1, 1, k), rowOut, a0 + (cr2 * tr11 + cr3 * tr12));
-            G::store (out (0, 2, k), rowOut, ci5 * ti11 + ci4 * ti12);
-            G::store (out (ido - 1, 3, k), rowOut, a0 + (cr2 * tr12 + cr3 * tr11));
-            G::store (out (0, 4, k), rowOut, ci5 * ti12 - ci4 * ti11);
+            G::storePair (out (ido - 1, 1, k), rowOut, a0 + (cr2 * tr11 + cr3 * tr12), ci5 * ti11 + ci4 * ti12);   // and out (0, 2, k)
+            G::storePair (out (ido - 1, 3, k), rowOut, a0 + (cr2 * tr12 + cr3 * tr11), ci5 * ti12 - ci4 * ti11);   // and out (0, 4, k)
         });
 
         if (ido == 1)
@@ -894,8 +897,10 @@ private:
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
-            const auto a0 = G::load (in (0, 0, k), rowIn), a2 = G::load (in (0, 2, k), rowIn), a4 = G::load (in (0, 4, k), rowIn);
-            const auto b1 = G::load (in (ido - 1, 1, k), rowIn), b3 = G::load (in (ido - 1, 3, k), rowIn);
+            const auto a0 = G::load (in (0, 0, k), rowIn);
+            typename G::V a2, a4, b1, b3;
+            G::loadPair (in (ido - 1, 1, k), rowIn, b1, a2);   // and in (0, 2, k)
+            G::loadPair (in (ido - 1, 3, k), rowIn, b3, a4);   // and in (0, 4, k)
             const auto ti5 = a2 + a2;
             const auto ti4 = a4 + a4;
             const auto tr2 = b1 + b1;

@@ -113,6 +113,24 @@ namespace
             im.v = _mm256_loadu_pd (p + 4);
         }
 
+        // Two neighbouring elements per lane, always in the natural lane order (edges of rows).
+        static void loadPair (const double* p, std::ptrdiff_t s, V& a, V& b) noexcept
+        {
+            const __m256d x = joined (_mm_loadu_pd (p), _mm_loadu_pd (p + 2 * s));       // a0 b0 a2 b2
+            const __m256d y = joined (_mm_loadu_pd (p + s), _mm_loadu_pd (p + 3 * s));   // a1 b1 a3 b3
+            a.v = _mm256_unpacklo_pd (x, y);
+            b.v = _mm256_unpackhi_pd (x, y);
+        }
+
+        static void storePair (double* p, std::ptrdiff_t s, V a, V b) noexcept
+        {
+            const __m256d x = _mm256_unpacklo_pd (a.v, b.v), y = _mm256_unpackhi_pd (a.v, b.v);
+            _mm_storeu_pd (p, _mm256_castpd256_pd128 (x));
+            _mm_storeu_pd (p + s, _mm256_castpd256_pd128 (y));
+            _mm_storeu_pd (p + 2 * s, _mm256_extractf128_pd (x, 1));
+            _mm_storeu_pd (p + 3 * s, _mm256_extractf128_pd (y, 1));
+        }
+
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
         {
             const __m256d a = _mm256_unpacklo_pd (re.v, im.v), b = _mm256_unpackhi_pd (re.v, im.v);
@@ -169,6 +187,8 @@ namespace
         }
 
         static void loadGrouped (const StereoFrame* p, V& re, V& im) noexcept { loadComplex (p, 2, re, im); }
+        static void loadPair (const StereoFrame* p, std::ptrdiff_t s, V& a, V& b) noexcept { loadComplex (p, s, a, b); }
+        static void storePair (StereoFrame* p, std::ptrdiff_t s, V a, V b) noexcept { storeComplex (p, s, a, b); }
 
         static void storeComplex (StereoFrame* p, std::ptrdiff_t s, V re, V im) noexcept
         {
