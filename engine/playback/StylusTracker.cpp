@@ -133,7 +133,9 @@ void StylusTracker::process (double& wallA, double& wallB, double& radius) noexc
 
     // At the smallest radius and speed the widening would reach the whole ring and wrap onto the newest
     // sample; it stops one short of that.
-    const int count = static_cast<int> (std::min (std::floor (halfWidthSamples), static_cast<double> (ringLength - 1)));
+    // floor (halfWidthSamples) capped at ringLength - 1; below the cap the positive width truncates to its floor.
+    const double cap = static_cast<double> (ringLength - 1);
+    const int count = halfWidthSamples < cap ? static_cast<int> (halfWidthSamples) : ringLength - 1;
     const double centre = (a + b) * 0.5;
     const double inverse = 1.0 / halfWidthSamples;
 

@@ -40,8 +40,8 @@ public:
     static constexpr double minRpm = 16.666666666666668;
 
 private:
-    void refillIfRequested (double wallA, double wallB, double radius) noexcept;
-    void delay (double& wallA, double& wallB, double& radius) noexcept;
+    inline void refillIfRequested (double wallA, double wallB, double radius) noexcept;
+    inline void delay (double& wallA, double& wallB, double& radius) noexcept;
 
     double sampleRate = 44100.0;
     double rpm = 33.333333333333336;

@@ -11,6 +11,33 @@ namespace
     constexpr double pi = 3.141592653589793;
     constexpr double twoPi = 6.283185307179586;
     constexpr double largestTrackingError = 6.0;
+
+    template <bool wallA>
+    double tipFromWindow (const double* values, int best, int n, double tipHeight) noexcept
+    {
+        // The contact point of an entry is x + h on wall A (minus its value) and x - h on wall B (its value).
+        auto contactPoint = [values] (int j) noexcept { return wallA ? -values[j] : values[j]; };
+
+        double t = contactPoint (best) + (wallA ? -tipHeight : tipHeight);
+
+        // Parabolic peak between the neighbours, only where both neighbours were traced this sample.
+        if (n >= 3 && best > 0 && best < 2 * n)
+        {
+            const double before = contactPoint (best - 1);
+            const double at = contactPoint (best);
+            const double after = contactPoint (best + 1);
+            const double curvature = after + before - 2.0 * at;
+
+            if (curvature != 0.0)
+            {
+                const double delta = -0.5 * (after - before) / curvature;
+                if (delta >= -1.0 && delta <= 1.0)
+                    t += 0.25 * (after - before) * delta;
+            }
+        }
+
+        return t;
+    }
 }
 
 int TonearmModel::ringLengthFor (double tracingRate) noexcept
@@ -246,29 +273,7 @@ double TonearmModel::trace (double radius) noexcept
 
 double TonearmModel::tipFromValues (const double* values, int best, int n) const noexcept
 {
-    // The contact point of an entry is x + h on wall A (minus its value) and x - h on wall B (its value).
-    const bool wallA = side == 0;
-    auto contactPoint = [&] (int j) noexcept { return wallA ? -values[j] : values[j]; };
-
-    double t = contactPoint (best) + (wallA ? -tipHeight : tipHeight);
-
-    // Parabolic peak between the neighbours, only where both neighbours were traced this sample.
-    if (n >= 3 && best > 0 && best < 2 * n)
-    {
-        const double before = contactPoint (best - 1);
-        const double at = contactPoint (best);
-        const double after = contactPoint (best + 1);
-        const double curvature = after + before - 2.0 * at;
-
-        if (curvature != 0.0)
-        {
-            const double delta = -0.5 * (after - before) / curvature;
-            if (delta >= -1.0 && delta <= 1.0)
-                t += 0.25 * (after - before) * delta;
-        }
-    }
-
-    return t;
+    return side == 0 ? tipFromWindow<true> (values, best, n, tipHeight) : tipFromWindow<false> (values, best, n, tipHeight);
 }
 
 double TonearmModel::followTip (double t) noexcept
