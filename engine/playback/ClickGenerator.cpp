@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadDesign.h"
 #include "dsp/LevelConversion.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,29 +76,22 @@ double ClickGenerator::fire() noexcept
     return input;
 }
 
-void ClickGenerator::processBlock (double* out, int n) noexcept
+void ClickGenerator::processPair (ClickGenerator& first, ClickGenerator& second, StereoFrame* out, int n) noexcept
 {
-    // The event filter rings between events with its state in locals; an event re-designs it.
-    auto& e = eventFilter;
-    double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
-    const bool running = amount != 0.0;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double input = 0.0;
-        if (running && --countdown < 0)
-            input = fire();
-
-        const double y = input * e.b0 + x1 * e.b1 + x2 * e.b2 + y1 * e.A1 + y2 * e.A2;
-        x2 = x1;
-        x1 = input;
-        y2 = y1;
-        y1 = y;
-        out[i] = y;
-    }
-
-    e.x1 = x1;
-    e.x2 = x2;
-    e.y1 = y1;
-    e.y2 = y2;
+    // Each generator draws only from its own source, so their events interleave freely.
+    const bool firstRuns = first.amount != 0.0, secondRuns = second.amount != 0.0;
+    twolane::processEventPair (first.eventFilter, second.eventFilter, out, n, [&] (int, double& left, double& right) {
+        bool fired = false;
+        if (firstRuns && --first.countdown < 0)
+        {
+            left = first.fire();
+            fired = true;
+        }
+        if (secondRuns && --second.countdown < 0)
+        {
+            right = second.fire();
+            fired = true;
+        }
+        return fired;
+    });
 }

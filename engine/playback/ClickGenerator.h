@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/SeededRandom.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 
@@ -23,8 +24,8 @@ public:
     /** One output sample. */
     double process() noexcept;
 
-    /** n output samples. */
-    void processBlock (double* out, int n) noexcept;
+    /** n output samples of two generators side by side: (first's, second's) into out. */
+    static void processPair (ClickGenerator& first, ClickGenerator& second, StereoFrame* out, int n) noexcept;
 
     int32_t getRepeatsLeft() const noexcept { return repeatsLeft; }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadDesign.h"
 #include "dsp/LevelConversion.h"
+#include "engine/playback/TwoLaneSections.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,30 +99,24 @@ double CrackleGenerator::fire (double offset, double radius) noexcept
     return input;
 }
 
-void CrackleGenerator::processBlock (const double* offset, const double* radius, double* out, int n) noexcept
+void CrackleGenerator::processPair (CrackleGenerator& first, CrackleGenerator& second, const double* offset,
+                                    const double* radius, StereoFrame* out, int n) noexcept
 {
-    // The event filter rings between events with its state in locals; an event re-designs it.
-    auto& e = eventFilter;
-    double x1 = e.x1, x2 = e.x2, y1 = e.y1, y2 = e.y2;
-
-    for (int i = 0; i < n; ++i)
-    {
-        double input = 0.0;
-        if (--countdown < 0)
-            input = fire (offset[i], radius[i]);
-
-        const double y = input * e.b0 + x1 * e.b1 + x2 * e.b2 + y1 * e.A1 + y2 * e.A2;
-        x2 = x1;
-        x1 = input;
-        y2 = y1;
-        y1 = y;
-        out[i] = y;
-    }
-
-    e.x1 = x1;
-    e.x2 = x2;
-    e.y1 = y1;
-    e.y2 = y2;
+    // Each generator draws only from its own sources, so their events interleave freely.
+    twolane::processEventPair (first.eventFilter, second.eventFilter, out, n, [&] (int i, double& left, double& right) {
+        bool fired = false;
+        if (--first.countdown < 0)
+        {
+            left = first.fire (offset[i], radius[i]);
+            fired = true;
+        }
+        if (--second.countdown < 0)
+        {
+            right = second.fire (offset[i], radius[i]);
+            fired = true;
+        }
+        return fired;
+    });
 }
 
 double CrackleGenerator::eventLevel (double e) noexcept

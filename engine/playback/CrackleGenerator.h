@@ -2,6 +2,7 @@
 
 #include "dsp/Biquad.h"
 #include "dsp/SeededRandom.h"
+#include "dsp/StereoFrame.h"
 
 #include <cstdint>
 
@@ -24,8 +25,9 @@ public:
     /** One output sample for the groove half-width offset (metres) and the radius (metres). */
     double process (double offset, double radius) noexcept;
 
-    /** process for n offsets and radii into out. */
-    void processBlock (const double* offset, const double* radius, double* out, int n) noexcept;
+    /** process for n offsets and radii of two generators side by side: (first's, second's) into out. */
+    static void processPair (CrackleGenerator& first, CrackleGenerator& second, const double* offset,
+                             const double* radius, StereoFrame* out, int n) noexcept;
 
     /** The level in dB of one event for an effective amount e in 0 .. 1 (draws from both sources). */
     double eventLevel (double effectiveAmount) noexcept;

@@ -882,13 +882,11 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
         StereoFrame dust[chunkFrames], noise[chunkFrames];
         if (dustActive)
         {
-            double cA[chunkFrames], cB[chunkFrames], kA[chunkFrames], kB[chunkFrames];
-            crackle[0].processBlock (f.offset, f.radius, cA, n);
-            crackle[1].processBlock (f.offset, f.radius, cB, n);
-            clicks[0].processBlock (kA, n);
-            clicks[1].processBlock (kB, n);
+            StereoFrame crackles[chunkFrames], clickPairs[chunkFrames];
+            CrackleGenerator::processPair (crackle[0], crackle[1], f.offset, f.radius, crackles, n);
+            ClickGenerator::processPair (clicks[0], clicks[1], clickPairs, n);
             for (int i = 0; i < n; ++i)
-                dust[i] = { cA[i] + kA[i], -(cB[i] + kB[i]) };
+                dust[i] = { crackles[i].left + clickPairs[i].left, -(crackles[i].right + clickPairs[i].right) };
             twolane::processStereoSection (dustFilter, dust, n);
             for (int i = 0; i < n; ++i)
                 dust[i] = dust[i] * dustGain;

@@ -136,6 +136,58 @@ namespace twolane
 #endif
     }
 
+    /** Two event generators' filters side by side over n frames into out: fire (i, left, right) sets the
+        frame's two inputs (0 when nothing fires) and returns true when either filter was re-designed. */
+    template <typename Fire>
+    inline void processEventPair (Biquad& first, Biquad& second, StereoFrame* out, int n, Fire&& fire) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        auto load = [] (double a, double b) { return _mm_set_pd (b, a); };
+        __m128d b0 = load (first.b0, second.b0), b1 = load (first.b1, second.b1), b2 = load (first.b2, second.b2);
+        __m128d A1 = load (first.A1, second.A1), A2 = load (first.A2, second.A2);
+        __m128d x1 = load (first.x1, second.x1), x2 = load (first.x2, second.x2);
+        __m128d y1 = load (first.y1, second.y1), y2 = load (first.y2, second.y2);
+        auto* p = reinterpret_cast<double*> (out);
+
+        for (int i = 0; i < n; ++i)
+        {
+            double inputs[2] = { 0.0, 0.0 };
+            if (fire (i, inputs[0], inputs[1]))
+            {
+                b0 = load (first.b0, second.b0);
+                b1 = load (first.b1, second.b1);
+                b2 = load (first.b2, second.b2);
+                A1 = load (first.A1, second.A1);
+                A2 = load (first.A2, second.A2);
+            }
+
+            const __m128d x = _mm_loadu_pd (inputs);
+            __m128d y = _mm_add_pd (_mm_mul_pd (x, b0), _mm_mul_pd (x1, b1));
+            y = _mm_add_pd (y, _mm_mul_pd (x2, b2));
+            y = _mm_add_pd (y, _mm_mul_pd (y1, A1));
+            y = _mm_add_pd (y, _mm_mul_pd (y2, A2));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            _mm_store_pd (p + 2 * i, y);
+        }
+
+        double lanes[2];
+        _mm_storeu_pd (lanes, x1); first.x1 = lanes[0]; second.x1 = lanes[1];
+        _mm_storeu_pd (lanes, x2); first.x2 = lanes[0]; second.x2 = lanes[1];
+        _mm_storeu_pd (lanes, y1); first.y1 = lanes[0]; second.y1 = lanes[1];
+        _mm_storeu_pd (lanes, y2); first.y2 = lanes[0]; second.y2 = lanes[1];
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            double left = 0.0, right = 0.0;
+            fire (i, left, right);
+            out[i] = { first.processSample (left), second.processSample (right) };
+        }
+#endif
+    }
+
     /** One mono section over one lane of a block of frames (lane 0 left, 1 right). */
     inline void processLane (Biquad& s, StereoFrame* io, int lane, int n) noexcept
     {
