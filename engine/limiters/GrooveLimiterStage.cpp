@@ -96,6 +96,22 @@ void GrooveLimiterStage::recombine (GrooveLimiter& limiter, MonoBlock (&bands)[3
     out.multiply (1.0 / limiter.getExcursionScale());
 }
 
+void GrooveLimiterStage::keepRunningAtUnity (GrooveLimiter& limiter, MonoBlock (&bands)[3]) noexcept
+{
+    const int n = bands[0].count;
+
+    for (int k = 0; k < 3; ++k)
+        limiter.getBandDelay (k).process (bands[k].samples, bands[k].samples, n);
+
+    // A band times a gain of 1 is the band itself, so the sum is recombine's to the bit.
+    MonoBlock sum;
+    sum.count = n;
+    for (int i = 0; i < n; ++i)
+        sum.samples[i] = bands[0].samples[i] + bands[1].samples[i] + bands[2].samples[i];
+
+    limiter.getInverseShaper().processBlock (sum.samples, sum.samples, n);
+}
+
 void GrooveLimiterStage::process (StereoBlock& block) noexcept
 {
     const int n = block.count;
@@ -132,11 +148,8 @@ void GrooveLimiterStage::process (StereoBlock& block) noexcept
     {
         // The split, the band delays and the inverse shapers keep running at unity gain, so that switching
         // a limiter on crossfades into the current signal, not into the state of the last time one was on.
-        Gains unityGains[StereoBlock::capacity];
-        std::fill (unityGains, unityGains + n, Gains { 1.0, 1.0, 1.0, 1.0, 1.0, 1.0 });
-        MonoBlock unusedMid, unusedSide;
-        recombine (excursionLimiter, midBands, unityGains, unusedMid);
-        recombine (widthLimiter, sideBands, unityGains, unusedSide);
+        keepRunningAtUnity (excursionLimiter, midBands);
+        keepRunningAtUnity (widthLimiter, sideBands);
 
         block.copyFrom (fullDry);
         return;

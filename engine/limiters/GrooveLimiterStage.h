@@ -67,6 +67,9 @@ private:
 
     static void recombine (GrooveLimiter& limiter, MonoBlock (&bands)[3], const Gains* gains, MonoBlock& out) noexcept;
 
+    /** recombine at unity gains for a limiter that is off: only its delays and inverse shaper move on. */
+    static void keepRunningAtUnity (GrooveLimiter& limiter, MonoBlock (&bands)[3]) noexcept;
+
     StereoBiquad dcBlock;
     FixedPitchExcursionLimiter fixedPitchLimiter;
     GrooveLimiter excursionLimiter;
