@@ -10,20 +10,39 @@
 #include <limits>
 #include <utility>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 /** Node reductions of the sliding trees: a group of 8 doubles taken as four stereo pairs, lane-wise over
-    the pairs, then across the two lanes. */
+    the pairs, then across the two lanes. The SSE2 form takes the same minima in the same grouping:
+    std::min (x, y) is _mm_min_pd (y, x) and std::max (x, y) is _mm_max_pd (y, x), ties and NaNs included. */
 inline double minOfFourPairs (const double* g) noexcept
 {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d a = _mm_min_pd (_mm_loadu_pd (g + 2), _mm_loadu_pd (g));
+    const __m128d b = _mm_min_pd (_mm_loadu_pd (g + 6), _mm_loadu_pd (g + 4));
+    const __m128d lr = _mm_min_pd (b, a);
+    return std::min (_mm_cvtsd_f64 (lr), _mm_cvtsd_f64 (_mm_unpackhi_pd (lr, lr)));
+#else
     const auto l = std::min (std::min (g[0], g[2]), std::min (g[4], g[6]));
     const auto r = std::min (std::min (g[1], g[3]), std::min (g[5], g[7]));
     return std::min (l, r);
+#endif
 }
 
 inline double maxOfFourPairs (const double* g) noexcept
 {
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128d a = _mm_max_pd (_mm_loadu_pd (g + 2), _mm_loadu_pd (g));
+    const __m128d b = _mm_max_pd (_mm_loadu_pd (g + 6), _mm_loadu_pd (g + 4));
+    const __m128d lr = _mm_max_pd (b, a);
+    return std::max (_mm_cvtsd_f64 (lr), _mm_cvtsd_f64 (_mm_unpackhi_pd (lr, lr)));
+#else
     const auto l = std::max (std::max (g[0], g[2]), std::max (g[4], g[6]));
     const auto r = std::max (std::max (g[1], g[3]), std::max (g[5], g[7]));
     return std::max (l, r);
+#endif
 }
 
 /** Lane-wise minimum of 8 frames. */

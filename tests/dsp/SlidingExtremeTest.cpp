@@ -4,8 +4,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <random>
+#include <vector>
 
 TEST (SlidingMax, ExampleMaximaAndReplacedValues)
 {
@@ -200,5 +204,46 @@ TEST (StereoSlidingMin, EachLaneHasItsOwnMinimum)
         for (auto f : window)
             expected = StereoFrame::min (expected, f);
         ASSERT_EQ (m.current(), expected);
+    }
+}
+
+// The node reductions give the scalar grouping's bits: which zero wins a tie of +0 and -0, and what a NaN
+// does, depend on the order of the comparisons.
+TEST (SlidingExtremeTree, NodeReductionsKeepTheScalarGroupingsTiesAndNaNs)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto scalarMin = [] (const double* g)
+    {
+        return std::min (std::min (std::min (g[0], g[2]), std::min (g[4], g[6])),
+                         std::min (std::min (g[1], g[3]), std::min (g[5], g[7])));
+    };
+    const auto scalarMax = [] (const double* g)
+    {
+        return std::max (std::max (std::max (g[0], g[2]), std::max (g[4], g[6])),
+                         std::max (std::max (g[1], g[3]), std::max (g[5], g[7])));
+    };
+
+    std::vector<std::array<double, 8>> groups {
+        { 1, 2, 3, 4, 5, 6, 7, 8 }, { 8, 7, 6, 5, 4, 3, 2, 1 }, { 0.0, -0.0, 0.0, -0.0, -0.0, 0.0, -0.0, 0.0 },
+        { -0.0, 0.0, -0.0, 0.0, 0.0, -0.0, 0.0, -0.0 }, { nan, 1, 2, nan, 3, 4, 5, 6 }, { 1, 2, nan, 3, 4, nan, 5, 6 },
+        { 1, 2, 3, 4, 5, 6, nan, nan }, { nan, nan, nan, nan, 0, -0.0, 1, -1 } };
+
+    std::mt19937 rng (3);
+    std::uniform_int_distribution<int> pick (0, 4);
+    const double pool[] = { 0.0, -0.0, 1.0, -1.0, nan };
+    for (int k = 0; k < 500; ++k)
+    {
+        std::array<double, 8> g;
+        for (auto& v : g)
+            v = pool[pick (rng)];
+        groups.push_back (g);
+    }
+
+    for (const auto& g : groups)
+    {
+        const auto mn = minOfFourPairs (g.data()), mx = maxOfFourPairs (g.data());
+        const auto emn = scalarMin (g.data()), emx = scalarMax (g.data());
+        EXPECT_EQ (std::memcmp (&mn, &emn, sizeof (double)), 0);
+        EXPECT_EQ (std::memcmp (&mx, &emx, sizeof (double)), 0);
     }
 }
