@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     constexpr double halfPi = 1.5707963267948966;
@@ -19,6 +23,34 @@ namespace
             return std::signbit (x) && std::isfinite (x) ? -GrooveMeasurements::meterFloor : GrooveMeasurements::meterFloor;
 
         return x;
+    }
+
+    inline double coilCurrent (double metresPerSecond) noexcept
+    {
+        const auto k = 100.0 * metresPerSecond; // cm/s
+        return (k * 0.082 - k * k * 5.863e-5) * halfPi;
+    }
+
+    /** coilCurrent of |v| for both lanes, clamped to 100 unless the breaker acts: the same operations per
+        lane (std::min (d, 100) is _mm_min_pd (100, d)). */
+    inline StereoFrame driveCurrentPair (StereoFrame v, bool clampAt100) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        const __m128d speed = _mm_andnot_pd (_mm_set1_pd (-0.0), _mm_load_pd (&v.left));
+        const __m128d k = _mm_mul_pd (_mm_set1_pd (100.0), speed);
+        auto d = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (k, _mm_set1_pd (0.082)), _mm_mul_pd (_mm_mul_pd (k, k), _mm_set1_pd (5.863e-5))),
+                             _mm_set1_pd (halfPi));
+
+        if (clampAt100)
+            d = _mm_min_pd (_mm_set1_pd (100.0), d);
+
+        StereoFrame result;
+        _mm_store_pd (&result.left, d);
+        return result;
+#else
+        StereoFrame d { coilCurrent (std::abs (v.left)), coilCurrent (std::abs (v.right)) };
+        return clampAt100 ? StereoFrame { std::min (d.left, 100.0), std::min (d.right, 100.0) } : d;
+#endif
     }
 
     Biquad normalisedAt1k (const AnalogSection& section, double sampleRate) noexcept
@@ -39,8 +71,7 @@ namespace
 
 double GrooveMeasurements::driveCurrentFromVelocity (double metresPerSecond) noexcept
 {
-    const auto k = 100.0 * metresPerSecond; // cm/s
-    return (k * 0.082 - k * k * 5.863e-5) * halfPi;
+    return coilCurrent (metresPerSecond);
 }
 
 void GrooveMeasurements::prepare (double rate)
@@ -248,8 +279,8 @@ void GrooveMeasurements::measureCutterDrive (const StereoBlock& excursion, Stere
         if (display)
         {
             const StereoFrame drive = driveCut ? StereoFrame {}
-                                               : StereoFrame { driveCurrentFromVelocity (speed.left),
-                                                               driveCurrentFromVelocity (speed.right) };
+                                               : StereoFrame { coilCurrent (speed.left),
+                                                               coilCurrent (speed.right) };
             driveCurrent = driveFilter.processFrame (drive);
         }
     }
@@ -261,15 +292,8 @@ void GrooveMeasurements::updateThermalAndBreaker (const StereoBlock& rmsVelociti
 
     for (int i = 0; i < n; ++i)
     {
-        const auto v = velocities.frames[i];
-        auto dL = driveCurrentFromVelocity (std::abs (v.left));
-        auto dR = driveCurrentFromVelocity (std::abs (v.right));
-
-        if (! breakerAction)
-        {
-            dL = std::min (dL, 100.0);
-            dR = std::min (dR, 100.0);
-        }
+        const auto d = driveCurrentPair (velocities.frames[i], ! breakerAction);
+        const auto dL = d.left, dR = d.right;
 
         const auto heat = std::max (0.0, heatingGain * (dL * dL + dR * dR) * 0.5 - temperature);
         temperature += (ambientTemperature - temperature) * coolingRate + heat * heatingRate;
@@ -283,7 +307,7 @@ void GrooveMeasurements::updateThermalAndBreaker (const StereoBlock& rmsVelociti
         if (breakerIndication)
         {
             const auto rms = rmsVelocities.frames[i];
-            const auto o = driveCurrentFromVelocity (std::max (rms.left, rms.right));
+            const auto o = coilCurrent (std::max (rms.left, rms.right));
             const auto y = overCurrentSmoother.processSample (o > overCurrentLimit ? 1.0 : 0.0);
 
             if (y > 0.99 || temperature > tripTemperature)
