@@ -56,6 +56,14 @@ struct RealFftScalarLanes
     Inside a row, element 0 is real, then (re, im) pairs at (i - 1, i) for even i, and the last element of an
     even row is real.
 */
+/** Whether a lane type can load and store width rows of three neighbouring elements as one tile
+    (loadRows3, storeRows3: lane l's elements 0, 1, 2 at p + 3 l + 0, 1, 2). */
+template <typename L, typename = void>
+struct RealFftHasRowTiles : std::false_type {};
+
+template <typename L>
+struct RealFftHasRowTiles<L, std::void_t<decltype (&L::loadRows3), decltype (&L::storeRows3)>> : std::true_type {};
+
 template <typename E, typename L = RealFftScalarLanes<E>>
 struct RealFftAlgorithm
 {
@@ -568,6 +576,15 @@ private:
         auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 3 * k); };
         const std::ptrdiff_t rowIn = ido, rowOut = 3 * ido;
 
+        if constexpr (RealFftHasRowTiles<L>::value)
+        {
+            if ((ido == 1 || ido == 3) && l1 % width == 0)
+            {
+                radf3Tiled (ido, l1, cc, ch, tw);
+                return;
+            }
+        }
+
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
@@ -612,6 +629,15 @@ private:
         auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
         const std::ptrdiff_t rowIn = 3 * ido, rowOut = ido;
 
+        if constexpr (RealFftHasRowTiles<L>::value)
+        {
+            if ((ido == 1 || ido == 3) && l1 % width == 0)
+            {
+                radb3Tiled (ido, l1, cc, ch, tw);
+                return;
+            }
+        }
+
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
@@ -655,6 +681,114 @@ private:
             mul (dr3, di3, w2r, w2i);
             G::storeComplex (out (i - 1, k, 2), s.out, dr3, di3);
         });
+    }
+
+    /** radf3 on rows of one or three elements, width rows at a time (l1 a multiple of width): the rows of
+        one sub-transform lie side by side in cc (three elements each when ido is 3) and so do the outputs
+        of rows of one element, so those are loaded or stored as whole tiles instead of element by element.
+        Each butterfly is radf3's, operation for operation. */
+    static void radf3Tiled (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
+    {
+        using V = typename L::V;
+
+        if (ido == 1)
+        {
+            for (int k = 0; k < l1; k += width)
+            {
+                const V a0 = L::load (cc + k, 1), a1 = L::load (cc + k + l1, 1), a2 = L::load (cc + k + 2 * l1, 1);
+                const V cr2 = a1 + a2;
+                L::storeRows3 (ch + 3 * k, a0 + cr2, a0 + cr2 * taur, (a2 - a1) * taui);
+            }
+
+            return;
+        }
+
+        // ido 3: element 0 of each row, then the one butterfly i = 2, whose twiddles every row shares.
+        const V w1r = L::broadcast (tw.table[0]), w1i = L::broadcast (tw.table[1]);
+        const V w2r = L::broadcast (tw.table[3]), w2i = L::broadcast (tw.table[4]);
+        const std::ptrdiff_t rowOut = 9;
+
+        for (int k = 0; k < l1; k += width)
+        {
+            V a0, c0r, c0i, a1, dr2, di2, a2, dr3, di3;
+            L::loadRows3 (cc + 3 * k, a0, c0r, c0i);
+            L::loadRows3 (cc + 3 * (k + l1), a1, dr2, di2);
+            L::loadRows3 (cc + 3 * (k + 2 * l1), a2, dr3, di3);
+            E* out = ch + 9 * k;
+
+            const V hr2 = a1 + a2;
+            L::store (out, rowOut, a0 + hr2);
+            L::storePair (out + 5, rowOut, a0 + hr2 * taur, (a2 - a1) * taui);
+
+            mulConj (dr2, di2, w1r, w1i);
+            mulConj (dr3, di3, w2r, w2i);
+            const V cr2 = dr2 + dr3;
+            const V ci2 = di2 + di3;
+            L::storeComplex (out + 1, rowOut, c0r + cr2, c0i + ci2);
+            const V tr2 = c0r + cr2 * taur;
+            const V ti2 = c0i + ci2 * taur;
+            const V tr3 = (di2 - di3) * taui;
+            const V ti3 = (dr3 - dr2) * taui;
+            L::storeComplex (out + 7, rowOut, tr2 + tr3, ti2 + ti3);
+            L::storeComplex (out + 3, rowOut, tr2 - tr3, ti3 - ti2);
+        }
+    }
+
+    /** radb3 on rows of one or three elements, as radf3Tiled: the inputs of rows of one element and the
+        outputs of each sub-transform's rows are whole tiles. */
+    static void radb3Tiled (int ido, int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
+    {
+        using V = typename L::V;
+
+        if (ido == 1)
+        {
+            for (int k = 0; k < l1; k += width)
+            {
+                V b, a, c;
+                L::loadRows3 (cc + 3 * k, b, a, c);
+                const V tr2 = a + a;
+                const V cr2 = tr2 * taur + b;
+                L::store (ch + k, 1, b + tr2);
+                const V ci3 = c * tauiTwice;
+                L::store (ch + k + l1, 1, cr2 - ci3);
+                L::store (ch + k + 2 * l1, 1, cr2 + ci3);
+            }
+
+            return;
+        }
+
+        const V w1r = L::broadcast (tw.table[0]), w1i = L::broadcast (tw.table[1]);
+        const V w2r = L::broadcast (tw.table[3]), w2i = L::broadcast (tw.table[4]);
+        const std::ptrdiff_t rowIn = 9;
+
+        for (int k = 0; k < l1; k += width)
+        {
+            const E* in = cc + 9 * k;
+            V ea, ec, ar, ai, br, bi, cr, ci;
+            L::loadPair (in + 5, rowIn, ea, ec);
+            const V eb = L::load (in, rowIn);
+            const V etr2 = ea + ea;
+            const V ecr2 = etr2 * taur + eb;
+            const V eci3 = ec * tauiTwice;
+
+            L::loadComplex (in + 7, rowIn, ar, ai);
+            L::loadComplex (in + 3, rowIn, br, bi);
+            L::loadComplex (in + 1, rowIn, cr, ci);
+            const V tr2 = ar + br;
+            const V cr2 = tr2 * taur + cr;
+            const V ti2 = ai - bi;
+            const V ci2 = ti2 * taur + ci;
+            const V cr3 = (ar - br) * taui;
+            const V ci3 = (ai + bi) * taui;
+            V dr2 = cr2 - ci3, dr3 = cr2 + ci3;
+            V di2 = ci2 + cr3, di3 = ci2 - cr3;
+            mul (dr2, di2, w1r, w1i);
+            mul (dr3, di3, w2r, w2i);
+
+            L::storeRows3 (ch + 3 * k, eb + etr2, cr + tr2, ci + ti2);
+            L::storeRows3 (ch + 3 * (k + l1), ecr2 - eci3, dr2, di2);
+            L::storeRows3 (ch + 3 * (k + 2 * l1), ecr2 + eci3, dr3, di3);
+        }
     }
 
     //==============================================================================================

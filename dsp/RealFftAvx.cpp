@@ -131,6 +131,28 @@ namespace
             _mm_storeu_pd (p + 3 * s, _mm256_extractf128_pd (y, 1));
         }
 
+        // Four rows of three elements (x y z) side by side: p[3 l + 0, 1, 2] in lane l of x, y, z.
+        static void loadRows3 (const double* p, V& x, V& y, V& z) noexcept
+        {
+            const __m256d m0 = _mm256_loadu_pd (p), m1 = _mm256_loadu_pd (p + 4), m2 = _mm256_loadu_pd (p + 8);
+            const __m256d a = _mm256_blend_pd (m0, m1, 0xc);               // x0 y0 x2 y2
+            const __m256d b = _mm256_permute2f128_pd (m0, m2, 0x21);       // z0 x1 z2 x3
+            const __m256d c = _mm256_blend_pd (m1, m2, 0xc);               // y1 z1 y3 z3
+            x.v = _mm256_blend_pd (a, b, 0xa);
+            y.v = _mm256_shuffle_pd (a, c, 0x5);
+            z.v = _mm256_blend_pd (b, c, 0xa);
+        }
+
+        static void storeRows3 (double* p, V x, V y, V z) noexcept
+        {
+            const __m256d a = _mm256_unpacklo_pd (x.v, y.v);               // x0 y0 x2 y2
+            const __m256d b = _mm256_shuffle_pd (z.v, x.v, 0xa);           // z0 x1 z2 x3
+            const __m256d c = _mm256_unpackhi_pd (y.v, z.v);               // y1 z1 y3 z3
+            _mm256_storeu_pd (p, _mm256_permute2f128_pd (a, b, 0x20));
+            _mm256_storeu_pd (p + 4, _mm256_blend_pd (c, a, 0xc));
+            _mm256_storeu_pd (p + 8, _mm256_permute2f128_pd (b, c, 0x31));
+        }
+
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
         {
             const __m256d a = _mm256_unpacklo_pd (re.v, im.v), b = _mm256_unpackhi_pd (re.v, im.v);

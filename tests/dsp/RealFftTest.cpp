@@ -352,7 +352,7 @@ TEST (RealFft, EveryInstructionSetGivesTheSameBitsInMonoAndStereo)
     EXPECT_TRUE (RealFft::runs (RealFftIsa::portable));
     EXPECT_TRUE (RealFft::runs (RealFft::fastest()));
 
-    for (int n : { 2, 4, 6, 12, 30, 32, 40, 96, 250, 270, 480, 1000, 2304, 2400, 4608, 9600 })
+    for (int n : { 2, 4, 6, 12, 18, 30, 32, 36, 40, 96, 250, 270, 480, 1000, 2304, 2400, 4608, 9600 })
     {
         expectEveryInstructionSetGivesThePortableBits<double, AlignedDoubleBuffer> (n);
         expectEveryInstructionSetGivesThePortableBits<StereoFrame, AlignedStereoBuffer> (n);
