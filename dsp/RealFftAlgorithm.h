@@ -56,13 +56,14 @@ struct RealFftScalarLanes
     Inside a row, element 0 is real, then (re, im) pairs at (i - 1, i) for even i, and the last element of an
     even row is real.
 */
-/** Whether a lane type can load and store width rows of three neighbouring elements as one tile
-    (loadRows3, storeRows3: lane l's elements 0, 1, 2 at p + 3 l + 0, 1, 2). */
+/** Whether a lane type can load and store width rows of three or five neighbouring elements as one tile
+    (loadRows3, storeRows3: lane l's elements 0, 1, 2 at p + 3 l + 0, 1, 2; loadRows5, storeRows5 alike). */
 template <typename L, typename = void>
 struct RealFftHasRowTiles : std::false_type {};
 
 template <typename L>
-struct RealFftHasRowTiles<L, std::void_t<decltype (&L::loadRows3), decltype (&L::storeRows3)>> : std::true_type {};
+struct RealFftHasRowTiles<L, std::void_t<decltype (&L::loadRows3), decltype (&L::storeRows3), decltype (&L::loadRows5),
+                                         decltype (&L::storeRows5)>> : std::true_type {};
 
 template <typename E, typename L = RealFftScalarLanes<E>>
 struct RealFftAlgorithm
@@ -961,6 +962,27 @@ private:
         auto out = [=] (int i, int j, int k) { return ch + i + ido * (j + 5 * k); };
         const std::ptrdiff_t rowIn = ido, rowOut = 5 * ido;
 
+        if constexpr (RealFftHasRowTiles<L>::value)
+        {
+            // Rows of one element: each row's five outputs lie side by side, so width rows are one tile.
+            if (ido == 1 && l1 % width == 0)
+            {
+                for (int k = 0; k < l1; k += width)
+                {
+                    const auto a0 = L::load (cc + k, 1), a1 = L::load (cc + k + l1, 1), a2 = L::load (cc + k + 2 * l1, 1);
+                    const auto a3 = L::load (cc + k + 3 * l1, 1), a4 = L::load (cc + k + 4 * l1, 1);
+                    const auto cr2 = a4 + a1;
+                    const auto ci5 = a4 - a1;
+                    const auto cr3 = a3 + a2;
+                    const auto ci4 = a3 - a2;
+                    L::storeRows5 (ch + 5 * k, a0 + (cr2 + cr3), a0 + (cr2 * tr11 + cr3 * tr12), ci5 * ti11 + ci4 * ti12,
+                                   a0 + (cr2 * tr12 + cr3 * tr11), ci5 * ti12 - ci4 * ti11);
+                }
+
+                return;
+            }
+        }
+
         rows (l1, [&] (auto lanes, int k)
         {
             using G = decltype (lanes);
@@ -1027,6 +1049,34 @@ private:
         auto in = [=] (int i, int j, int k) { return cc + i + ido * (j + 5 * k); };
         auto out = [=] (int i, int k, int j) { return ch + i + ido * (k + l1 * j); };
         const std::ptrdiff_t rowIn = 5 * ido, rowOut = ido;
+
+        if constexpr (RealFftHasRowTiles<L>::value)
+        {
+            // Rows of one element: each row's five inputs lie side by side, so width rows are one tile.
+            if (ido == 1 && l1 % width == 0)
+            {
+                for (int k = 0; k < l1; k += width)
+                {
+                    typename L::V a0, b1, a2, b3, a4;
+                    L::loadRows5 (cc + 5 * k, a0, b1, a2, b3, a4);
+                    const auto ti5 = a2 + a2;
+                    const auto ti4 = a4 + a4;
+                    const auto tr2 = b1 + b1;
+                    const auto tr3 = b3 + b3;
+                    L::store (ch + k, 1, a0 + (tr2 + tr3));
+                    const auto cr2 = a0 + (tr2 * tr11 + tr3 * tr12);
+                    const auto cr3 = a0 + (tr2 * tr12 + tr3 * tr11);
+                    const auto ci5 = ti5 * ti11 + ti4 * ti12;
+                    const auto ci4 = ti5 * ti12 - ti4 * ti11;
+                    L::store (ch + k + l1, 1, cr2 - ci5);
+                    L::store (ch + k + 2 * l1, 1, cr3 - ci4);
+                    L::store (ch + k + 3 * l1, 1, cr3 + ci4);
+                    L::store (ch + k + 4 * l1, 1, cr2 + ci5);
+                }
+
+                return;
+            }
+        }
 
         rows (l1, [&] (auto lanes, int k)
         {

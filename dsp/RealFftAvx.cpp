@@ -153,6 +153,37 @@ namespace
             _mm256_storeu_pd (p + 8, _mm256_permute2f128_pd (b, c, 0x31));
         }
 
+        // Four rows of five elements (a b c d e) side by side, as loadRows3 and storeRows3.
+        static void loadRows5 (const double* p, V& a, V& b, V& c, V& d, V& e) noexcept
+        {
+            const __m256d m0 = _mm256_loadu_pd (p), m1 = _mm256_loadu_pd (p + 4), m2 = _mm256_loadu_pd (p + 8);
+            const __m256d m3 = _mm256_loadu_pd (p + 12), m4 = _mm256_loadu_pd (p + 16);
+            const __m256d q = _mm256_blend_pd (m0, m2, 0xc);               // a0 b0 a2 b2
+            const __m256d r = _mm256_permute2f128_pd (m0, m3, 0x21);       // c0 d0 c2 d2
+            const __m256d s = _mm256_blend_pd (m1, m3, 0xc);               // e0 a1 e2 a3
+            const __m256d t = _mm256_permute2f128_pd (m1, m4, 0x21);       // b1 c1 b3 c3
+            const __m256d u = _mm256_blend_pd (m2, m4, 0xc);               // d1 e1 d3 e3
+            a.v = _mm256_blend_pd (q, s, 0xa);
+            b.v = _mm256_shuffle_pd (q, t, 0x5);
+            c.v = _mm256_blend_pd (r, t, 0xa);
+            d.v = _mm256_shuffle_pd (r, u, 0x5);
+            e.v = _mm256_blend_pd (s, u, 0xa);
+        }
+
+        static void storeRows5 (double* p, V a, V b, V c, V d, V e) noexcept
+        {
+            const __m256d q = _mm256_unpacklo_pd (a.v, b.v);               // a0 b0 a2 b2
+            const __m256d r = _mm256_unpacklo_pd (c.v, d.v);               // c0 d0 c2 d2
+            const __m256d s = _mm256_shuffle_pd (e.v, a.v, 0xa);           // e0 a1 e2 a3
+            const __m256d t = _mm256_unpackhi_pd (b.v, c.v);               // b1 c1 b3 c3
+            const __m256d u = _mm256_unpackhi_pd (d.v, e.v);               // d1 e1 d3 e3
+            _mm256_storeu_pd (p, _mm256_permute2f128_pd (q, r, 0x20));
+            _mm256_storeu_pd (p + 4, _mm256_permute2f128_pd (s, t, 0x20));
+            _mm256_storeu_pd (p + 8, _mm256_blend_pd (u, q, 0xc));
+            _mm256_storeu_pd (p + 12, _mm256_permute2f128_pd (r, s, 0x31));
+            _mm256_storeu_pd (p + 16, _mm256_permute2f128_pd (t, u, 0x31));
+        }
+
         static void storeComplex (double* p, std::ptrdiff_t s, V re, V im) noexcept
         {
             const __m256d a = _mm256_unpacklo_pd (re.v, im.v), b = _mm256_unpackhi_pd (re.v, im.v);
