@@ -879,10 +879,12 @@ void PickupModel::runFront (const double* a, const double* b, const double* radi
     // Dust and wall noise.
     if (isPlaying)
     {
-        StereoFrame dust[chunkFrames], noise[chunkFrames];
+        auto* dust = f.dust;
+        auto* noise = f.noise;
         if (dustActive)
         {
-            StereoFrame crackles[chunkFrames], clickPairs[chunkFrames];
+            auto* crackles = f.crackles;
+            auto* clickPairs = f.clicks;
             CrackleGenerator::processPair (crackle[0], crackle[1], f.offset, f.radius, crackles, n);
             ClickGenerator::processPair (clicks[0], clicks[1], clickPairs, n);
             for (int i = 0; i < n; ++i)
@@ -972,29 +974,12 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
     processedSinceReset = true;
     saveFrontState (isPlaying);
 
-    FrontChunk f;
+    auto& f = frontChunk;
     runFront (a, b, radius, d, isPlaying, f, n);
 
-    // Tracing, frame by frame at twice the rate.
-    StereoFrame traced[chunkFrames];
-    for (int i = 0; i < n; ++i)
-        traced[i] = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
-
-    // Cartridge.
-    StereoFrame q[chunkFrames];
-    for (int i = 0; i < n; ++i)
-        q[i] = { traced[i].left + traced[i].right, traced[i].left - traced[i].right };
-    twolane::processStereoCascade (preFilter, q, n);
-    CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], q, n);
-    twolane::processStereoCascade (postFilter, q, n);
-
-    StereoFrame pickup[chunkFrames];
-    for (int i = 0; i < n; ++i)
-        pickup[i] = { (q[i].left + q[i].right) * 0.5, (q[i].left - q[i].right) * 0.5 };
-
-    // Surface noise.
+    // Surface noise depends on nothing else, and a reset clears all of it.
     const bool addsSurface = isPlaying && ! deltaMode && noiseActive;
-    StereoFrame surface[chunkFrames];
+    auto* surface = backChunk.surface;
     if (addsSurface)
     {
         SurfaceNoise::processPair (surfaceNoise[0], surfaceNoise[1], surface, n);
@@ -1003,47 +988,55 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
             surface[i] = surface[i] * noiseGain;
     }
 
-    // Delta, then the cartridge response and coils (no fade runs here).
-    StereoFrame result[chunkFrames];
-    for (int i = 0; i < n; ++i)
-    {
-        auto o = pickup[i];
-        if (addsSurface)
-            o += surface[i];
-        if (deltaMode)
-            o = traced[i] - f.reference[i];
-        result[i] = o;
-    }
-    cartridgeResponse.processBlock (result, n);
-
-    // Meters, then the output; the first non-finite sample resets as processSample does.
+    // From the tracing on, frame by frame: the tonearms keep radius-dependent designs through a reset, so
+    // they must see no frame past a non-finite output.
     const bool metersNoise = noiseActive || dustActive;
     for (int i = 0; i < n; ++i)
     {
-        if (distortionMeterActive)
-            updateDistortionMeter (f.reference[i], pickup[i], f.wearPairs[i]);
+        const auto reference = f.reference[i];
+        const auto traced = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
 
+        auto q = preFilter.processFrame ({ traced.left + traced.right, traced.left - traced.right });
+        q.left = nonlinearity[0].process (q.left);
+        q.right = nonlinearity[1].process (q.right);
+        q = postFilter.processFrame (q);
+        const StereoFrame pickup { (q.left + q.right) * 0.5, (q.left - q.right) * 0.5 };
+
+        if (distortionMeterActive)
+            updateDistortionMeter (reference, pickup, f.wearPairs[i]);
+
+        auto o = pickup;
         if (metersNoise)
         {
-            if (distortionMeterActive)
+            const auto w = f.added[i];
+            StereoFrame addedMidSide { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
+            if (addsSurface)
             {
-                const auto w = f.added[i];
-                StereoFrame addedMidSide { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
-                if (addsSurface)
-                    addedMidSide += surface[i];
-                updateNoiseMeter (addedMidSide);
+                o += surface[i];
+                addedMidSide += surface[i];
             }
+            if (distortionMeterActive)
+                updateNoiseMeter (addedMidSide);
         }
-        else if (! noiseMeterResetPending)
-            resetNoiseMeter();
+        else
+        {
+            if (addsSurface)
+                o += surface[i];
+            if (! noiseMeterResetPending)
+                resetNoiseMeter();
+        }
 
+        if (deltaMode)
+            o = traced - reference;
+
+        // No fade runs here.
+        o = cartridgeResponse.process (o);
         meterResetPending = false;
 
-        const auto o = result[i];
         if (! isFinite (o.left) || ! isFinite (o.right))
         {
-            // The stages before the tracing ran past this sample: bring what a reset keeps back to this
-            // sample, then reset, and play the rest sample by sample.
+            // The stages before the tracing ran past this frame: bring what a reset keeps back to this
+            // frame, then reset, and play the rest frame by frame.
             restoreFrontState (isPlaying);
             runFront (a, b, radius, d, isPlaying, f, i + 1);
             reset();

@@ -89,7 +89,7 @@ public:
     void processSample (double a, double b, double radius, double d, bool isPlaying, double& mid, double& side) noexcept;
 
     /** n samples as processSample gives them, (mid, side) into out. While no pickup change or fade runs,
-        the chain runs stage by stage over each stretch of up to 32 samples; a reset on a non-finite
+        the chain runs stage by stage over each stretch of up to 128 samples; a reset on a non-finite
         output mid-block leaves exactly the state the per-sample path leaves. */
     void processBlock (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
                        StereoFrame* out, int n) noexcept;
@@ -127,7 +127,7 @@ public:
 private:
     static constexpr int chunkFrames = 32;
 
-    /** What the stages before the tracing hand on, per sample of a chunk. */
+    /** What the stages before the tracing hand on, per sample of a chunk, and their scratch. */
     struct FrontChunk
     {
         double A[chunkFrames], B[chunkFrames], radius[chunkFrames], offset[chunkFrames];
@@ -135,6 +135,13 @@ private:
         StereoFrame wearPairs[chunkFrames];
         StereoFrame added[chunkFrames];     // what the defects add to the walls
         StereoFrame reference[chunkFrames]; // delayed ideal mid/side
+        StereoFrame dust[chunkFrames], noise[chunkFrames], crackles[chunkFrames], clicks[chunkFrames];
+    };
+
+    /** The surface noise of a chunk. */
+    struct BackChunk
+    {
+        StereoFrame surface[chunkFrames];
     };
 
     /** State of the stages before the tracing that a reset leaves as it is (random sources, event
@@ -236,6 +243,10 @@ private:
     // Copies made in prepare (copying never takes a seed from the process-wide counter), so keeping the
     // state per chunk reuses their storage.
     std::optional<FrontState> frontState;
+
+    // Stretch buffers, kept here rather than on the audio thread's stack.
+    FrontChunk frontChunk;
+    BackChunk backChunk;
 
     // One-frame blocks for the ramps, kept here so the audio thread does not clear them per sample.
     StereoBlock fadeDry, fadeWet;

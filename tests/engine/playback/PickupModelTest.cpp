@@ -283,7 +283,8 @@ TEST (PickupModel, DistortionMeterFadesInAndGrowsWithLevel)
 TEST (PickupModel, BlocksGiveTheSameBitsAsSamplesThroughFadesAndResets)
 {
     // A spike of 1e300 drives the chain to a non-finite output and a reset in the middle of a block; a
-    // pickup change runs its fade across blocks. Blocks of 37 frames cross the model's inner stretches.
+    // pickup change runs its fade across blocks. Block sizes that cycle through 37, 50, 300 and 5 frames
+    // cross the model's inner stretches in several ways.
     struct Case
     {
         int type;
@@ -296,7 +297,8 @@ TEST (PickupModel, BlocksGiveTheSameBitsAsSamplesThroughFadesAndResets)
         { 3, false, false, true, true, 31, 200 }, { 4, false, true, true, false, 63, -1 },
     };
     constexpr double rate = 44100.0;
-    constexpr int frames = 3000, blockFrames = 37;
+    constexpr int frames = 3000;
+    constexpr int blockSizes[] = { 37, 50, 300, 5 };
 
     auto bits = [] (double x) { uint64_t u; std::memcpy (&u, &x, sizeof u); return u; };
 
@@ -328,9 +330,9 @@ TEST (PickupModel, BlocksGiveTheSameBitsAsSamplesThroughFadesAndResets)
 
         std::vector<StereoFrame> expected (frames), actual (frames);
         int zeroFrames = 0;
-        for (int start = 0; start < frames; start += blockFrames)
+        for (int start = 0, block = 0; start < frames; ++block)
         {
-            const int n = std::min (blockFrames, frames - start);
+            const int n = std::min (blockSizes[block % 4], frames - start);
             if (c.switchAt >= start && c.switchAt < start + n)
             {
                 bySample.setPickupType (c.type == 3 ? 4 : 3, 100, rate);
@@ -345,12 +347,13 @@ TEST (PickupModel, BlocksGiveTheSameBitsAsSamplesThroughFadesAndResets)
             }
             byBlock.processBlock (a.data() + start, b.data() + start, radius.data() + start, d.data() + start, c.playing,
                                   actual.data() + start, n);
+            start += n;
         }
 
         for (int i = 0; i < frames; ++i)
         {
-            ASSERT_EQ (bits (expected[(size_t) i].left), bits (actual[(size_t) i].left)) << c.type << " frame " << i;
-            ASSERT_EQ (bits (expected[(size_t) i].right), bits (actual[(size_t) i].right)) << c.type << " frame " << i;
+            ASSERT_EQ (bits (expected[(size_t) i].left), bits (actual[(size_t) i].left)) << "case " << (&c - cases) << " frame " << i;
+            ASSERT_EQ (bits (expected[(size_t) i].right), bits (actual[(size_t) i].right)) << "case " << (&c - cases) << " frame " << i;
         }
         EXPECT_EQ (bits (bySample.getDistortion()), bits (byBlock.getDistortion()));
         EXPECT_EQ (bits (bySample.getNoise()), bits (byBlock.getNoise()));
