@@ -997,8 +997,7 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
         const auto traced = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
 
         auto q = preFilter.processFrame ({ traced.left + traced.right, traced.left - traced.right });
-        q.left = nonlinearity[0].process (q.left);
-        q.right = nonlinearity[1].process (q.right);
+        CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], &q, 1);
         q = postFilter.processFrame (q);
         const StereoFrame pickup { (q.left + q.right) * 0.5, (q.left - q.right) * 0.5 };
 
@@ -1030,7 +1029,7 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
             o = traced - reference;
 
         // No fade runs here.
-        o = cartridgeResponse.process (o);
+        cartridgeResponse.processBlock (&o, 1);
         meterResetPending = false;
 
         if (! isFinite (o.left) || ! isFinite (o.right))
