@@ -57,13 +57,16 @@ struct RealFftScalarLanes
     even row is real.
 */
 /** Whether a lane type can load and store width rows of three or five neighbouring elements as one tile
-    (loadRows3, storeRows3: lane l's elements 0, 1, 2 at p + 3 l + 0, 1, 2; loadRows5, storeRows5 alike). */
+    (loadRows3, storeRows3: lane l's elements 0, 1, 2 at p + 3 l + 0, 1, 2; loadRows5, storeRows5 alike), and rows of
+    R elements from and to an array of R vectors (loadRows<R>, storeRows<R>; R = 9 and 25 are used). */
 template <typename L, typename = void>
 struct RealFftHasRowTiles : std::false_type {};
 
 template <typename L>
 struct RealFftHasRowTiles<L, std::void_t<decltype (&L::loadRows3), decltype (&L::storeRows3), decltype (&L::loadRows5),
-                                         decltype (&L::storeRows5)>> : std::true_type {};
+                                         decltype (&L::storeRows5), decltype (&L::template loadRows<9>),
+                                         decltype (&L::template storeRows<9>), decltype (&L::template loadRows<25>),
+                                         decltype (&L::template storeRows<25>)>> : std::true_type {};
 
 template <typename E, typename L = RealFftScalarLanes<E>>
 struct RealFftAlgorithm
@@ -707,7 +710,6 @@ private:
         // ido 3: element 0 of each row, then the one butterfly i = 2, whose twiddles every row shares.
         const V w1r = L::broadcast (tw.table[0]), w1i = L::broadcast (tw.table[1]);
         const V w2r = L::broadcast (tw.table[3]), w2i = L::broadcast (tw.table[4]);
-        const std::ptrdiff_t rowOut = 9;
 
         for (int k = 0; k < l1; k += width)
         {
@@ -715,23 +717,28 @@ private:
             L::loadRows3 (cc + 3 * k, a0, c0r, c0i);
             L::loadRows3 (cc + 3 * (k + l1), a1, dr2, di2);
             L::loadRows3 (cc + 3 * (k + 2 * l1), a2, dr3, di3);
-            E* out = ch + 9 * k;
+            V out[9];   // each row's nine outputs, side by side in ch
 
             const V hr2 = a1 + a2;
-            L::store (out, rowOut, a0 + hr2);
-            L::storePair (out + 5, rowOut, a0 + hr2 * taur, (a2 - a1) * taui);
+            out[0] = a0 + hr2;
+            out[5] = a0 + hr2 * taur;
+            out[6] = (a2 - a1) * taui;
 
             mulConj (dr2, di2, w1r, w1i);
             mulConj (dr3, di3, w2r, w2i);
             const V cr2 = dr2 + dr3;
             const V ci2 = di2 + di3;
-            L::storeComplex (out + 1, rowOut, c0r + cr2, c0i + ci2);
+            out[1] = c0r + cr2;
+            out[2] = c0i + ci2;
             const V tr2 = c0r + cr2 * taur;
             const V ti2 = c0i + ci2 * taur;
             const V tr3 = (di2 - di3) * taui;
             const V ti3 = (dr3 - dr2) * taui;
-            L::storeComplex (out + 7, rowOut, tr2 + tr3, ti2 + ti3);
-            L::storeComplex (out + 3, rowOut, tr2 - tr3, ti3 - ti2);
+            out[7] = tr2 + tr3;
+            out[8] = ti2 + ti3;
+            out[3] = tr2 - tr3;
+            out[4] = ti3 - ti2;
+            L::template storeRows<9> (ch + 9 * k, out);
         }
     }
 
@@ -760,21 +767,17 @@ private:
 
         const V w1r = L::broadcast (tw.table[0]), w1i = L::broadcast (tw.table[1]);
         const V w2r = L::broadcast (tw.table[3]), w2i = L::broadcast (tw.table[4]);
-        const std::ptrdiff_t rowIn = 9;
 
         for (int k = 0; k < l1; k += width)
         {
-            const E* in = cc + 9 * k;
-            V ea, ec, ar, ai, br, bi, cr, ci;
-            L::loadPair (in + 5, rowIn, ea, ec);
-            const V eb = L::load (in, rowIn);
+            V in[9];   // each row's nine inputs, side by side in cc
+            L::template loadRows<9> (cc + 9 * k, in);
+            const V ea = in[5], ec = in[6], eb = in[0];
             const V etr2 = ea + ea;
             const V ecr2 = etr2 * taur + eb;
             const V eci3 = ec * tauiTwice;
 
-            L::loadComplex (in + 7, rowIn, ar, ai);
-            L::loadComplex (in + 3, rowIn, br, bi);
-            L::loadComplex (in + 1, rowIn, cr, ci);
+            const V ar = in[7], ai = in[8], br = in[3], bi = in[4], cr = in[1], ci = in[2];
             const V tr2 = ar + br;
             const V cr2 = tr2 * taur + cr;
             const V ti2 = ai - bi;
@@ -964,6 +967,12 @@ private:
 
         if constexpr (RealFftHasRowTiles<L>::value)
         {
+            if (ido == 5 && l1 % width == 0)
+            {
+                radf5Tiled (l1, cc, ch, tw);
+                return;
+            }
+
             // Rows of one element: each row's five outputs lie side by side, so width rows are one tile.
             if (ido == 1 && l1 % width == 0)
             {
@@ -1052,6 +1061,12 @@ private:
 
         if constexpr (RealFftHasRowTiles<L>::value)
         {
+            if (ido == 5 && l1 % width == 0)
+            {
+                radb5Tiled (l1, cc, ch, tw);
+                return;
+            }
+
             // Rows of one element: each row's five inputs lie side by side, so width rows are one tile.
             if (ido == 1 && l1 % width == 0)
             {
@@ -1149,5 +1164,182 @@ private:
             mul (dr5, di5, wr, wi);
             G::storeComplex (out (i - 1, k, 4), s.out, dr5, di5);
         });
+    }
+
+    /** radf5 on rows of five elements, width rows at a time (l1 a multiple of width): each sub-transform's
+        rows and each row's 25 outputs lie side by side, so both are loaded and stored as whole tiles. The
+        butterflies i = 2 and 4 share their twiddles across rows. Each is radf5's, operation for operation. */
+    static void radf5Tiled (int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
+    {
+        using V = typename L::V;
+
+        auto twiddle = [&] (int j, int i, V& wr, V& wi)
+        {
+            const E* t = tw.table + (j - 1) * 5 + i - 2;
+            wr = L::broadcast (t[0]);
+            wi = L::broadcast (t[1]);
+        };
+
+        for (int k = 0; k < l1; k += width)
+        {
+            V x[5][5];   // x[j][m]: element m of the rows of sub-transform j
+
+            #pragma GCC unroll 5
+            for (int j = 0; j < 5; ++j)
+                L::loadRows5 (cc + 5 * (k + l1 * j), x[j][0], x[j][1], x[j][2], x[j][3], x[j][4]);
+
+            V out[25];
+
+            {
+                const V a0 = x[0][0], a1 = x[1][0], a2 = x[2][0], a3 = x[3][0], a4 = x[4][0];
+                const V cr2 = a4 + a1;
+                const V ci5 = a4 - a1;
+                const V cr3 = a3 + a2;
+                const V ci4 = a3 - a2;
+                out[0] = a0 + (cr2 + cr3);
+                out[9] = a0 + (cr2 * tr11 + cr3 * tr12);
+                out[10] = ci5 * ti11 + ci4 * ti12;
+                out[19] = a0 + (cr2 * tr12 + cr3 * tr11);
+                out[20] = ci5 * ti12 - ci4 * ti11;
+            }
+
+            #pragma GCC unroll 2
+            for (int i = 2; i < 5; i += 2)
+            {
+                const int ic = 5 - i, m = i - 1;
+                V dr2 = x[1][m], di2 = x[1][m + 1], dr3 = x[2][m], di3 = x[2][m + 1];
+                V dr4 = x[3][m], di4 = x[3][m + 1], dr5 = x[4][m], di5 = x[4][m + 1], wr, wi;
+                twiddle (1, i, wr, wi);
+                mulConj (dr2, di2, wr, wi);
+                twiddle (2, i, wr, wi);
+                mulConj (dr3, di3, wr, wi);
+                twiddle (3, i, wr, wi);
+                mulConj (dr4, di4, wr, wi);
+                twiddle (4, i, wr, wi);
+                mulConj (dr5, di5, wr, wi);
+                const V c0r = x[0][m], c0i = x[0][m + 1];
+
+                const V cr2 = dr2 + dr5;
+                const V ci5 = dr5 - dr2;
+                const V cr5 = di2 - di5;
+                const V ci2 = di2 + di5;
+                const V cr3 = dr3 + dr4;
+                const V ci4 = dr4 - dr3;
+                const V cr4 = di3 - di4;
+                const V ci3 = di3 + di4;
+                out[i - 1] = c0r + (cr2 + cr3);
+                out[i] = c0i + (ci2 + ci3);
+                const V tr2 = c0r + (cr2 * tr11 + cr3 * tr12);
+                const V ti2 = c0i + (ci2 * tr11 + ci3 * tr12);
+                const V tr3 = c0r + (cr2 * tr12 + cr3 * tr11);
+                const V ti3 = c0i + (ci2 * tr12 + ci3 * tr11);
+                const V tr5 = cr5 * ti11 + cr4 * ti12;
+                const V ti5 = ci5 * ti11 + ci4 * ti12;
+                const V tr4 = cr5 * ti12 - cr4 * ti11;
+                const V ti4 = ci5 * ti12 - ci4 * ti11;
+                out[10 + i - 1] = tr2 + tr5;
+                out[10 + i] = ti2 + ti5;
+                out[5 + ic - 1] = tr2 - tr5;
+                out[5 + ic] = ti5 - ti2;
+                out[20 + i - 1] = tr3 + tr4;
+                out[20 + i] = ti3 + ti4;
+                out[15 + ic - 1] = tr3 - tr4;
+                out[15 + ic] = ti4 - ti3;
+            }
+
+            L::template storeRows<25> (ch + 25 * k, out);
+        }
+    }
+
+    /** radb5 on rows of five elements, as radf5Tiled. */
+    static void radb5Tiled (int l1, const E* cc, E* ch, const Twiddles& tw) noexcept
+    {
+        using V = typename L::V;
+
+        auto twiddle = [&] (int j, int i, V& wr, V& wi)
+        {
+            const E* t = tw.table + (j - 1) * 5 + i - 2;
+            wr = L::broadcast (t[0]);
+            wi = L::broadcast (t[1]);
+        };
+
+        for (int k = 0; k < l1; k += width)
+        {
+            V in[25];   // each row's 25 inputs
+            L::template loadRows<25> (cc + 25 * k, in);
+            V out[5][5];   // out[j][m]: element m of the rows of sub-transform j
+
+            {
+                const V a0 = in[0], b1 = in[9], a2 = in[10], b3 = in[19], a4 = in[20];
+                const V ti5 = a2 + a2;
+                const V ti4 = a4 + a4;
+                const V tr2 = b1 + b1;
+                const V tr3 = b3 + b3;
+                out[0][0] = a0 + (tr2 + tr3);
+                const V cr2 = a0 + (tr2 * tr11 + tr3 * tr12);
+                const V cr3 = a0 + (tr2 * tr12 + tr3 * tr11);
+                const V ci5 = ti5 * ti11 + ti4 * ti12;
+                const V ci4 = ti5 * ti12 - ti4 * ti11;
+                out[1][0] = cr2 - ci5;
+                out[2][0] = cr3 - ci4;
+                out[3][0] = cr3 + ci4;
+                out[4][0] = cr2 + ci5;
+            }
+
+            #pragma GCC unroll 2
+            for (int i = 2; i < 5; i += 2)
+            {
+                const int ic = 5 - i, m = i - 1;
+                const V p0r = in[i - 1], p0i = in[i];
+                const V p1r = in[5 + ic - 1], p1i = in[5 + ic];
+                const V p2r = in[10 + i - 1], p2i = in[10 + i];
+                const V p3r = in[15 + ic - 1], p3i = in[15 + ic];
+                const V p4r = in[20 + i - 1], p4i = in[20 + i];
+                V wr, wi;
+
+                const V ti5 = p2i + p1i;
+                const V ti2 = p2i - p1i;
+                const V ti4 = p4i + p3i;
+                const V ti3 = p4i - p3i;
+                const V tr5 = p2r - p1r;
+                const V tr2 = p2r + p1r;
+                const V tr4 = p4r - p3r;
+                const V tr3 = p4r + p3r;
+                out[0][m] = p0r + (tr2 + tr3);
+                out[0][m + 1] = p0i + (ti2 + ti3);
+                const V cr2 = p0r + (tr2 * tr11 + tr3 * tr12);
+                const V ci2 = p0i + (ti2 * tr11 + ti3 * tr12);
+                const V cr3 = p0r + (tr2 * tr12 + tr3 * tr11);
+                const V ci3 = p0i + (ti2 * tr12 + ti3 * tr11);
+                const V cr5 = tr5 * ti11 + tr4 * ti12;
+                const V ci5 = ti5 * ti11 + ti4 * ti12;
+                const V cr4 = tr5 * ti12 - tr4 * ti11;
+                const V ci4 = ti5 * ti12 - ti4 * ti11;
+                V dr3 = cr3 - ci4, dr4 = cr3 + ci4;
+                V di3 = ci3 + cr4, di4 = ci3 - cr4;
+                V dr5 = cr2 + ci5, dr2 = cr2 - ci5;
+                V di5 = ci2 - cr5, di2 = ci2 + cr5;
+                twiddle (1, i, wr, wi);
+                mul (dr2, di2, wr, wi);
+                twiddle (2, i, wr, wi);
+                mul (dr3, di3, wr, wi);
+                twiddle (3, i, wr, wi);
+                mul (dr4, di4, wr, wi);
+                twiddle (4, i, wr, wi);
+                mul (dr5, di5, wr, wi);
+                out[1][m] = dr2;
+                out[1][m + 1] = di2;
+                out[2][m] = dr3;
+                out[2][m + 1] = di3;
+                out[3][m] = dr4;
+                out[3][m + 1] = di4;
+                out[4][m] = dr5;
+                out[4][m + 1] = di5;
+            }
+
+            #pragma GCC unroll 5
+            for (int j = 0; j < 5; ++j)
+                L::storeRows5 (ch + 5 * (k + l1 * j), out[j][0], out[j][1], out[j][2], out[j][3], out[j][4]);
+        }
     }
 };

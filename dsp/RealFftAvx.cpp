@@ -153,6 +153,59 @@ namespace
             _mm256_storeu_pd (p + 8, _mm256_permute2f128_pd (b, c, 0x31));
         }
 
+        // Four rows of R elements side by side (R odd), element c of row l at p + R l + c, into v[c]. Memory is
+        // taken in 128-bit halves h: x[i] holds (h_i, h_{i + R}), the halves of rows 0 and 2 or rows 1 and 3
+        // that share a register lane.
+        template <int R>
+        __attribute__ ((always_inline)) static void loadRows (const double* p, V* v) noexcept
+        {
+            static_assert (R % 2 == 1, "rows of odd length");
+            __m256d m[R], x[R];
+
+            #pragma GCC unroll 32
+            for (int j = 0; j < R; ++j)
+                m[j] = _mm256_loadu_pd (p + 4 * j);
+
+            #pragma GCC unroll 32
+            for (int i = 0; i < R; ++i)
+                x[i] = (i % 2 == 0) ? _mm256_blend_pd (m[i / 2], m[(i + R) / 2], 0xc)
+                                    : _mm256_permute2f128_pd (m[i / 2], m[(i + R) / 2], 0x21);
+
+            #pragma GCC unroll 32
+            for (int c = 0; c < R; ++c)
+                v[c].v = (c % 2 == 0) ? _mm256_blend_pd (x[c / 2], x[(R + c) / 2], 0xa)
+                                      : _mm256_shuffle_pd (x[c / 2], x[(R + c) / 2], 0x5);
+        }
+
+        template <int R>
+        __attribute__ ((always_inline)) static void storeRows (double* p, const V* v) noexcept
+        {
+            static_assert (R % 2 == 1, "rows of odd length");
+            __m256d x[R];
+
+            #pragma GCC unroll 32
+            for (int i = 0; i < R; ++i)
+            {
+                if (2 * i + 1 < R)
+                    x[i] = _mm256_unpacklo_pd (v[2 * i].v, v[2 * i + 1].v);
+                else if (2 * i + 1 == R)
+                    x[i] = _mm256_shuffle_pd (v[R - 1].v, v[0].v, 0xa);
+                else
+                    x[i] = _mm256_unpackhi_pd (v[2 * i - R].v, v[2 * i - R + 1].v);
+            }
+
+            #pragma GCC unroll 32
+            for (int j = 0; j < R; ++j)
+            {
+                if (2 * j + 1 < R)
+                    _mm256_storeu_pd (p + 4 * j, _mm256_permute2f128_pd (x[2 * j], x[2 * j + 1], 0x20));
+                else if (2 * j + 1 == R)
+                    _mm256_storeu_pd (p + 4 * j, _mm256_blend_pd (x[R - 1], x[0], 0xc));
+                else
+                    _mm256_storeu_pd (p + 4 * j, _mm256_permute2f128_pd (x[2 * j - R], x[2 * j + 1 - R], 0x31));
+            }
+        }
+
         // Four rows of five elements (a b c d e) side by side, as loadRows3 and storeRows3.
         static void loadRows5 (const double* p, V& a, V& b, V& c, V& d, V& e) noexcept
         {
