@@ -973,11 +973,28 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
 {
     processedSinceReset = true;
     saveFrontState (isPlaying);
+    tonearms[0].saveGeometry (tonearmStates[0]);
+    tonearms[1].saveGeometry (tonearmStates[1]);
 
     auto& f = frontChunk;
     runFront (a, b, radius, d, isPlaying, f, n);
 
-    // Surface noise depends on nothing else, and a reset clears all of it.
+    // Tracing, frame by frame at twice the rate.
+    auto* traced = backChunk.traced;
+    for (int i = 0; i < n; ++i)
+        traced[i] = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
+
+    // Cartridge.
+    auto* pickup = backChunk.pickup;
+    for (int i = 0; i < n; ++i)
+        pickup[i] = { traced[i].left + traced[i].right, traced[i].left - traced[i].right };
+    twolane::processStereoCascade (preFilter, pickup, n);
+    CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], pickup, n);
+    twolane::processStereoCascade (postFilter, pickup, n);
+    for (int i = 0; i < n; ++i)
+        pickup[i] = { (pickup[i].left + pickup[i].right) * 0.5, (pickup[i].left - pickup[i].right) * 0.5 };
+
+    // Surface noise.
     const bool addsSurface = isPlaying && ! deltaMode && noiseActive;
     auto* surface = backChunk.surface;
     if (addsSurface)
@@ -988,56 +1005,60 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
             surface[i] = surface[i] * noiseGain;
     }
 
-    // From the tracing on, frame by frame: the tonearms keep radius-dependent designs through a reset, so
-    // they must see no frame past a non-finite output.
+    // Delta, then the cartridge response and coils (no fade runs here).
+    auto* result = backChunk.result;
+    for (int i = 0; i < n; ++i)
+    {
+        auto o = pickup[i];
+        if (addsSurface)
+            o += surface[i];
+        if (deltaMode)
+            o = traced[i] - f.reference[i];
+        result[i] = o;
+    }
+    cartridgeResponse.processBlock (result, n);
+
+    // Meters, then the output; the first non-finite sample resets as processSample does.
     const bool metersNoise = noiseActive || dustActive;
     for (int i = 0; i < n; ++i)
     {
-        const auto reference = f.reference[i];
-        const auto traced = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
-
-        auto q = preFilter.processFrame ({ traced.left + traced.right, traced.left - traced.right });
-        CartridgeNonlinearity::processPair (nonlinearity[0], nonlinearity[1], &q, 1);
-        q = postFilter.processFrame (q);
-        const StereoFrame pickup { (q.left + q.right) * 0.5, (q.left - q.right) * 0.5 };
-
         if (distortionMeterActive)
-            updateDistortionMeter (reference, pickup, f.wearPairs[i]);
+            updateDistortionMeter (f.reference[i], pickup[i], f.wearPairs[i]);
 
-        auto o = pickup;
         if (metersNoise)
         {
-            const auto w = f.added[i];
-            StereoFrame addedMidSide { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
-            if (addsSurface)
-            {
-                o += surface[i];
-                addedMidSide += surface[i];
-            }
             if (distortionMeterActive)
+            {
+                const auto w = f.added[i];
+                StereoFrame addedMidSide { (w.left + w.right) * 0.5, (w.left - w.right) * 0.5 };
+                if (addsSurface)
+                    addedMidSide += surface[i];
                 updateNoiseMeter (addedMidSide);
+            }
         }
-        else
-        {
-            if (addsSurface)
-                o += surface[i];
-            if (! noiseMeterResetPending)
-                resetNoiseMeter();
-        }
+        else if (! noiseMeterResetPending)
+            resetNoiseMeter();
 
-        if (deltaMode)
-            o = traced - reference;
-
-        // No fade runs here.
-        cartridgeResponse.processBlock (&o, 1);
         meterResetPending = false;
 
+        const auto o = result[i];
         if (! isFinite (o.left) || ! isFinite (o.right))
         {
-            // The stages before the tracing ran past this frame: bring what a reset keeps back to this
-            // frame, then reset, and play the rest frame by frame.
+            // Every stage ran past this frame. A reset clears what comes after the tracing, but not what
+            // the stages before it and the tonearms' geometry keep: bring those back to this frame, then
+            // reset, and play the rest frame by frame.
             restoreFrontState (isPlaying);
             runFront (a, b, radius, d, isPlaying, f, i + 1);
+            for (int arm = 0; arm < 2; ++arm)
+            {
+                tonearms[arm].restoreGeometry (tonearmStates[arm]);
+                for (int j = 0; j <= i; ++j)
+                {
+                    // Two tracing frames per frame, as traceWalls runs them.
+                    tonearms[arm].followRadius (f.radius[j]);
+                    tonearms[arm].followRadius (f.radius[j]);
+                }
+            }
             reset();
             out[i] = {};
 

@@ -89,7 +89,7 @@ public:
     void processSample (double a, double b, double radius, double d, bool isPlaying, double& mid, double& side) noexcept;
 
     /** n samples as processSample gives them, (mid, side) into out. While no pickup change or fade runs,
-        the chain runs stage by stage over each stretch of up to 128 samples; a reset on a non-finite
+        the chain runs stage by stage over each stretch of up to 32 samples; a reset on a non-finite
         output mid-block leaves exactly the state the per-sample path leaves. */
     void processBlock (const double* a, const double* b, const double* radius, const double* d, bool isPlaying,
                        StereoFrame* out, int n) noexcept;
@@ -138,10 +138,10 @@ private:
         StereoFrame dust[chunkFrames], noise[chunkFrames], crackles[chunkFrames], clicks[chunkFrames];
     };
 
-    /** The surface noise of a chunk. */
+    /** What the tracing and the cartridge make of a chunk. */
     struct BackChunk
     {
-        StereoFrame surface[chunkFrames];
+        StereoFrame traced[chunkFrames], pickup[chunkFrames], surface[chunkFrames], result[chunkFrames];
     };
 
     /** State of the stages before the tracing that a reset leaves as it is (random sources, event
@@ -247,6 +247,10 @@ private:
     // Stretch buffers, kept here rather than on the audio thread's stack.
     FrontChunk frontChunk;
     BackChunk backChunk;
+
+    // The tonearms' geometry at the start of each chunk: it outlives a reset, so a reset mid-chunk brings it
+    // back to where the per-sample path would have it.
+    TonearmModel::GeometryState tonearmStates[2] {};
 
     // One-frame blocks for the ramps, kept here so the audio thread does not clear them per sample.
     StereoBlock fadeDry, fadeWet;

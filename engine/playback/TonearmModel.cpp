@@ -172,6 +172,45 @@ void TonearmModel::updateGeometry (double radius) noexcept
 
     profileRadius = radius;
     profileStep = step;
+    ++profileBuilds;
+}
+
+void TonearmModel::saveGeometry (GeometryState& s) const noexcept
+{
+    s = { trackingCos, trackingSin, trackingAngle, profileRadius, profileStep,
+          windowStep, windowContactHalfLength, windowScanRadius, windowInverseScan, windowRatio,
+          fallAcceleration, fallVelocityStep, fallPositionStep, fallMaxAcceleration,
+          profileBuilds, windowHalf, fallSide, geometryDirty };
+}
+
+void TonearmModel::restoreGeometry (const GeometryState& s) noexcept
+{
+    trackingCos = s.trackingCos;
+    trackingSin = s.trackingSin;
+    trackingAngle = s.trackingAngle;
+
+    // A dirty profile is rebuilt on the next sample anyway.
+    if (s.profileBuilds != profileBuilds && ! s.geometryDirty)
+    {
+        geometryDirty = true;
+        updateGeometry (s.profileRadius);
+    }
+
+    profileRadius = s.profileRadius;
+    profileStep = s.profileStep;
+    profileBuilds = s.profileBuilds;
+    geometryDirty = s.geometryDirty;
+    windowStep = s.windowStep;
+    windowContactHalfLength = s.windowContactHalfLength;
+    windowScanRadius = s.windowScanRadius;
+    windowInverseScan = s.windowInverseScan;
+    windowRatio = s.windowRatio;
+    windowHalf = s.windowHalf;
+    fallAcceleration = s.fallAcceleration;
+    fallVelocityStep = s.fallVelocityStep;
+    fallPositionStep = s.fallPositionStep;
+    fallMaxAcceleration = s.fallMaxAcceleration;
+    fallSide = s.fallSide;
 }
 
 void TonearmModel::push (double wallPosition) noexcept
@@ -238,6 +277,12 @@ double TonearmModel::prepareWindow (double radius) noexcept
     }
 
     return step;
+}
+
+void TonearmModel::followRadius (double radius) noexcept
+{
+    if (! wallHistory.empty())
+        prepareWindow (radius);
 }
 
 double TonearmModel::trace (double radius) noexcept

@@ -48,6 +48,27 @@ public:
     /** Writes one wall sample without tracing (keeps the history running). */
     void push (double wallPosition) noexcept;
 
+    /** What a reset leaves as it is: the radius-dependent geometry and the window worked out from it. */
+    struct GeometryState
+    {
+        double trackingCos, trackingSin, trackingAngle, profileRadius, profileStep;
+        double windowStep, windowContactHalfLength, windowScanRadius, windowInverseScan, windowRatio;
+        double fallAcceleration, fallVelocityStep, fallPositionStep, fallMaxAcceleration;
+        uint32_t profileBuilds;
+        int32_t windowHalf, fallSide;
+        bool geometryDirty;
+    };
+
+    /** Copies the geometry a reset keeps. Allocates nothing. */
+    void saveGeometry (GeometryState& state) const noexcept;
+
+    /** Puts a saved geometry back, rebuilding the profile if it was rebuilt since (same bits, since the
+        profile follows from the saved radius and the settings, which must not have changed since). */
+    void restoreGeometry (const GeometryState& state) noexcept;
+
+    /** Brings the geometry to a radius as process does, without touching the history or the tip. */
+    void followRadius (double radius) noexcept;
+
     /** Number of samples in the wall history (2n + 1). */
     int getRingLength() const noexcept { return ringLength; }
 
@@ -117,6 +138,7 @@ private:
     std::vector<double> profileShear, profileHeight;
     double profileRadius = 0.0;
     double profileStep = 0.0; // the step along the groove at profileRadius
+    uint32_t profileBuilds = 0; // counts profile rebuilds, so that restoreGeometry rebuilds only when needed
 
     double armLength = 0.22, overhang = 0.01, offsetAngle = 20.0;
     bool geometryDirty = true;

@@ -48,6 +48,55 @@ TEST (TonearmModel, ProfileFollowsTheRadiusLazily)
     EXPECT_EQ (arm.getProfileRadius(), TonearmModel::smallestRadius);
 }
 
+TEST (TonearmModel, RestoredGeometryTracesAsIfTheArmNeverMoved)
+{
+    // A saved geometry put back after the profile was rebuilt at another radius must give the same bits as
+    // an arm that never went there (a reset keeps the geometry, so the pickup model relies on this).
+    struct Case
+    {
+        int quality;
+        bool automatic;
+    };
+    for (const auto c : { Case { 1, true }, Case { 2, false } })
+    {
+        auto wall = [] (int i) { return 2.0e-5 * std::sin (i * 0.05) + 5.0e-6 * std::sin (i * 0.31); };
+        auto setUp = [&c]
+        {
+            auto arm = makeArm (176400.0, 33.333333333333336);
+            arm.quality = c.quality;
+            arm.setTrackingAngle (c.automatic, 3.0);
+            return arm;
+        };
+        auto restored = setUp(), reference = setUp();
+
+        for (int i = 0; i < 200; ++i)
+        {
+            restored.process (wall (i), 0.1);
+            reference.process (wall (i), 0.1);
+        }
+
+        TonearmModel::GeometryState state;
+        restored.saveGeometry (state);
+        for (int i = 0; i < 200; ++i)
+            restored.process (wall (i), 0.12);
+        ASSERT_EQ (restored.getProfileRadius(), 0.12);
+        restored.restoreGeometry (state);
+
+        for (auto* arm : { &restored, &reference })
+        {
+            arm->followRadius (0.10005);
+            arm->reset();
+        }
+        EXPECT_EQ (restored.getProfileRadius(), 0.1);
+        EXPECT_EQ (restored.getTrackingAngle(), reference.getTrackingAngle());
+
+        auto bits = [] (double x) { std::uint64_t u; std::memcpy (&u, &x, sizeof u); return u; };
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ (bits (restored.process (wall (i), 0.10005)), bits (reference.process (wall (i), 0.10005)))
+                << "quality " << c.quality << " sample " << i;
+    }
+}
+
 TEST (TonearmModel, ManualTrackingAngleIsClampedAndAutomaticFollowsTheGeometry)
 {
     auto arm = makeArm (176400.0, 33.333333333333336);
