@@ -36,7 +36,8 @@ void StylusWear::reset() noexcept
 void StylusWear::grainsAndDeviations (const double* in, double* impulses, double* deviations, int n) noexcept
 {
     // process without the grain filter, with the state held in locals and the per-sample constants taken
-    // once (the same operations in the same order per sample).
+    // once (the same operations in the same order per sample). Outputs go to every second double, so
+    // they land straight in the lanes of a StereoFrame array.
     const double f = sampleRate;
     const double rateRatio = f / 44100.0;
     const double length = averageLength;
@@ -45,58 +46,55 @@ void StylusWear::grainsAndDeviations (const double* in, double* impulses, double
 
     double px = positionSmoother.x1, py = positionSmoother.y1;
     double lastPosition = previousPosition, lastVelocity = previousVelocity;
+    int32_t count = grainCount, period = grainPeriod;
+    double energy = grainEnergy;
+    int j = 0;
 
-    for (int j = 0; j < n; ++j)
+    if (firstSample && n > 0)
+    {
+        // Start the histories on the first sample: no velocity and no acceleration yet.
+        const double y = in[0] * 5.890486225480861;
+        lastPosition = y;
+        px = y;
+        const double denominator = 1.0 - A1;
+        py = denominator != 0.0 ? (b0 + b1) * y / denominator : 0.0;
+        lastVelocity = (y - lastPosition) * f;
+        accelerationAverage.fill ((lastVelocity - lastVelocity) * f);
+        firstSample = false;
+    }
+
+    for (; j < n; ++j)
     {
         const double y = in[j] * 5.890486225480861;
-
-        if (firstSample)
-        {
-            lastPosition = y;
-            px = y;
-            const double denominator = 1.0 - A1;
-            py = denominator != 0.0 ? (b0 + b1) * y / denominator : 0.0;
-        }
-
         const double v = (y - lastPosition) * f;
         lastPosition = y;
-
-        if (firstSample)
-            lastVelocity = v;
-
         const double a = (v - lastVelocity) * f;
         lastVelocity = v;
-
-        if (firstSample)
-        {
-            accelerationAverage.fill (a);
-            firstSample = false;
-        }
 
         accelerationAverage.push (a);
         const double m = accelerationAverage.getSum() / length;
 
-        double grainLevel;
-        if (m >= 0.0)
-            grainLevel = m <= 628.0 ? m * m * 0.0020284798571950182 : 800.0;
-        else
-            grainLevel = m >= -150.0 ? 0.0 : std::min (1200.0, -90.0 - 0.6 * m);
-
         double impulse = 0.0;
-        if (grainCount < grainPeriod)
+        if (count < period)
         {
-            grainEnergy += grainLevel * grainLevel;
-            ++grainCount;
+            double grainLevel;
+            if (m >= 0.0)
+                grainLevel = m <= 628.0 ? m * m * 0.0020284798571950182 : 800.0;
+            else
+                grainLevel = m >= -150.0 ? 0.0 : std::min (1200.0, -90.0 - 0.6 * m);
+
+            energy += grainLevel * grainLevel;
+            ++count;
         }
         else
         {
-            if (grainPeriod > 0)
-                impulse = std::sqrt (grainEnergy / grainPeriod) * rateRatio * amount * 50.0;
+            if (period > 0)
+                impulse = std::sqrt (energy / period) * rateRatio * amount * 50.0;
 
             const auto draw = random.next();
-            grainPeriod = longest > 0 ? static_cast<int32_t> (draw % longest) : 0;
-            grainEnergy = 0.0;
-            grainCount = 0;
+            period = longest > 0 ? static_cast<int32_t> (draw % longest) : 0;
+            energy = 0.0;
+            count = 0;
         }
 
         const double smoothed = y * b0 + px * b1 + py * A1;
@@ -110,10 +108,13 @@ void StylusWear::grainsAndDeviations (const double* in, double* impulses, double
             k = 0.85 + 0.15 * std::abs (m) / 110.0;
 
         const double w = 1.0 - (1.0 - k) * amount;
-        impulses[j] = impulse;
-        deviations[j] = w < 1.0 ? (1.0 - w) * (smoothed - y) : 0.0;
+        impulses[2 * j] = impulse;
+        deviations[2 * j] = w < 1.0 ? (1.0 - w) * (smoothed - y) : 0.0;
     }
 
+    grainCount = count;
+    grainPeriod = period;
+    grainEnergy = energy;
     positionSmoother.x1 = px;
     positionSmoother.y1 = py;
     previousPosition = lastPosition;
@@ -125,21 +126,17 @@ void StylusWear::processPair (StylusWear& first, StylusWear& second, const doubl
 {
     // Both grain filters side by side.
     constexpr int stretch = 64;
-    double impulsesA[stretch], deviationsA[stretch], impulsesB[stretch], deviationsB[stretch];
-    StereoFrame grains[stretch];
+    StereoFrame grains[stretch], deviations[stretch];
 
     for (int start = 0; start < n; start += stretch)
     {
         const int count = std::min (stretch, n - start);
-        first.grainsAndDeviations (inFirst + start, impulsesA, deviationsA, count);
-        second.grainsAndDeviations (inSecond + start, impulsesB, deviationsB, count);
-
-        for (int j = 0; j < count; ++j)
-            grains[j] = { impulsesA[j], impulsesB[j] };
+        first.grainsAndDeviations (inFirst + start, &grains[0].left, &deviations[0].left, count);
+        second.grainsAndDeviations (inSecond + start, &grains[0].right, &deviations[0].right, count);
         twolane::processCascades (first.grainFilter, second.grainFilter, grains, count);
 
         for (int j = 0; j < count; ++j)
-            out[start + j] = { grains[j].left + deviationsA[j], grains[j].right + deviationsB[j] };
+            out[start + j] = grains[j] + deviations[j];
     }
 }
 

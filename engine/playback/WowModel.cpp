@@ -119,6 +119,31 @@ namespace
         const auto d = p1 - p0;
         return (m1 + m0 - d * 2.0) * (f * f * f) + (d * 3.0 - m0 * 2.0 - m1) * (f * f) + m0 * f + p0;
     }
+
+    /** cubicRead for whole in [1, length] and position in [0, length): the first index needs at most one
+        wrap, and the three after it wrap only near the end of the ring. */
+    inline StereoFrame cubicReadInRange (const StereoFrame* r, int32_t length, int32_t position, double offset, double whole) noexcept
+    {
+        const double f = offset - whole;
+        int32_t im = position + static_cast<int32_t> (whole) - 1;
+        if (im >= length)
+            im -= length;
+
+        int32_t i0 = im + 1, i1 = im + 2, i2 = im + 3;
+        if (i2 >= length)
+        {
+            auto next = [length] (int32_t k) noexcept { return k + 1 >= length ? 0 : k + 1; };
+            i0 = next (im);
+            i1 = next (i0);
+            i2 = next (i1);
+        }
+
+        const auto p0 = r[i0], p1 = r[i1], pm = r[im], p2 = r[i2];
+        const auto m0 = (p1 - pm) * 0.5;
+        const auto m1 = (p2 - p0) * 0.5;
+        const auto d = p1 - p0;
+        return (m1 + m0 - d * 2.0) * (f * f * f) + (d * 3.0 - m0 * 2.0 - m1) * (f * f) + m0 * f + p0;
+    }
 }
 
 StereoFrame WowModel::readCubicInterpolated (const StereoFrame* r, int32_t length, int32_t position, double offset) noexcept
@@ -184,6 +209,8 @@ void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
     const auto tableLength = static_cast<int32_t> (wowTable.size());
     const double b0 = smoother.b0, b1 = smoother.b1, b2 = smoother.b2, A1 = smoother.A1, A2 = smoother.A2;
     double x1 = smoother.x1, x2 = smoother.x2, y1 = smoother.y1, y2 = smoother.y2;
+    // The target moves only when the table index steps.
+    double target = delayFrames + wowTable[static_cast<size_t> (tableIndex)];
 
     for (int i = 0; i < n; ++i)
     {
@@ -196,9 +223,9 @@ void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
             stepCount = 0;
             if (++tableIndex >= tableLength)
                 tableIndex = 0;
+            target = delayFrames + wowTable[static_cast<size_t> (tableIndex)];
         }
 
-        const double target = delayFrames + wowTable[static_cast<size_t> (tableIndex)];
         const double y = target * b0 + x1 * b1 + x2 * b2 + y1 * A1 + y2 * A2;
         x2 = x1;
         x1 = target;
@@ -206,9 +233,17 @@ void WowModel::processBlock (StereoFrame* walls, int n, bool varying) noexcept
         y1 = y;
 
         // The four points of the read must stay inside the ring's history.
-        const double offset = std::isfinite (y) ? std::clamp (y, 1.0, highest) : static_cast<double> (delayFrames);
-        // The offset is at least 0 here, so truncation is its floor.
-        walls[i] = cubicRead (r, length, position, offset, static_cast<double> (static_cast<int64_t> (offset)));
+        if (std::isfinite (y))
+        {
+            // The offset is at least 1 here, so truncation is its floor.
+            const double offset = std::clamp (y, 1.0, highest);
+            walls[i] = cubicReadInRange (r, length, position, offset, static_cast<double> (static_cast<int64_t> (offset)));
+        }
+        else
+        {
+            const auto fallback = static_cast<double> (delayFrames);
+            walls[i] = cubicRead (r, length, position, fallback, fallback);
+        }
     }
 
     writePosition = position;
