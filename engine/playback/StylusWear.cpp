@@ -126,7 +126,14 @@ void StylusWear::processPair (StylusWear& first, StylusWear& second, const doubl
 {
     // Both grain filters side by side.
     constexpr int stretch = 64;
-    StereoFrame grains[stretch], deviations[stretch];
+    // Scratch left uninitialised: every frame used is written before it is read.
+    union Scratch
+    {
+        Scratch() noexcept {}
+        StereoFrame frames[stretch];
+    } grainScratch, deviationScratch;
+    StereoFrame* grains = grainScratch.frames;
+    StereoFrame* deviations = deviationScratch.frames;
 
     for (int start = 0; start < n; start += stretch)
     {
