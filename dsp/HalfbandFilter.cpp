@@ -47,5 +47,73 @@ StereoFrame HalfbandFilter::decimatePair (const StereoFrame* twoFrames) noexcept
 
     history.pushFrame (twoFrames[1]);
     const StereoFrame p = stereoDotProductPaired (phase.getPairedTaps(), history.view() + history.getIndex(), phase.getDotLength());
-    return { p.left + decimationGain * delayed.left, p.right + decimationGain * delayed.right };
+    return decimatePairOutput (p, delayed);
+}
+
+void HalfbandFilter::interpolateBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t n) noexcept
+{
+    if (n == 0)
+        return;
+
+    // Frame i's newest input lands at base[-1 - i], with everything older above it, as pushFrame leaves it.
+    history.writeBlock (in, n);
+    const StereoFrame* base = history.view() + history.getIndex();
+    const auto half = history.getLength() / 2;
+    const double* taps = phase.getPairedTaps();
+    const auto count = phase.getDotLength();
+
+    std::uint32_t i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        const StereoFrame* first = base - 1 - i;
+        const StereoFrame* second = first - 1;
+        StereoFrame p[2];
+        stereoDotProductPairedTwo (taps, first, taps, second, count, p);
+        out[2 * i] = { centreGain * first[half].left, centreGain * first[half].right };
+        out[2 * i + 1] = p[0];
+        out[2 * i + 2] = { centreGain * second[half].left, centreGain * second[half].right };
+        out[2 * i + 3] = p[1];
+    }
+
+    if (i < n)
+    {
+        const StereoFrame* newest = base - 1 - i;
+        out[2 * i] = { centreGain * newest[half].left, centreGain * newest[half].right };
+        out[2 * i + 1] = stereoDotProductPaired (taps, newest, count);
+    }
+
+    history.advance (n);
+}
+
+void HalfbandFilter::decimateBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t n) noexcept
+{
+    if (n == 0)
+        return;
+
+    StereoFrame delayed[maxBlockFrames], odd[maxBlockFrames];
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        delayed[i] = in[2 * i];
+        odd[i] = in[2 * i + 1];
+    }
+    centreDelay.process (delayed, delayed, (int) n);
+
+    history.writeBlock (odd, n);
+    const StereoFrame* base = history.view() + history.getIndex();
+    const double* taps = phase.getPairedTaps();
+    const auto count = phase.getDotLength();
+
+    std::uint32_t i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        StereoFrame p[2];
+        stereoDotProductPairedTwo (taps, base - 1 - i, taps, base - 2 - i, count, p);
+        out[i] = decimatePairOutput (p[0], delayed[i]);
+        out[i + 1] = decimatePairOutput (p[1], delayed[i + 1]);
+    }
+
+    if (i < n)
+        out[i] = decimatePairOutput (stereoDotProductPaired (taps, base - 1 - i, count), delayed[i]);
+
+    history.advance (n);
 }

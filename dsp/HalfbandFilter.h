@@ -12,7 +12,7 @@
     quarter of the rate) split into its centre tap and the phase of taps on the other parity, for 1:2
     interpolation (pushFrame, then interpolateFrame) or 2:1 decimation (decimatePair).
 
-    design and prepareDecimation allocate (prepare time); the per-frame operations do not (audio thread).
+    design and prepareDecimation allocate (prepare time); the per-frame and block operations do not (audio thread).
 */
 class HalfbandFilter
 {
@@ -37,12 +37,28 @@ public:
     /** Two input frames in, one output frame out: the full-rate filter output two frames after the first. */
     StereoFrame decimatePair (const StereoFrame* twoFrames) noexcept;
 
+    /** The largest stretch the block forms take in one call. */
+    static constexpr std::uint32_t maxBlockFrames = StereoHistory::spareFrames;
+
+    /** pushFrame then interpolateFrame for each of in[0, n) (n <= maxBlockFrames; after design): out[2i], out[2i + 1] get
+        frame i's two outputs, with the same bits. Neighbouring frames' dot products run two per pass. */
+    void interpolateBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t n) noexcept;
+
+    /** decimatePair for each pair (in[2i], in[2i + 1]), i < n (n <= maxBlockFrames), into out[i], with the same
+        bits. Neighbouring outputs' dot products run two per pass. */
+    void decimateBlock (const StereoFrame* in, StereoFrame* out, std::uint32_t n) noexcept;
+
     const std::vector<double>& getPrototype() const noexcept { return prototype; }
     const FirFilter& getPhase() const noexcept { return phase; }
     double getCentreGain() const noexcept { return centreGain; }
     std::uint32_t getCentreDelay() const noexcept { return centreDelay.getLength(); }
 
 private:
+    StereoFrame decimatePairOutput (StereoFrame p, StereoFrame delayed) const noexcept
+    {
+        return { p.left + decimationGain * delayed.left, p.right + decimationGain * delayed.right };
+    }
+
     std::vector<double> prototype;
     FirFilter phase;
     StereoHistory history;

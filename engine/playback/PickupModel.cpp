@@ -517,6 +517,37 @@ StereoFrame PickupModel::traceWalls (double a, double b, double radius) noexcept
     return decimator.decimatePair (frames);
 }
 
+void PickupModel::traceWalls (const StereoFrame* walls, const double* radius, StereoFrame* out, int n) noexcept
+{
+    // traceWalls for n <= chunkFrames frames, the half-band filters run over the stretch. frames[0] holds
+    // the frame carried over for the parity delay, so the pairs start at frames + 1 without it.
+    static_assert (chunkFrames <= (int) HalfbandFilter::maxBlockFrames, "a stretch must fit the half-band block forms");
+    StereoFrame frames[2 * chunkFrames + 1];
+    auto* upsampled = frames + 1;
+    interpolator.interpolateBlock (walls, upsampled, (uint32_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& f = upsampled[2 * i + k];
+            const double pA = tonearms[0].process (f.left, radius[i]);
+            const double pB = tonearms[1].process (f.right, radius[i]);
+            f = { (pA + pB) * 0.5, (pA - pB) * 0.5 };
+        }
+    }
+
+    if (parityDelay)
+    {
+        frames[0] = heldFrame;
+        heldFrame = upsampled[2 * n - 1];
+        decimator.decimateBlock (frames, out, (uint32_t) n);
+        return;
+    }
+
+    decimator.decimateBlock (upsampled, out, (uint32_t) n);
+}
+
 void PickupModel::pushWalls (double a, double b) noexcept
 {
     interpolator.pushFrame ({ a, b });
@@ -981,8 +1012,7 @@ void PickupModel::processSteadyChunk (const double* a, const double* b, const do
 
     // Tracing, frame by frame at twice the rate.
     auto* traced = backChunk.traced;
-    for (int i = 0; i < n; ++i)
-        traced[i] = traceWalls (f.walls[i].left, f.walls[i].right, f.radius[i]);
+    traceWalls (f.walls, f.radius, traced, n);
 
     // Cartridge.
     auto* pickup = backChunk.pickup;

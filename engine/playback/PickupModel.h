@@ -166,6 +166,7 @@ private:
     void restoreFrontState (bool isPlaying) noexcept;
 
     StereoFrame traceWalls (double a, double b, double radius) noexcept;
+    void traceWalls (const StereoFrame* walls, const double* radius, StereoFrame* out, int n) noexcept;
     void pushWalls (double a, double b) noexcept;
     void updateDistortionMeter (StereoFrame reference, StereoFrame pickup, StereoFrame wear) noexcept;
     void updateNoiseMeter (StereoFrame addedMidSide) noexcept;

@@ -122,3 +122,78 @@ TEST (HalfbandFilter, DecimationIsTheFullRateFilterTwoFramesAfterEachPair)
     EXPECT_NEAR (y.left, 1.0, 1e-15);
     EXPECT_NEAR (y.right, 1.0, 1e-15);
 }
+
+TEST (HalfbandFilter, BlockFormsGiveThePerFrameBitsForAnyStretchLength)
+{
+    // Odd and even stretches, longer and shorter than the history (25 taps: 13 frames, 7 taps: 4), with a
+    // per-frame stretch now and then on the block filter too, so both forms keep one history.
+    const std::uint32_t stretches[] = { 1, 3, 32, 7, 31, 2, 13, 5, 1, 17, 32, 9, 4, 29 };
+
+    for (const int taps : { 25, 7 })
+    {
+        HalfbandFilter perFrame, block;
+        for (auto* hb : { &perFrame, &block })
+        {
+            hb->design (taps, taps == 25 ? 2.0 : 1.0);
+            hb->prepareDecimation();
+        }
+
+        const auto x = randomFrames (2 * 32 * 3 * std::size (stretches), (unsigned) taps);
+        size_t at = 0;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (size_t s = 0; s < std::size (stretches); ++s)
+            {
+                const auto n = stretches[s];
+                const bool blockFilterPerFrame = s % 4 == 3;
+                StereoFrame expected[64], got[64];
+
+                for (std::uint32_t i = 0; i < n; ++i)
+                {
+                    perFrame.pushFrame (x[at + i]);
+                    perFrame.interpolateFrame (expected + 2 * i);
+                }
+
+                if (blockFilterPerFrame)
+                {
+                    for (std::uint32_t i = 0; i < n; ++i)
+                    {
+                        block.pushFrame (x[at + i]);
+                        block.interpolateFrame (got + 2 * i);
+                    }
+                }
+                else
+                {
+                    block.interpolateBlock (&x[at], got, n);
+                }
+
+                for (std::uint32_t i = 0; i < 2 * n; ++i)
+                {
+                    ASSERT_EQ (got[i].left, expected[i].left) << taps << " interpolate " << s << " " << i;
+                    ASSERT_EQ (got[i].right, expected[i].right) << taps << " interpolate " << s << " " << i;
+                }
+
+                for (std::uint32_t i = 0; i < n; ++i)
+                    expected[i] = perFrame.decimatePair (&x[at + 2 * i]);
+
+                if (blockFilterPerFrame)
+                    for (std::uint32_t i = 0; i < n; ++i)
+                        got[i] = block.decimatePair (&x[at + 2 * i]);
+                else
+                    block.decimateBlock (&x[at], got, n);
+
+                for (std::uint32_t i = 0; i < n; ++i)
+                {
+                    ASSERT_EQ (got[i].left, expected[i].left) << taps << " decimate " << s << " " << i;
+                    ASSERT_EQ (got[i].right, expected[i].right) << taps << " decimate " << s << " " << i;
+                }
+
+                at += 2 * n;
+            }
+
+            perFrame.reset();
+            block.reset();
+        }
+    }
+}
