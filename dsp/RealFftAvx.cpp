@@ -19,8 +19,13 @@ const bool realFftHasAvx = []
 
 // Everything below, the algorithm's templates included, is compiled for AVX; the lane types live in an
 // unnamed namespace, so none of these instantiations can stand in for a baseline one at link time.
- #pragma GCC push_options
- #pragma GCC target("avx")
+// Clang reads no GCC target pragma: it takes the same target as an attribute on every function below.
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx")
+ #endif
 
  #include "dsp/RealFftAlgorithm.h"
 
@@ -325,7 +330,11 @@ void realFftConvolveAccumulateAvx (int n, const StereoFrame* a, const StereoFram
     RealFftAlgorithm<StereoFrame, StereoLanes>::convolveAccumulate (n, a, b, ab, scale);
 }
 
- #pragma GCC pop_options
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
 #else
 const bool realFftHasAvx = false;
 

@@ -11,8 +11,13 @@ const bool stylusRingsHaveAvx2 = []
 }();
 
 // Only the function below is built for AVX2 (no header code is compiled here with it); FMA stays off.
- #pragma GCC push_options
- #pragma GCC target("avx2")
+// Clang reads no GCC target pragma: it takes the same target as an attribute on every function below.
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx2")
+ #endif
 
 void widenStylusRingsAvx2 (double* ringA, double* ringB, int count, int jTop, double a, double b, double centre,
                            double inverse) noexcept
@@ -46,7 +51,11 @@ void widenStylusRingsAvx2 (double* ringA, double* ringB, int count, int jTop, do
     }
 }
 
- #pragma GCC pop_options
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
 #else
 const bool stylusRingsHaveAvx2 = false;
 

@@ -12,8 +12,13 @@ const bool tonearmWindowHasAvx2 = []
 
 // Only the functions below are built for AVX2 (no header code is compiled here with it, so nothing the rest of
 // the program links can pick up an AVX2 instruction); FMA stays off.
- #pragma GCC push_options
- #pragma GCC target("avx2")
+// Clang reads no GCC target pragma: it takes the same target as an attribute on every function below.
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target("avx2")
+ #endif
 
 namespace
 {
@@ -99,7 +104,11 @@ int traceTonearmWindowAvx2 (const TonearmWindow& window, double* values) noexcep
     return window.wallA ? traceQuads<false, true> (window, values) : traceQuads<false, false> (window, values);
 }
 
- #pragma GCC pop_options
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
 #else
 const bool tonearmWindowHasAvx2 = false;
 
