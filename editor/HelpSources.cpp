@@ -15,6 +15,20 @@ namespace
         return {};
     }
 
+    // Follows a JSON string's escapes and closing quote: true when c belongs to the string being read.
+    bool stepThroughString (juce::juce_wchar c, bool& inString, bool& escaped) noexcept
+    {
+        if (! inString)
+            return false;
+        if (escaped)
+            escaped = false;
+        else if (c == '\\')
+            escaped = true;
+        else if (c == '"')
+            inString = false;
+        return true;
+    }
+
     juce::var parseJson (const juce::String& text)
     {
         juce::var result;
@@ -73,16 +87,8 @@ bool HelpSources::numbersFit (const juce::String& json)
     for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
+        if (stepThroughString (c, inString, escaped))
             continue;
-        }
         // JUCE takes whatever follows a minus sign (after blanks) as its first digit.
         if (afterMinus)
         {
@@ -127,16 +133,9 @@ bool HelpSources::nestsAtMost (const juce::String& json, int maxDepth)
     for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
+        if (stepThroughString (c, inString, escaped))
+            continue;
+        if (c == '"')
             inString = true;
         else if (c == '[' || c == '{')
         {
