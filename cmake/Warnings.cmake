@@ -14,7 +14,10 @@ target_compile_options(sulcato_warnings INTERFACE
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
     # JUCE's headers use variadic macros with zero arguments.
     $<$<CXX_COMPILER_ID:Clang>:-Wno-gnu-zero-variadic-macro-arguments>)
-option(SULCATO_WERROR "Treat warnings in our own code as errors" ON)
+# Off unless asked for: a user's build of any configuration must not stop on a warning, and GCC reports false
+# ones at some optimisation levels (-Warray-bounds inside std::vector at -O3). The project's scripts turn it
+# on for the developers' and CI's trees (scripts/common.sh).
+option(SULCATO_WERROR "Treat warnings in our own code as errors" OFF)
 if(SULCATO_WERROR)
     target_compile_options(sulcato_warnings INTERFACE -Werror)
 endif()

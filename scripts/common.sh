@@ -5,6 +5,7 @@ build_dir="${SULCATO_BUILD_DIR:-$repo_root/build}"
 asan_dir="$build_dir-asan"
 tsan_dir="$build_dir-tsan"
 fuzz_dir="$build_dir-fuzz"
+release_dir="$build_dir-release"
 jobs="${SULCATO_JOBS:-$(nproc)}"
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR="$repo_root"
@@ -16,10 +17,11 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
     sanitized_launcher=(setarch "$(uname -m)" -R)
 fi
 
+# Warnings are errors in these trees (the developers' and CI's); later arguments may turn that off again.
 configure() # <build dir> [extra cmake args...]
 {
     local dir="$1"; shift
-    cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$repo_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSULCATO_WERROR=ON "$@" >/dev/null
 }
 
 # Names the phase that is running, so that a failure says which one failed (see fail_with_phase).

@@ -4,7 +4,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 "$repo_root/scripts/setup.sh"
-configure "$build_dir" -DSULCATO_BUILD_BENCHMARKS=ON
+# A user's build: a warning must not stop it.
+configure "$build_dir" -DSULCATO_BUILD_BENCHMARKS=ON -DSULCATO_WERROR=OFF
 cmake --build "$build_dir" -j "$jobs"
 
 # Install the plug-in where Linux VST3 hosts look for it.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds the test suite and runs it: first the normal build, then the
-# AddressSanitizer + UndefinedBehaviorSanitizer build of every test, the ThreadSanitizer build of the tests
-# labelled `threads`, and finally every fuzz target for a bounded time. Any failure fails the script.
+# Sets up a fresh Debian 12 machine, builds the test suite and runs it: first the normal build, then a plain
+# Release build of the plug-in and tools as a user makes it, then the AddressSanitizer +
+# UndefinedBehaviorSanitizer build of every test, the ThreadSanitizer build of the tests labelled `threads`,
+# and finally every fuzz target for a bounded time. Any failure fails the script.
 #
 # Knobs for quick local runs (CI sets none of them):
 #   SULCATO_SKIP_SANITIZERS=1   skip the ASan/UBSan and TSan trees
@@ -29,6 +30,12 @@ begin_phase "normal build and tests"
 configure "$build_dir" -DSULCATO_BUILD_BENCHMARKS=OFF   # benchmarks: scripts/bench.sh
 cmake --build "$build_dir" -j "$jobs"
 run_ctest "$build_dir" --timeout 600
+
+# A user's build: plain CMake in Release with the project's defaults, where warnings are no errors (GCC's -O3
+# reports false ones that must not stop it). Only the test suite is left out: it has run above.
+begin_phase "Release build as a user makes it"
+cmake -S "$repo_root" -B "$release_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSULCATO_BUILD_TESTS=OFF >/dev/null
+cmake --build "$release_dir" -j "$jobs"
 
 if [ "${SULCATO_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Only the test executables and what they run (the VST3 for the host test, the render tool for its
