@@ -1,0 +1,337 @@
+#include "framework/AtomicFileWriter.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+    juce::String reason (int error) { return juce::String (std::strerror (error)); }
+
+    std::string parentOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? "/" : path.substr (0, slash);
+    }
+
+    std::string nameOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        return slash == std::string::npos ? path : path.substr (slash + 1);
+    }
+
+    /** The real path of the folder a path lies in, ending in '/' (the kernel resolves a link's relative
+        target from the folder the link lies in, whatever path led there). */
+    std::string realFolderOf (const std::string& path)
+    {
+        char real[PATH_MAX];
+        std::string folder = ::realpath (parentOf (path).c_str(), real) != nullptr ? std::string (real) : parentOf (path);
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        return folder;
+    }
+
+    void syncFolder (const juce::File& folder)
+    {
+        // Makes the rename itself durable; some file systems cannot sync a folder, which costs only that.
+        const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0)
+        {
+            ::fsync (dir);
+            ::close (dir);
+        }
+    }
+
+    constexpr int maxLinkHops = 40;
+    constexpr size_t streamBufferBytes = 64 * 1024;
+}
+
+//==============================================================================
+class AtomicFileWriter::Stream : public juce::OutputStream
+{
+public:
+    explicit Stream (AtomicFileWriter& w) : owner (w), buffer (streamBufferBytes) { owner.streamOpen = true; }
+
+    ~Stream() override
+    {
+        flushBuffer();
+        owner.streamOpen = false;
+    }
+
+    void flush() override { flushBuffer(); }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition < 0 || ! flushBuffer())
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    juce::int64 getPosition() override { return position; }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (owner.error.isNotEmpty())
+            return false;
+        if (buffered + numBytes > streamBufferBytes && ! flushBuffer())
+            return false;
+        if (numBytes >= streamBufferBytes)
+        {
+            if (! owner.writeAt (position, data, numBytes))
+                return false;
+        }
+        else
+        {
+            std::memcpy (buffer.getData() + buffered, data, numBytes);
+            buffered += numBytes;
+        }
+        position += (juce::int64) numBytes;
+        return true;
+    }
+
+private:
+    bool flushBuffer()
+    {
+        if (buffered == 0)
+            return owner.error.isEmpty();
+        const auto start = position - (juce::int64) buffered;
+        const auto count = buffered;
+        buffered = 0;
+        return owner.writeAt (start, buffer.getData(), count);
+    }
+
+    AtomicFileWriter& owner;
+    juce::HeapBlock<char> buffer;
+    size_t buffered = 0;
+    juce::int64 position = 0;
+};
+
+//==============================================================================
+juce::File AtomicFileWriter::resolveTarget (const juce::File& target)
+{
+    std::string path (target.getFullPathName().toRawUTF8());
+    for (int hop = 0; hop < maxLinkHops; ++hop)
+    {
+        char real[PATH_MAX];
+        if (::realpath (path.c_str(), real) != nullptr)
+            return juce::File (juce::String::fromUTF8 (real));
+
+        struct stat info;
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            return juce::File (juce::String::fromUTF8 ((realFolderOf (path) + nameOf (path)).c_str()));
+
+        // A link to nothing (yet): the file it names is the one to make.
+        char link[PATH_MAX];
+        const auto length = ::readlink (path.c_str(), link, sizeof (link) - 1);
+        if (length <= 0)
+            break;
+        const std::string next (link, (size_t) length);
+        path = next[0] == '/' ? next : realFolderOf (path) + next;
+    }
+    return target;
+}
+
+juce::Result AtomicFileWriter::checkTarget (const juce::File& target)
+{
+    const auto name = target.getFullPathName();
+    if (name.isEmpty())
+        return juce::Result::fail ("no file was named");
+
+    struct stat info;
+    if (::stat (name.toRawUTF8(), &info) == 0)
+    {
+        if (S_ISDIR (info.st_mode))
+            return juce::Result::fail (name + " is a folder");
+        if (! S_ISREG (info.st_mode))
+            return juce::Result::fail (name + " is not a regular file (a device, FIFO or socket); it is left alone");
+        return juce::Result::ok();
+    }
+    if (errno != ENOENT)
+        return juce::Result::fail ("cannot write " + name + ": " + reason (errno));
+
+    const auto resolved = resolveTarget (target);
+    if (::lstat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode))
+        return juce::Result::fail ("cannot write " + name + ": " + reason (ELOOP));
+    if (! resolved.getParentDirectory().isDirectory())
+        return juce::Result::fail ("the folder of " + name + " does not exist");
+    return juce::Result::ok();
+}
+
+//==============================================================================
+AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targetFile)
+{
+    if (auto check = checkTarget (target); check.failed())
+    {
+        error = check.getErrorMessage();
+        return;
+    }
+    resolved = resolveTarget (target);
+
+    // Hidden, beside the target, under a name nobody else uses; long names are shortened to stay within the
+    // file system's limit.
+    const auto base = resolved.getFileName();
+    const auto prefix = "." + (base.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : base) + ".tmp-";
+    juce::Random random;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
+    {
+        temporary = resolved.getSiblingFile (prefix + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+    {
+        const int e = errno;
+        temporary = juce::File();
+        fail ("cannot create a file in " + resolved.getParentDirectory().getFullPathName(), e);
+        return;
+    }
+
+    // A replaced file keeps its permissions (a private file stays private).
+    struct stat info;
+    if (::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+        ::fchmod (fd, info.st_mode & 07777);
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    jassert (! streamOpen); // a stream outliving its writer would write into a closed handle
+    removeTemporary();
+}
+
+juce::Result AtomicFileWriter::getStatus() const
+{
+    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
+}
+
+void AtomicFileWriter::fail (const juce::String& what, int e)
+{
+    if (error.isEmpty())
+        error = what + ": " + reason (e);
+}
+
+bool AtomicFileWriter::writeAt (juce::int64 offset, const void* data, size_t numBytes)
+{
+    if (fd < 0 || committed || error.isNotEmpty())
+        return false;
+    auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    while (done < numBytes)
+    {
+        const auto n = ::pwrite (fd, bytes + done, numBytes - done, (off_t) (offset + (juce::int64) done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            // A write that takes nothing without an error would loop for ever: count it as a full disk.
+            fail ("cannot write " + target.getFullPathName(), n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += (size_t) n;
+    }
+    end = std::max (end, offset + (juce::int64) numBytes);
+    return true;
+}
+
+bool AtomicFileWriter::write (const void* data, size_t numBytes)
+{
+    jassert (! streamOpen);
+    return writeAt (end, data, numBytes);
+}
+
+std::unique_ptr<juce::OutputStream> AtomicFileWriter::createStream()
+{
+    jassert (! streamOpen);
+    if (streamOpen)
+        return nullptr;
+    return std::make_unique<Stream> (*this);
+}
+
+juce::Result AtomicFileWriter::commit()
+{
+    if (committed)
+        return juce::Result::fail ("cannot write " + target.getFullPathName() + ": already written");
+    if (streamOpen)
+    {
+        jassertfalse;
+        error = "cannot write " + target.getFullPathName() + ": its stream is still open";
+    }
+    if (fd >= 0 && error.isEmpty())
+    {
+        struct stat info;
+        if (::fsync (fd) != 0)
+            fail ("cannot write " + target.getFullPathName(), errno);
+        else if (::fstat (fd, &info) != 0)
+            fail ("cannot write " + target.getFullPathName(), errno);
+        else if ((juce::int64) info.st_size != end)
+            error = "cannot write " + target.getFullPathName() + ": " + juce::String ((juce::int64) info.st_size) + " of "
+                    + juce::String (end) + " bytes reached the disk";
+    }
+    if (fd >= 0)
+    {
+        // Linux releases the handle even when close reports an error; the error still fails the write.
+        const int closed = ::close (fd);
+        fd = -1;
+        if (closed != 0)
+            fail ("cannot write " + target.getFullPathName(), errno);
+    }
+    if (error.isEmpty())
+        if (auto check = checkTarget (target); check.failed())
+            error = check.getErrorMessage(); // replaced by something else meanwhile
+
+    if (error.isEmpty() && temporary != juce::File()
+        && ::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
+        fail ("cannot replace " + target.getFullPathName(), errno);
+
+    if (error.isNotEmpty() || temporary == juce::File())
+    {
+        if (error.isEmpty())
+            error = "cannot write " + target.getFullPathName();
+        removeTemporary();
+        return juce::Result::fail (error);
+    }
+    temporary = juce::File();
+    committed = true;
+    syncFolder (resolved.getParentDirectory());
+    return juce::Result::ok();
+}
+
+void AtomicFileWriter::abandon()
+{
+    if (error.isEmpty() && ! committed)
+        error = "cannot write " + target.getFullPathName() + ": abandoned";
+    removeTemporary();
+}
+
+void AtomicFileWriter::removeTemporary()
+{
+    if (fd >= 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+    if (temporary != juce::File())
+    {
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        temporary = juce::File();
+    }
+}
+
+juce::Result AtomicFileWriter::writeFile (const juce::File& target, const void* data, size_t numBytes)
+{
+    AtomicFileWriter writer (target);
+    writer.write (data, numBytes);
+    return writer.commit();
+}
+
+juce::Result AtomicFileWriter::writeText (const juce::File& target, const juce::String& text)
+{
+    return writeFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+/** Writes a file in full or not at all; every file the product writes goes through it.
+
+    The bytes go to a new hidden temporary file in the target's folder (so the final rename never crosses
+    file systems). Every write is checked (short writes included), then the file is synced, its size on disk
+    compared with what was written and its handle closed, each step checked, and only then is it renamed over
+    the target. On any failure, and when the writer is destroyed without a commit, the temporary file is
+    removed and the target is exactly as it was.
+
+    Targets: a symbolic link is written through (the file it names is replaced, the link stays); an
+    existing target that is not a regular file (a folder, a device, a FIFO, a socket) is refused and never
+    opened. A replaced file keeps its permission bits. The target's folder must exist.
+
+    Any thread; one writer per target at a time (callers hold the file's lock where several may write it). */
+class AtomicFileWriter
+{
+public:
+    explicit AtomicFileWriter (const juce::File& target);
+    ~AtomicFileWriter();
+
+    /** Whether the temporary file was made and every write so far went through; a failure names the
+        target and the reason. */
+    juce::Result getStatus() const;
+
+    /** Appends bytes; false once anything failed. */
+    bool write (const void* data, size_t numBytes);
+
+    /** A stream onto the temporary file for writers that want one (an audio file writer, a zip builder),
+        which may take ownership of it. Seeking is allowed. Every failure of the stream is remembered and
+        fails the commit. One stream at a time, and it must be gone before commit. */
+    std::unique_ptr<juce::OutputStream> createStream();
+
+    /** Syncs, checks the size, closes and renames over the target. Fails (target untouched, temporary file
+        gone) when anything failed on the way. */
+    juce::Result commit();
+
+    /** Drops what was written: the temporary file is removed, the target stays as it was. */
+    void abandon();
+
+    /** The file a write to target replaces: the target, or the file its links lead to. */
+    static juce::File resolveTarget (const juce::File& target);
+
+    /** Why a write to target would be refused before a byte is written (a target that exists and is not a
+        regular file, a missing folder); ok when it may be written. */
+    static juce::Result checkTarget (const juce::File& target);
+
+    /** One-shot forms. */
+    static juce::Result writeFile (const juce::File& target, const void* data, size_t numBytes);
+    /** The text's UTF-8 bytes, as they stand (no byte-order mark, line endings unchanged). */
+    static juce::Result writeText (const juce::File& target, const juce::String& text);
+
+    juce::File getTemporaryFile() const { return temporary; }
+
+private:
+    class Stream;
+
+    bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
+    void fail (const juce::String& what, int error);
+    void removeTemporary();
+
+    juce::File target, resolved, temporary;
+    int fd = -1;
+    juce::int64 end = 0; // one past the last byte written
+    juce::String error;
+    bool streamOpen = false, committed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (AtomicFileWriter)
+};

@@ -1,0 +1,178 @@
+// The one writer of every file the product writes: in full or not at all, on a disk that fills up, through a
+// link, never into a device, FIFO or socket.
+#include "framework/AtomicFileWriter.h"
+
+#include "tests/support/FullDisk.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace
+{
+    using testsupport::filesBelow;
+    using testsupport::refusalVerdict;
+
+    juce::String bytesOf (int count, char c = 'x') { return juce::String::repeatedString (juce::String::charToString (c), count); }
+
+    mode_t modeOf (const juce::File& f)
+    {
+        struct stat info {};
+        ::lstat (f.getFullPathName().toRawUTF8(), &info);
+        return info.st_mode;
+    }
+
+    /** Writes text through the stream form as an audio file writer does: a header, the body, then the header
+        again over the first bytes. */
+    juce::Result writeThroughStream (const juce::File& target, const juce::String& body)
+    {
+        AtomicFileWriter writer (target);
+        {
+            auto stream = writer.createStream();
+            if (stream == nullptr)
+                return writer.commit();
+            stream->writeString ("HEAD-0");
+            stream->writeText (body, false, false, nullptr);
+            stream->setPosition (0);
+            stream->writeString ("HEAD-1");
+        }
+        return writer.commit();
+    }
+
+    class AtomicFileWriterTest : public ::testing::Test
+    {
+    protected:
+        juce::File folder = testsupport::makeTemporaryFolder ("atomic");
+        juce::File target = folder.getChildFile ("settings.conf");
+    };
+}
+
+TEST_F (AtomicFileWriterTest, ReplacesTheFileKeepingItsPermissionsAndLeavesNothingElse)
+{
+    ASSERT_TRUE (AtomicFileWriter::writeText (target, "first").wasOk());
+    EXPECT_EQ (target.loadFileAsString(), "first");
+
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (AtomicFileWriter::writeText (target, "second").wasOk());
+    EXPECT_EQ (target.loadFileAsString(), "second");
+    EXPECT_EQ (modeOf (target) & 07777, 0600u) << "a private file stays private";
+
+    ASSERT_TRUE (writeThroughStream (target, bytesOf (200000)).wasOk());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (target.loadFileAsData (written));
+    ASSERT_EQ (written.getSize(), 200007u);
+    EXPECT_EQ (std::string (static_cast<const char*> (written.getData()), 8), std::string ("HEAD-1\0x", 8)) << "the header was rewritten in place";
+    EXPECT_EQ (written[200006], 'x');
+
+    // Dropped on the floor: no commit, or an abandon, keeps the old file and leaves no temporary file.
+    {
+        AtomicFileWriter writer (target);
+        writer.write ("never", 5);
+        EXPECT_TRUE (writer.getTemporaryFile().existsAsFile());
+    }
+    {
+        AtomicFileWriter writer (target);
+        writer.write ("never", 5);
+        writer.abandon();
+        EXPECT_TRUE (writer.commit().failed());
+    }
+    juce::MemoryBlock kept;
+    target.loadFileAsData (kept);
+    EXPECT_TRUE (kept == written);
+    EXPECT_EQ (filesBelow (folder).size(), 1u) << "no temporary file left";
+}
+
+TEST_F (AtomicFileWriterTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    struct Row
+    {
+        const char* name;
+        juce::int64 room;
+        bool stream;
+    };
+    // Room for all but the last few KB is the case a writer that checks only its last error misses.
+    const Row rows[] {
+        { "full disk", 0, false },
+        { "room for one page", 4096, false },
+        { "room for all but the end", 60 * 1024, false },
+        { "full disk, stream", 0, true },
+        { "room for one page, stream", 4096, true },
+        { "room for all but the end, stream", 60 * 1024, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto disk = folder.getChildFile (row.name);
+        ASSERT_TRUE (disk.createDirectory().wasOk());
+        testsupport::FullDisk full (disk);
+        const auto file = disk.getChildFile ("presets.conf");
+        ASSERT_TRUE (AtomicFileWriter::writeText (file, "the user's presets").wasOk());
+        const auto before = filesBelow (disk);
+
+        full.fill (row.room);
+        const auto body = bytesOf (64 * 1024);
+        const auto result = row.stream ? writeThroughStream (file, body) : AtomicFileWriter::writeText (file, body);
+        EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (disk)), testsupport::refusedNothingLost)
+            << full.describe();
+        EXPECT_TRUE (result.getErrorMessage().contains (file.getFullPathName())) << result.getErrorMessage();
+    }
+}
+
+TEST_F (AtomicFileWriterTest, ALinkIsWrittenThroughAndWhatIsNoRegularFileIsNeverOpened)
+{
+    const auto real = folder.getChildFile ("real.conf");
+    real.replaceWithText ("old");
+    const auto link = folder.getChildFile ("link.conf");
+    ASSERT_TRUE (real.createSymbolicLink (link, true));
+    ASSERT_TRUE (AtomicFileWriter::writeText (link, "through the link").wasOk());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (real.loadFileAsString(), "through the link");
+
+    // A link to nothing yet makes the file it names; a chain of links is followed to its end.
+    const auto dangling = folder.getChildFile ("dangling.conf"), chain = folder.getChildFile ("chain.conf");
+    ASSERT_TRUE (folder.getChildFile ("made.conf").createSymbolicLink (dangling, true));
+    ASSERT_TRUE (dangling.createSymbolicLink (chain, true));
+    ASSERT_TRUE (AtomicFileWriter::writeText (chain, "made").wasOk());
+    EXPECT_EQ (folder.getChildFile ("made.conf").loadFileAsString(), "made");
+    EXPECT_TRUE (dangling.isSymbolicLink() && chain.isSymbolicLink());
+
+    // Never opened: a FIFO (opening it to write would wait for a reader for ever), a socket, a folder, a
+    // device (made only where the test may, as root), and a link to any of them.
+    const auto fifo = folder.getChildFile ("fifo"), socket = folder.getChildFile ("socket"), sub = folder.getChildFile ("sub"),
+               device = folder.getChildFile ("null"), linkToFifo = folder.getChildFile ("to-fifo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, socket.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+    ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ASSERT_TRUE (sub.createDirectory().wasOk());
+    const bool haveDevice = ::mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0;
+    ASSERT_TRUE (fifo.createSymbolicLink (linkToFifo, true));
+
+    for (const auto& f : { fifo, socket, sub, device, linkToFifo })
+    {
+        if (f == device && ! haveDevice)
+            continue;
+        SCOPED_TRACE (f.getFileName());
+        const auto before = filesBelow (folder);
+        const auto type = modeOf (f) & S_IFMT;
+        const auto result = AtomicFileWriter::writeText (f, "must not land");
+        EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost);
+        EXPECT_TRUE (result.getErrorMessage().contains (f.getFullPathName())) << result.getErrorMessage();
+        EXPECT_EQ (modeOf (f) & S_IFMT, type);
+    }
+    ::close (s);
+
+    const auto nowhere = folder.getChildFile ("no such folder/out.conf");
+    const auto result = AtomicFileWriter::writeText (nowhere, "x");
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("does not exist")) << result.getErrorMessage();
+    EXPECT_FALSE (nowhere.getParentDirectory().exists());
+}
