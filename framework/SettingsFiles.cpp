@@ -1,5 +1,6 @@
 #include "framework/SettingsFiles.h"
 
+#include "framework/AtomicFileWriter.h"
 #include "framework/FrameworkInfo.h"
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
@@ -50,7 +51,7 @@ juce::int64 fileTimeMillis (const juce::File& file)
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
 {
     const auto before = fileTimeMillis (file);
-    if (! document.writeTo (file, settingsTextFormat()))
+    if (AtomicFileWriter::writeText (file, document.toString (settingsTextFormat())).failed())
         return false;
     const auto after = fileTimeMillis (file);
     // File times have whole-second resolution here: step to the next second so the change is visible.

@@ -24,8 +24,8 @@ const juce::XmlElement::TextFormat& settingsTextFormat();
 /** The modification time of a file in milliseconds since 1970, 0 when it cannot be examined. */
 juce::int64 fileTimeMillis (const juce::File& file);
 
-/** Writes a document through a temporary file and a rename, so a reader never sees half a file and a
-    failed write leaves the old file intact. The new file's modification time always differs from the old
+/** Writes a document through the AtomicFileWriter, so a reader never sees half a file and a failed write
+    (a full disk included) leaves the old file intact and returns false. The new file's modification time always differs from the old
     one's (file times have whole-second resolution, so two writes within one second would otherwise look
     like no change to other instances; the time then steps one second ahead).
     Returns the success. Message thread (or any thread holding the file's lock). */
