@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -270,5 +271,79 @@ TEST (FirFilter, PairedTapDotProductsGiveTheBaselineBitsInEveryForm)
                 EXPECT_EQ (std::memcmp (&out[0], &a, sizeof (StereoFrame)), 0) << name << " two " << count;
                 EXPECT_EQ (std::memcmp (&out[1], &pairing.expectedB, sizeof (StereoFrame)), 0) << name << " two " << count;
             }
+    }
+}
+
+TEST (FirFilter, EveryDotProductFormGivesTheBaselineOnSignedZerosAndNaNs)
+{
+    // The sign of a zero sum shows how the partial sums start and meet; a NaN frame under a zero tap (the
+    // padding past the last tap included) shows that no form leaves a product out.
+    using Form = StereoFrame (*) (const double*, const StereoFrame*, std::uint32_t) noexcept;
+    using TwoForm = void (*) (const double*, const StereoFrame*, const double*, const StereoFrame*, std::uint32_t, StereoFrame*) noexcept;
+    std::vector<std::pair<const char*, Form>> paired { { "baseline", stereoDotProductPairedBaseline } };
+    std::vector<std::pair<const char*, TwoForm>> two { { "dispatched", stereoDotProductPairedTwo } };
+    if (stereoDotProductLevel >= 1)
+    {
+        paired.emplace_back ("AVX", stereoDotProductPairedAvx);
+        two.emplace_back ("AVX", stereoDotProductPairedTwoAvx);
+    }
+    if (stereoDotProductLevel >= 2)
+    {
+        paired.emplace_back ("AVX-512", stereoDotProductPairedAvx512);
+        two.emplace_back ("AVX-512", stereoDotProductPairedTwoAvx512);
+    }
+    const auto same = [] (StereoFrame a, StereoFrame b)
+    {
+        const auto lane = [] (double x, double y) { return (std::isnan (x) && std::isnan (y)) || std::memcmp (&x, &y, sizeof x) == 0; };
+        return lane (a.left, b.left) && lane (a.right, b.right);
+    };
+
+    std::mt19937 rng (41);
+    std::uniform_int_distribution<int> coin (0, 1);
+    for (std::uint32_t count : { 5u, 12u, 21u })
+    {
+        // Taps of 1 and +0: with every frame -0 each product is -0, and only partial sums that start at +0 (as
+        // the baseline's do) give +0.
+        FirFilter filter;
+        std::vector<double> taps (count);
+        for (auto& t : taps)
+            t = coin (rng) != 0 ? 1.0 : 0.0;
+        filter.setTaps (taps.data(), count);
+        const auto dotLength = filter.getDotLength();
+        taps.resize (dotLength, 0.0);
+
+        // Rows: every frame -0 (nanAt -2); zeros of random signs (-1); every frame -0 but frame nanAt, whose left
+        // (even nanAt) or right lane is a NaN.
+        for (int nanAt = -2; nanAt < (int) dotLength; ++nanAt)
+        {
+            SCOPED_TRACE (testing::Message() << count << " taps, NaN at " << nanAt);
+            alignas (32) StereoFrame frames[24];
+            for (auto& f : frames)
+                f = nanAt == -1 ? StereoFrame { coin (rng) != 0 ? 0.0 : -0.0, coin (rng) != 0 ? 0.0 : -0.0 } : StereoFrame { -0.0, -0.0 };
+            if (nanAt >= 0)
+                (nanAt % 2 == 0 ? frames[nanAt].left : frames[nanAt].right) = std::numeric_limits<double>::quiet_NaN();
+
+            const auto expected = stereoDotProductBaseline (taps.data(), frames, dotLength);
+            if (nanAt == -2)
+            {
+                EXPECT_TRUE (same (expected, { 0.0, 0.0 }));
+            }
+            if (nanAt >= 0)
+            {
+                EXPECT_TRUE (std::isnan (nanAt % 2 == 0 ? expected.left : expected.right));
+            }
+            if (stereoDotProductHasAvx)
+            {
+                EXPECT_TRUE (same (stereoDotProductAvx (taps.data(), frames, dotLength), expected)) << "AVX";
+            }
+            for (const auto& [name, form] : paired)
+                EXPECT_TRUE (same (form (filter.getPairedTaps(), frames, dotLength), expected)) << name;
+            for (const auto& [name, form] : two)
+            {
+                StereoFrame out[2];
+                form (filter.getPairedTaps(), frames, filter.getPairedTaps(), frames, dotLength, out);
+                EXPECT_TRUE (same (out[0], expected) && same (out[1], expected)) << name << " two";
+            }
+        }
     }
 }

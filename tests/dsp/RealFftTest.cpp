@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -298,8 +299,32 @@ TEST (RealFft, SpectralProductGivesTheCircularConvolution)
 
 namespace
 {
+    /** Results compared bit for bit as doubles, except that any NaN matches any NaN: which of two NaNs an
+        operation passes on follows the operand order the compiler picked, not the form. */
+    bool sameBitsOrBothNaN (const std::vector<std::vector<unsigned char>>& a, const std::vector<std::vector<unsigned char>>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t r = 0; r < a.size(); ++r)
+        {
+            if (a[r].size() != b[r].size())
+                return false;
+            for (size_t i = 0; i + sizeof (double) <= a[r].size(); i += sizeof (double))
+            {
+                double x, y;
+                std::memcpy (&x, a[r].data() + i, sizeof x);
+                std::memcpy (&y, b[r].data() + i, sizeof y);
+                if (! (std::isnan (x) && std::isnan (y)) && std::memcmp (&x, &y, sizeof x) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     // Every instruction set against the portable form, bit for bit: forward and backward in both orders and the
-    // spectral product, at sizes whose passes run along rows, across rows and one butterfly at a time.
+    // spectral product, at sizes whose passes run along rows, across rows and one butterfly at a time. Besides a
+    // random signal, inputs whose butterflies meet equal values (where the sign of a zero difference shows the
+    // order of a subtraction) and a NaN.
     template <typename Lane, typename Buffer>
     void expectEveryInstructionSetGivesThePortableBits (int n)
     {
@@ -307,42 +332,60 @@ namespace
         fft.setSize (n);
         ASSERT_NE (fft.getSetup(), nullptr) << n;
 
-        const auto x = randomSignal (n * (int) (sizeof (Lane) / sizeof (double)), (unsigned) n + 3);
+        const int values = n * (int) (sizeof (Lane) / sizeof (double));
+        std::vector<std::pair<const char*, std::vector<double>>> inputs;
+        inputs.emplace_back ("random", randomSignal (values, (unsigned) n + 3));
+        inputs.emplace_back ("constant", std::vector<double> ((size_t) values, 0.75));
+        std::vector<double> zeros ((size_t) values);
+        for (size_t i = 0; i < zeros.size(); ++i)
+            zeros[i] = (i / 3) % 2 == 0 ? 0.0 : -0.0;
+        inputs.emplace_back ("signed zeros", zeros);
+        std::vector<double> pairs ((size_t) values);
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = (i / 2) % 3 == 0 ? -0.5 : 0.5;
+        inputs.emplace_back ("equal pairs", pairs);
+        auto withNaN = randomSignal (values, (unsigned) n + 4);
+        withNaN[(size_t) values / 3] = std::numeric_limits<double>::quiet_NaN();
+        inputs.emplace_back ("a NaN", withNaN);
+
         auto bytesOf = [n] (const Buffer& b)
         {
             const auto* p = reinterpret_cast<const unsigned char*> (b.data());
             return std::vector<unsigned char> (p, p + (size_t) n * sizeof (Lane));
         };
 
-        auto run = [&] (RealFftIsa isa)
+        for (const auto& [name, x] : inputs)
         {
-            std::vector<std::vector<unsigned char>> results;
-            Buffer in ((size_t) n), spectrum ((size_t) n), back ((size_t) n), product ((size_t) n), work ((size_t) n);
-            std::memcpy (static_cast<void*> (in.data()), x.data(), x.size() * sizeof (double));
-
-            for (bool ordered : { false, true })
+            auto run = [&, &x = x] (RealFftIsa isa)
             {
-                fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, ordered);
-                fft.transformWith (isa, spectrum.data(), back.data(), work.data(), BasicRealFft<Lane>::backward, ordered);
-                results.push_back (bytesOf (spectrum));
-                results.push_back (bytesOf (back));
+                std::vector<std::vector<unsigned char>> results;
+                Buffer in ((size_t) n), spectrum ((size_t) n), back ((size_t) n), product ((size_t) n), work ((size_t) n);
+                std::memcpy (static_cast<void*> (in.data()), x.data(), x.size() * sizeof (double));
+
+                for (bool ordered : { false, true })
+                {
+                    fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, ordered);
+                    fft.transformWith (isa, spectrum.data(), back.data(), work.data(), BasicRealFft<Lane>::backward, ordered);
+                    results.push_back (bytesOf (spectrum));
+                    results.push_back (bytesOf (back));
+                }
+
+                fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, false);
+                std::memcpy (static_cast<void*> (product.data()), in.data(), (size_t) n * sizeof (Lane));
+                fft.convolveAccumulateWith (isa, spectrum.data(), back.data(), product.data(), broadcastLane<Lane> (0.25));
+                results.push_back (bytesOf (product));
+                return results;
+            };
+
+            const auto portable = run (RealFftIsa::portable);
+
+            for (auto isa : { RealFftIsa::sse2, RealFftIsa::avx })
+            {
+                if (! BasicRealFft<Lane>::runs (isa))
+                    continue;
+
+                EXPECT_TRUE (sameBitsOrBothNaN (run (isa), portable)) << "size " << n << " instruction set " << (int) isa << " " << name;
             }
-
-            fft.transformWith (isa, in.data(), spectrum.data(), work.data(), BasicRealFft<Lane>::forward, false);
-            std::memcpy (static_cast<void*> (product.data()), in.data(), (size_t) n * sizeof (Lane));
-            fft.convolveAccumulateWith (isa, spectrum.data(), back.data(), product.data(), broadcastLane<Lane> (0.25));
-            results.push_back (bytesOf (product));
-            return results;
-        };
-
-        const auto portable = run (RealFftIsa::portable);
-
-        for (auto isa : { RealFftIsa::sse2, RealFftIsa::avx })
-        {
-            if (! BasicRealFft<Lane>::runs (isa))
-                continue;
-
-            EXPECT_TRUE (run (isa) == portable) << "size " << n << " instruction set " << (int) isa;
         }
     }
 }

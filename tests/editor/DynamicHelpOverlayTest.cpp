@@ -141,6 +141,44 @@ TEST_F (HelpTest, TheUserFileOverridesOrIsRefusedWithAnErrorBox)
     }
 }
 
+TEST_F (HelpTest, TheUserFilesStringEscapesNeitherEndAStringEarlyNorLate)
+{
+    // What lies outside a string is checked (depth, number lengths), what lies inside is text: an escaped
+    // backslash right before a quote leaves the quote closing the string, an escaped quote does not close it.
+    const juce::String deep = juce::String::repeatedString ("[", 40);
+    struct Case
+    {
+        const char* name;
+        juce::String content;
+        bool refused;
+        juce::String title, description;
+    } cases[] = {
+        { "a long number after a text ending in a backslash",
+          R"({"help":{"x":{"title":"C:\\","description":"d"}},"n":12345678901234567890})", true, {}, {} },
+        { "deep nesting after a text ending in a backslash",
+          R"({"help":{"x":{"title":"C:\\","description":"d"}},"n":)" + deep + juce::String::repeatedString ("]", 40) + "}", true, {}, {} },
+        { "brackets in the text after one ending in a backslash",
+          R"({"help":{"x":{"title":"C:\\","description":")" + deep + R"("}}})", false, "C:\\", deep },
+        { "escaped quotes around brackets and digits",
+          R"({"help":{"x":{"title":"Say \")" + deep + R"(\" twice","description":"\"12345678901234567890\" or \\\"{\\\""}}})", false,
+          "Say \"" + deep + "\" twice", R"("12345678901234567890" or \"{\")" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String error;
+        const auto json = HelpSources::parseUserHelp (c.content.toRawUTF8(), c.content.getNumBytesAsUTF8(), error);
+        EXPECT_EQ (json.isVoid(), c.refused) << error;
+        EXPECT_EQ (error.isNotEmpty(), c.refused);
+        if (c.refused)
+            continue;
+        HelpSources sources;
+        sources.setUserJson (json);
+        EXPECT_EQ (sources.lookup ("x").title, c.title);
+        EXPECT_EQ (sources.lookup ("x").description, c.description);
+    }
+}
+
 TEST_F (HelpTest, RegionsHoldTheirLeftAndTopEdgesOnly)
 {
     auto o = make();

@@ -214,6 +214,50 @@ TEST_F (StatsRowTest, OverlayDrawsAPeachLineWithADarkBorderAndNothingWithoutALen
     EXPECT_TRUE (empty.getLineRectangle().isEmpty());
 }
 
+TEST_F (StatsRowTest, OverlayLineStandsWhereTheZoomedAndScrolledViewShowsItsTime)
+{
+    // x = (position - view start) / length x zoom x (width - scale) - 1, with 120 s in a 1001 px overview.
+    struct Case
+    {
+        float scale;
+        double zoom, viewStart, position;
+        float x;
+    };
+    const Case cases[] = {
+        { 1.0f, 4.0, 10.0, 25.0, 499.0f },                  // 15 / 120 x 4 x 1000 - 1
+        { 1.0f, 4.0, 10.0, 10.0, -1.0f },                   // the view's left edge
+        { 1.0f, 4.0, 10.0, 40.0, 999.0f },                  // its right edge: 10 + 120 / 4
+        { 1.0f, 4.0, 10.0, 5.0, (float) (-500.0 / 3 - 1) }, // before the view: off to the left
+        { 1.25f, 2.0, 30.0, 60.0, 498.875f },               // 30 / 120 x 2 x 999.75 - 1
+        { 1.5f, 8.0, 100.0, 107.5, 498.75f },               // 7.5 / 120 x 8 x 999.5 - 1
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "zoom " << c.zoom << " from " << c.viewStart << " s at " << c.position << " s");
+        PlayHeadOverlay overlay;
+        overlay.setBounds (0, 0, 1001, 109);
+        overlay.setScale (c.scale);
+        overlay.setLength (120.0);
+        overlay.setPosition (c.position, false, 0);
+        overlay.setView (c.zoom, c.viewStart); // the line follows a view change on its own
+        const auto line = overlay.getLineRectangle();
+        EXPECT_FLOAT_EQ (line.getX(), c.x);
+        EXPECT_EQ (line.withX (0.0f), juce::Rectangle<float> (0.0f, 0.0f, 3.0f, 109.0f));
+
+        testsupport::RecordingGraphicsContext recorder;
+        {
+            juce::Graphics g (recorder);
+            overlay.paint (g);
+        }
+        const auto fills = recorder.fills();
+        if (c.x > 0.0f)
+        {
+            ASSERT_EQ (fills.size(), 2u);
+            EXPECT_EQ (fills[0]->bounds, juce::Rectangle<float> ((float) juce::roundToInt (c.x), 0.0f, 3.0f, 109.0f));
+        }
+    }
+}
+
 TEST_F (StatsRowTest, OverlayWheelGoesToItsTarget)
 {
     struct WheelTarget : juce::Component

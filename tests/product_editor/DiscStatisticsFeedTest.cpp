@@ -90,6 +90,51 @@ TEST (DiscStatisticsFeed, LandIsToTheNextRevolutionInTheFirstAndToThePreviousAft
     EXPECT_NEAR ((*out.records)[4].land, inner (1) - outer (4), 1e-12);
 }
 
+TEST (DiscStatisticsFeed, ARevolutionIsTheNearestWholeNumberOfSlots)
+{
+    // 60 / rpm x 195 slots: 350.99999999999994 at 33 1/3 rpm and 701.9999999999999 at 16 2/3 rpm in doubles,
+    // 265.909 at 44 rpm, 254.348 at 46 rpm; 45, 22.5 and 78 rpm give whole numbers.
+    struct Case
+    {
+        double rpm;
+        int slots;
+    };
+    for (const auto& c : { Case { 33.333333333333336, 351 }, Case { 45.0, 260 }, Case { 16.666666666666668, 702 },
+                           Case { 22.5, 520 }, Case { 78.0, 150 }, Case { 44.0, 266 }, Case { 46.0, 254 } })
+        EXPECT_EQ (DiscStatisticsFeed::slotsPerRevolution (c.rpm), c.slots) << c.rpm;
+
+    // The land of each slot is measured to the slot one revolution away: the first revolution's slots to the
+    // next one (none where that lies past the side's end), all later slots to the previous one.
+    struct Side
+    {
+        double rpm;
+        int count;
+        std::vector<std::pair<int, int>> neighbours; ///< slot, slot its land is measured to (-1: none)
+    };
+    const Side sides[] = {
+        { 33.333333333333336, 360, { { 8, 359 }, { 9, -1 }, { 350, -1 }, { 351, 0 }, { 359, 8 } } },
+        { 45.0, 270, { { 9, 269 }, { 10, -1 }, { 259, -1 }, { 260, 0 }, { 269, 9 } } },
+    };
+    for (const auto& side : sides)
+    {
+        SCOPED_TRACE (side.rpm);
+        CoarsePlacementModel model;
+        fillToyModel (model, side.count, side.rpm);
+        DiscStatisticsFeed::Output out;
+        DiscStatisticsFeed::build (model, 75.0, 25.0, side.rpm, out);
+        ASSERT_EQ (out.records->size(), (size_t) side.count);
+
+        // Outer edge of a slot: radius + 7 + 40 + 2 um; inner edge: radius - 5 - 40 - 2 um.
+        const auto inner = [&] (int i) { return model.slots[(size_t) i].radius - 47e-6; };
+        const auto outer = [&] (int i) { return model.slots[(size_t) i].radius + 49e-6; };
+        for (const auto& [slot, other] : side.neighbours)
+        {
+            const double expected = other < 0 ? -1.0 : (other > slot ? inner (slot) - outer (other) : inner (other) - outer (slot));
+            EXPECT_NEAR ((*out.records)[(size_t) slot].land, expected, 1e-12) << "slot " << slot;
+        }
+    }
+}
+
 TEST (DiscStatisticsFeed, ASideShorterThanOneRevolutionHasNoLandAndAnEmptyModelNoRecords)
 {
     CoarsePlacementModel model;

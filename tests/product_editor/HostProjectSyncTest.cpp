@@ -170,6 +170,47 @@ TEST_F (HostProjectSyncTest, AFailedHostCallIsRetriedAtTheNextSyncAndASuccessful
     EXPECT_FALSE (fakereaper::state.calls.empty()) << "a moved project begin moves the markers";
 }
 
+TEST_F (HostProjectSyncTest, ARemovalTheHostRefusedIsNotDoneAndIsTriedAgainAtTheNextSync)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<fakereaper::Entry> entries;
+        bool regions;
+        int removed;
+    };
+    const std::vector<Case> cases {
+        { "side B's region after side B went",
+          { region (9.5, 102, "Sulcato Region (A)", 7), region (199.5, 302, "Sulcato Region (B)", 8) },
+          true,
+          8 },
+        { "the region of a side that moved", { region (9.5, 90, "Sulcato Region (A)", 7) }, true, 7 },
+        { "the marker of a mark that went", { marker (110, "M 1 (A)", 3), marker (400, "M 2 (A)", 6) }, false, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host (c.entries);
+        sync.forgetExported();
+        // The same copies at every tick: side A at 10 .. 100 s, one mark at 10 s after a begin of 100 s.
+        const auto tick = [&] { return c.regions ? sync.syncSideRegions ({ 10, 100 }) : sync.syncMarkers ({ 10 }, 100.0, " (A)"); };
+
+        fakereaper::state.failingDeletes = 1;
+        EXPECT_FALSE (tick());
+        ASSERT_EQ (fakereaper::state.deletes.size(), 1u);
+        EXPECT_EQ (fakereaper::state.deletes[0].number, c.removed);
+
+        EXPECT_TRUE (tick());
+        ASSERT_EQ (fakereaper::state.deletes.size(), 2u) << "the refused removal is asked again";
+        EXPECT_EQ (fakereaper::state.deletes[1].number, c.removed);
+        EXPECT_EQ (fakereaper::state.deletes[1].isRegion, c.regions);
+
+        fakereaper::state.calls.clear();
+        EXPECT_TRUE (tick());
+        EXPECT_TRUE (fakereaper::state.calls.empty()) << "once the host took it, nothing is asked again";
+    }
+}
+
 TEST (HostProjectSyncWithoutReaper, NothingIsCalledWithoutTheBridge)
 {
     fakereaper::reset();

@@ -112,3 +112,65 @@ TEST_F (MeterScaleTest, LevelScaleLabelsEveryStepWithTheTopAtTheTopInset)
     EXPECT_EQ (marksOf (recorder, juce::Colours::white.withMultipliedBrightness (0.3f)), 48u) << "a minor mark every dB";
     EXPECT_EQ (marksOf (recorder, juce::Colours::white.withMultipliedBrightness (0.9f)), expected.size());
 }
+
+TEST_F (MeterScaleTest, LabelsMoveWithTheUIScaleAlongBothAxes)
+{
+    // A right-aligned label ends at its x: its first glyph stands one text width to the left of it.
+    const auto expectLabels = [] (const RecordingGraphicsContext& recorder, const std::vector<juce::String>& texts,
+                                  const std::vector<float>& baselines, float right)
+    {
+        const auto runs = recorder.glyphRuns();
+        ASSERT_EQ (runs.size(), texts.size());
+        for (size_t k = 0; k < runs.size(); ++k)
+        {
+            SCOPED_TRACE (texts[k]);
+            EXPECT_EQ (runs[k].text(), texts[k]);
+            EXPECT_FLOAT_EQ (runs[k].positions[0].y, baselines[k]);
+            EXPECT_NEAR (runs[k].positions[0].x + runs[k].font.getStringWidthFloat (texts[k]), right, 0.01f);
+        }
+    };
+
+    // Level scale, range -30..18, a label every 12 dB, 10 px per dB below a top inset of 10 s. Row of d:
+    // trunc (top + (18 - d) x 10 + 0.5); baseline R(4 s) below it; right edge at 40 - R(8 s).
+    struct LevelCase
+    {
+        float scale;
+        std::vector<float> baselines; ///< -24, -12, 0, 12
+        float right;
+    };
+    for (const auto& c : { LevelCase { 1.25f, { 433 + 5, 313 + 5, 193 + 5, 73 + 5 }, 30 },
+                           LevelCase { 1.5f, { 435 + 6, 315 + 6, 195 + 6, 75 + 6 }, 28 } })
+    {
+        SCOPED_TRACE (c.scale);
+        LevelMeterScale scale;
+        scale.setVisible (true);
+        scale.setScale (c.scale);
+        scale.setRange (-30.0f, 18.0f);
+        scale.setLabelStep (12);
+        scale.setInsets (0.0f, 10.0f * c.scale, 0.0f, 10.0f * c.scale);
+        scale.setBounds (0, 0, 40, 480 + juce::roundToInt (20.0f * c.scale));
+        RecordingGraphicsContext recorder;
+        expectLabels (recordPaint (scale, recorder), { "-24", "-12", "0", "12" }, c.baselines, c.right);
+    }
+
+    // Gain-reduction scale, range -6..0, 30 px per dB below a top inset of 10 s (a label every third row, no
+    // sub-marks at either scale). Row i at 30 i + trunc (top); baseline trunc (4 s + row); right edge as above.
+    struct GRCase
+    {
+        float scale;
+        std::vector<float> baselines; ///< "0", "-3", "-6"
+        float right;
+    };
+    for (const auto& c : { GRCase { 1.25f, { 12 + 5, 102 + 5, 192 + 5 }, 30 }, GRCase { 1.5f, { 15 + 6, 105 + 6, 195 + 6 }, 28 } })
+    {
+        SCOPED_TRACE (c.scale);
+        GRMeterScale scale;
+        scale.setVisible (true);
+        scale.setScale (c.scale);
+        scale.setRange (-6.0f, 0.0f);
+        scale.setInsets (0.0f, 10.0f * c.scale, 0.0f, 10.0f * c.scale);
+        scale.setBounds (0, 0, 40, 180 + juce::roundToInt (20.0f * c.scale));
+        RecordingGraphicsContext recorder;
+        expectLabels (recordPaint (scale, recorder), { "0", "-3", "-6" }, c.baselines, c.right);
+    }
+}

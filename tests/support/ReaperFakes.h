@@ -64,6 +64,7 @@ namespace fakereaper
         bool trackNameFillsBuffer = false; // writes 2048 non-zero bytes, no terminator
         int nextNumber = 100;
         int failingAdds = 0; // AddProjectMarker2 answers -1 (REAPER's failure) this many times
+        int failingDeletes = 0; // DeleteProjectMarker answers false this many times
 
         std::vector<std::string> calls;
         std::vector<AddCall> adds;
@@ -139,6 +140,11 @@ namespace fakereaper
     {
         state.calls.push_back ("DeleteProjectMarker");
         state.deletes.push_back ({ p, number, isRegion });
+        if (state.failingDeletes > 0)
+        {
+            --state.failingDeletes;
+            return false;
+        }
         return number >= 0;
     }
 

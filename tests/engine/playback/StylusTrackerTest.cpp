@@ -1,9 +1,12 @@
 #include "engine/playback/StylusTracker.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 TEST (StylusTracker, LatencyIsTheTipWidthAtTheSlowestInnermostGroove)
 {
@@ -207,6 +210,52 @@ TEST (StylusTracker, WideningFormsGiveTheSameBits)
             {
                 ASSERT_EQ (bitsOf (outA[m]), bitsOf (expectedA[m])) << count << " " << m;
                 ASSERT_EQ (bitsOf (outB[m]), bitsOf (expectedB[m])) << count << " " << m;
+            }
+        }
+    }
+}
+
+TEST (StylusTracker, WideningFormsKeepTheScalarOperandOrderOnNaNsAndTies)
+{
+    // Which of two equal values (+0 and -0) or of a value and a NaN the widening keeps depends on the operand
+    // order of its min and max: std::min (ring, x) keeps the ring entry unless x is lower, so a NaN entry stays
+    // and a NaN x changes nothing. Walls, centre, step and entries drawn from values that make such pairs.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double pool[] = { 0.0, -0.0, 1.0, -1.0, nan };
+    const double inverses[] = { 0.0, 0.5, nan };
+    std::mt19937 rng (23);
+    std::uniform_int_distribution<int> pick (0, 4), pickInverse (0, 2), pickTop (0, 3);
+    const auto forms = stylusRingsHaveAvx2 ? std::vector { &widenStylusRingsBaseline, &widenStylusRingsAvx2 }
+                                           : std::vector { &widenStylusRingsBaseline };
+
+    for (int round = 0; round < 400; ++round)
+    {
+        const int count = 1 + round % 11;
+        const int jTop = count - pickTop (rng); // t = (jTop - m) x inverse is +0 or -0 at and past jTop when inverse is 0
+        const double a = pool[pick (rng)], b = pool[pick (rng)], centre = pool[pick (rng)], inverse = inverses[pickInverse (rng)];
+        std::vector<double> ringA ((size_t) count), ringB ((size_t) count);
+        for (size_t m = 0; m < ringA.size(); ++m)
+        {
+            ringA[m] = pool[pick (rng)];
+            ringB[m] = pool[pick (rng)];
+        }
+
+        std::vector<double> expectedA = ringA, expectedB = ringB;
+        for (int m = 0; m < count; ++m)
+        {
+            const double t = (jTop - m) * inverse;
+            expectedA[(size_t) m] = std::min (expectedA[(size_t) m], a + (centre - a) * t);
+            expectedB[(size_t) m] = std::max (expectedB[(size_t) m], b + (centre - b) * t);
+        }
+
+        for (size_t f = 0; f < forms.size(); ++f)
+        {
+            std::vector<double> outA = ringA, outB = ringB;
+            forms[f] (outA.data(), outB.data(), count, jTop, a, b, centre, inverse);
+            for (size_t m = 0; m < outA.size(); ++m)
+            {
+                ASSERT_EQ (bitsOf (outA[m]), bitsOf (expectedA[m])) << "form " << f << " round " << round << " entry " << m;
+                ASSERT_EQ (bitsOf (outB[m]), bitsOf (expectedB[m])) << "form " << f << " round " << round << " entry " << m;
             }
         }
     }

@@ -164,7 +164,8 @@ TEST (TonearmModel, InsaneQualityStaysFiniteWithWallsFarFromTheTip)
 
 namespace
 {
-    enum class WindowCase { varied, flat, tieLater, lowestLast, notANumber, farFromTheTip };
+    enum class WindowCase { varied, flat, tieLater, lowestLast, notANumber, notANumberAtTheEnds, notANumberEverySecond,
+                            notANumberPastTheWindow, scanOfZero, farFromTheTip };
 
     std::uint64_t bitsOf (double v)
     {
@@ -212,7 +213,8 @@ TEST (TonearmModel, WindowFormsGiveTheScalarBitsAndEntry)
                                             : std::vector { &traceTonearmWindowBaseline };
 
     for (auto c : { WindowCase::varied, WindowCase::flat, WindowCase::tieLater, WindowCase::lowestLast,
-                    WindowCase::notANumber, WindowCase::farFromTheTip })
+                    WindowCase::notANumber, WindowCase::notANumberAtTheEnds, WindowCase::notANumberEverySecond,
+                    WindowCase::notANumberPastTheWindow, WindowCase::scanOfZero, WindowCase::farFromTheTip })
         for (int n : { 1, 2, 3, 4, 5, 8, 9, 18 }) // 2n + 1 is 3 or 1 past a multiple of 4
             for (bool exact : { false, true })
                 for (bool wallA : { true, false })
@@ -253,6 +255,21 @@ TEST (TonearmModel, WindowFormsGiveTheScalarBitsAndEntry)
                             if (n == 18)
                                 std::fill_n (walls.begin(), total, std::numeric_limits<double>::quiet_NaN());
                             break;
+                        // A NaN entry is passed over whichever lane and pass it falls in: the vector forms' minimum
+                        // keeps the lowest so far against a NaN only with its operands in the scalar order.
+                        case WindowCase::notANumberAtTheEnds:
+                            walls[0] = walls[total - 1] = std::numeric_limits<double>::quiet_NaN();
+                            break;
+                        case WindowCase::notANumberEverySecond:
+                            for (int j = n % 2; j < total; j += 2)
+                                walls[j] = std::numeric_limits<double>::quiet_NaN();
+                            break;
+                        case WindowCase::notANumberPastTheWindow: // what the forms read past the end is never looked at
+                            std::fill (walls.begin() + total, walls.end(), std::numeric_limits<double>::quiet_NaN());
+                            break;
+                        case WindowCase::scanOfZero: // see below: across is 0 x infinity, a NaN, at the centre entry
+                            walls[n] = 0.0;
+                            break;
                         case WindowCase::farFromTheTip: // millimetres away: no square of a negative
                             for (int j = 0; j < total; ++j)
                                 walls[j] = (j % 3 == 0 ? 5.0e-3 : -5.0e-3) * (1.0 + j * 1.0e-3);
@@ -267,7 +284,9 @@ TEST (TonearmModel, WindowFormsGiveTheScalarBitsAndEntry)
                     window.step = 1.7e-6;
                     window.trackingSin = std::sin (0.05);
                     window.trackingCos = std::cos (0.05);
-                    window.inverseScan = 1.0 / 1.8e-5;
+                    // With no scan width the tip's height at the centre is max (0, NaN), which is 0 only with
+                    // the operands in the scalar order.
+                    window.inverseScan = c == WindowCase::scanOfZero ? std::numeric_limits<double>::infinity() : 1.0 / 1.8e-5;
                     window.tipHeight = 1.8e-5;
                     window.wallA = wallA;
                     window.exact = exact;
