@@ -181,9 +181,9 @@ public:
     void viewReport();
     /** Asks for a file and writes the report there (the export button). */
     void exportReport();
-    /** Writes the report of the current project to file in one step (a temporary sibling renamed over it):
-        UTF-8 without byte-order mark, CRLF line ends. False, with the old file kept, when it failed. */
-    bool writeReport (const juce::File& file);
+    /** Writes the report of the current project to file through the atomic writer: UTF-8 without
+        byte-order mark, CRLF line ends. A failure says why; the old file is kept. */
+    juce::Result writeReport (const juce::File& file);
     /** Where the export dialog starts: the stored folder, else the desktop, else home. */
     juce::File getExportStartFolder();
 

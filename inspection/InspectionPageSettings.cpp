@@ -4,6 +4,7 @@
 #include "inspection/InspectionPage.h"
 
 #include "disc/DiscSide.h"
+#include "framework/AtomicFileWriter.h"
 #include "framework/ParamStateManager.h"
 #include "product/DiscReport.h"
 #include "product/LatheCommand.h"
@@ -189,40 +190,24 @@ void InspectionPage::onPreRollChosen (int result)
 //==============================================================================
 // Report
 
-bool InspectionPage::writeReport (const juce::File& file)
+juce::Result InspectionPage::writeReport (const juce::File& file)
 {
-    if (! file.getParentDirectory().createDirectory().wasOk())
-        return false;
+    if (auto made = file.getParentDirectory().createDirectory(); made.failed())
+        return made;
 
     processor.sendValue (LatheCommand::storeSide, juce::var());
     auto name = projectNameInput.getText().trim();
     const auto html = writeDiscReportHtml (name, processor.getSideStatistics(),
                                            stateManager.getParameterBool (ProductParameters::FixedPitchMode));
     const auto text = html.replace ("\r\n", "\n").replace ("\n", "\r\n");
-    const size_t bytes = text.getNumBytesAsUTF8();
-
-    // A hidden sibling renamed over the target: a failed write never leaves a cut report behind.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! out.write (text.toRawUTF8(), bytes))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    if (temporary.getFile().getSize() != (juce::int64) bytes)
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFileWriter::writeText (file, text);
 }
 
 void InspectionPage::finishReport (const juce::File& file, bool open)
 {
-    if (! writeReport (file))
+    if (auto written = writeReport (file); written.failed())
     {
-        services.reportError ("Can't write the project report: " + file.getFullPathName());
+        services.reportError ("Can't write the project report: " + file.getFullPathName() + " (" + written.getErrorMessage() + ")");
         return;
     }
     if (open && ! services.opener (file.getFullPathName()))
@@ -255,9 +240,10 @@ void InspectionPage::exportReport()
                                  if (strong == nullptr || *strong == nullptr || file == juce::File())
                                      return;
                                  auto* self = *strong;
-                                 if (! self->writeReport (file))
+                                 if (auto written = self->writeReport (file); written.failed())
                                  {
-                                     self->services.reportError ("Can't write the project report: " + file.getFullPathName());
+                                     self->services.reportError ("Can't write the project report: " + file.getFullPathName() + " ("
+                                                                 + written.getErrorMessage() + ")");
                                      return;
                                  }
                                  self->writeSetting (exportSection, exportKey, file.getParentDirectory().getFullPathName());

@@ -4,6 +4,7 @@
 #include "editor/SystemOpener.h"
 #include "framework/ParamStateManager.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticMouse.h"
 #include "tests/support/TestSupport.h"
@@ -11,9 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <map>
-#include <sys/resource.h>
 
 namespace
 {
@@ -566,39 +565,55 @@ TEST_F (InspectionPageTest, TheReportIsEscapedUtf8WithCrlfAndOpensAsOneArgument)
     EXPECT_EQ (SystemOpener::commandFor (hostile), juce::StringArray (juce::String ("xdg-open"), hostile));
 }
 
-TEST_F (InspectionPageTest, AFailedReportWriteKeepsTheOldFileReportsAndOpensNothing)
+TEST_F (InspectionPageTest, AReportOnAFullDiskIsRefusedWithAMessageAndLosesNothing)
 {
     page->setMode (false);
-    const auto file = appData.getChildFile ("Quorvane Labs/Sulcato/Sulcato Report.html");
-    file.getParentDirectory().createDirectory();
-    file.replaceWithText ("old report");
-
+    const auto exports = testsupport::makeTemporaryFolder ("report-exports");
+    struct Row
     {
-        // A file-size limit stands in for a full or read-only disk (the tests may run as root).
-        rlimit previous {};
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        auto handler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limited = previous;
-        limited.rlim_cur = 64;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-        page->viewReportButton.triggerClick();
-        pump (20);
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, handler);
-    }
-    EXPECT_EQ (file.loadFileAsString(), "old report");
-    EXPECT_TRUE (world.opened.empty());
-    ASSERT_EQ (world.errors.size(), 1u);
-    EXPECT_TRUE (world.errors[0].contains (file.getFullPathName()));
-    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false).size(), 1)
-        << "no temporary file left";
+        const char* name;
+        bool viewed; // the report button (written to the application-data folder and opened), else the export
+        juce::int64 room;
+    };
+    const Row rows[] {
+        { "viewed, full disk", true, 0 },
+        { "viewed, nearly full disk", true, 4096 },
+        { "exported, full disk", false, 0 },
+        { "exported, nearly full disk", false, 4096 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto folder = row.viewed ? appData : exports;
+        const auto file = row.viewed ? appData.getChildFile ("Quorvane Labs/Sulcato/Sulcato Report.html") : exports.getChildFile ("side A.html");
+        testsupport::FullDisk disk (folder);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("old report"));
+        const auto before = testsupport::filesBelow (folder);
+        disk.fill (row.room);
 
-    // A folder that cannot be made: the report's folder is a file.
-    appData.getChildFile ("Quorvane Labs/Sulcato").deleteRecursively();
+        world.errors.clear();
+        world.opened.clear();
+        world.chosenFile = file;
+        (row.viewed ? page->viewReportButton : page->exportReportButton).triggerClick();
+        pump (20);
+        const auto message = world.errors.empty() ? juce::String() : world.errors[0];
+        EXPECT_EQ (testsupport::refusalVerdict (world.errors.size() == 1, message, before, testsupport::filesBelow (folder)),
+                   testsupport::refusedNothingLost)
+            << disk.describe();
+        EXPECT_TRUE (message.contains (file.getFullPathName())) << message;
+        EXPECT_TRUE (world.opened.empty());
+    }
+}
+
+TEST_F (InspectionPageTest, AReportFolderThatCannotBeMadeIsReportedAndNothingIsOpened)
+{
+    page->setMode (false);
+    appData.getChildFile ("Quorvane Labs").createDirectory();
     appData.getChildFile ("Quorvane Labs/Sulcato").replaceWithText ("not a folder");
     page->viewReportButton.triggerClick();
     pump (20);
-    EXPECT_EQ (world.errors.size(), 2u);
+    EXPECT_EQ (world.errors.size(), 1u);
     EXPECT_TRUE (world.opened.empty());
 }
 
