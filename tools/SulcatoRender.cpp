@@ -1,6 +1,7 @@
 // sulcato-render: renders an audio file through the plug-in's own processor, as a host renders offline;
 // analyses a file into the disc side and writes the disc report.
 #include "dsp/SeededRandom.h"
+#include "framework/AtomicFileWriter.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/render/ProgressBar.h"
@@ -28,7 +29,7 @@ void warn (const juce::String& message)
     std::cerr << "sulcato-render: warning: " << message << std::endl;
 }
 
-// SIGINT or SIGTERM, once one has arrived: the work in hand stops at its next block.
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE, once one has arrived: the work in hand stops at its next block.
 std::atomic<int> stopSignal { 0 };
 static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
@@ -38,16 +39,17 @@ extern "C" void requestStop (int signalNumber)
 }
 
 /** Replaces JUCE's own SIGINT handler (which only notes the break for a message loop this tool does not
-    run), so that Ctrl-C and a SIGTERM stop the work instead of being swallowed or killing the process with
-    a temporary file left behind. */
+    run) and the default actions of the others, so that Ctrl-C, a SIGTERM, a closed terminal (SIGHUP) and a
+    reader of the output or the messages that went away (SIGPIPE, raised by the next write to that pipe)
+    stop the work instead of being swallowed or killing the process with a temporary file left behind. */
 void installStopHandlers()
 {
     struct sigaction action {};
     action.sa_handler = requestStop;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction (SIGINT, &action, nullptr);
-    ::sigaction (SIGTERM, &action, nullptr);
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+        ::sigaction (signalNumber, &action, nullptr);
 }
 
 bool stopRequested() { return stopSignal.load() != 0; }
@@ -107,6 +109,11 @@ int main (int argc, char* argv[])
         return fail ("the output must not be the input file " + input.getFullPathName());
     if (options.renders() && output.isDirectory())
         return fail ("the output " + output.getFullPathName() + " is a folder; name the WAV file to write");
+    // Refused before any work: a device, FIFO or socket in the output's place is never replaced (a link is
+    // written through to the file it names).
+    if (options.renders())
+        if (auto r = AtomicFileWriter::checkTarget (output); r.failed())
+            return fail (r.getErrorMessage());
     if (options.report.isNotEmpty())
     {
         for (const auto* file : { &input, &output, &analysed })
@@ -114,6 +121,9 @@ int main (int argc, char* argv[])
                 return fail ("the report must not overwrite " + file->getFullPathName());
         if (report.isDirectory())
             return fail ("the report " + report.getFullPathName() + " is a folder; name the HTML file to write");
+        if (report.getParentDirectory().isDirectory())
+            if (auto r = AtomicFileWriter::checkTarget (report); r.failed())
+                return fail (r.getErrorMessage());
     }
 
     // The seed rules the instance's tolerances and, through the process-wide counter the defect
@@ -232,10 +242,8 @@ int main (int argc, char* argv[])
                                                processor.getBoolValue (ProductParameters::FixedPitchMode));
         if (! report.getParentDirectory().isDirectory())
             return fail ("report folder does not exist: " + report.getParentDirectory().getFullPathName());
-        // Written in full or not at all.
-        juce::TemporaryFile temporary (report, juce::TemporaryFile::useHiddenFile);
-        if (! temporary.getFile().replaceWithText (html, false, false, "\n") || ! temporary.overwriteTargetFileWithTemporary())
-            return fail ("cannot write report " + report.getFullPathName());
+        if (auto written = AtomicFileWriter::writeText (report, html.replace ("\r\n", "\n")); written.failed())
+            return fail ("the report was not written: " + written.getErrorMessage());
         std::cout << "Report: " << report.getFullPathName() << std::endl;
     }
     return 0;

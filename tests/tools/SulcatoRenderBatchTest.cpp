@@ -49,30 +49,57 @@ double toneDb (const juce::AudioBuffer<float>& audio, double hz, double rate)
 }
 }
 
-TEST_F (SulcatoRenderBatch, SigintAndSigtermStopTheRenderAndLeaveNothingBehind)
+TEST_F (SulcatoRenderBatch, SignalsStopTheRenderAndLeaveNothingBehind)
 {
     // Two minutes of Insane Quality through a pickup: the render is nowhere near its end when the signal comes.
     writeTone (input, 8000.0, 1, 120.0, 0.25, 440.0, 16);
 
-    for (const int signalNumber : { SIGINT, SIGTERM })
+    struct Row
     {
-        SCOPED_TRACE (signalNumber == SIGINT ? "SIGINT" : "SIGTERM");
+        const char* name;
+        int signalNumber;
+        bool closedErrorPipe; // the error output is a pipe whose reader goes away: the next progress line raises SIGPIPE
+    };
+    const Row rows[] { { "SIGINT", SIGINT, false },
+                       { "SIGTERM", SIGTERM, false },
+                       { "SIGHUP", SIGHUP, false },
+                       { "SIGPIPE on the error output", SIGPIPE, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
         output.replaceWithText ("an earlier render");
         const auto errors = folder.getChildFile ("errors.txt");
+        errors.deleteFile();
 
-        const juce::StringArray args { SULCATO_RENDER_BINARY, input.getFullPathName(), output.getFullPathName(), "--set",
-                                       "Quality=Insane", "--set", "PickupType=Pickup: Club", "--quiet" };
+        // The progress bar is on where the error output is a pipe: its lines are the writes that meet the closed pipe.
+        juce::StringArray args { SULCATO_RENDER_BINARY, input.getFullPathName(), output.getFullPathName(), "--set",
+                                 "Quality=Insane", "--set", "PickupType=Pickup: Club" };
+        if (! row.closedErrorPipe)
+            args.add ("--quiet");
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back (const_cast<char*> (a.toRawUTF8()));
         argv.push_back (nullptr);
 
+        int errorPipe[2] = { -1, -1 };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (row.closedErrorPipe)
+        {
+            ASSERT_EQ (::pipe (errorPipe), 0);
+            posix_spawn_file_actions_adddup2 (&actions, errorPipe[1], 2);
+            posix_spawn_file_actions_addclose (&actions, errorPipe[0]);
+            posix_spawn_file_actions_addclose (&actions, errorPipe[1]);
+        }
+        else
+        {
+            posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         pid_t pid = 0;
         ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy (&actions);
+        if (row.closedErrorPipe)
+            ::close (errorPipe[1]);
 
         // Signal once the render is writing its hidden temporary file.
         const auto start = std::chrono::steady_clock::now();
@@ -80,7 +107,10 @@ TEST_F (SulcatoRenderBatch, SigintAndSigtermStopTheRenderAndLeaveNothingBehind)
         while (folder.findChildFiles (juce::File::findFiles, false, ".cut*").isEmpty() && elapsed() < std::chrono::seconds (30))
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         ASSERT_FALSE (folder.findChildFiles (juce::File::findFiles, false, ".cut*").isEmpty()) << "the render never started";
-        ::kill (pid, signalNumber);
+        if (row.closedErrorPipe)
+            ::close (errorPipe[0]);
+        else
+            ::kill (pid, row.signalNumber);
 
         int status = 0;
         const auto signalled = std::chrono::steady_clock::now();
@@ -96,10 +126,17 @@ TEST_F (SulcatoRenderBatch, SigintAndSigtermStopTheRenderAndLeaveNothingBehind)
         }
 
         ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal itself instead of stopping";
-        EXPECT_EQ (WEXITSTATUS (status), 128 + signalNumber);
-        EXPECT_TRUE (errors.loadFileAsString().contains ("interrupted")) << errors.loadFileAsString();
+        EXPECT_EQ (WEXITSTATUS (status), 128 + row.signalNumber);
+        if (! row.closedErrorPipe)
+        {
+            EXPECT_TRUE (errors.loadFileAsString().contains ("interrupted")) << errors.loadFileAsString();
+        }
         EXPECT_EQ (output.loadFileAsString(), "an earlier render");
-        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "cut.wav", "errors.txt", "tone.wav" }));
+        juce::StringArray expected { "cut.wav", "tone.wav" };
+        if (! row.closedErrorPipe)
+            expected.add ("errors.txt");
+        expected.sort (false);
+        EXPECT_EQ (filesInFolder(), expected);
     }
 }
 

@@ -1,10 +1,16 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
 #include "tests/tools/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace
@@ -166,4 +172,124 @@ TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
     }
     EXPECT_EQ (report.loadFileAsString(), html) << "a failed run leaves the report alone";
     EXPECT_TRUE (linkToInput.isSymbolicLink());
+}
+
+TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNothing)
+{
+    writeTone (input, 48000.0, 1, 0.2);
+    const auto disk = folder.getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory().wasOk());
+    const juce::StringArray render { input.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "1" };
+
+    enum class Kind
+    {
+        regular,
+        fifo,
+        linkToFifo,
+        socket,
+        device
+    };
+    struct Row
+    {
+        const char* name;
+        bool report;      // the file is the report of an analysis, else the rendered WAV
+        Kind kind;        // what lies at the file's name
+        juce::int64 room; // -1: the disk is not filled
+    };
+    const Row rows[] {
+        { "WAV, full disk", false, Kind::regular, 0 },
+        { "WAV, nearly full disk", false, Kind::regular, 20 * 1024 }, // of its 28 KB
+        { "WAV into a FIFO", false, Kind::fifo, -1 },
+        { "WAV into a link to a FIFO", false, Kind::linkToFifo, -1 },
+        { "WAV into a socket", false, Kind::socket, -1 },
+        { "WAV into a device", false, Kind::device, -1 },
+        { "report, full disk", true, Kind::regular, 0 },
+        { "report, nearly full disk", true, Kind::regular, 4096 },
+        { "report into a FIFO", true, Kind::fifo, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        testsupport::FullDisk full (disk);
+        const auto file = disk.getChildFile (row.report ? "Sulcato Report.html" : "cut.wav");
+        const auto fifo = disk.getChildFile ("fifo");
+        int fifoFd = -1, socketFd = -1;
+        switch (row.kind)
+        {
+            case Kind::regular:
+                ASSERT_TRUE (file.replaceWithText ("an earlier one"));
+                break;
+            case Kind::linkToFifo:
+            case Kind::fifo:
+            {
+                const auto at = row.kind == Kind::fifo ? file : fifo;
+                ASSERT_EQ (::mkfifo (at.getFullPathName().toRawUTF8(), 0644), 0);
+                // Held open both ways (which never blocks here), so that a writer opening it would neither wait
+                // nor fail, and what it wrote would be found.
+                fifoFd = ::open (at.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+                ASSERT_GE (fifoFd, 0);
+                if (row.kind == Kind::linkToFifo)
+                {
+                    ASSERT_TRUE (fifo.createSymbolicLink (file, true));
+                }
+                break;
+            }
+            case Kind::socket:
+            {
+                socketFd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                std::strncpy (address.sun_path, file.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+                ASSERT_EQ (::bind (socketFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+                break;
+            }
+            case Kind::device:
+                // Only where the test may make one (as root): a copy of /dev/null's node.
+                if (::mknod (file.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) != 0)
+                    continue;
+                break;
+        }
+        const auto before = testsupport::filesBelow (disk);
+        if (row.room >= 0)
+            full.fill (row.room);
+
+        auto args = render;
+        if (row.report)
+            args = { "--analyse", input.getFullPathName(), "--report", file.getFullPathName() };
+        else
+            args.insert (1, file.getFullPathName());
+        const auto run = runTool (args);
+        EXPECT_EQ (testsupport::refusalVerdict (run.exitCode == 1, run.output, before, testsupport::filesBelow (disk)),
+                   testsupport::refusedNothingLost)
+            << full.describe() << ": " << run.output;
+        EXPECT_TRUE (run.output.contains (file.getFullPathName())) << run.output;
+        EXPECT_FALSE (run.output.contains ("Report:") || run.output.contains ("Rendered")) << run.output;
+        if (fifoFd >= 0)
+        {
+            char byte;
+            EXPECT_LT (::read (fifoFd, &byte, 1), 1) << "something was written into the FIFO";
+            ::close (fifoFd);
+        }
+        if (socketFd >= 0)
+            ::close (socketFd);
+        for (const auto& f : { file, fifo })
+            f.deleteFile();
+    }
+}
+
+TEST_F (SulcatoRender, AnOutputThatIsALinkIsWrittenThrough)
+{
+    writeTone (input, 48000.0, 1, 0.1);
+    const auto renders = folder.getChildFile ("renders");
+    ASSERT_TRUE (renders.createDirectory().wasOk());
+    const auto real = renders.getChildFile ("real.wav");
+    real.replaceWithText ("an earlier render");
+    ASSERT_TRUE (real.createSymbolicLink (output, true));
+
+    const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Eco", "-q" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (output.isSymbolicLink());
+    double rate = 0.0;
+    EXPECT_EQ (readAudioFile (real, rate).getNumSamples(), 4800);
+    EXPECT_EQ (renders.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
 }

@@ -1,5 +1,6 @@
 #include "tools/render/RenderJob.h"
 
+#include "framework/AtomicFileWriter.h"
 #include "framework/AudioFileCheck.h"
 #include "tools/render/OutputQuantiser.h"
 
@@ -7,9 +8,9 @@
 
 namespace
 {
-    /** True when the finished WAV file holds every one of the frames its writer was given. JUCE's WAV writer
-        and file stream report a write that a full disk cut short only when more data follows it: the last
-        buffered bytes are lost silently, and the header still claims the whole length. */
+    /** True when the finished WAV file reads back as holding every one of the frames its writer was given:
+        the bytes reached the disk (the atomic writer checked that), this checks what the WAV writer made of
+        them, its header included. */
     bool holdsEveryFrame (const juce::File& file, juce::int64 frames, int channels)
     {
         // A file that cannot be opened again (removed meanwhile, no handles left) holds nothing; JUCE's reader
@@ -221,23 +222,22 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
     if (! processor.setBusesLayout (layout))
         return juce::Result::fail ("the processor does not accept " + juce::String (channels == 1 ? "mono" : "stereo") + " audio");
 
-    // Write next to the target, so the final rename never crosses file systems.
     if (! output.getParentDirectory().isDirectory())
         return juce::Result::fail ("output folder does not exist: " + output.getParentDirectory().getFullPathName());
-    juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
+    // Declared before the audio writer, which owns its stream: the stream is gone before the commit, and on
+    // every early return the file is dropped after it.
+    AtomicFileWriter file (output);
+    if (file.getStatus().failed())
+        return file.getStatus();
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr || stream->failedToOpen())
-            return juce::Result::fail ("cannot write output file " + output.getFullPathName());
-
+        auto stream = file.createStream();
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> owned (std::move (stream));
-        writer.reset (wav.createWriterFor (owned.get(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
+        writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
         if (writer == nullptr)
             return juce::Result::fail ("cannot write a " + juce::String (bitsPerSample) + " bit WAV file at " + juce::String (rate) + " Hz");
-        owned.release(); // the writer owns the stream now
+        stream.release(); // the writer owns the stream now
     }
 
     PlayHead playHead (rate);
@@ -311,7 +311,7 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
         }
         if (! written)
         {
-            result = juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
+            result = file.getStatus().failed() ? file.getStatus() : juce::Result::fail ("cannot write " + output.getFullPathName());
             break;
         }
 
@@ -341,15 +341,15 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
     writer.reset();
     if (result.failed())
         return result;
-    if (! flushed || ! holdsEveryFrame (temporary.getFile(), length, channels))
-        return juce::Result::fail ("writing output file " + output.getFullPathName() + " failed (disk full?)");
+    if (file.getStatus().failed())
+        return file.getStatus();
+    if (! flushed || ! holdsEveryFrame (file.getTemporaryFile(), length, channels))
+        return juce::Result::fail ("cannot write " + output.getFullPathName() + ": the written file does not read back in full");
     // A stop that came after the last block still keeps the target as it was.
     if (stopRequest && stopRequest())
     {
         interrupted = true;
         return juce::Result::fail ("interrupted");
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("cannot replace output file " + output.getFullPathName());
-    return juce::Result::ok();
+    return file.commit();
 }

@@ -16,8 +16,9 @@
     names (setExtraOutputDelay); silence is fed after the input so the end is not lost. The result is a WAV file at the input's rate, length
     and channel count.
 
-    Nothing is left behind on failure: the output is written to a hidden temporary file next to it and
-    renamed over the target only when everything was written. Message thread (or a tool's main thread). */
+    The output is written in full or not at all, through the AtomicFileWriter: nothing is left behind on
+    failure, an existing output stays as it was, a link is written through, and an output that is not a
+    regular file is refused. Message thread (or a tool's main thread). */
 class RenderJob
 {
 public:
