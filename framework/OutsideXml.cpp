@@ -2,13 +2,18 @@
 
 #include "framework/OutsideText.h"
 
+#include <cstring>
+
 namespace OutsideXml
 {
 namespace
 {
+    using Chars = juce::String::CharPointerType;
+    using Ascii = juce::CharPointer_ASCII;
+
     // A character reference after "&#" must be digits, ';' and a real character: JUCE's parser steps past
     // the end of the text when one is cut short ("&#x4" at the end), and writes any number it gets.
-    bool isSoundCharacterReference (juce::String::CharPointerType p)
+    bool isSoundCharacterReference (Chars p)
     {
         const bool hex = *p == 'x' || *p == 'X';
         if (hex)
@@ -29,38 +34,422 @@ namespace
         }
         return digits > 0 && code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
     }
+
+    /** Why the parser must not see the text because of what it would loop on or read past; empty when fine. */
+    juce::String findUnsafeReference (const juce::String& text)
+    {
+        // Inside an element, JUCE's parser skips a processing instruction while looking for the next tag,
+        // then rolls back to read the text before it and skips it again: "<a><?x?>y</a>" loops for ever.
+        bool insideRoot = false;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c == '&' && *p == '#')
+            {
+                if (! isSoundCharacterReference (p + 1))
+                    return "holds a character reference that is cut short or names no character";
+                continue;
+            }
+            if (c != '<')
+                continue;
+            const auto next = *p;
+            if (next == '?')
+            {
+                if (insideRoot)
+                    return "holds a processing instruction inside its document element";
+            }
+            else if (next != '!')
+            {
+                insideRoot = true;
+            }
+        }
+        return {};
+    }
+
+    /** The characters JUCE's parser takes for names (its own table below 160, iswalnum above). */
+    bool isIdentifierChar (juce::juce_wchar c) noexcept
+    {
+        static constexpr juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+        if ((juce::uint32) c < 5 * 32)
+            return (legalChars[c >> 5] & (juce::uint32) (1u << (c & 31))) != 0;
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    Chars findEndOfToken (Chars p) noexcept
+    {
+        while (isIdentifierChar (*p))
+            ++p;
+        return p;
+    }
+
+    /** Walks a document as JUCE 7.0.5's XmlDocument reads it, step for step (the same skips, the same
+        positions after each token), with a depth counter in place of its recursion. Every error that makes
+        the parser return nothing ends the walk at once: the document is refused without reaching it. */
+    class DocumentWalk
+    {
+    public:
+        explicit DocumentWalk (Chars text) : input (text) {}
+
+        /** Empty when the parser may read the document. */
+        juce::String run()
+        {
+            if (input.isEmpty())
+                return notWellFormed;
+
+            // The declaration.
+            skipNextWhiteSpace();
+            if (juce::CharacterFunctions::compareUpTo (input, Ascii ("<?xml"), 5) == 0)
+            {
+                const auto headerEnd = juce::CharacterFunctions::find (input, Ascii ("?>"));
+                if (headerEnd.isEmpty())
+                    return notWellFormed;
+                input = headerEnd + 2;
+                skipNextWhiteSpace();
+            }
+            if (juce::CharacterFunctions::compareUpTo (input, Ascii ("<!DOCTYPE"), 9) == 0)
+                return "declares a document type";
+
+            // depth: the elements whose children are being read (the parser's readChildElements frames).
+            int depth = 0;
+            auto head = readElementHead (1);
+            for (;;)
+            {
+                if (head == Head::refused)
+                    return reason;
+                if (head == Head::open)
+                    ++depth;
+                else if (head == Head::noElement && depth > 0)
+                    --depth; // the frame that asked for a child breaks off: its element is complete
+
+                // The frame at `depth` goes on reading children; at 0 the document element is complete.
+                for (;;)
+                {
+                    if (depth == 0)
+                        return {};
+                    const auto step = readChildrenUntilElement();
+                    if (step == Step::refused)
+                        return reason;
+                    if (step == Step::element)
+                        break;
+                    --depth; // this element is complete; its parent goes on
+                }
+                head = readElementHead (depth + 1);
+            }
+        }
+
+    private:
+        enum class Head { refused, noElement, leaf, open };
+        enum class Step { refused, element, end };
+
+        static constexpr const char* notWellFormed = "is not well-formed XML";
+
+        Chars input;
+        bool outOfData = false;
+        juce::String reason;
+
+        Head refuseHead (const juce::String& why) { reason = why; return Head::refused; }
+        Step refuseStep (const juce::String& why) { reason = why; return Step::refused; }
+
+        juce::juce_wchar readNextChar() noexcept
+        {
+            const auto c = input.getAndAdvance();
+            if (c == 0)
+            {
+                outOfData = true;
+                --input;
+            }
+            return c;
+        }
+
+        void skipNextWhiteSpace()
+        {
+            for (;;)
+            {
+                input.incrementToEndOfWhitespace();
+                if (input.isEmpty())
+                {
+                    outOfData = true;
+                    break;
+                }
+                if (*input == '<')
+                {
+                    if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                    {
+                        input += 4;
+                        const auto close = input.indexOf (Ascii ("-->"));
+                        if (close < 0)
+                        {
+                            outOfData = true;
+                            break;
+                        }
+                        input += close + 3;
+                        continue;
+                    }
+                    if (input[1] == '?')
+                    {
+                        input += 2;
+                        const auto close = input.indexOf (Ascii ("?>"));
+                        if (close < 0)
+                        {
+                            outOfData = true;
+                            break;
+                        }
+                        input += close + 2;
+                        continue;
+                    }
+                }
+                break;
+            }
+        }
+
+        /** Steps over an entity reference ('&' at input). False for a reference the parser would step past
+            the end on (the character-reference check before the walk refuses those already). markup tells
+            whether the reference would expand to text that the parser reads as elements: an unknown name
+            expands to itself. */
+        bool readEntity (bool& markup)
+        {
+            markup = false;
+            ++input;
+            for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                const auto length = (int) std::strlen (name);
+                if (input.compareIgnoreCaseUpTo (Ascii (name), length) == 0)
+                {
+                    input += length;
+                    return true;
+                }
+            }
+            if (*input == '#')
+            {
+                ++input;
+                const bool hex = *input == 'x' || *input == 'X';
+                if (hex)
+                    ++input;
+                else if (! (*input >= '0' && *input <= '9'))
+                    return true;
+                for (int digits = 0; *input != ';'; ++input)
+                {
+                    if (*input == 0)
+                        return false;
+                    const bool digit = hex ? juce::CharacterFunctions::getHexDigitValue (*input) >= 0 : true;
+                    if (! digit || ++digits > (hex ? 8 : 12))
+                        break;
+                }
+                if (*input == 0)
+                    return false;
+                ++input;
+                return true;
+            }
+            const auto semicolon = input.indexOf ((juce::juce_wchar) ';');
+            if (semicolon < 0)
+            {
+                outOfData = true;
+                return true;
+            }
+            markup = *input == '<' && semicolon >= 2;
+            input += semicolon + 1;
+            return true;
+        }
+
+        /** An attribute's value (a quote at input). False when the parser would fail on it. */
+        bool readQuotedString()
+        {
+            const auto quote = readNextChar();
+            while (! outOfData)
+            {
+                const auto c = readNextChar();
+                if (c == quote)
+                    break;
+                --input;
+                if (c == '&')
+                {
+                    bool markup = false;
+                    if (! readEntity (markup))
+                        return false;
+                    continue;
+                }
+                for (;;)
+                {
+                    const auto character = *input;
+                    if (character == quote)
+                    {
+                        ++input;
+                        return true;
+                    }
+                    if (character == '&')
+                        break;
+                    if (character == 0)
+                        return false; // unmatched quotes
+                    ++input;
+                }
+            }
+            return true;
+        }
+
+        /** The parser's readNextElement up to the point where it would recurse into the children. */
+        Head readElementHead (int level)
+        {
+            skipNextWhiteSpace();
+            if (outOfData || *input != '<')
+                return Head::noElement;
+
+            ++input;
+            auto endOfToken = findEndOfToken (input);
+            if (endOfToken == input)
+            {
+                skipNextWhiteSpace();
+                endOfToken = findEndOfToken (input);
+                if (endOfToken == input)
+                    return refuseHead (notWellFormed); // tag name missing
+            }
+            if (level > maxDepth)
+                return refuseHead ("nests elements deeper than " + juce::String (maxDepth) + " levels");
+            input = endOfToken;
+
+            for (;;)
+            {
+                skipNextWhiteSpace();
+                const auto c = *input;
+                if (c == '/' && input[1] == '>')
+                {
+                    input += 2;
+                    return Head::leaf;
+                }
+                if (c == '>')
+                {
+                    ++input;
+                    return Head::open;
+                }
+                if (isIdentifierChar (c))
+                {
+                    input = findEndOfToken (input);
+                    skipNextWhiteSpace();
+                    if (readNextChar() != '=')
+                        return refuseHead (notWellFormed); // expected '=' after an attribute
+                    skipNextWhiteSpace();
+                    if (*input == '"' || *input == '\'')
+                    {
+                        if (! readQuotedString())
+                            return refuseHead (notWellFormed);
+                        continue;
+                    }
+                }
+                else if (! outOfData)
+                {
+                    return refuseHead (notWellFormed); // an illegal character in the tag
+                }
+                return Head::leaf; // the parser ends the element here, without children
+            }
+        }
+
+        /** The parser's readChildElements loop, until it meets a child element's '<' (element) or ends the
+            element (end). */
+        Step readChildrenUntilElement()
+        {
+            for (;;)
+            {
+                const auto preWhitespaceInput = input;
+                skipNextWhiteSpace();
+                if (outOfData)
+                    return refuseStep (notWellFormed); // unmatched tags
+
+                if (*input == '<')
+                {
+                    const auto c1 = input[1];
+                    if (c1 == '/')
+                    {
+                        const auto closeTag = input.indexOf ((juce::juce_wchar) '>');
+                        if (closeTag >= 0)
+                            input += closeTag + 1;
+                        return Step::end;
+                    }
+                    if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
+                    {
+                        input += 9;
+                        for (;; ++input)
+                        {
+                            if (*input == 0)
+                                return refuseStep (notWellFormed);
+                            if (*input == ']' && input[1] == ']' && input[2] == '>')
+                            {
+                                input += 3;
+                                break;
+                            }
+                        }
+                        continue;
+                    }
+                    return Step::element;
+                }
+
+                // A run of text, rolled back to include the white space before it.
+                input = preWhitespaceInput;
+                for (;;)
+                {
+                    const auto c = *input;
+                    if (c == '<')
+                    {
+                        if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                        {
+                            input += 4;
+                            const auto close = input.indexOf (Ascii ("-->"));
+                            if (close < 0)
+                                return refuseStep (notWellFormed);
+                            input += close + 3;
+                            continue;
+                        }
+                        break;
+                    }
+                    if (c == 0)
+                        return refuseStep (notWellFormed);
+                    if (c == '&')
+                    {
+                        bool markup = false;
+                        if (! readEntity (markup))
+                            return refuseStep (notWellFormed);
+                        if (markup)
+                            return refuseStep ("holds an entity reference that stands for markup");
+                        continue;
+                    }
+                    for (;; ++input)
+                    {
+                        const auto next = *input;
+                        if (next == '\r' && input[1] == '\n')
+                            continue;
+                        if (next == '<' || next == '&')
+                            break;
+                        if (next == 0)
+                            return refuseStep (notWellFormed);
+                    }
+                }
+
+                // The parser loops for ever where a pass moves nothing (the checks before the walk keep it
+                // from such text; this keeps the walk itself finite whatever they miss).
+                if (input == preWhitespaceInput)
+                    return refuseStep (notWellFormed);
+            }
+        }
+    };
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* whyNot)
 {
-    if (! OutsideText::isWellFormed (text))
-        return nullptr;
+    juce::String why;
+    if (text.getNumBytesAsUTF8() > maxTextBytes)
+        why = "is larger than " + juce::String ((juce::int64) (maxTextBytes >> 20)) + " MB";
+    else if (! OutsideText::isWellFormed (text))
+        why = "is not well-formed UTF-8";
+    else if (why = findUnsafeReference (text); why.isEmpty())
+        why = DocumentWalk (text.getCharPointer()).run();
 
-    // Inside an element, JUCE's parser skips a processing instruction while looking for the next tag,
-    // then rolls back to read the text before it and skips it again: "<a><?x?>y</a>" loops for ever.
-    bool insideRoot = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    std::unique_ptr<juce::XmlElement> parsed;
+    if (why.isEmpty())
     {
-        const auto c = p.getAndAdvance();
-        if (c == '&' && *p == '#')
-        {
-            if (! isSoundCharacterReference (p + 1))
-                return nullptr;
-            continue;
-        }
-        if (c != '<')
-            continue;
-        const auto next = *p;
-        if (next == '?')
-        {
-            if (insideRoot)
-                return nullptr;
-        }
-        else if (next != '!')
-        {
-            insideRoot = true;
-        }
+        parsed = juce::parseXML (text);
+        if (parsed == nullptr)
+            why = "is not well-formed XML";
     }
-    return juce::parseXML (text);
+    if (whyNot != nullptr)
+        *whyNot = why;
+    return parsed;
 }
 }

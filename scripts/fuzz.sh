@@ -42,6 +42,13 @@ run_target() # <target>
     local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
                    -artifact_prefix="$fuzz_dir/artifacts/$target-")
     [ -f "$repo_root/fuzz/$target.dict" ] && options+=(-dict="$repo_root/fuzz/$target.dict")
+    # Options of one target, one per line (such as a -max_len that holds its deeply nested seeds).
+    if [ -f "$repo_root/fuzz/$target.options" ]; then
+        local option
+        while IFS= read -r option; do
+            [ -n "$option" ] && options+=("$option")
+        done <"$repo_root/fuzz/$target.options"
+    fi
     [ -n "${SULCATO_FUZZ_SEED:-}" ] && options+=(-seed="$SULCATO_FUZZ_SEED")
     mkdir -p "$work"
     [ -d "$seeds" ] || seeds=""

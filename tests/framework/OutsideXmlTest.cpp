@@ -41,3 +41,76 @@ TEST (OutsideXml, WhatTheProductWritesStillParses)
     ASSERT_NE (withPrologue, nullptr);
     EXPECT_EQ (withPrologue->getIntAttribute ("b"), 1);
 }
+
+namespace
+{
+// n elements nested inside one another: "root" around n - 1 of open ... close.
+juce::String nested (int n, const char* open = "<a>", const char* close = "</a>")
+{
+    return "<root>" + juce::String::repeatedString (open, n - 1) + juce::String::repeatedString (close, n - 1) + "</root>";
+}
+}
+
+TEST (OutsideXml, NestingDeeperThanTheLimitIsRefusedBeforeTheParserRecurses)
+{
+    const int limit = OutsideXml::maxDepth;
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool refused;
+    };
+    const Case cases[] = {
+        // A damaged project's state: JUCE's parser and the element's destructor recursed until the stack ran out.
+        { "30,000 levels", nested (30000), true },
+        { "40,000 levels", nested (40000), true },
+        { "one level over", nested (limit + 1), true },
+        { "at the limit", nested (limit), false },
+        { "a leaf one level over", "<root>" + juce::String::repeatedString ("<a>", limit - 1) + "<b/>"
+                                       + juce::String::repeatedString ("</a>", limit - 1) + "</root>", true },
+        // What a scanner that does not read as the parser does would not count.
+        { "'/>' inside quoted values", nested (30000, "<a b=\"/>\">"), true },
+        { "'/>' inside single-quoted values", nested (30000, "<a b='/>'>"), true },
+        { "close tags inside comments", nested (30000, "<a><!--</a>-->"), true },
+        { "close tags inside CDATA", nested (30000, "<a><![CDATA[</a>]]>"), true },
+        { "an attribute without quotes ends its element, not the nesting", "<root><x y=1>" + nested (30000) + "</root>", true },
+        // ... nor count what it should not.
+        { "many siblings", "<root>" + juce::String::repeatedString ("<a b=\"1\"/><c>t</c>", 20000) + "</root>", false },
+        { "open tags inside comments", "<root><!--" + juce::String::repeatedString ("<a>", 20000) + "--></root>", false },
+        { "open tags inside CDATA", "<root><![CDATA[" + juce::String::repeatedString ("<a>", 20000) + "]]></root>", false },
+        { "escaped markup in text and values", "<root v=\"&lt;a&gt;\">" + juce::String::repeatedString ("&lt;a&gt;", 20000) + "</root>", false },
+        // Entities that expand to more entities, or to elements, recurse in the parser too.
+        { "a document type", "<!DOCTYPE root [<!ENTITY &xy \"ab&xy;\">]><root>&&xy;</root>", true },
+        { "a harmless document type", "<!DOCTYPE root><root/>", true },
+        { "an entity standing for elements", "<root>&" + nested (30000) + ";</root>", true },
+        { "an unknown entity", "<root>&nbsp;</root>", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String why;
+        const auto parsed = OutsideXml::parse (c.text, &why);
+        EXPECT_EQ (parsed == nullptr, c.refused) << c.name;
+        EXPECT_EQ (why.isNotEmpty(), c.refused) << c.name << ": " << why;
+    }
+
+    juce::String why;
+    EXPECT_EQ (OutsideXml::parse (nested (30000), &why), nullptr);
+    EXPECT_EQ (why, "nests elements deeper than 64 levels");
+    EXPECT_EQ (OutsideXml::parse (nested (limit + 1), &why), nullptr);
+    EXPECT_EQ (why, "nests elements deeper than 64 levels");
+}
+
+TEST (OutsideXml, MalformedDocumentsEndTheWalkAsTheParserWouldFail)
+{
+    // Every ending the parser meets, walked without recursion: no input loops, none reads past its end.
+    for (const char* text : { "", " ", "<", "<a", "<a b", "<a b=", "<a b=\"", "<a b=\"x", "<a>", "<a><", "<a></", "<a><b>",
+                              "<a>&", "<a>&amp", "<a b='&x'>", "<a><!--", "<a><![CDATA[x", "<?xml", "<a/>trailing<", "<a></a",
+                              "<a><b></a", "<a>\r\n</a>", "<a b=\"1\" c/>", "< a/>", "<!-- c --><a/>", "<a>x<!-- c", "text" })
+    {
+        juce::String why;
+        const auto parsed = OutsideXml::parse (text, &why);
+        EXPECT_EQ (parsed == nullptr, why.isNotEmpty()) << text;
+        // The walk and the parser agree on what they return.
+        EXPECT_EQ (parsed == nullptr, juce::parseXML (text) == nullptr) << text;
+    }
+}

@@ -414,3 +414,161 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
     plugin->releaseResources();
     plugin->setPlayHead (nullptr);
 }
+
+namespace
+{
+/** The plug-in's own chunk inside a state the hosting layer gives (it wraps it as base-64 text). */
+juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& state)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
+        if (auto* text = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (text->getAllSubText().trim());
+    return component;
+}
+
+/** The state with the plug-in's chunk replaced. */
+juce::MemoryBlock withComponentChunk (const juce::MemoryBlock& state, const juce::MemoryBlock& chunk)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto* text = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    if (text == nullptr)
+        return {};
+    text->deleteAllTextElements();
+    text->addTextElement (chunk.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+/** A plug-in chunk ("VC2!", length, text, zero) around raw text. */
+juce::MemoryBlock pluginChunkAround (const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    const juce::uint32 magic = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x21324356);
+    const juce::uint32 length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+    chunk.append (&magic, 4);
+    chunk.append (&length, 4);
+    chunk.append (text.data(), text.size());
+    chunk.append ("", 1);
+    return chunk;
+}
+
+/** Our state's root with values that would apply, around elements nested `depth` deep in all. */
+std::string deepState (int depth)
+{
+    std::string text = "<VEKSulcatoZAN InputTrim=\"-3.0\" LandUM=\"60\">";
+    for (int i = 1; i < depth; ++i)
+        text += "<a>";
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</VEKSulcatoZAN>";
+}
+
+std::vector<juce::String> parameterTexts (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::String> texts;
+    for (auto* p : plugin.getParameters())
+        texts.push_back (p->getName (100) + "=" + p->getCurrentValueAsText());
+    return texts;
+}
+}
+
+TEST_F (Vst3Host, DeepOrSelfExpandingChunksLeaveTheStateAsItWas)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    processAndMeasure (*plugin, 48000.0, 512, 4);
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    // The host's view of the values as a restore leaves it.
+    plugin->setStateInformation (before.getData(), (int) before.getSize());
+    const auto texts = parameterTexts (*plugin);
+
+    // A damaged project: the plug-in's XML reader recursed once per level until the host's stack ran out.
+    for (const auto& [name, text] : { std::pair<const char*, std::string> { "30,000 levels", deepState (30000) },
+                                      { "40,000 levels", deepState (40000) },
+                                      { "an entity that expands itself",
+                                        "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN InputTrim=\"-3.0\">&&xy;</VEKSulcatoZAN>" } })
+    {
+        SCOPED_TRACE (name);
+        const auto hostile = withComponentChunk (before, pluginChunkAround (text));
+        ASSERT_GT (hostile.getSize(), 0u);
+        plugin->setStateInformation (hostile.getData(), (int) hostile.getSize());
+        juce::MemoryBlock after;
+        plugin->getStateInformation (after);
+        EXPECT_TRUE (componentChunkOf (after) == componentChunkOf (before));
+        EXPECT_EQ (parameterTexts (*plugin), texts);
+    }
+}
+
+TEST_F (Vst3Host, ADeepPasteLeavesTheStateAsItWas)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    X11Input x11;
+    ASSERT_TRUE (x11.isOpen());
+    keepModulesLoadedForTheLeakCheck();
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (juce::jmax (0, 1920 - editor->getWidth()), 0);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    const float scale = editor->getWidth() >= 1644 ? 1.5f : editor->getWidth() >= 1370 ? 1.25f : 1.0f;
+    const auto R = [scale] (double v) { return (int) std::floor (v * scale + 0.5); };
+    unsigned long window = 0;
+    for (int tries = 0; tries < 200 && window == 0; ++tries)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        window = x11.findDescendantOfSize ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle(),
+                                           editor->getWidth(), editor->getHeight());
+    }
+    ASSERT_NE (window, 0u);
+
+    const auto trimText = [&plugin] {
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == "Input Trim")
+                return p->getCurrentValueAsText();
+        return juce::String();
+    };
+
+    // Another application holds the clipboard; a click on the toolbar's empty stretch gives the editor the
+    // keyboard, and Ctrl+V reads the clipboard there and pastes. Bounded by time, not by a count, so that a
+    // loaded machine only makes it slower.
+    const auto paste = [&] (const std::string& text, auto&& done) {
+        X11ClipboardOwner clipboard (text);
+        ASSERT_TRUE (clipboard.holdsTheSelection());
+        x11.click (window, R (640), R (14));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        x11.controlKey (window, 'v');
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            if (clipboard.answeredRequests() > 0 && done())
+                return;
+        }
+        ADD_FAILURE() << "the paste did not happen (" << clipboard.answeredRequests() << " clipboard requests)";
+    };
+
+    // The way in works: a state code pastes.
+    paste ("<VEKSulcatoZAN InputTrim=\"-3.0\"/>", [&] { return trimText().startsWith ("-3.0"); });
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto texts = parameterTexts (*plugin);
+
+    // The same door, 30,000 levels deep: read, refused, and nothing changes.
+    paste (deepState (30000), [] { return true; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (parameterTexts (*plugin), texts);
+    juce::MemoryBlock after;
+    plugin->getStateInformation (after);
+    EXPECT_TRUE (componentChunkOf (after) == componentChunkOf (before));
+
+    editor->setVisible (false);
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}

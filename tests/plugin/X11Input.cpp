@@ -1,10 +1,14 @@
 #include "X11Input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdlib>
 #include <deque>
+
+#include <poll.h>
 
 X11Input::X11Input() : display (XOpenDisplay (nullptr)) {}
 
@@ -70,6 +74,32 @@ void X11Input::click (unsigned long window, int x, int y) const
     XFlush (display);
 }
 
+void X11Input::controlKey (unsigned long window, char key) const
+{
+    if (display == nullptr)
+        return;
+    const Window root = DefaultRootWindow (display);
+    const auto send = [&] (int type, KeySym sym, unsigned int state)
+    {
+        XEvent k {};
+        k.xkey.type = type;
+        k.xkey.display = display;
+        k.xkey.window = (Window) window;
+        k.xkey.root = root;
+        k.xkey.state = state;
+        k.xkey.keycode = XKeysymToKeycode (display, sym);
+        k.xkey.same_screen = True;
+        XSendEvent (display, (Window) window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &k);
+    };
+    // The toolkit follows the modifier keys' own events, not the state a key event carries.
+    const auto letter = (KeySym) (XK_a + (key - 'a'));
+    send (KeyPress, XK_Control_L, 0);
+    send (KeyPress, letter, ControlMask);
+    send (KeyRelease, letter, ControlMask);
+    send (KeyRelease, XK_Control_L, ControlMask);
+    XFlush (display);
+}
+
 void X11Input::raise (unsigned long window) const
 {
     if (display != nullptr)
@@ -91,6 +121,75 @@ std::vector<std::uint32_t> X11Input::capture (unsigned long window, int x, int y
             pixels.push_back ((std::uint32_t) XGetPixel (image, col, row) & 0xffffffu);
     XDestroyImage (image);
     return pixels;
+}
+
+X11ClipboardOwner::X11ClipboardOwner (std::string t) : text (std::move (t)), display (XOpenDisplay (nullptr))
+{
+    if (display == nullptr)
+        return;
+    window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False), (Window) window, CurrentTime);
+    holding = XGetSelectionOwner (display, XInternAtom (display, "CLIPBOARD", False)) == (Window) window;
+    XFlush (display);
+    thread = std::thread ([this] { serve(); });
+}
+
+X11ClipboardOwner::~X11ClipboardOwner()
+{
+    stop = true;
+    if (thread.joinable())
+        thread.join();
+    if (display != nullptr)
+    {
+        XDestroyWindow (display, (Window) window);
+        XCloseDisplay (display);
+    }
+}
+
+void X11ClipboardOwner::serve()
+{
+    const Atom utf8 = XInternAtom (display, "UTF8_STRING", False);
+    const Atom targets = XInternAtom (display, "TARGETS", False);
+    pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+    while (! stop)
+    {
+        if (XPending (display) == 0)
+        {
+            poll (&connection, 1, 10);
+            continue;
+        }
+        XEvent event {};
+        XNextEvent (display, &event);
+        if (event.type != SelectionRequest)
+            continue;
+
+        const auto& request = event.xselectionrequest;
+        XSelectionEvent reply {};
+        reply.type = SelectionNotify;
+        reply.display = request.display;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        const Atom property = request.property != None ? request.property : request.target;
+        if (request.target == targets)
+        {
+            const Atom offered[] { utf8, XA_STRING };
+            XChangeProperty (display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (offered), 2);
+            reply.property = property;
+        }
+        else if (request.target == utf8 || request.target == XA_STRING)
+        {
+            XChangeProperty (display, request.requestor, property, request.target, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+            reply.property = property;
+            ++answered;
+        }
+        XSendEvent (display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*> (&reply));
+        XFlush (display);
+    }
 }
 
 double changedShare (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)

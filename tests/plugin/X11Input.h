@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 /** A host's view of a plug-in window at the X level: find it under the host's window, click into it and read
@@ -26,6 +29,9 @@ public:
     /** Button 1 pressed and released at (x, y) in the window's coordinates, sent to the window. */
     void click (unsigned long window, int x, int y) const;
 
+    /** A key pressed and released with Ctrl held (key: a lower-case letter), sent to the window. */
+    void controlKey (unsigned long window, char key) const;
+
     /** Brings a top-level window in front of the others (pixels read back are only the window's own where
         nothing covers it). */
     void raise (unsigned long window) const;
@@ -35,6 +41,35 @@ public:
 
 private:
     struct _XDisplay* display = nullptr;
+};
+
+/** Holds the CLIPBOARD selection with a text, as another application holding it would: from a display
+    connection and a thread of its own, answering every request for the text (UTF-8 or Latin-1) until it is
+    destroyed or another client takes the selection. */
+class X11ClipboardOwner
+{
+public:
+    explicit X11ClipboardOwner (std::string text);
+    ~X11ClipboardOwner();
+    X11ClipboardOwner (const X11ClipboardOwner&) = delete;
+    X11ClipboardOwner& operator= (const X11ClipboardOwner&) = delete;
+
+    /** True once the selection is held. */
+    bool holdsTheSelection() const noexcept { return holding; }
+
+    /** How many requests for the text were answered. */
+    int answeredRequests() const noexcept { return answered.load(); }
+
+private:
+    void serve();
+
+    const std::string text;
+    struct _XDisplay* display = nullptr;
+    unsigned long window = 0;
+    bool holding = false;
+    std::atomic<bool> stop { false };
+    std::atomic<int> answered { 0 };
+    std::thread thread;
 };
 
 /** The share (0..1) of pixels that differ by more than a small tolerance in any channel. */

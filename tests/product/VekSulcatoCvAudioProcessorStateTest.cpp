@@ -3,6 +3,8 @@
 // of an offline instance's measurements to its live twin.
 #include "tests/product/DiscSidesFixture.h"
 
+#include "framework/OutsideXml.h"
+#include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
 
 #include <random>
@@ -382,6 +384,58 @@ TEST_F (DiscSides, DataThatIsNoStateKeepsTheSidesAndWhatTheyMeasuredSinceTheLast
     p.setStateInformation (bare.getData(), (int) bare.getSize());
     EXPECT_EQ (p.getSideCount(), 3);
     EXPECT_EQ (storedSlots (p, 0), 33);
+    EXPECT_EQ (text (p, P::LandUM), "25");
+}
+
+namespace
+{
+// A state chunk around raw text, header and all, for documents no XmlElement should ever hold.
+juce::MemoryBlock chunkAround (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    const auto utf8 = text.toUTF8();
+    const auto magic = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (utf8.sizeInBytes() - 1));
+    block.append (&magic, 4);
+    block.append (&length, 4);
+    block.append (utf8.getAddress(), utf8.sizeInBytes());
+    return block;
+}
+
+// Our root with a value that would apply, and the disc element nested `depth` deep in all.
+juce::String stateNested (int depth)
+{
+    return "<VEKSulcatoZAN LandUM=\"25\"><param>" + juce::String::repeatedString ("<a>", depth - 2)
+           + juce::String::repeatedString ("</a>", depth - 2) + "</param></VEKSulcatoZAN>";
+}
+}
+
+TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    measure (p, 0, 33, 0.2f);
+    const auto before = snapshotOf (p);
+    ASSERT_NE (text (p, P::LandUM), "25");
+
+    // A damaged project file: JUCE's parser recursed once per level until the host's stack ran out.
+    for (const auto& [name, xml] : { std::pair<const char*, juce::String> { "30,000 levels", stateNested (30000) },
+                                     { "40,000 levels", stateNested (40000) },
+                                     { "one level over the limit", stateNested (OutsideXml::maxDepth + 1) },
+                                     { "an entity that expands itself",
+                                       "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN LandUM=\"25\">&&xy;</VEKSulcatoZAN>" } })
+    {
+        SCOPED_TRACE (name);
+        const auto chunk = chunkAround (xml);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        expectSame (before, snapshotOf (p));
+        EXPECT_EQ (storedSlots (p, 0), 33);
+    }
+
+    // At the limit it is a state like any other.
+    const auto atLimit = chunkAround (stateNested (OutsideXml::maxDepth));
+    p.setStateInformation (atLimit.getData(), (int) atLimit.getSize());
     EXPECT_EQ (text (p, P::LandUM), "25");
 }
 

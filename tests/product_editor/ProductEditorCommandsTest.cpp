@@ -3,6 +3,7 @@
 #include "tests/product_editor/ProductEditorFixture.h"
 
 #include "disc/TimeText.h"
+#include "framework/OutsideXml.h"
 #include "product/ProductParameters.h"
 #include "product_editor/PartialStateText.h"
 #include "product_editor/ProductHelpRegions.h"
@@ -328,6 +329,53 @@ TEST_F (ProductEditorCommands, AHalfPasteIsOneUndoStepAndTheOtherHalfKeepsNothin
     e.pasteStateText (juce::SystemClipboard::getTextFromClipboard());
     EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
     EXPECT_NE (e.getBanner(), nullptr);
+}
+
+TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBannerAndChangeNothing)
+{
+    auto& e = *editor;
+    auto& state = processor.getStateManager();
+    setParameter (P::InputTrim, -12.0);
+    const auto nestedCode = [] (const char* head, int depth) {
+        return juce::String (head) + juce::String::repeatedString ("<a>", depth - 1) + juce::String::repeatedString ("</a>", depth - 1)
+               + "</VEKSulcatoZAN>";
+    };
+    const auto code = "<VEKSulcatoZAN InputTrim=\"-3.0\" LandUM=\"60\">";
+    const auto shared = "<VEKSulcatoZAN _preset_name=\"Deep\" InputTrim=\"-3.0\" LandUM=\"60\">";
+
+    // Each crashed the editor (and the host with it) in JUCE's recursive parser.
+    for (const auto& [name, text] : { std::pair<const char*, juce::String> { "30,000 levels", nestedCode (code, 30000) },
+                                      { "40,000 levels", nestedCode (code, 40000) },
+                                      { "one level over the limit", nestedCode (code, OutsideXml::maxDepth + 1) },
+                                      { "a share code, 30,000 levels", nestedCode (shared, 30000) },
+                                      { "an entity that expands itself",
+                                        "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN InputTrim=\"-3.0\">&&xy;</VEKSulcatoZAN>" },
+                                      { "an entity standing for elements",
+                                        juce::String (code) + "&" + nestedCode ("<VEKSulcatoZAN>", 30000) + ";</VEKSulcatoZAN>" } })
+    {
+        SCOPED_TRACE (name);
+        const int steps = state.getUndoCount();
+        juce::SystemClipboard::copyTextToClipboard (text);
+
+        // Ctrl+V: refused, and the banner says so.
+        EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
+        ASSERT_NE (e.getBanner(), nullptr);
+        EXPECT_EQ (e.getBanner()->getText(), "The clipboard holds no VEK Sulcato ZAN state.");
+        e.closeBanner();
+        // Paste Special of either half: nothing to paste.
+        e.handleStateMenuResult (8000, &e);
+        e.handleStateMenuResult (8001, &e);
+
+        EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
+        EXPECT_NE (state.getParameterText (P::LandUM), "60");
+        EXPECT_EQ (state.getUndoCount(), steps);
+    }
+
+    // Just under the limit a code applies as any other.
+    juce::SystemClipboard::copyTextToClipboard (nestedCode (code, OutsideXml::maxDepth));
+    EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
+    EXPECT_NEAR (plain (P::InputTrim), -3.0, 1e-3);
+    EXPECT_EQ (e.getBanner(), nullptr);
 }
 
 TEST_F (ProductEditorCommands, CallOutsOpenOneAtATimeAndTheirRegionsWin)
