@@ -1,10 +1,16 @@
 #include "editor/LocalDataManager.h"
 
+#include "editor/HelpSources.h"
+#include "framework/AtomicFileWriter.h"
+#include "framework/SettingsFiles.h"
+
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
-#if JUCE_LINUX || JUCE_MAC
- #include <sys/stat.h>
-#endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -21,14 +27,46 @@ namespace
         return folder.hasWriteAccess();
        #endif
     }
+
+    bool isRegularFile (const juce::File& f)
+    {
+        struct stat info;
+        return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    /** Reads a file only when it is a regular file, checked on the open handle (so a FIFO put in its place
+        meanwhile is neither waited on nor read). */
+    bool readRegularFile (const juce::File& f, juce::MemoryBlock& bytes)
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat info;
+        bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+        bytes.reset();
+        char buffer[16384];
+        while (ok)
+        {
+            const auto n = ::read (fd, buffer, sizeof (buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                ok = n == 0;
+                break;
+            }
+            bytes.append (buffer, (size_t) n);
+        }
+        ::close (fd);
+        return ok;
+    }
 }
 
 LocalDataManager::LocalDataManager (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
 
 bool LocalDataManager::hasValidData() const
 {
-    const auto conf = getDataFolder().getChildFile ("global.conf");
-    return conf.existsAsFile() && ! conf.isSymbolicLink();
+    return isRegularFile (getDataFolder().getChildFile ("global.conf"));
 }
 
 bool LocalDataManager::isSafeEntryName (const juce::String& name)
@@ -51,41 +89,43 @@ bool LocalDataManager::isSafeEntryName (const juce::String& name)
 
 LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& target)
 {
+    problem = {};
     const auto data = getDataFolder();
     if (! hasValidData())
         return ExportResult::noLocalData;
-    if (target == data || target.isAChildOf (data) || target.getLinkedTarget().isAChildOf (data.getLinkedTarget()))
+    const auto resolved = AtomicFileWriter::resolveTarget (target);
+    if (target == data || target.isAChildOf (data) || resolved.isAChildOf (AtomicFileWriter::resolveTarget (data)))
         return ExportResult::targetInsideData;
 
+    // Read now, and only regular files: the builder would open whatever it is given when it writes, and a
+    // FIFO never answers. Links are left out too: they could carry files from anywhere into the package.
     juce::ZipFile::Builder builder;
     int count = 0;
     for (const auto& f : data.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
     {
-        if (f.isSymbolicLink())
-            continue; // a link could carry files from anywhere into the package
-        builder.addFile (f, 0, f.getRelativePathFrom (data).replaceCharacter ('\\', '/'));
+        juce::MemoryBlock bytes;
+        if (! isRegularFile (f))
+            continue;
+        if (! readRegularFile (f, bytes))
+        {
+            problem = "cannot read " + f.getFullPathName();
+            return ExportResult::writeFailed;
+        }
+        builder.addEntry (new juce::MemoryInputStream (std::move (bytes)), 0, f.getRelativePathFrom (data).replaceCharacter ('\\', '/'),
+                          f.getLastModificationTime());
         ++count;
     }
 
-    // Written beside the target and renamed over it only when complete and readable.
-    const auto part = target.getParentDirectory().getNonexistentChildFile (target.getFileName() + ".part", "", false);
-    bool ok = ! fails ("write export");
-    if (ok)
+    AtomicFileWriter file (target);
+    bool written = false;
+    if (auto stream = file.createStream())
+        written = builder.writeToStream (*stream, nullptr);
+    if (written && juce::ZipFile (file.getTemporaryFile()).getNumEntries() != count)
+        written = false;
+    const auto committed = written ? file.commit() : juce::Result::fail (file.getStatus().getErrorMessage());
+    if (committed.failed())
     {
-        juce::FileOutputStream out (part, 16384);
-        ok = out.openedOk() && builder.writeToStream (out, nullptr);
-        out.flush();
-        ok = ok && out.getStatus().wasOk();
-    }
-    if (ok)
-    {
-        juce::ZipFile check (part);
-        ok = check.getNumEntries() == count;
-    }
-    ok = ok && part.moveFileTo (target);
-    if (! ok)
-    {
-        part.deleteFile();
+        problem = committed.getErrorMessage().isNotEmpty() ? committed.getErrorMessage() : "cannot write " + target.getFullPathName();
         return ExportResult::writeFailed;
     }
     getTemporaryFolder().deleteRecursively(); // a leftover of an interrupted import
@@ -126,9 +166,7 @@ bool LocalDataManager::unpack (const juce::File& package, const juce::File& into
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr)
             return false;
-        juce::FileOutputStream out (dest);
-        if (! out.openedOk() || ! out.truncate().wasOk())
-            return false;
+        AtomicFileWriter out (dest);
         char buffer[16384];
         juce::int64 entryBytes = 0;
         for (;;)
@@ -146,22 +184,143 @@ bool LocalDataManager::unpack (const juce::File& package, const juce::File& into
         }
         if (entryBytes != e->uncompressedSize)
             return false; // truncated or damaged
-        out.flush();
-        if (! out.getStatus().wasOk())
+        if (auto r = out.commit(); r.failed())
+        {
+            problem = r.getErrorMessage();
             return false;
+        }
     }
     return true;
 }
 
+juce::String LocalDataManager::findUnreadableFile (const juce::File& folder) const
+{
+    // The files the plug-ins read from the root of the data folder, each through the reader that reads it
+    // there: a file they cannot read would be set aside or, worse, break every later start.
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto name = f.getFileName();
+        if (name.endsWithIgnoreCase (".conf"))
+        {
+            if (! isSettingsRoot (readSettingsXml (f).get()))
+                return name;
+        }
+        else if (name.endsWithIgnoreCase ("_help.json"))
+        {
+            juce::MemoryBlock bytes;
+            juce::String error;
+            if (! readRegularFile (f, bytes) || HelpSources::parseUserHelp (bytes.getData(), bytes.getSize(), error).isVoid())
+                return name;
+        }
+    }
+    return {};
+}
+
+bool LocalDataManager::copyInto (const juce::File& from, const juce::File& into)
+{
+    if (! into.createDirectory())
+    {
+        problem = "cannot make the folder " + into.getFullPathName();
+        return false;
+    }
+    for (const auto& f : from.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto dest = into.getChildFile (f.getFileName());
+        if (f.isDirectory() && ! f.isSymbolicLink())
+        {
+            if (! copyInto (f, dest))
+                return false;
+            continue;
+        }
+        if (! isRegularFile (f))
+            continue; // a link, FIFO, socket or device holds none of the user's data
+        juce::MemoryBlock bytes;
+        if (! readRegularFile (f, bytes))
+        {
+            problem = "cannot read " + f.getFullPathName();
+            return false;
+        }
+        if (auto r = AtomicFileWriter::writeFile (dest, bytes.getData(), bytes.getSize()); r.failed())
+        {
+            problem = r.getErrorMessage();
+            return false;
+        }
+    }
+    return true;
+}
+
+LocalDataManager::ImportResult LocalDataManager::swapIn (const juce::File& newData, const juce::File& newBackup)
+{
+    const auto data = getDataFolder(), backup = getBackupFolder();
+    const auto previousData = appData.getNonexistentChildFile ("Quorvane Labs.previous", {}, false);
+    const auto previousBackup = appData.getNonexistentChildFile ("Quorvane Labs.old.previous", {}, false);
+    const auto exists = [] (const juce::File& f) { return f.exists() || f.isSymbolicLink(); };
+
+    struct Step
+    {
+        juce::String name;
+        juce::File from, to;
+    };
+    std::vector<Step> steps;
+    if (exists (data))
+        steps.push_back ({ "data aside", data, previousData });
+    steps.push_back ({ "package in", newData, data });
+    if (exists (backup))
+        steps.push_back ({ "backup aside", backup, previousBackup });
+    steps.push_back ({ "backup in", newBackup, backup });
+
+    const auto rename = [this] (const juce::String& step, const juce::File& from, const juce::File& to) -> juce::String
+    {
+        if (fails (step))
+            return "the step \"" + step + "\" failed";
+        if (::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) != 0)
+            return "cannot rename " + from.getFullPathName() + " to " + to.getFileName() + ": " + juce::String (std::strerror (errno));
+        return {};
+    };
+
+    for (size_t done = 0; done < steps.size(); ++done)
+    {
+        const auto& s = steps[done];
+        const auto error = rename (s.name, s.from, s.to);
+        if (error.isEmpty())
+            continue;
+
+        // Undo in reverse; whatever cannot be undone is said, with where the data is now.
+        problem = error;
+        juce::StringArray stuck;
+        for (size_t k = done; k-- > 0;)
+        {
+            const auto& u = steps[k];
+            if (rename ("undo " + u.name, u.to, u.from).isEmpty())
+                continue;
+            if (u.name == "data aside")
+                stuck.add ("The previous local data is in " + u.to.getFullPathName() + ".");
+            else if (u.name == "package in")
+                stuck.add ("The local data folder holds the imported package.");
+            else if (u.name == "backup aside")
+                stuck.add ("The previous backup is in " + u.to.getFullPathName() + ".");
+        }
+        if (stuck.isEmpty())
+            return ImportResult::swapFailed;
+        problem += "\n" + stuck.joinIntoString (" ");
+        return ImportResult::swapIncomplete;
+    }
+
+    previousData.deleteRecursively (false);
+    previousBackup.deleteRecursively (false);
+    return ImportResult::done;
+}
+
 LocalDataManager::ImportResult LocalDataManager::importFrom (const juce::File& package)
 {
+    problem = {};
     const auto data = getDataFolder(), temp = getTemporaryFolder(), backup = getBackupFolder();
     temp.deleteRecursively();
 
-    struct RemoveTemp
+    struct RemoveFolder
     {
         juce::File folder;
-        ~RemoveTemp() { folder.deleteRecursively(); }
+        ~RemoveFolder() { folder.deleteRecursively (false); }
     } removeTemp { temp };
 
     if (! temp.createDirectory() || ! unpack (package, temp))
@@ -170,24 +329,23 @@ LocalDataManager::ImportResult LocalDataManager::importFrom (const juce::File& p
     const auto conf = temp.getChildFile ("global.conf");
     if (! conf.existsAsFile() || conf.isSymbolicLink())
         return ImportResult::invalidPackage;
-
-    // The swap, by renames: old backup away, data to backup, package to data. A failed step puts the
-    // previous data back.
-    if (backup.exists() && ! backup.deleteRecursively())
-        return ImportResult::swapFailed;
-    const bool hadData = data.exists();
-    if (hadData && (fails ("data to backup") || ! data.moveFileTo (backup)))
-        return ImportResult::swapFailed;
-    if (fails ("temporary to data") || ! temp.moveFileTo (data))
+    if (const auto unreadable = findUnreadableFile (temp); unreadable.isNotEmpty())
     {
-        if (hadData)
-        {
-            data.deleteRecursively();
-            backup.moveFileTo (data);
-        }
-        return ImportResult::swapFailed;
+        problem = unreadable;
+        return ImportResult::unreadableFile;
     }
-    return ImportResult::done;
+
+    // The new backup is the old one with the data it replaces copied over it (files of the same name
+    // replaced, others kept), built beside it so that a failure leaves the old backup as it was.
+    const RemoveFolder removeStaging { appData.getNonexistentChildFile ("Quorvane Labs.old.new", {}, false) };
+    if ((backup.isDirectory() && ! copyInto (backup, removeStaging.folder)) || (data.isDirectory() && ! copyInto (data, removeStaging.folder))
+        || ! removeStaging.folder.createDirectory())
+    {
+        if (problem.isEmpty())
+            problem = "cannot make the folder " + removeStaging.folder.getFullPathName();
+        return ImportResult::backupFailed;
+    }
+    return swapIn (temp, removeStaging.folder);
 }
 
 bool LocalDataManager::deleteData()

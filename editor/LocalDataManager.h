@@ -5,15 +5,16 @@
 #include <functional>
 
 /** The maker's data folder ("Quorvane Labs" in the user's application-data folder, shared by all of the
-    maker's plug-ins) as a whole: exported to a zip package, imported from one (the replaced data kept as
-    "Quorvane Labs.old"), deleted, and checked for write access.
+    maker's plug-ins) as a whole: exported to a zip package, imported from one (the replaced data copied into
+    the backup "Quorvane Labs.old"), deleted, and checked for write access.
 
-    Every step that could lose the user's data is checked first: an import unpacks into "Quorvane
-    Labs.temp" within limits (no links, absolute names or ".." in entry names; at most 1000 entries and
-    50 MB, counted while writing), needs "global.conf" at the package's root, and only then swaps the
-    folders by renames, restoring the previous data when a rename fails. An export writes a temporary
-    sibling of the target, checks it and renames it over the target. Message thread; no locks (other
-    instances may read their settings meanwhile). */
+    Every step that could lose the user's data is checked first. An import unpacks into "Quorvane Labs.temp"
+    within limits (no links, absolute names or ".." in entry names; at most 1000 entries and 50 MB, counted
+    while writing), needs "global.conf" at the package's root and every settings and help file the plug-ins
+    read to read back with their own readers, builds the new backup beside the old one, and only then swaps
+    the folders by renames, undoing them when one fails. Every file it writes, and the exported package, goes
+    through the atomic writer; only regular files are ever read (a FIFO in the folder would block for ever).
+    Message thread; no locks (other instances may read their settings meanwhile). */
 class LocalDataManager
 {
 public:
@@ -35,8 +36,9 @@ public:
         done,
         noLocalData,   // no global.conf
         targetInsideData,
-        writeFailed    // the old file at the target is untouched
+        writeFailed    // the old file at the target is untouched; getProblem says why
     };
+    /** Packs every regular file of the data folder (links, FIFOs, sockets and devices are left out). */
     ExportResult exportTo (const juce::File& target);
 
     enum class ImportResult
@@ -44,9 +46,15 @@ public:
         done,
         unpackFailed,   // damaged or hostile package, or the temporary folder can't be written
         invalidPackage, // no global.conf at the root
-        swapFailed      // the previous data is back in place
+        unreadableFile, // a settings or help file the plug-ins could not read; getProblem names it
+        backupFailed,   // the new backup could not be made; nothing changed
+        swapFailed,     // the folders could not be swapped; nothing changed
+        swapIncomplete  // a failed swap could not be undone in full; getProblem says where the data is
     };
     ImportResult importFrom (const juce::File& package);
+
+    /** What went wrong in the last export or import, in words for a message box; empty after a success. */
+    const juce::String& getProblem() const { return problem; }
 
     /** Deletes the data folder (never a link in its place); true when it is gone. */
     bool deleteData();
@@ -61,8 +69,8 @@ public:
         links followed, nothing below it touched) and probes with a fresh uniquely named file. */
     WriteCheck checkConfigFolderWritable();
 
-    /** Test hook: returns true to make the named step fail ("write export", "data to backup",
-        "temporary to data"). */
+    /** Test hook: returns true to make the named rename of an import fail: "data aside", "package in",
+        "backup aside", "backup in", and their undoing, "undo " + the step. */
     std::function<bool (const juce::String& step)> failStep;
 
     /** Replaces the package limits (tests and the fuzzer use small ones). */
@@ -76,10 +84,14 @@ public:
     static bool isSafeEntryName (const juce::String& name);
 
 private:
-    bool fails (const char* step) const { return failStep != nullptr && failStep (step); }
+    bool fails (const juce::String& step) const { return failStep != nullptr && failStep (step); }
     bool unpack (const juce::File& package, const juce::File& into);
+    juce::String findUnreadableFile (const juce::File& folder) const;
+    bool copyInto (const juce::File& from, const juce::File& into);
+    ImportResult swapIn (const juce::File& newData, const juce::File& newBackup);
 
     juce::File appData;
+    juce::String problem;
     int maxEntries = defaultMaxEntries;
     juce::int64 maxBytes = defaultMaxBytes;
 };

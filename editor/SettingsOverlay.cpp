@@ -643,7 +643,8 @@ void SettingsOverlay::exportLocalData()
                                      break;
                                  case LocalDataManager::ExportResult::writeFailed:
                                      safe->showBox ({ juce::MessageBoxIconType::NoIcon, "Local data export failed",
-                                                      "The local data package could not be written to " + target.getFullPathName() + ".",
+                                                      "The local data package could not be written to " + target.getFullPathName() + " ("
+                                                          + safe->localData.getProblem() + "). A file that was there is unchanged.",
                                                       { "Ok" } });
                                      break;
                              }
@@ -676,9 +677,28 @@ void SettingsOverlay::importLocalData()
                                                       "the export function can be imported.",
                                                       { "Ok" } });
                                      break;
+                                 case LocalDataManager::ImportResult::unreadableFile:
+                                     safe->showBox ({ juce::MessageBoxIconType::NoIcon, "Invalid local data package",
+                                                      "The package's " + data.getProblem()
+                                                          + " can't be read by the plugins, so nothing was imported. The local data is unchanged.",
+                                                      { "Ok" } });
+                                     break;
+                                 case LocalDataManager::ImportResult::backupFailed:
+                                     safe->showBox ({ juce::MessageBoxIconType::NoIcon, "Local data import failed",
+                                                      "The previous local data could not be backed up (" + data.getProblem()
+                                                          + "). Nothing was changed.",
+                                                      { "Ok" } });
+                                     break;
                                  case LocalDataManager::ImportResult::swapFailed:
                                      safe->showBox ({ juce::MessageBoxIconType::NoIcon, "Local data import failed",
-                                                      "The local data could not be replaced; the previous local data is unchanged.", { "Ok" } });
+                                                      "The local data could not be replaced (" + data.getProblem()
+                                                          + "). The previous local data and its backup are unchanged.",
+                                                      { "Ok" } });
+                                     break;
+                                 case LocalDataManager::ImportResult::swapIncomplete:
+                                     safe->showBox ({ juce::MessageBoxIconType::NoIcon, "Local data import failed",
+                                                      "The local data import stopped part way and could not be undone in full: " + data.getProblem(),
+                                                      { "Ok" } });
                                      break;
                              }
                          });

@@ -1,6 +1,8 @@
 // The local-data manager on a temporary application-data folder: hostile and broken packages leave the
-// data untouched, a good one swaps in with a backup, failures in the swap restore, exports are complete
-// and never lose the old file, deletion and the write check touch only what they should.
+// data untouched, a good one swaps in with the replaced data copied into the backup, failures in the swap
+// are undone (or said where they could not be), exports are complete, deletion and the write check touch
+// only what they should. The full-disk rows of import and export run through the settings overlay
+// (SettingsOverlayTest).
 
 #include "editor/LocalDataManager.h"
 
@@ -193,38 +195,73 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
     EXPECT_FALSE (juce::File ("/tmp/absolute.txt").exists());
 }
 
-TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupHoldsTheOld)
+TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupKeepsWhatItHeld)
 {
     const auto before = snapshot (data);
-    writePackage ({ { "global.conf", text ("new conf") }, { "presets/new.xml", text ("new") }, { "empty/", {} } });
+    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") }, { "presets/new.xml", text ("new") }, { "empty/", {} } });
     EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
-    EXPECT_EQ (data.getChildFile ("global.conf").loadFileAsString(), "new conf");
+    EXPECT_EQ (data.getChildFile ("global.conf").loadFileAsString(), "<QuorvaneLabs new=\"1\"/>");
     EXPECT_EQ (data.getChildFile ("presets/new.xml").loadFileAsString(), "new");
     EXPECT_FALSE (data.getChildFile ("presets/user.xml").exists());
     EXPECT_EQ (snapshot (manager->getBackupFolder()), before);
     EXPECT_FALSE (manager->getTemporaryFolder().exists());
 
-    // A second import replaces the backup with the data it replaces.
-    writePackage ({ { "global.conf", text ("third") } });
+    // A second import copies the data it replaces into the backup: files of the same name are replaced,
+    // the others stay, so nothing the first backup held beyond them is lost.
+    writePackage ({ { "global.conf", text ("<QuorvaneLabs third=\"1\"/>") } });
     EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
-    EXPECT_EQ (manager->getBackupFolder().getChildFile ("global.conf").loadFileAsString(), "new conf");
+    EXPECT_EQ (snapshot (manager->getBackupFolder()),
+               (std::map<juce::String, juce::String> { { "global.conf", "<QuorvaneLabs new=\"1\"/>" },
+                                                       { "presets/new.xml", "new" },
+                                                       { "presets/user.xml", "old preset" } }));
+    // Nothing but the data, the backup and the package is left beside them.
+    EXPECT_EQ (root.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
 
-TEST_F (LocalDataTest, AFailedSwapRestoresThePreviousData)
+TEST_F (LocalDataTest, AFailedSwapIsUndoneOrSaysWhereTheDataIs)
 {
-    const auto before = snapshot (data);
-    writePackage ({ { "global.conf", text ("new conf") } });
-    for (auto step : { "data to backup", "temporary to data" })
+    manager->getBackupFolder().getChildFile ("global.conf").create();
+    manager->getBackupFolder().getChildFile ("global.conf").replaceWithText ("<QuorvaneLabs older=\"1\"/>");
+    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") } });
+    const auto before = snapshot (root.getFile());
+
+    struct Row
     {
-        SCOPED_TRACE (step);
-        manager->failStep = [step] (const juce::String& s) { return s == step; };
-        EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::swapFailed);
-        EXPECT_EQ (snapshot (data), before);
+        juce::StringArray failing;
+        LocalDataManager::ImportResult expected;
+        const char* aside; // where an undo that failed left the folder it had set aside
+        juce::File wasIn;
+    };
+    const auto backup = manager->getBackupFolder();
+    const Row rows[] {
+        { { "data aside" }, LocalDataManager::ImportResult::swapFailed, "", {} },
+        { { "package in" }, LocalDataManager::ImportResult::swapFailed, "", {} },
+        { { "backup aside" }, LocalDataManager::ImportResult::swapFailed, "", {} },
+        { { "backup in" }, LocalDataManager::ImportResult::swapFailed, "", {} },
+        { { "backup in", "undo data aside" }, LocalDataManager::ImportResult::swapIncomplete, "Quorvane Labs.previous", data },
+        { { "backup in", "undo backup aside" }, LocalDataManager::ImportResult::swapIncomplete, "Quorvane Labs.old.previous", backup },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.failing.joinIntoString (", "));
+        manager->failStep = [&row] (const juce::String& s) { return row.failing.contains (s); };
+        EXPECT_EQ (manager->importFrom (package), row.expected);
         EXPECT_FALSE (manager->getTemporaryFolder().exists());
+        const auto problem = manager->getProblem();
+        EXPECT_TRUE (problem.contains (row.failing[0])) << problem;
+        if (row.expected == LocalDataManager::ImportResult::swapIncomplete)
+        {
+            // The problem names the folder, which holds what was set aside byte for byte; put back for the next row.
+            const auto aside = root.getFile().getChildFile (row.aside);
+            EXPECT_TRUE (problem.contains (aside.getFullPathName())) << problem;
+            EXPECT_FALSE (row.wasIn.exists());
+            ASSERT_TRUE (aside.moveFileTo (row.wasIn));
+        }
+        EXPECT_EQ (snapshot (root.getFile()), before) << "data and backup as they were";
     }
 }
 
-TEST_F (LocalDataTest, ExportStoresEveryFileUncompressedAndNeverLosesTheOldZip)
+TEST_F (LocalDataTest, ExportStoresEveryRegularFileUncompressedAndReplacesTheOldZip)
 {
     data.getChildFile ("presets/deep/more.xml").create();
     data.getChildFile ("presets/deep/more.xml").replaceWithText (juce::String::repeatedString ("compressible ", 200));
@@ -251,14 +288,6 @@ TEST_F (LocalDataTest, ExportStoresEveryFileUncompressedAndNeverLosesTheOldZip)
         target.loadFileAsData (bytes);
         EXPECT_NE (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()).find ("compressible compressible"), std::string::npos);
     }
-
-    // A failing write keeps the old file and leaves no part file.
-    const auto exported = target.loadFileAsString();
-    manager->failStep = [] (const juce::String& s) { return s == "write export"; };
-    EXPECT_EQ (manager->exportTo (target), LocalDataManager::ExportResult::writeFailed);
-    EXPECT_EQ (target.loadFileAsString(), exported);
-    EXPECT_EQ (root.getFile().findChildFiles (juce::File::findFiles, false, "*.part*").size(), 0);
-    manager->failStep = nullptr;
 
     EXPECT_EQ (manager->exportTo (data.getChildFile ("presets/inside.zip")), LocalDataManager::ExportResult::targetInsideData);
     EXPECT_FALSE (data.getChildFile ("presets/inside.zip").exists());

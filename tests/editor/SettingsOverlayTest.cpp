@@ -3,6 +3,15 @@
 
 #include "editor/SettingsOverlay.h"
 #include "tests/editor/EditorTestKit.h"
+#include "tests/support/FullDisk.h"
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -260,4 +269,192 @@ TEST_F (SettingsTest, LocalDataPageAsksAndReports)
     o->revealButton.triggerClick();
     editortest::pump();
     EXPECT_EQ (opened.strings.getLast(), dataFolder().getFullPathName());
+}
+
+//==============================================================================
+// The local-data doors on a full disk and with files the plug-ins cannot read.
+
+namespace
+{
+    juce::String repeated (const char* text, int times) { return juce::String::repeatedString (text, times); }
+
+    /** A settings document the plug-ins read, padded with an element of their own to size bytes or so. */
+    juce::String settingsDocument (const juce::String& marker, int size = 0)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QuorvaneLabs marker=\"" + marker + "\"><notes>" + repeated ("n", size)
+               + "</notes></QuorvaneLabs>\r\n";
+    }
+
+    /** A package as the export writes it: (path, text) entries, stored. */
+    void writePackage (const juce::File& file, const std::vector<std::pair<juce::String, juce::String>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, text] : entries)
+            builder.addEntry (new juce::MemoryInputStream (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true), 0, name,
+                              juce::Time::getCurrentTime());
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    /** A FIFO that notices being opened to read: a thread waits to write into it, which only a reader lets
+        happen. release() opens it itself (without waiting) if nobody else did, and tells whether anybody did. */
+    struct FifoBait
+    {
+        explicit FifoBait (const juce::File& f) : fifo (f)
+        {
+            EXPECT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+            writer = std::thread ([this] {
+                const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY);
+                if (fd < 0)
+                    return;
+                if (! releasing)
+                    opened = true;
+                ::write (fd, "bait", 4);
+                ::close (fd);
+            });
+        }
+        bool release()
+        {
+            releasing = true;
+            const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            if (fd >= 0)
+                ::close (fd);
+            return opened;
+        }
+        juce::File fifo;
+        std::thread writer;
+        std::atomic<bool> releasing { false }, opened { false };
+    };
+}
+
+TEST_F (SettingsTest, ImportOnAFullDiskOrOfFilesThePluginsCannotReadIsRefusedAndLosesNothing)
+{
+    const auto packages = testsupport::makeTemporaryFolder ("packages");
+    const auto package = packages.getChildFile ("package.zip");
+    const std::vector<std::pair<juce::String, juce::String>> large { { "global.conf", settingsDocument ("new") },
+                                                                      { "VEK Sulcato ZAN.conf", settingsDocument ("new", 40000) } };
+    const std::vector<std::pair<juce::String, juce::String>> small { { "global.conf", settingsDocument ("new") } };
+
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, juce::String>> package;
+        juce::int64 room; // -1: the disk is not filled
+        bool dataIsMountPoint;
+        const char* title;
+    };
+    const Row rows[] {
+        // JUCE's parser recurses once per level: installed, this would crash every later start.
+        { "global.conf nested 40,000 deep",
+          { { "global.conf", "<QuorvaneLabs>" + repeated ("<a>", 40000) + repeated ("</a>", 40000) + "</QuorvaneLabs>" } },
+          -1, false, "Invalid local data package" },
+        { "help file nested too deep", { small[0], { "VEK Sulcato ZAN_help.json", repeated ("[", 100) + repeated ("]", 100) } }, -1, false,
+          "Invalid local data package" },
+        { "product file that does not parse", { small[0], { "VEK Sulcato ZAN.conf", "<QuorvaneLabs><presets>" } }, -1, false,
+          "Invalid local data package" },
+        { "full disk", large, 0, false, "Opening file failed" },
+        { "nearly full disk", large, 4096, false, "Opening file failed" },
+        { "room for the package, not for the backup", small, 32 * 1024, false, "Local data import failed" },
+        { "data folder is a mount point", small, -1, true, "Local data import failed" },
+    };
+
+    auto o = make();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        writePackage (package, row.package);
+        testsupport::FullDisk disk (appData.getFile());
+        ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+        std::unique_ptr<testsupport::FullDisk> mountedData;
+        if (row.dataIsMountPoint)
+        {
+            mountedData = std::make_unique<testsupport::FullDisk> (dataFolder());
+            // Where nothing can be mounted, the rename that a mount point refuses fails by the test hook.
+            o->getLocalData().failStep = [&mountedData] (const juce::String& step) { return ! mountedData->isMounted() && step == "data aside"; };
+        }
+        dataFolder().getChildFile ("global.conf").replaceWithText (settingsDocument ("old"));
+        dataFolder().getChildFile ("VEK Sulcato ZAN.conf").replaceWithText (settingsDocument ("old presets", 96 * 1024));
+        const auto backup = o->getLocalData().getBackupFolder();
+        backup.getChildFile ("global.conf").create();
+        backup.getChildFile ("global.conf").replaceWithText (settingsDocument ("older"));
+        backup.getChildFile ("only in the backup.txt").replaceWithText ("kept");
+
+        const auto before = testsupport::filesBelow (appData.getFile());
+        if (row.room >= 0)
+            disk.fill (row.room);
+        chosen = package;
+        boxes.clear();
+        o->importButton.triggerClick();
+        editortest::pump();
+        ASSERT_EQ (boxes.size(), 1);
+        EXPECT_TRUE (boxes[0].startsWith (row.title)) << boxes[0];
+        EXPECT_EQ (testsupport::refusalVerdict (! boxes[0].startsWith ("Local data import complete"), boxes[0], before,
+                                                testsupport::filesBelow (appData.getFile())),
+                   testsupport::refusedNothingLost)
+            << disk.describe() << ": " << boxes[0];
+        o->getLocalData().failStep = nullptr;
+    }
+}
+
+TEST_F (SettingsTest, ExportOnAFullDiskIsRefusedAndNothingButRegularFilesIsEverOpened)
+{
+    const auto exports = testsupport::makeTemporaryFolder ("exports");
+    const auto target = exports.getChildFile ("export.zip");
+    dataFolder().createDirectory();
+    dataFolder().getChildFile ("global.conf").replaceWithText (settingsDocument ("data"));
+    dataFolder().getChildFile ("VEK Sulcato ZAN.conf").replaceWithText (settingsDocument ("presets", 40000));
+    auto o = make();
+
+    struct Row
+    {
+        const char* name;
+        juce::int64 room;
+        bool targetIsFifo;
+    };
+    const Row rows[] { { "full disk", 0, false }, { "nearly full disk", 4096, false }, { "the target is a FIFO", -1, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        testsupport::FullDisk disk (exports);
+        if (row.targetIsFifo)
+        {
+            ASSERT_EQ (::mkfifo (target.getFullPathName().toRawUTF8(), 0644), 0);
+        }
+        else
+        {
+            target.replaceWithText ("the previous export");
+        }
+        const auto before = testsupport::filesBelow (exports);
+        if (row.room >= 0)
+            disk.fill (row.room);
+        chosen = target;
+        boxes.clear();
+        o->exportButton.triggerClick();
+        editortest::pump();
+        ASSERT_EQ (boxes.size(), 1);
+        EXPECT_TRUE (boxes[0].startsWith ("Local data export failed")) << boxes[0];
+        EXPECT_EQ (testsupport::refusalVerdict (! boxes[0].startsWith ("Local data export complete"), boxes[0], before, testsupport::filesBelow (exports)),
+                   testsupport::refusedNothingLost)
+            << disk.describe() << ": " << boxes[0];
+        target.deleteFile();
+    }
+
+    // What is no regular file in the data folder is left out of the package, and never opened: a FIFO would
+    // keep the export waiting for a writer for ever.
+    FifoBait bait (dataFolder().getChildFile ("fifo"));
+    ASSERT_EQ (::symlink ("global.conf", dataFolder().getChildFile ("link.conf").getFullPathName().toRawUTF8()), 0);
+    boxes.clear();
+    o->exportButton.triggerClick();
+    editortest::pump();
+    EXPECT_FALSE (bait.release()) << "the export opened the FIFO";
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_TRUE (boxes[0].startsWith ("Local data export complete")) << boxes[0];
+    juce::ZipFile zip (target);
+    juce::StringArray names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.add (zip.getEntry (i)->filename);
+    names.sort (true);
+    EXPECT_EQ (names.joinIntoString (", "), "global.conf, VEK Sulcato ZAN.conf");
 }
