@@ -10,6 +10,7 @@ const juce::String QuorvaneLabsAudioProcessor::displayName { "VEK Sulcato ZAN" }
 const juce::String QuorvaneLabsAudioProcessor::confFileName { "VEK Sulcato ZAN.conf" };
 const juce::String QuorvaneLabsAudioProcessor::stateRootTag { "VEKSulcatoZAN" };
 const juce::String QuorvaneLabsAudioProcessor::versionText { "1.0.5" };
+const juce::String QuorvaneLabsAudioProcessor::hostBypassAttribute { "hostBypass" };
 
 namespace
 {
@@ -54,7 +55,10 @@ QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamMan
         addParameter (adapter);
         hostParameters.push_back (adapter);
         if ((stateManager.getParameter (index).getTypeFlags() & Parameter::bypassParameter) != 0)
+        {
             bypassAdapter = adapter;
+            bypassIndex = index;
+        }
     }
 
     for (int i = 0; i < count; ++i)
@@ -523,6 +527,10 @@ void QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& root)
     const juce::ScopedLock sl (stateManager.getLock());
     stateManager.writeCurrentPresetXml (root);
     root.setAttribute ("currentPreset", stateManager.getParamManager().getCurrentPreset());
+    // The host's bypass travels with the host's state (VST3 hosts expect it back after a restore), apart
+    // from the parameter values: presets and state codes never carry it, and earlier builds read past it.
+    if (bypassIndex >= 0)
+        root.setAttribute (hostBypassAttribute, stateManager.getParameter (bypassIndex).getValueAsBool() ? "1" : "0");
     root.addChildElement (new juce::XmlElement (extraState));
 }
 
@@ -546,6 +554,11 @@ void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
 
     if (root.hasAttribute ("currentPreset"))
         manager.setCurrentPreset (juce::jlimit (0, manager.getNumSlots() - 1, root.getIntAttribute ("currentPreset")));
+
+    // States saved before the bypass was kept leave it as it is; so does anything but "0" or "1".
+    const auto bypass = root.getStringAttribute (hostBypassAttribute);
+    if (bypassIndex >= 0 && (bypass == "0" || bypass == "1"))
+        manager.getParameter (bypassIndex).setNormalisedValue (bypass == "1" ? 1.0f : 0.0f, false, Parameter::valueChangedBits);
 
     if (auto* extra = root.getChildByName ("param"))
         extraState = *extra;

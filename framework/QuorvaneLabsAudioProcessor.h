@@ -138,6 +138,8 @@ public:
     static const juce::String confFileName;
     static const juce::String stateRootTag;
     static const juce::String versionText;
+    /** The state chunk's root attribute that carries the host's bypass ("1" or "0"). */
+    static const juce::String hostBypassAttribute;
 
     //==============================================================================
     /** The parameter the host sees: answers everything from the framework `Parameter` it stands for. */
@@ -208,6 +210,7 @@ private:
     double preparedSampleRate = 44100.0;
     double smootherRate = 0.0;
     juce::AudioProcessorParameter* bypassAdapter = nullptr;
+    int bypassIndex = -1;
     std::vector<QuorvaneLabsAudioProcessorParameter*> hostParameters;
     std::atomic<bool> prepared { false };
     std::atomic<bool> editorOpenAtPrepare { false };

@@ -3,6 +3,7 @@
 #include "framework/DiscreteParameter.h"
 #include "framework/LastInstanceHook.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
+#include "framework/StateChunk.h"
 #include "tests/support/ReaperFakes.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,7 +21,9 @@ struct RecordingProcessor : QuorvaneLabsAudioProcessor
         pm->setParameter (mode, std::make_unique<DiscreteParameter> ("Mode", "Mode", "", 0, 2, 0, "A|B|C"));
         pm->setParameter (meta, std::make_unique<DiscreteParameter> ("Meta", "Meta", "", 0, 10, 0, "", Parameter::metaParameter));
         pm->setParameter (other, std::make_unique<DecibelParameter> ("Other", "Other", "dB", -24.0, 24.0, 0.0, 1));
-        pm->setParameter (bypass, std::make_unique<BooleanParameter> ("Bypass", "Bypass", "", false, "off|on", Parameter::bypassParameter));
+        // As the product's: the host's bypass, kept out of presets.
+        pm->setParameter (bypass, std::make_unique<BooleanParameter> ("Bypass", "Bypass", "", false, "off|on",
+                                                                      Parameter::bypassParameter | Parameter::notStored));
         pm->initialisePresetSlots();
         return pm;
     }
@@ -158,6 +161,59 @@ TEST (QuorvaneLabsAudioProcessor, StateRoundTripsAndBadChunksChangeNothing)
     b.setStateInformation (bad.getData(), (int) bad.getSize());
     b.setStateInformation (chunk.getData(), 8);
     EXPECT_EQ (b.getStateManager().getParameterText (RecordingProcessor::gain), before);
+}
+
+TEST (QuorvaneLabsAudioProcessor, TheHostsBypassRoundTripsWithTheStateOnly)
+{
+    const auto chunkWithBypass = [] (bool on) {
+        RecordingProcessor a;
+        a.getParameters()[RecordingProcessor::bypass]->setValue (on ? 1.0f : 0.0f);
+        juce::MemoryBlock chunk;
+        a.getStateInformation (chunk);
+        return chunk;
+    };
+    const auto withAttribute = [&] (const char* value) {
+        const auto saved = chunkWithBypass (true);
+        auto xml = StateChunk::read (saved.getData(), (int) saved.getSize(), "VEKSulcatoZAN");
+        if (value == nullptr)
+            xml->removeAttribute (QuorvaneLabsAudioProcessor::hostBypassAttribute);
+        else
+            xml->setAttribute (QuorvaneLabsAudioProcessor::hostBypassAttribute, value);
+        juce::MemoryBlock chunk;
+        StateChunk::write (*xml, chunk);
+        return chunk;
+    };
+
+    // The restored instance starts with the opposite bypass; anything but "0" or "1" (and a state saved before
+    // the bypass was kept) leaves it as it is.
+    struct Case { const char* what; juce::MemoryBlock chunk; bool before, after; };
+    for (const auto& c : { Case { "on", chunkWithBypass (true), false, true }, Case { "off", chunkWithBypass (false), true, false },
+                           Case { "an earlier build's state", withAttribute (nullptr), true, true },
+                           Case { "a bad value", withAttribute ("yes"), false, false }, Case { "an empty value", withAttribute (""), true, true } })
+    {
+        RecordingProcessor b;
+        auto* adapter = b.getParameters()[RecordingProcessor::bypass];
+        adapter->setValue (c.before ? 1.0f : 0.0f);
+        b.setStateInformation (c.chunk.getData(), (int) c.chunk.getSize());
+        EXPECT_EQ (adapter->getValue() >= 0.5f, c.after) << c.what;
+        EXPECT_EQ (b.getBypassParameter(), adapter);
+    }
+
+    // Presets and state codes never carry it, and an earlier build, which reads the chunk's root as the
+    // parameter values, finds nothing of it there.
+    RecordingProcessor a;
+    a.getParameters()[RecordingProcessor::bypass]->setValue (1.0f);
+    auto& manager = a.getStateManager().getParamManager();
+    EXPECT_FALSE (manager.makeStateCode ({}).containsIgnoreCase ("bypass"));
+    const auto chunk = chunkWithBypass (true);
+    auto root = StateChunk::read (chunk.getData(), (int) chunk.getSize(), "VEKSulcatoZAN");
+    ASSERT_NE (root, nullptr);
+    PresetSlot slot (manager.getCount());
+    manager.captureValuesInto (slot);
+    juce::XmlElement partial (*root);
+    partial.setAttribute ("_Partial_", 1);
+    manager.readPresetElement (slot, partial);
+    EXPECT_FALSE (slot.setBits[(size_t) RecordingProcessor::bypass]);
 }
 
 TEST (QuorvaneLabsAudioProcessor, LatencyIsReportedAtOnceOnlyWhileTheHostIsNotProcessing)

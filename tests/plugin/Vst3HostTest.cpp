@@ -150,16 +150,16 @@ TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
     auto second = load();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (state.getData(), (int) state.getSize());
-    // JUCE's VST3 wrapper adds a "Program" parameter of its own; programs are checked elsewhere. The host's
-    // bypass and the automated play-head position are automation only, never part of the state.
+    // JUCE's VST3 wrapper adds a "Program" parameter of its own; programs are checked elsewhere. The automated
+    // play-head position is automation only, never part of the state.
     auto isOurs = [] (juce::AudioProcessorParameter* p) {
         const auto name = p->getName (100);
-        return name != "Program" && name != "MasterBypass" && name != "Automated Position";
+        return name != "Program" && name != "Automated Position";
     };
     int compared = 0;
     for (auto* p : params)
         compared += isOurs (p) ? 1 : 0;
-    EXPECT_EQ (compared, 76);
+    EXPECT_EQ (compared, 77);
     for (int i = 0; i < params.size(); ++i)
         if (isOurs (params[i]))
         {
@@ -175,6 +175,46 @@ TEST_F (Vst3Host, StateRestoresIntoASecondInstance)
         {
             EXPECT_EQ (second->getParameters()[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText());
         }
+}
+
+TEST_F (Vst3Host, TheHostsBypassSurvivesAStateRoundTripAsSteinbergsValidatorChecksIt)
+{
+    // The validator's "Parameter Bypass persistence": bypass on through a processed block and the controller,
+    // the state stored, bypass off the same way, the state restored: the controller's bypass is on again.
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (100), "MasterBypass");
+
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto setBypass = [&] (float value) {
+        bypass->beginChangeGesture();
+        bypass->setValueNotifyingHost (value);
+        bypass->endChangeGesture();
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    };
+
+    setBypass (1.0f);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    setBypass (0.0f);
+    ASSERT_LT (bypass->getValue(), 0.5f);
+
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_GE (bypass->getValue(), 1.0f) << "the bypass parameter is not in sync after the restore";
+
+    // And back: a state stored with bypass off turns it off again.
+    setBypass (0.0f);
+    plugin->getStateInformation (state);
+    setBypass (1.0f);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_LE (bypass->getValue(), 0.0f);
+    plugin->releaseResources();
 }
 
 TEST_F (Vst3Host, DiscStateTravelsWithTheChunkIntoASecondInstance)
