@@ -7,7 +7,7 @@ packages=(
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-gnutls-dev
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-    xvfb xauth glslang-tools
+    xvfb xauth glslang-tools libxcomposite-dev
     python3 python3-html5lib
     clang libclang-rt-14-dev
 )

@@ -32,6 +32,14 @@ struct ProbedMicroscope : MicroscopeComponent
     void render() override
     {
         MicroscopeComponent::render();
+        if (wasLastFrameSkipped())
+        {
+            // A frame that only cleared (the first of a context, the one after a reset), as it was drawn.
+            auto image = testsupport::GlTestWindow::readViewport();
+            const std::lock_guard<std::mutex> lock (jobLock);
+            clearedFrame = std::move (image);
+            ++clearedFrames;
+        }
         std::function<void (ProbedMicroscope&)> job;
         {
             const std::lock_guard<std::mutex> lock (jobLock);
@@ -60,15 +68,26 @@ struct ProbedMicroscope : MicroscopeComponent
         return done;
     }
 
-    /** Lets the frames run until nothing moves any more. */
+    /** Draws frames until one that drew (rather than only cleared) left nothing moving. Counted in frames:
+        however slow they come, and however many other things ask for, the first still one ends it. */
     bool settle()
     {
-        return waitUntil ([this]
+        for (int frame = 0; frame < 1000; ++frame)
         {
-            const int frames = getFramesDrawn();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-            return ! isAnimating() && getFramesDrawn() == frames;
-        });
+            bool drew = false;
+            if (! afterFrame ([&drew] (ProbedMicroscope& v) { drew = ! v.wasLastFrameSkipped(); }))
+                return false;
+            if (drew && ! isAnimating())
+                return true;
+        }
+        return false;
+    }
+
+    /** The last frame that only cleared. */
+    juce::Image getClearedFrame()
+    {
+        const std::lock_guard<std::mutex> lock (jobLock);
+        return clearedFrame;
     }
 
     static bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000)
@@ -87,11 +106,12 @@ struct ProbedMicroscope : MicroscopeComponent
     using MicroscopeComponent::wasLastFrameSkipped;
 
     testsupport::GlErrorLog errors;
-    std::atomic<int> initialisations { 0 }, shutdowns { 0 };
+    std::atomic<int> initialisations { 0 }, shutdowns { 0 }, clearedFrames { 0 };
 
 private:
     std::mutex jobLock;
     std::function<void (ProbedMicroscope&)> pendingJob;
+    juce::Image clearedFrame;
     std::atomic<bool> jobDone { false };
 };
 
@@ -161,6 +181,7 @@ struct MicroscopeComponentGl : testsupport::GuiTest
         view->setVisible (true);
         ASSERT_TRUE (ProbedMicroscope::waitUntil ([this] { return view->initialisations.load() == 1; })) << "no context";
         ASSERT_TRUE (view->hasUsableOpenGL());
+        ASSERT_TRUE (testsupport::keepWindowContents (*view)) << "window captures need the X server's Composite extension";
     }
 
     void TearDown() override
@@ -216,13 +237,10 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
     EXPECT_GT (dark, 300);
 
     // The frame after a reset only clears, opaque; the one after draws again.
+    const int clearedBefore = view->clearedFrames.load();
     view->resetCamera();
-    bool skipped = false;
-    juce::Image cleared;
-    for (int attempt = 0; attempt < 5 && ! skipped; ++attempt)
-        cleared = frameImage (&skipped);
-    ASSERT_TRUE (skipped);
-    EXPECT_EQ (pixelsUnlike (cleared, juce::Colour (clearColour)), 0);
+    ASSERT_TRUE (ProbedMicroscope::waitUntil ([&] { return view->clearedFrames.load() > clearedBefore; }));
+    EXPECT_EQ (pixelsUnlike (view->getClearedFrame(), juce::Colour (clearColour)), 0);
     bool skippedAgain = true;
     EXPECT_GT (pixelsUnlike (frameImage (&skippedAgain), juce::Colour (clearColour)), 0);
     EXPECT_FALSE (skippedAgain);
@@ -292,7 +310,7 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
             lines += wireframe.getPixelAt (x, y).getRed() > 180 ? 1 : 0;
     EXPECT_GT (lines, 300);
     // The window shows the frame once X has the swapped buffer: wait until a corner away from the overlay
-    // matches it (a busy machine can take a while).
+    // matches it. Its contents are kept off screen (see SetUp), so no other test's window can cover them.
     juce::Image captured;
     ASSERT_TRUE (ProbedMicroscope::waitUntil ([&]
     {
@@ -300,7 +318,7 @@ TEST_F (MicroscopeComponentGl, DrawsEveryModeWhereItsMatricesSayAndClearsOnlyAft
         captured = testsupport::captureWindowOf (*view);
         return captured.isValid() && captured.getPixelAt (300, 190) == wireframe.getPixelAt (300, 190)
             && captured.getPixelAt (10, 190) == wireframe.getPixelAt (10, 190);
-    }, 5000));
+    }));
     for (auto p : { juce::Point<int> (22, 17), juce::Point<int> (68, 32), juce::Point<int> (45, 33) })
     {
         // 0x70000000 over the GL image leaves about 56 % of it.

@@ -380,13 +380,13 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
     }
     ASSERT_NE (window, 0u);
 
+    // Read back as the editor drew it, whatever other tests' windows lie over it on the shared display.
+    ASSERT_TRUE (x11.keepContents ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle()))
+        << "reading the window back needs the X server's Composite extension";
+
     // The microscope's area of the inspection page, which the lathe page fills with other things.
     const juce::Rectangle<int> area (R (7), toolbar + R (6), R (548), R (479));
-    const auto topLevel = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
-    const auto capture = [&] {
-        x11.raise (topLevel);
-        return x11.capture (window, area.getX(), area.getY(), area.getWidth(), area.getHeight());
-    };
+    const auto capture = [&] { return x11.capture (window, area.getX(), area.getY(), area.getWidth(), area.getHeight()); };
     // Faster than real time, as an offline render would run: the groove history the inspect button waits for
     // fills while the editor is open.
     const auto pump = [&] {
@@ -413,25 +413,23 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
     for (int b = 0; b < 100; b += 4)
         pump();
 
-    // A click only lands once the editor's refresh has enabled the button (it reads the groove history and
-    // the transport), so one that changed nothing for a long while is repeated (not sooner: a page takes a
-    // second or two to appear here, and a second click would land on it); the transport keeps moving
-    // meanwhile. Bounded by time, not by a count, so that a loaded machine only makes it slower.
-    const auto clickUntil = [&] (const char* what, juce::Point<int> centre, auto&& reached) {
+    // One click, then the page it shows, however long a loaded machine takes to draw it: a second click would
+    // land on the new page, where "Disc Stats" and "Back to Lathe" stand over each other. Only the inspect
+    // button is clicked until the page changes: it lands once the editor's refresh has enabled the button (it
+    // reads the groove history, which grows as the transport keeps moving), and where it stands the inspection
+    // page has nothing to click. The time limit only ends a test that has already failed.
+    const auto clickUntil = [&] (const char* what, juce::Point<int> centre, auto&& reached, bool untilItLands = false) {
         std::vector<std::uint32_t> now;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        double lastClick = 0.0;
-        while (juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+        x11.click (window, centre.x, centre.y);
+        while (juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
         {
-            if (juce::Time::getMillisecondCounterHiRes() - lastClick > 5000.0)
-            {
-                x11.click (window, centre.x, centre.y);
-                lastClick = juce::Time::getMillisecondCounterHiRes();
-            }
             pump();
             now = capture();
             if (reached (now))
                 return now;
+            if (untilItLands)
+                x11.click (window, centre.x, centre.y);
         }
         ADD_FAILURE() << what << ": the page did not change (" << changedShare (lathe, now) << " of the area differs from the lathe page)";
         return now;
@@ -443,7 +441,7 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
 
     // The two modes are not told apart here: until the microscope has drawn its first frame (or when it has
     // no GL context) both show the same empty view.
-    clickUntil ("Inspect", inspect, inspecting);
+    clickUntil ("Inspect", inspect, inspecting, true);
     clickUntil ("Back to Lathe from the microscope", backToLathe, onLathe);
     clickUntil ("Disc Stats", discStats, inspecting);
     clickUntil ("Back to Lathe from the statistics", backToLathe, onLathe);

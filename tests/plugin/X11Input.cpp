@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cstdlib>
 #include <deque>
@@ -100,10 +101,15 @@ void X11Input::controlKey (unsigned long window, char key) const
     XFlush (display);
 }
 
-void X11Input::raise (unsigned long window) const
+bool X11Input::keepContents (unsigned long window) const
 {
-    if (display != nullptr)
-        XRaiseWindow (display, (Window) window);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+    if (display == nullptr || ! XCompositeQueryExtension (display, &eventBase, &errorBase)
+        || XCompositeQueryVersion (display, &major, &minor) == 0)
+        return false;
+    XCompositeRedirectWindow (display, (Window) window, CompositeRedirectAutomatic);
+    XSync (display, False);
+    return true;
 }
 
 std::vector<std::uint32_t> X11Input::capture (unsigned long window, int x, int y, int width, int height) const

@@ -32,9 +32,11 @@ public:
     /** A key pressed and released with Ctrl held (key: a lower-case letter), sent to the window. */
     void controlKey (unsigned long window, char key) const;
 
-    /** Brings a top-level window in front of the others (pixels read back are only the window's own where
-        nothing covers it). */
-    void raise (unsigned long window) const;
+    /** Has the X server keep the contents of a top-level window and its descendants off screen (Composite,
+        automatic redirection), so that capture reads the window's own pixels even where other windows cover
+        it: test processes share one display. Parts hidden until then are exposed, so painted again. False
+        when the server lacks Composite. */
+    bool keepContents (unsigned long window) const;
 
     /** The area's pixels as 0xRRGGBB (empty when the window cannot be read). */
     std::vector<std::uint32_t> capture (unsigned long window, int x, int y, int width, int height) const;

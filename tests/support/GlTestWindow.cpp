@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <dlfcn.h>
 
 using namespace juce::gl;
@@ -70,7 +71,10 @@ bool GlTestWindow::open()
     setVisible (true);
     context.attachTo (*this);
     context.triggerRepaint();
-    return waitFor (created, 20000);
+    if (! waitFor (created, 20000))
+        return false;
+    keepWindowContents (*this);
+    return true;
 }
 
 void GlTestWindow::close()
@@ -272,6 +276,20 @@ juce::Image captureWindowOf (juce::Component& component)
         }
     }
     return result;
+}
+
+bool keepWindowContents (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    Display* display = heldDisplay();
+    int eventBase = 0, errorBase = 0, major = 0, minor = 2;
+    if (peer == nullptr || display == nullptr || ! XCompositeQueryExtension (display, &eventBase, &errorBase)
+        || XCompositeQueryVersion (display, &major, &minor) == 0)
+        return false;
+
+    XCompositeRedirectWindow (display, (::Window) peer->getNativeHandle(), CompositeRedirectAutomatic);
+    XSync (display, False);
+    return true;
 }
 
 //==============================================================================

@@ -53,6 +53,13 @@ namespace testsupport
         is on screen. Empty when the capture fails. */
     juce::Image captureWindowOf (juce::Component& component);
 
+    /** Has the X server keep the contents of component's top-level window off screen (the Composite
+        extension's automatic redirection), so that captureWindowOf reads the window's own pixels even where
+        other windows cover it: test processes share one display and open windows anywhere on it. Parts
+        hidden until then are exposed, and so painted again. Call once the window exists on the server (its
+        context created). False when the server lacks Composite (captures then read the screen). */
+    bool keepWindowContents (juce::Component& component);
+
     /** A window holding an attached OpenGL context. Message thread only, with the GUI running (GlTest). */
     class GlTestWindow : public juce::Component, private juce::OpenGLRenderer
     {
