@@ -1,5 +1,6 @@
 #include "editor/HelpSources.h"
 
+#include "framework/OutsideFile.h"
 #include "framework/OutsideText.h"
 #include "framework/SettingsFiles.h"
 
@@ -16,18 +17,22 @@ namespace
     }
 
     // Follows a JSON string's escapes and closing quote: true when c belongs to the string being read.
-    bool stepThroughString (juce::juce_wchar c, bool& inString, bool& escaped) noexcept
+    // quote is the character that opened it, 0 outside strings: JUCE's parser takes single quotes too, so
+    // a double quote inside a single-quoted string ends nothing.
+    bool stepThroughString (juce::juce_wchar c, juce::juce_wchar& quote, bool& escaped) noexcept
     {
-        if (! inString)
+        if (quote == 0)
             return false;
         if (escaped)
             escaped = false;
         else if (c == '\\')
             escaped = true;
-        else if (c == '"')
-            inString = false;
+        else if (c == quote)
+            quote = 0;
         return true;
     }
+
+    bool isQuote (juce::juce_wchar c) noexcept { return c == '"' || c == '\''; }
 
     juce::var parseJson (const juce::String& text)
     {
@@ -83,11 +88,12 @@ bool HelpSources::numbersFit (const juce::String& json)
     // fraction is cut to significant digits.
     enum class Part { none, integer, fraction, exponent } part = Part::none;
     int digits = 0;
-    bool inString = false, escaped = false, afterMinus = false;
+    juce::juce_wchar quote = 0;
+    bool escaped = false, afterMinus = false;
     for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (stepThroughString (c, inString, escaped))
+        if (stepThroughString (c, quote, escaped))
             continue;
         // JUCE takes whatever follows a minus sign (after blanks) as its first digit.
         if (afterMinus)
@@ -119,7 +125,7 @@ bool HelpSources::numbersFit (const juce::String& json)
         else if (! ((c == '+' || c == '-') && part == Part::exponent && digits == 0))
         {
             part = Part::none;
-            inString = c == '"';
+            quote = isQuote (c) ? c : 0;
             afterMinus = c == '-';
         }
     }
@@ -129,14 +135,15 @@ bool HelpSources::numbersFit (const juce::String& json)
 bool HelpSources::nestsAtMost (const juce::String& json, int maxDepth)
 {
     int depth = 0;
-    bool inString = false, escaped = false;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
     for (auto p = json.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (stepThroughString (c, inString, escaped))
+        if (stepThroughString (c, quote, escaped))
             continue;
-        if (c == '"')
-            inString = true;
+        if (isQuote (c))
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)
@@ -182,15 +189,14 @@ bool HelpSources::loadUserFile (const juce::File& file, juce::String& error)
     if (! file.existsAsFile())
         return true;
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    // A named pipe or a device there would block the editor or never end: only a regular file is read.
+    juce::MemoryBlock bytes;
+    juce::String why;
+    if (! OutsideFile::readWhole (file, (size_t) maxUserFileBytes, bytes, why))
     {
-        error = "The help file cannot be read.";
+        error = "The help file " + why + ".";
         return false;
     }
-    // One byte more than allowed tells a file at the limit from a larger one without reading it all.
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxUserFileBytes + 1);
     userJson = parseUserHelp (bytes.getData(), bytes.getSize(), error);
     return ! userJson.isVoid();
 }

@@ -12,9 +12,9 @@
     Formats. XML: root `helpResources`, one child per id (tag = id) with the attribute `title` and the
     description as its text. JSON: {"help": {"<id>": {"title": "...", "description": "..."}}}.
 
-    The user's file is outside input: at most 256 KB are read, decoded as any file of ours (OutsideText),
-    and nesting deeper than 32 is refused before the parser sees it. Message thread (read once per help
-    mode). */
+    The user's file is outside input: only a regular file of at most 256 KB is read (OutsideFile), decoded
+    as any file of ours (OutsideText), and nesting deeper than 32 is refused before the parser sees it.
+    Message thread (read once per help mode). */
 class HelpSources
 {
 public:
@@ -34,7 +34,7 @@ public:
     /** Reads the four embedded resources. */
     void loadEmbedded();
     /** Reads the user's file when it exists and is no folder; false (and the error text) when it exists but
-        was refused. */
+        was refused: it is no regular file (a named pipe, a device), too large, or does not parse. */
     bool loadUserFile (const juce::File& file, juce::String& error);
 
     /** Replaces one source (tests, and the fuzzer): xml for the two XML sources, json for the others. */
@@ -56,7 +56,8 @@ public:
         refused or broken. */
     static juce::var parseUserHelp (const void* data, size_t numBytes, juce::String& error);
 
-    /** True when the text's brackets and braces (outside strings) nest at most maxDepth deep. */
+    /** True when the text's brackets and braces (outside strings, single- or double-quoted) nest at most
+        maxDepth deep. */
     static bool nestsAtMost (const juce::String& json, int maxDepth);
 
     /** True when no number outside strings has an integer part or exponent longer than JUCE's JSON parser

@@ -1,5 +1,7 @@
 #include "framework/AudioFileCheck.h"
 
+#include "framework/OutsideFile.h"
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -141,9 +143,9 @@ namespace
 class ChunkReader
 {
 public:
-    explicit ChunkReader (const juce::File& file) : in (file), size (in.openedOk() ? in.getTotalLength() : 0) {}
+    explicit ChunkReader (const juce::File& file) : in (openFile (file)), size (in != nullptr ? in->getTotalLength() : 0) {}
 
-    bool openedOk() const { return in.openedOk(); }
+    bool openedOk() const { return in != nullptr; }
     juce::int64 getSize() const { return size; }
     juce::int64 getPosition() const { return position; }
     void setPosition (juce::int64 p) { position = p; }
@@ -154,8 +156,8 @@ public:
     juce::uint64 readBigEndian (int bytes)
     {
         juce::uint8 data[8] {};
-        if (position >= 0 && position < size && in.setPosition (position))
-            in.read (data, bytes);
+        if (position >= 0 && position < size && in->setPosition (position))
+            in->read (data, bytes);
         position += bytes;
         juce::uint64 value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -178,7 +180,13 @@ private:
         return result;
     }
 
-    juce::FileInputStream in;
+    static std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
+    {
+        juce::String whyNot;
+        return OutsideFile::open (file, whyNot);
+    }
+
+    const std::unique_ptr<juce::InputStream> in;
     const juce::int64 size;
     juce::int64 position = 0;
 };
@@ -267,6 +275,29 @@ juce::String checkAiffChunks (ChunkReader& r)
 }
 }
 
+std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                                   juce::String& whyNot)
+{
+    whyNot = OutsideFile::checkRegular (file);
+    if (whyNot.isNotEmpty())
+        return {};
+
+    // As AudioFormatManager::createReaderFor (File) tries them: each format that takes the file's
+    // extension, on a fresh stream.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+        auto in = OutsideFile::open (file, whyNot);
+        if (in == nullptr)
+            return {};
+        if (auto* reader = format->createReaderFor (in.release(), true))
+            return std::unique_ptr<juce::AudioFormatReader> (reader);
+    }
+    return {};
+}
+
 juce::String AudioFileCheck::checkHeader (const juce::File& file)
 {
     ChunkReader wav (file);
@@ -293,12 +324,13 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
 
     if (isOggVorbis (reader))
     {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return "the file cannot be read";
+        juce::String whyNot;
+        const auto in = OutsideFile::open (file, whyNot);
+        if (in == nullptr)
+            return "the file " + whyNot;
         // Every stream must be laid out as the one the reader was opened with.
         const VorbisStream opened { (int) reader.numChannels, (juce::uint32) reader.sampleRate };
-        for (const auto& s : findVorbisStreams (in))
+        for (const auto& s : findVorbisStreams (*in))
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";
     }

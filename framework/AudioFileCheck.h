@@ -13,11 +13,19 @@
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels.
 
-    Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page). */
+    Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page),
+    only when it is a regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:
     static constexpr unsigned int maxChannels = 64;
+
+    /** A decoder's reader for the file, as AudioFormatManager::createReaderFor (File) makes one, but only for
+        a regular file and through OutsideFile's streams, so a named pipe or a device at the path is never
+        opened (the decoders would block or read for ever). Null otherwise; whyNot then says why in a phrase
+        that follows "it " when the file is not a regular one, and is empty when no decoder takes the file. */
+    static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                                juce::String& whyNot);
 
     /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
         allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header

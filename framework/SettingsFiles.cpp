@@ -2,10 +2,10 @@
 
 #include "framework/AtomicFileWriter.h"
 #include "framework/FrameworkInfo.h"
+#include "framework/OutsideFile.h"
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
-#include <limits>
 
 juce::File settingsFolder()
 {
@@ -60,17 +60,19 @@ bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot)
 {
-    if (! file.existsAsFile())
-        return nullptr;
-    // JUCE's file parser reads the bytes as UTF-8 unchecked: a byte sequence that is not UTF-8 can make it
-    // read past the end or never finish. Decode first: UTF-8 when well-formed, UTF-16 with a byte-order
-    // mark, otherwise Windows-1252.
+    // Read whole and decoded before parsing: JUCE's file parser reads the bytes as UTF-8 unchecked, and a
+    // byte sequence that is not UTF-8 can make it read past the end or never finish. UTF-8 when
+    // well-formed, UTF-16 with a byte-order mark, otherwise Windows-1252.
+    juce::String why;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) std::numeric_limits<int>::max())
-        return nullptr;
-    return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()));
+    std::unique_ptr<juce::XmlElement> root;
+    if (OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
+        root = OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), &why);
+    if (whyNot != nullptr)
+        *whyNot = why.isEmpty() ? juce::String() : file.getFullPathName() + " " + why;
+    return root;
 }
 
 bool moveUnreadableFileAside (const juce::File& file)

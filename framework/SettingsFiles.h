@@ -31,8 +31,14 @@ juce::int64 fileTimeMillis (const juce::File& file);
     Returns the success. Message thread (or any thread holding the file's lock). */
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file);
 
-/** Parses a settings file; null when it is missing or does not parse. */
-std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file);
+/** The largest settings file read: far above anything the framework writes (a few user presets, the
+    settings of a few products), and a file at the path may be anything. */
+constexpr size_t maxSettingsFileBytes = 16 << 20;
+
+/** Parses a settings file; null when it is missing, is no regular file (a named pipe, a device, a folder),
+    is larger than maxSettingsFileBytes or does not parse (OutsideXml). whyNot, when given, then names the
+    file and says why. Never blocks on what lies at the path. */
+std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr);
 
 /** Moves a file that does not parse aside (to a new "<name>.unreadable-N" sibling) so that a fresh
     document can be written without losing what was in it. Returns false when the move failed; callers

@@ -2,6 +2,7 @@
 
 #include "engine/groove/SideLevelHistory.h"
 #include "framework/AudioFileCheck.h"
+#include "framework/OutsideFile.h"
 #include "disc/SidePlanner.h"
 
 #include <cmath>
@@ -41,9 +42,15 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
                                                                    juce::String& whyNot)
 {
     whyNot.clear();
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
         whyNot = "file not found: " + file.getFullPathName();
+        return {};
+    }
+    // A named pipe or a device would block the analysis or never end; nothing is opened before this.
+    if (const auto why = OutsideFile::checkRegular (file); why.isNotEmpty())
+    {
+        whyNot = "cannot read " + file.getFullPathName() + ": it " + why;
         return {};
     }
 
@@ -53,10 +60,12 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
         return {};
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::String notRegular;
+    auto reader = AudioFileCheck::openReader (formats, file, notRegular);
     if (reader == nullptr)
     {
-        whyNot = "cannot read " + file.getFullPathName() + ": not a readable audio file";
+        whyNot = "cannot read " + file.getFullPathName() + ": "
+                 + (notRegular.isNotEmpty() ? "it " + notRegular : juce::String ("not a readable audio file"));
         return {};
     }
     auto why = checkReader (*reader);

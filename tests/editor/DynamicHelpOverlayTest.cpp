@@ -4,6 +4,10 @@
 #include "editor/DynamicHelpOverlay.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace
 {
     std::unique_ptr<juce::XmlElement> xmlEntry (const juce::String& id, const juce::String& title)
@@ -177,6 +181,62 @@ TEST_F (HelpTest, TheUserFilesStringEscapesNeitherEndAStringEarlyNorLate)
         EXPECT_EQ (sources.lookup ("x").title, c.title);
         EXPECT_EQ (sources.lookup ("x").description, c.description);
     }
+}
+
+TEST_F (HelpTest, WhatCannotBeReadSafelyIsRefusedWithAnErrorBoxAndTheOtherSourcesStay)
+{
+    const auto path = userFile.getFile();
+    const auto text = [path] (const juce::String& content) {
+        return [path, content] { ASSERT_TRUE (path.replaceWithText (content)); };
+    };
+    const auto nested = [] (int depth, const juce::String& before = {}, const juce::String& after = {}) {
+        return "{\"help\":{}, \"x\":" + before + juce::String::repeatedString ("[", depth - 1) + juce::String::repeatedString ("]", depth - 1)
+               + after + "}";
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> put;
+        const char* error; // empty: read
+    };
+    const Case cases[] = {
+        // Opening a named pipe blocked the editor for good; /dev/zero was read until memory ran out.
+        { "a named pipe", [path] { ASSERT_EQ (::mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0); },
+          "The help file is a named pipe, not a regular file." },
+        { "a link to /dev/zero", [path] { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (path, true)); },
+          "The help file is a device, not a regular file." },
+        // JUCE's JSON parser recurses once per level.
+        { "30,000 levels", text (nested (30000)), "The help file nests deeper than 32 levels." },
+        { "40,000 levels", text (nested (40000)), "The help file nests deeper than 32 levels." },
+        { "one level over the limit", text (nested (HelpSources::maxNesting + 1)), "The help file nests deeper than 32 levels." },
+        { "at the limit", text (nested (HelpSources::maxNesting)), "" },
+        // A double quote inside a single-quoted string opens no string.
+        { "30,000 levels after a quote in single quotes", text (nested (30000, "['\"', ", ", '\"']")),
+          "The help file nests deeper than 32 levels." },
+        { "a long number after a quote in single quotes", text ("{\"help\":{}, \"x\":['\"', 12345678901234567890, '\"']}"),
+          "The help file holds a number too long to read." },
+        // Not a file at all: no override, no error.
+        { "a folder", [path] { ASSERT_TRUE (path.createDirectory().wasOk()); }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        errors.clear();
+        path.deleteRecursively();
+        c.put();
+        auto overlay = make();
+        if (juce::String (c.error).isEmpty())
+        {
+            EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("; ");
+        }
+        else
+        {
+            ASSERT_EQ (errors.size(), 1);
+            EXPECT_EQ (errors[0], juce::String ("Help.json Error: ") + c.error);
+        }
+        EXPECT_EQ (overlay->getSources().lookup ("presetManagement").title, "Preset management");
+    }
+    path.deleteRecursively();
 }
 
 TEST_F (HelpTest, RegionsHoldTheirLeftAndTopEdgesOnly)

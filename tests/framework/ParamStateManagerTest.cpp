@@ -1,9 +1,16 @@
 // The state manager's configuration file: settings, snap specifications, user presets shared between
 // instances, corrupt files and restarts (the lock order under two threads: ParamStateManagerThreadsTest.cpp).
+#include "framework/DiscreteParameter.h"
+#include "framework/GlobalParamList.h"
+#include "framework/OutsideXml.h"
 #include "framework/ParamStateManager.h"
 #include "framework/SettingsFiles.h"
 #include "tests/framework/StateFilesFixture.h"
 #include "tests/support/TestSupport.h"
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace statefiles;
 
@@ -204,4 +211,107 @@ TEST_F (StateFiles, AppliedStateCodeIsOneUndoStep)
     EXPECT_FLOAT_EQ (target.getParameterNormalised (0), 0.5f);
     EXPECT_FALSE (target.applyStateCode ("not a code"));
     EXPECT_EQ (target.getUndoCount(), 0);
+}
+
+namespace
+{
+// What may lie at a settings file's path in place of a file the framework can read.
+struct HostileFile
+{
+    const char* name;
+    std::function<void (const juce::File&)> put;
+    juce::String why;
+    // Still there, as it was put (a load never rewrites it; a save moves it aside whole).
+    std::function<bool (const juce::File&)> isIntact;
+};
+
+juce::String nestedSettings (int depth)
+{
+    return "<QuorvaneLabs>" + juce::String::repeatedString ("<a>", depth - 1) + juce::String::repeatedString ("</a>", depth - 1)
+           + "</QuorvaneLabs>";
+}
+
+HostileFile hostileText (const char* name, const juce::String& text, const juce::String& why)
+{
+    return { name, [text] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (text, false, false, nullptr)); }, why,
+             [text] (const juce::File& f) { return f.loadFileAsString() == text; } };
+}
+
+std::vector<HostileFile> hostileFiles()
+{
+    const auto deep = "nests elements deeper than " + juce::String (OutsideXml::maxDepth) + " levels";
+    return {
+        hostileText ("30,000 levels", nestedSettings (30000), deep),
+        hostileText ("40,000 levels", nestedSettings (40000), deep),
+        hostileText ("one level over the limit", nestedSettings (OutsideXml::maxDepth + 1), deep),
+        hostileText ("an entity that expands itself", "<!DOCTYPE QuorvaneLabs [<!ENTITY &xy \"ab&xy;\">]><QuorvaneLabs>&&xy;</QuorvaneLabs>",
+                     "declares a document type"),
+        hostileText ("larger than the limit",
+                     "<QuorvaneLabs><!--" + juce::String::repeatedString ("x", (int) maxSettingsFileBytes) + "--></QuorvaneLabs>",
+                     "is larger than 16 MB"),
+        { "a named pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); },
+          "is a named pipe, not a regular file",
+          [] (const juce::File& f) { struct stat s {}; return ::lstat (f.getFullPathName().toRawUTF8(), &s) == 0 && S_ISFIFO (s.st_mode); } },
+        { "a link to /dev/zero", [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); },
+          "is a device, not a regular file",
+          [] (const juce::File& f) { return f.isSymbolicLink() && f.getLinkedTarget() == juce::File ("/dev/zero"); } },
+    };
+}
+}
+
+TEST_F (StateFiles, HostileSettingsAndPresetFilesAreRefusedAndNothingIsLost)
+{
+    // Just under the limit still reads.
+    ASSERT_TRUE (settingsFolder().createDirectory());
+    ASSERT_TRUE (confFile().replaceWithText (nestedSettings (OutsideXml::maxDepth)));
+    EXPECT_NE (readSettingsXml (confFile()), nullptr);
+
+    for (const auto& c : hostileFiles())
+    {
+        SCOPED_TRACE (c.name);
+        clean();
+
+        // The global settings, a product setting and a user preset, saved.
+        const juce::File global (settingsFilePath ("global.conf"));
+        GlobalParamList globals (1);
+        globals.setParameter (0, std::make_unique<DiscreteParameter> ("sliderMode", "", "", 0, 1, 0, "velocity|linear"));
+        globals.setFileAndLoad ("global.conf");
+        globals.getParameter (0).setValueFromText ("linear");
+        ASSERT_TRUE (globals.saveToFile());
+        ParamStateManager state (makeProduct(), confName);
+        ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.25"));
+        state.setParameterNormalised (0, 0.9f);
+        ASSERT_TRUE (state.saveUserPreset (8, "Keeper"));
+
+        for (const auto& file : { global, confFile() })
+        {
+            ASSERT_TRUE (file.deleteFile());
+            c.put (file);
+            juce::String why;
+            EXPECT_EQ (readSettingsXml (file, &why), nullptr);
+            EXPECT_EQ (why, file.getFullPathName() + " " + c.why);
+        }
+
+        // Loads refuse it and change nothing.
+        globals.setFileAndLoad ("global.conf");
+        EXPECT_EQ (globals.getParameter (0).getText(), "linear");
+        state.refreshFromConfigurationFile();
+        EXPECT_EQ (state.getPresetName (8), "Keeper");
+        EXPECT_TRUE (state.getParamManager().getSlot (8).inUse);
+        EXPECT_FLOAT_EQ (state.getParameterNormalised (0), 0.9f);
+        EXPECT_TRUE (c.isIntact (global));
+        EXPECT_TRUE (c.isIntact (confFile()));
+
+        // Saves keep it aside, whole, and write what the program holds.
+        ASSERT_TRUE (globals.saveToFile());
+        ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.5"));
+        ASSERT_TRUE (state.saveCurrentPreset());
+        EXPECT_TRUE (c.isIntact (global.getSiblingFile ("global.conf.unreadable")));
+        EXPECT_TRUE (c.isIntact (confFile().getSiblingFile (confName + ".unreadable")));
+        const auto fresh = readSettingsXml (confFile());
+        ASSERT_NE (fresh, nullptr);
+        EXPECT_EQ (fresh->getChildByName ("ui")->getStringAttribute ("ui_scale"), "1.5");
+        EXPECT_EQ (fresh->getChildByName ("presets")->getChildByName ("preset")->getStringAttribute ("_Name_"), "Keeper");
+        EXPECT_EQ (readSettingsXml (global)->getChildByName ("sliderMode")->getAllSubText(), "linear");
+    }
 }

@@ -27,6 +27,25 @@ inline Run runTool (const juce::StringArray& args)
     return run;
 }
 
+/** Runs the binary for a run that prints a few lines (within a pipe's buffer) and must end by itself: one
+    still running after timeoutMs is killed and reported with exitCode -1 and finished false. */
+inline Run runToolExpectingItToEnd (const juce::StringArray& args, bool& finished, int timeoutMs = 60000)
+{
+    juce::StringArray command { SULCATO_RENDER_BINARY };
+    command.addArray (args);
+    juce::ChildProcess process;
+    Run run;
+    finished = false;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    finished = process.waitForProcessToFinish (timeoutMs);
+    if (! finished)
+        process.kill();
+    run.output = process.readAllProcessOutput();
+    run.exitCode = finished ? (int) process.getExitCode() : -1;
+    return run;
+}
+
 /** A sine of `hz` at `amplitude` in every channel, as a WAV file of `bits` (32 = float). */
 inline void writeTone (const juce::File& file, double rate, int channels, double seconds, double amplitude = 0.25,
                        double hz = 1000.0, int bits = 24)

@@ -112,6 +112,36 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
     EXPECT_TRUE (help.output.contains ("--set ID=VALUE"));
 }
 
+TEST_F (SulcatoRender, APipeOrADeviceForAnInputIsRefusedBeforeItIsOpened)
+{
+    // Opening a named pipe nobody writes blocked for good, with Ctrl-C and SIGTERM caught and ignored;
+    // /dev/zero was decoded for ever.
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zero = folder.getChildFile ("zero.wav");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    const auto out = output.getFullPathName();
+
+    struct Case { juce::StringArray args; juce::String said; };
+    const Case cases[] {
+        { { pipe.getFullPathName(), out }, "cannot read input file " + pipe.getFullPathName() + ": it is a named pipe, not a regular file" },
+        { { zero.getFullPathName(), out }, "cannot read input file " + zero.getFullPathName() + ": it is a device, not a regular file" },
+        { { folder.getFullPathName(), out }, "cannot read input file " + folder.getFullPathName() + ": it is a folder, not a regular file" },
+        { { "--analyse", pipe.getFullPathName() }, "cannot read " + pipe.getFullPathName() + ": it is a named pipe, not a regular file" },
+        { { "--analyse", zero.getFullPathName() }, "cannot read " + zero.getFullPathName() + ": it is a device, not a regular file" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        bool finished = false;
+        const auto run = rendertool::runToolExpectingItToEnd (c.args, finished);
+        ASSERT_TRUE (finished) << "the tool hung";
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_TRUE (run.output.contains (c.said)) << run.output;
+        EXPECT_FALSE (output.exists());
+    }
+}
+
 TEST_F (SulcatoRender, APickupRenderKeepsTheProgrammeInPlace)
 {
     // A pickup hears a variable-pitch groove one look-ahead (0.9 s at 33 1/3) after the cut: the tool

@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFileWriter.h"
 #include "framework/AudioFileCheck.h"
+#include "framework/OutsideFile.h"
 #include "tools/render/OutputQuantiser.h"
 
 #include <algorithm>
@@ -63,16 +64,21 @@ juce::Result RenderJob::openInput (const juce::File& input)
     reader.reset();
     inputFile = input;
 
-    if (! input.existsAsFile())
+    if (! input.exists())
         return juce::Result::fail ("input file not found: " + input.getFullPathName());
+    // A named pipe nobody writes would block the open for good (and signals with it); a device never ends.
+    if (const auto why = OutsideFile::checkRegular (input); why.isNotEmpty())
+        return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": it " + why);
 
     if (const auto why = AudioFileCheck::checkHeader (input); why.isNotEmpty())
         return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": " + why);
 
-    reader.reset (formats.createReaderFor (input));
+    juce::String notRegular;
+    reader = AudioFileCheck::openReader (formats, input, notRegular);
     if (reader == nullptr)
-        return juce::Result::fail ("cannot read input file " + input.getFullPathName()
-                                   + ": not a readable WAV, AIFF, FLAC or Ogg Vorbis file");
+        return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": "
+                                   + (notRegular.isNotEmpty() ? "it " + notRegular
+                                                              : juce::String ("not a readable WAV, AIFF, FLAC or Ogg Vorbis file")));
 
     const auto channels = (int) reader->numChannels;
     if (channels < 1 || channels > 2)
