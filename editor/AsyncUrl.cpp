@@ -9,27 +9,62 @@ struct AsyncUrl::Request
 {
     juce::URL url;
     int timeoutMs = defaultTimeoutMs;
+    int deadlineMs = defaultDeadlineMs;
     bool allowLoopbackHttp = false;
     juce::WeakReference<AsyncUrl> owner;
 
     std::atomic<bool> aborted { false };
+    /** Set by the watchdog when the deadline passed before the request ended. */
+    std::atomic<bool> expired { false };
+    // Guards activeStream and finished; a stream is cancelled only under it, so once the worker has
+    // detached its stream nothing can cancel it any more.
     std::mutex streamLock;
+    std::condition_variable wake;
+    bool finished = false;
     juce::WebInputStream* activeStream = nullptr;
 
     // Written by the worker before it posts the delivery, read by the message thread after.
     int status = 0;
     juce::String text;
-    bool delivered = false;
+    const char* failure = nullptr;
+
+    bool stopped() const { return aborted || expired; }
 
     void abort()
     {
-        aborted = true;
         std::lock_guard<std::mutex> lock (streamLock);
+        aborted = true;
+        if (activeStream != nullptr)
+            activeStream->cancel();
+        wake.notify_all();
+    }
+
+    /** Runs beside the worker: cancels the request when it is still going at the deadline. */
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock (streamLock);
+        if (wake.wait_for (lock, std::chrono::milliseconds (deadlineMs), [this] { return finished || aborted.load(); }))
+            return;
+        expired = true;
         if (activeStream != nullptr)
             activeStream->cancel();
     }
 
+    void end()
+    {
+        std::lock_guard<std::mutex> lock (streamLock);
+        finished = true;
+        wake.notify_all();
+    }
+
+    void detach()
+    {
+        std::lock_guard<std::mutex> lock (streamLock);
+        activeStream = nullptr;
+    }
+
     void run();
+    void fetch();
 };
 
 namespace
@@ -103,18 +138,31 @@ namespace
 
 void AsyncUrl::Request::run()
 {
+    fetch();
+    // The deadline wins over whatever the cancelled stream made of it.
+    if (expired)
+    {
+        failure = Reasons::tooSlow;
+        text.clear();
+    }
+    if (failure != nullptr)
+        text.clear();
+}
+
+void AsyncUrl::Request::fetch()
+{
     auto address = url;
 
     for (int hop = 0;; ++hop)
     {
-        if (aborted || ! isAllowedAddress (address, allowLoopbackHttp))
+        if (stopped() || ! isAllowedAddress (address, allowLoopbackHttp))
             return;
 
         juce::WebInputStream stream (address, false);
         stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (0);
         {
             std::lock_guard<std::mutex> lock (streamLock);
-            if (aborted)
+            if (stopped())
                 return;
             activeStream = &stream;
         }
@@ -122,16 +170,14 @@ void AsyncUrl::Request::run()
         struct Detach
         {
             Request& r;
-            ~Detach()
-            {
-                std::lock_guard<std::mutex> lock (r.streamLock);
-                r.activeStream = nullptr;
-            }
-        } detach { *this };
+            ~Detach() { r.detach(); }
+        } detachAtExit { *this };
 
         const bool connected = stream.connect (nullptr);
-        status = stream.getStatusCode();
-        if (! connected || aborted)
+        // A connect the deadline cancelled reports -1: no answer is status 0, as for any other.
+        status = juce::jmax (0, stream.getStatusCode());
+        // Status 0: no HTTP answer at all (refused, unreachable, silent); the status says so.
+        if (! connected || stopped() || status == 0)
             return;
 
         if (status >= 300 && status < 400)
@@ -150,20 +196,89 @@ void AsyncUrl::Request::run()
 
         juce::MemoryBlock body;
         char buffer[256];
-        while (! aborted)
+        while (! stopped())
         {
             const int n = stream.read (buffer, (int) sizeof (buffer));
             if (n <= 0)
                 break;
             body.append (buffer, (size_t) n);
             if ((int) body.getSize() > maxBodyBytes)
-                return; // not a version text: the caller sees a failure with this status
+            {
+                failure = Reasons::tooLong; // not a version text
+                return;
+            }
         }
 
-        if (! aborted)
+        // From here on no cancel reaches the stream, so asking it how it ended is safe.
+        detach();
+        if (stopped())
+            return;
+
+        // The network layer ends a body that stops short of its declared length, breaks off or stalls as
+        // an error after handing over what it had: that part must not pass for the answer.
+        const auto declared = stream.getTotalLength();
+        const auto size = (juce::int64) body.getSize();
+        if (declared >= 0 && size < declared)
+            failure = Reasons::cutShort;
+        else if (stream.isError())
+            failure = Reasons::brokenOff;
+        else if (! isUtf8Text (body.getData(), body.getSize()))
+            failure = Reasons::notText;
+        else
             text = juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
         return;
     }
+}
+
+bool AsyncUrl::isUtf8Text (const void* data, size_t size)
+{
+    // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without NUL characters.
+    const auto* b = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const juce::uint32 c = b[i];
+        if (c == 0)
+            return false;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        juce::uint32 low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
+        if (c >= 0xc2 && c <= 0xdf)
+            extra = 1;
+        else if (c >= 0xe0 && c <= 0xef)
+        {
+            extra = 2;
+            if (c == 0xe0)
+                low = 0xa0; // overlong below U+0800
+            else if (c == 0xed)
+                high = 0x9f; // surrogates
+        }
+        else if (c >= 0xf0 && c <= 0xf4)
+        {
+            extra = 3;
+            if (c == 0xf0)
+                low = 0x90; // overlong below U+10000
+            else if (c == 0xf4)
+                high = 0x8f; // above U+10FFFF
+        }
+        else
+            return false;
+
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const juce::uint32 next = b[i + k];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 AsyncUrl::AsyncUrl() = default;
@@ -197,11 +312,13 @@ void AsyncUrl::start (const juce::URL& newUrl)
     // Copy-construct, then move: JUCE's URL copy assignment copies an empty MemoryBlock with memcpy from null.
     url = juce::URL (newUrl);
     text.clear();
+    failureReason.clear();
     statusCode = -1;
 
     auto request = std::make_shared<Request>();
     request->url = juce::URL (newUrl);
     request->timeoutMs = timeoutMs;
+    request->deadlineMs = deadlineMs;
     request->allowLoopbackHttp = allowLoopbackHttp;
     request->owner = this;
     current = request;
@@ -209,7 +326,10 @@ void AsyncUrl::start (const juce::URL& newUrl)
     runningRequests().add (request);
     std::thread ([request]
                  {
+                     std::thread watchdog ([request] { request->watch(); });
                      request->run();
+                     request->end();
+                     watchdog.join();
                      juce::WeakReference<AsyncUrl> owner = request->owner;
                      if (! request->aborted)
                          juce::MessageManager::callAsync ([owner, request]
@@ -239,6 +359,7 @@ void AsyncUrl::deliver (const std::shared_ptr<Request>& request)
     current.reset();
     statusCode = request->status;
     text = request->text;
+    failureReason = request->failure != nullptr ? juce::String (request->failure) : juce::String();
 
     const bool finished = text.isNotEmpty() && statusCode > 0 && statusCode < 400;
     const auto statusText = juce::String (statusCode);

@@ -11,6 +11,10 @@
     body is read in small pieces that check an abort flag, and a request still running when the loader goes
     is left to finish on its own (it shares its state with the thread) with its result dropped.
 
+    Only a whole answer counts: a body shorter than its declared length, a connection that breaks off, a
+    body that is not UTF-8 text and a request still unanswered at its overall deadline (20 s unless set)
+    all fail with a reason (`getFailureReason`), and their partial text reaches nobody.
+
     Only HTTPS, plus plain HTTP to 127.0.0.1 when allowed (tests). Redirects are not followed by the network
     layer: a `Location` is followed only to another HTTPS address, at most 5 times.
 
@@ -34,6 +38,20 @@ public:
     static constexpr int maxBodyBytes = 1024;
     static constexpr int maxRedirects = 5;
     static constexpr int defaultTimeoutMs = 10000;
+    /** The whole request, redirects included: a server that drips faster than the stall rule allows
+        (headers included) is cut off here. */
+    static constexpr int defaultDeadlineMs = 20000;
+
+    /** Why a request failed, shown to the user after the status; empty for plain HTTP outcomes (a status of
+        400 or above, an empty body, no connection). */
+    struct Reasons
+    {
+        static constexpr const char* cutShort = "the answer was cut short";
+        static constexpr const char* brokenOff = "the connection broke off";
+        static constexpr const char* tooLong = "the answer is too long";
+        static constexpr const char* notText = "the answer is not text";
+        static constexpr const char* tooSlow = "the server took too long to answer";
+    };
 
     AsyncUrl();
     ~AsyncUrl() override;
@@ -53,15 +71,21 @@ public:
 
     int getStatusCode() const { return statusCode; }
     const juce::String& getText() const { return text; }
+    /** One of `Reasons` when the last request failed for one; empty otherwise (also while it runs). */
+    const juce::String& getFailureReason() const { return failureReason; }
     const juce::URL& getUrl() const { return url; }
 
     /** Connect and stall time-out in milliseconds (at least 1000: the network layer counts whole seconds). */
     void setTimeoutMs (int ms) { timeoutMs = juce::jmax (1000, ms); }
+    /** Overall deadline of a request in milliseconds (at least 100). */
+    void setDeadlineMs (int ms) { deadlineMs = juce::jmax (100, ms); }
     /** Lets plain HTTP to 127.0.0.1 through; for tests against a loopback server. */
     void setAllowLoopbackHttp (bool allow) { allowLoopbackHttp = allow; }
 
     /** Whether an address may be fetched (HTTPS, or loopback HTTP when allowed). */
     static bool isAllowedAddress (const juce::URL& url, bool allowLoopbackHttp);
+    /** Strict UTF-8 without NUL characters: what a text answer must be. */
+    static bool isUtf8Text (const void* data, size_t size);
 
     /** Requests whose threads are still running, in the whole process (tests wait for them). */
     static int getRunningRequestCount();
@@ -75,9 +99,10 @@ private:
 
     juce::Array<Listener*> listeners;
     juce::URL url;
-    juce::String text;
+    juce::String text, failureReason;
     int statusCode = 0;
     int timeoutMs = defaultTimeoutMs;
+    int deadlineMs = defaultDeadlineMs;
     bool allowLoopbackHttp = false;
     std::shared_ptr<Request> current;
 

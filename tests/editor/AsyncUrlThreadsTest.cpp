@@ -1,5 +1,5 @@
 // The URL loader and the update check against a loopback HTTP server: outcomes, time-outs, refused
-// redirects and bodies, and closing mid-request.
+// redirects and bodies, incomplete, dripped and garbled answers, and closing mid-request.
 
 #include "editor/AsyncUrl.h"
 #include "editor/UpdateCheck.h"
@@ -13,10 +13,16 @@ using testsupport::LoopbackHttpServer;
 
 namespace
 {
+    /** Records "finished <text>" or "failed <status>", the latter followed by " (<reason>)" when the
+        loader gave one. */
     struct Recorder : AsyncUrl::Listener
     {
         void urlFinished (AsyncUrl*, const juce::String& t) override { events.add ("finished " + t); }
-        void urlFailed (AsyncUrl*, const juce::String& s) override { events.add ("failed " + s); }
+        void urlFailed (AsyncUrl* loader, const juce::String& s) override
+        {
+            const auto reason = loader->getFailureReason();
+            events.add ("failed " + s + (reason.isNotEmpty() ? " (" + reason + ")" : juce::String()));
+        }
         juce::StringArray events;
     };
 
@@ -46,7 +52,7 @@ TEST_F (AsyncUrlTest, RepliesEndInFinishedOrFailedWithTheStatus)
         { LoopbackHttpServer::reply (200, "1.0.6"), "finished 1.0.6" },
         { LoopbackHttpServer::reply (404, "<html><body>Not found</body></html>"), "failed 404" },
         { LoopbackHttpServer::reply (200, ""), "failed 200" },
-        { LoopbackHttpServer::reply (200, big), "failed 200" },
+        { LoopbackHttpServer::reply (200, big), "failed 200 (the answer is too long)" },
         // A plain-HTTP redirect is not followed.
         { LoopbackHttpServer::reply (302, "", "Location: http://127.0.0.1:1/x\r\n"), "failed 302" },
     };
@@ -62,6 +68,65 @@ TEST_F (AsyncUrlTest, RepliesEndInFinishedOrFailedWithTheStatus)
         ASSERT_TRUE (waitFor (recorder));
         EXPECT_EQ (recorder.events, juce::StringArray (c.expected));
         EXPECT_FALSE (loader.isBusy());
+    }
+}
+
+TEST_F (AsyncUrlTest, IncompleteDrippedOrGarbledAnswersAreRefusedWithAReason)
+{
+    using Response = LoopbackHttpServer::Response;
+    using Then = Response::Then;
+    const auto head = [] (long long declared) { return LoopbackHttpServer::head (200, declared); };
+    const std::string padding = "X-Padding: " + std::string (4000, 'a') + "\r\n";
+    struct Case
+    {
+        const char* name;
+        Response response;
+        int deadlineMs;
+        const char* expected;
+        int timeoutMs = 1000; // the stall rule's time
+    } cases[] = {
+        { "closed before its declared length", { head (6) + "1.0.1" }, 20000, "failed 200 (the answer was cut short)" },
+        { "stalled before its declared length", { head (6) + "1.0.1", {}, 1, Then::hold }, 20000,
+          "failed 200 (the answer was cut short)" },
+        { "reset mid-body", { head (-1) + "1.0.1", {}, 1, Then::reset }, 20000, "failed 200 (the connection broke off)" },
+        // The drips meet the deadline before the stall rule (10 s) could: the deadline alone bounds them.
+        { "body dripped at 1 byte/s", { head (6), "1.0.10", 1 }, 1500, "failed 200 (the server took too long to answer)",
+          10000 },
+        // Faster than the stall rule's 100 bytes/s: only the deadline ends it.
+        { "headers dripped at 200 bytes/s", { "", LoopbackHttpServer::head (200, 6, padding) + "1.0.6", 200 }, 1500,
+          "failed 0 (the server took too long to answer)", 10000 },
+        { "an invalid byte", { LoopbackHttpServer::reply (200, "1.0.\xff") }, 20000, "failed 200 (the answer is not text)" },
+        { "an overlong form of '.'", { LoopbackHttpServer::reply (200, "1.0\xc0\xae" "6") }, 20000,
+          "failed 200 (the answer is not text)" },
+        { "a sequence cut at the end", { LoopbackHttpServer::reply (200, "1.0.6\xe2\x82") }, 20000,
+          "failed 200 (the answer is not text)" },
+        { "a NUL character", { LoopbackHttpServer::reply (200, std::string ("1.0.6\0", 6)) }, 20000,
+          "failed 200 (the answer is not text)" },
+        { "an encoded surrogate", { LoopbackHttpServer::reply (200, "1.0.6\xed\xa0\x80") }, 20000,
+          "failed 200 (the answer is not text)" },
+        // Whole answers in valid UTF-8 pass, whatever they say.
+        { "valid multi-byte text", { LoopbackHttpServer::reply (200, "v\xc3\xa9rsion \xf0\x9f\x8e\xb5") }, 20000,
+          "finished v\xc3\xa9rsion \xf0\x9f\x8e\xb5" },
+        { "a body without a declared length", { head (-1) + "1.0.6" }, 20000, "finished 1.0.6" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackHttpServer server ([&] (const juce::String&) { return c.response; });
+        Recorder recorder;
+        AsyncUrl loader;
+        loader.setAllowLoopbackHttp (true);
+        loader.setTimeoutMs (c.timeoutMs);
+        loader.setDeadlineMs (c.deadlineMs);
+        loader.addListener (&recorder);
+        loader.start (juce::URL (server.base() + "/v"));
+        ASSERT_TRUE (waitFor (recorder));
+        EXPECT_EQ (recorder.events.joinIntoString ("|"), juce::String::fromUTF8 (c.expected));
+        if (recorder.events[0].startsWith ("failed"))
+        {
+            EXPECT_TRUE (loader.getText().isEmpty()) << "refused with a message, nothing of the part handed on";
+        }
+        server.release();
     }
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
 // A tiny HTTP server on 127.0.0.1 for network tests: each connection gets the raw response the handler
-// returns for the request's target; an empty response holds the connection open without a word until the
-// server goes or release() is called.
+// returns for the request's target: bytes written at once, then bytes dripped at a given pace, then the
+// connection closed, reset or held open without a further word until the server goes or release() is
+// called. An empty plain response holds the connection open without a word.
 
 #include <juce_core/juce_core.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -15,9 +20,36 @@ namespace testsupport
     class LoopbackHttpServer : private juce::Thread
     {
     public:
-        using Handler = std::function<std::string (const juce::String& target)>;
+        struct Response
+        {
+            enum class Then
+            {
+                close, // an orderly close after the bytes
+                reset, // a TCP reset after the bytes
+                hold   // nothing more until the server goes or release()
+            };
 
-        explicit LoopbackHttpServer (Handler h) : juce::Thread ("loopback http"), handler (std::move (h))
+            /** Written at once. */
+            std::string bytes;
+            /** Written after bytes, one byte per 1000 / bytesPerSecond ms. */
+            std::string drip = {};
+            int bytesPerSecond = 1;
+            Then then = Then::close;
+        };
+
+        using Handler = std::function<std::string (const juce::String& target)>;
+        using ResponseHandler = std::function<Response (const juce::String& target)>;
+
+        explicit LoopbackHttpServer (Handler h)
+            : LoopbackHttpServer (ResponseHandler ([h = std::move (h)] (const juce::String& target) {
+                  auto bytes = h (target);
+                  const bool silent = bytes.empty();
+                  return Response { std::move (bytes), {}, 1, silent ? Response::Then::hold : Response::Then::close };
+              }))
+        {
+        }
+
+        explicit LoopbackHttpServer (ResponseHandler h) : juce::Thread ("loopback http"), handler (std::move (h))
         {
             socket.createListener (0, "127.0.0.1");
             startThread();
@@ -44,11 +76,25 @@ namespace testsupport
 
         static std::string reply (int status, const std::string& body, const std::string& extraHeaders = {})
         {
-            return "HTTP/1.1 " + std::to_string (status) + " X\r\nContent-Length: " + std::to_string (body.size())
-                   + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+            return head (status, (long long) body.size(), extraHeaders) + body;
+        }
+
+        /** The status line and headers; a declaredLength below 0 sends no Content-Length (the body ends
+            with the connection). */
+        static std::string head (int status, long long declaredLength, const std::string& extraHeaders = {})
+        {
+            return "HTTP/1.1 " + std::to_string (status) + " X\r\n"
+                   + (declaredLength >= 0 ? "Content-Length: " + std::to_string (declaredLength) + "\r\n" : std::string())
+                   + "Connection: close\r\n" + extraHeaders + "\r\n";
         }
 
     private:
+        /** A write that fails, rather than raising SIGPIPE, when the client has gone. */
+        static ssize_t send (juce::StreamingSocket& c, const char* data, size_t size)
+        {
+            return ::send (c.getRawSocketHandle(), data, size, MSG_NOSIGNAL);
+        }
+
         void run() override
         {
             while (! threadShouldExit())
@@ -75,18 +121,42 @@ namespace testsupport
                 ++requests;
 
                 const auto response = handler (target);
-                if (response.empty())
+                if (! response.bytes.empty())
+                    send (*c, response.bytes.data(), response.bytes.size());
+                for (size_t i = 0; i < response.drip.size() && ! threadShouldExit() && ! released; ++i)
                 {
-                    while (! threadShouldExit() && ! released)
-                        wait (20);
-                    continue;
+                    if (send (*c, response.drip.data() + i, 1) != 1)
+                        break;
+                    wait (juce::jmax (1, 1000 / juce::jmax (1, response.bytesPerSecond)));
                 }
-                c->write (response.data(), (int) response.size());
-                c->waitUntilReady (true, 500); // let the client read before the close
+
+                switch (response.then)
+                {
+                    case Response::Then::close:
+                        c->waitUntilReady (true, 500); // let the client read before the close
+                        break;
+                    case Response::Then::reset:
+                    {
+                        // A zero linger time makes the close send a reset instead of the orderly end. The
+                        // socket's own close would shut it down first (an orderly end), so the connection is
+                        // closed here by putting a harmless file in its place under the same number.
+                        const int h = c->getRawSocketHandle();
+                        const linger abortive { 1, 0 };
+                        ::setsockopt (h, SOL_SOCKET, SO_LINGER, &abortive, sizeof (abortive));
+                        const int placeholder = ::open ("/dev/null", O_RDONLY);
+                        ::dup2 (placeholder, h);
+                        ::close (placeholder);
+                        break;
+                    }
+                    case Response::Then::hold:
+                        while (! threadShouldExit() && ! released)
+                            wait (20);
+                        break;
+                }
             }
         }
 
-        Handler handler;
+        ResponseHandler handler;
         juce::StreamingSocket socket;
         std::atomic<int> requests { 0 };
         std::atomic<bool> released { false };
