@@ -7,7 +7,6 @@ constexpr int sliderModeSetting = 0, mouseSensitivitySetting = 1, checkForUpdate
 
 constexpr int curtainHalfTick = 3, curtainGoneTick = 4, updateCheckTick = 30, lastCountedTick = 50, updateBannerPeriod = 200,
               updateBannerDuePhase = 100;
-constexpr juce::int64 oneDayMs = 86400000;
 
 // Ranges and defaults of knobs that follow other parameters (the groove width, for one) move with these.
 constexpr int rebindBits = Parameter::rangeChangedBit | Parameter::limitedRangeChangedBit | Parameter::defaultChangedBit;
@@ -202,12 +201,9 @@ void QuorvaneLabsEditor::showUpdateBannerIfDue()
         return;
     if (processor.getGlobalSettings().getParameter (showUpdateNotificationsSetting).getValueAsInt() != 1)
         return;
-    juce::String text;
-    const juce::int64 last = stateManager->getSetting ("last_update_check", "last_popup_time", text) ? text.getLargeIntValue() : 0;
-    const juce::int64 time = now();
-    if (last + oneDayMs >= time)
+    if (! updateCheck.isBannerDue())
         return;
-    stateManager->setSetting ("last_update_check", "last_popup_time", juce::String (time));
+    updateCheck.noteBannerShown();
     showBanner (updateBannerColour, "Version " + latestVersion + " now available! Click here to open the product page.",
                 "updateNotificationBanner_download", 0, false);
     updateAvailable = false;

@@ -57,11 +57,8 @@ bool UpdateCheck::isAutomaticCheckDue() const
 
 bool UpdateCheck::isBannerDue() const
 {
-    if (! updateAvailable)
-        return false;
-    const auto last = readTime ("last_popup_time");
-    const auto elapsed = clock() - last;
-    return last < 0 || elapsed >= dayMs || elapsed < 0;
+    const auto last = juce::jmax ((juce::int64) 0, readTime ("last_popup_time"));
+    return clock() - last > dayMs;
 }
 
 void UpdateCheck::noteBannerShown() { state.setSetting ("last_update_check", "last_popup_time", juce::String (clock())); }
@@ -112,10 +109,18 @@ void UpdateCheck::compareUpdateVersion()
 void UpdateCheck::urlFinished (AsyncUrl*, const juce::String& reply)
 {
     const auto text = reply.trim();
-    if (text.isEmpty() || text == "Unknown" || ! isVersionText (text))
+    if (text.isEmpty() || text == "Unknown")
     {
-        // No answer, or not a version (an error page, a captive portal): nothing stored or shown.
         updateAvailable = false;
+        if (onStatus)
+            onStatus (noVersionStatus);
+        return;
+    }
+    if (! isVersionText (text))
+    {
+        // Says nothing about versions: the stored answer and what it told stand.
+        if (onStatus)
+            onStatus (notVersionStatus);
         return;
     }
     state.setSetting ("last_update_check", "version", text);
@@ -125,8 +130,10 @@ void UpdateCheck::urlFinished (AsyncUrl*, const juce::String& reply)
         onStatus ({});
 }
 
-void UpdateCheck::urlFailed (AsyncUrl*, const juce::String& statusText)
+void UpdateCheck::urlFailed (AsyncUrl* source, const juce::String& statusText)
 {
-    if (onStatus)
-        onStatus ("http error status: " + statusText);
+    if (! onStatus)
+        return;
+    const auto reason = source != nullptr ? source->getFailureReason() : juce::String();
+    onStatus (reason.isNotEmpty() ? reason : "http error status: " + statusText);
 }

@@ -17,6 +17,10 @@ public:
     static constexpr juce::int64 dayMs = 24 * 60 * 60 * 1000;
     /** A reply longer than this is no version. */
     static constexpr int maxVersionLength = 20;
+    /** The status after a reply of "Unknown" (the server knows no version). */
+    static constexpr const char* noVersionStatus = "the server gave no version";
+    /** The status after a reply that is not a version (an error page, a captive portal). */
+    static constexpr const char* notVersionStatus = "the answer is not a version";
 
     /** Runs the version bookkeeping of a new editor: a settings file last used by another version of the
         plug-in forgets its stored answer. clock: milliseconds since 1970 (null: the wall clock). */
@@ -27,9 +31,10 @@ public:
     void startUpdateCheck();
     /** The automatic check is due: no successful check within the last 24 hours. */
     bool isAutomaticCheckDue() const;
-    /** The update banner may show: an update is known and no banner showed within the last 24 hours. */
+    /** The update banner's daily limit has passed: "last_popup_time" (0 when missing or unreadable) lies
+        more than 24 hours before now. */
     bool isBannerDue() const;
-    /** Records that the banner showed now. */
+    /** Records that the banner showed now ("last_popup_time"). */
     void noteBannerShown();
 
     /** Compares the stored answer with the built-in version field by field (missing built-in fields and
@@ -48,8 +53,9 @@ public:
     void setBaseUrl (const juce::String& base) { baseUrl = base; }
     AsyncUrl& getLoader() { return loader; }
 
-    /** Told after every answer: an empty text after a stored answer, "http error status: N" after a
-        failure. The editor forwards it to an open settings overlay. */
+    /** Told after every outcome: an empty text after a stored answer; otherwise what went wrong: the
+        loader's failure reason, "http error status: N", or one of the statuses above. The editor forwards
+        it to an open settings overlay. */
     std::function<void (const juce::String& error)> onStatus;
 
     juce::int64 now() const { return clock(); }

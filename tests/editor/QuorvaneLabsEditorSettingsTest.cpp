@@ -3,6 +3,7 @@
 #include "editor/QuorvaneLabsEditor.h"
 #include "framework/SettingsFiles.h"
 #include "tests/editor/EditorTestProcessor.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 using editortest::EditorTest;
 using editortest::Processor;
@@ -108,4 +109,48 @@ TEST_F (EditorTest, TheAutomaticCheckWaitsADayAfterASuccessfulOne)
     EXPECT_TRUE (e->getUpdateCheck().isAutomaticCheckDue());
     // The editor's construction forgot answers of other versions.
     EXPECT_EQ (setting (p, "current_version", "version"), "1.0.5");
+}
+
+TEST_F (EditorTest, EveryUpdateCheckOutcomeEndsTheSearchWithAStatus)
+{
+    using testsupport::LoopbackHttpServer;
+    struct Case
+    {
+        const char* name;
+        std::string response;
+        const char* status;
+    } cases[] = {
+        { "a login page", LoopbackHttpServer::reply (200, "<html><body><form>Sign in</form></body></html>"),
+          "Can't check update, the answer is not a version\n" },
+        { "1,000 digits", LoopbackHttpServer::reply (200, std::string (1000, '7')), "Can't check update, the answer is not a version\n" },
+        { "Unknown", LoopbackHttpServer::reply (200, "Unknown"), "Can't check update, the server gave no version\n" },
+        { "a cut body", LoopbackHttpServer::head (200, 6) + "1.0.1", "Can't check update, the answer was cut short\n" },
+        { "an error page", LoopbackHttpServer::reply (503, "<html>busy</html>"), "Can't check update, http error status: 503\n" },
+    };
+    const juce::int64 lastCheck = 1'000'000;
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        LoopbackHttpServer server ([&] (const juce::String&) { return c.response; });
+        Processor p;
+        auto services = Processor::stoppedServices();
+        services.updateBaseUrl = server.base();
+        services.allowLoopbackHttp = true;
+        auto e = std::make_unique<QuorvaneLabsEditor> (p, services);
+        p.getStateManager().setSetting ("last_update_check", "version", "1.0.6");
+        p.getStateManager().setSetting ("last_update_check", "time", juce::String (lastCheck));
+
+        e->openSettings();
+        auto* s = dynamic_cast<SettingsOverlay*> (e->getDialogOverlay());
+        ASSERT_NE (s, nullptr);
+        s->buttonClicked (&s->checkNowButton);
+        EXPECT_EQ (s->updateStatus.getText(), "Searching...");
+        for (int i = 0; i < 800 && s->updateStatus.getText() == "Searching..."; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+        EXPECT_EQ (s->updateStatus.getText(), c.status);
+        EXPECT_TRUE (s->checkNowButton.isEnabled()) << "another try is offered";
+        EXPECT_EQ (setting (p, "last_update_check", "version"), "1.0.6") << "refused with a message, nothing lost";
+        EXPECT_EQ (setting (p, "last_update_check", "time"), juce::String (lastCheck));
+    }
 }

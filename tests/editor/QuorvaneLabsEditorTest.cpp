@@ -7,6 +7,7 @@
 #include "editor/WindowOverlay.h"
 #include "framework/SettingsFiles.h"
 #include "tests/editor/EditorTestProcessor.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "ui/EmbeddedFonts.h"
 
 using editortest::EditorTest;
@@ -657,4 +658,44 @@ TEST_F (EditorTest, UpdateBannerAtMostOnceADayAndOnlyWhenWanted)
     now += 1;
     tick (e, 200);
     EXPECT_NE (e.getBanner(), nullptr);
+}
+
+TEST_F (EditorTest, TheThirtiethTickAsksTheServerAndANewerAnswerRaisesTheBanner)
+{
+    using testsupport::LoopbackHttpServer;
+    LoopbackHttpServer server ([] (const juce::String&) { return LoopbackHttpServer::reply (200, "1.0.6"); });
+    Processor p;
+    p.getGlobalSettings().getParameter (3).setValue (1, true); // checkForUpdate
+    p.getGlobalSettings().getParameter (4).setValue (1, true); // showUpdateNotifications
+    juce::int64 now = 100 * 86400000LL;
+    auto services = Processor::stoppedServices();
+    services.clock = [&now] { return now; };
+    services.updateBaseUrl = server.base();
+    services.allowLoopbackHttp = true;
+    auto e = std::make_unique<QuorvaneLabsEditor> (p, services);
+    auto& loader = e->getUpdateCheck().getLoader();
+
+    tick (*e, 29);
+    EXPECT_FALSE (loader.isBusy());
+    tick (*e);
+    ASSERT_TRUE (loader.isBusy()) << "the check starts on the 30th tick";
+    for (int i = 0; i < 800 && loader.isBusy(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    ASSERT_FALSE (loader.isBusy());
+    EXPECT_EQ (server.getRequestCount(), 1);
+    EXPECT_EQ (setting (p, "last_update_check", "version"), "1.0.6");
+
+    // The answer reaches the banner, which is considered on the 100th tick.
+    tick (*e, 69);
+    EXPECT_EQ (e->getBanner(), nullptr);
+    tick (*e);
+    ASSERT_NE (e->getBanner(), nullptr);
+    EXPECT_EQ (e->getBanner()->getText(), "Version 1.0.6 now available! Click here to open the product page.");
+
+    // A new editor the same day does not ask again.
+    e.reset();
+    QuorvaneLabsEditor second (p, services);
+    tick (second, 30);
+    EXPECT_FALSE (second.getUpdateCheck().getLoader().isBusy());
+    EXPECT_EQ (server.getRequestCount(), 1);
 }

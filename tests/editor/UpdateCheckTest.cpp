@@ -23,27 +23,40 @@ namespace
 
 TEST_F (UpdateCheckTest, RepliesAreComparedWithTheBuiltInVersion)
 {
+    const juce::String noVersion = UpdateCheck::noVersionStatus, notVersion = UpdateCheck::notVersionStatus;
     struct Case
     {
         const char* reply;
         bool update;
         const char* latest;
         const char* stored; // what last_update_check/version holds afterwards
+        juce::String status; // what the settings page is told; empty after a stored answer
     } cases[] = {
-        { "1.0.6", true, "1.0.6", "1.0.6" },
-        { "1.0.5", false, "1.0.5", "1.0.5" },
-        { "1.0.4", false, "1.0.4", "1.0.4" },
-        { "1.1", true, "1.1", "1.1" },
-        { "1.0", false, "1.0.5", "1.0" },
-        { "1.0.5.1", true, "1.0.5.1", "1.0.5.1" },
-        { "1.0.6\r\n", true, "1.0.6", "1.0.6" },
-        { "99999999999999999999", true, "99999999999999999999", "99999999999999999999" },
-        // Not versions: nothing stored, no update.
-        { "Unknown", false, "1.0.5", "1.0.5" },
-        { "<html>", false, "1.0.5", "1.0.5" },
-        { "1.0.6abc", false, "1.0.5", "1.0.5" },
-        { "123456789012345678901234567890", false, "1.0.5", "1.0.5" },
-        { "", false, "1.0.5", "1.0.5" },
+        { "1.0.6", true, "1.0.6", "1.0.6", {} },
+        { "1.0.5", false, "1.0.5", "1.0.5", {} },
+        { "1.0.4", false, "1.0.4", "1.0.4", {} },
+        { "1.1", true, "1.1", "1.1", {} },
+        { "1.0", false, "1.0.5", "1.0", {} },
+        { "1.0.5.1", true, "1.0.5.1", "1.0.5.1", {} },
+        // Fields are numbers: 10 > 5 although "10" sorts before "5" as text; 10 > 1 and 2 > 1 in the first field.
+        { "1.0.10", true, "1.0.10", "1.0.10", {} },
+        { "10.0", true, "10.0", "10.0", {} },
+        { "2", true, "2", "2", {} },
+        { "0.9.9", false, "0.9.9", "0.9.9", {} },
+        { "1.0.4.9", false, "1.0.4.9", "1.0.4.9", {} },
+        // Equal field by field (a missing built-in field is 0, a leading zero changes no number, an empty
+        // field is 0): no update, and the latest text stays the built-in one.
+        { "1.0.5.0", false, "1.0.5", "1.0.5.0", {} },
+        { "1.0.05", false, "1.0.5", "1.0.05", {} },
+        { "1..6", true, "1..6", "1..6", {} },
+        { "1.0.6\r\n", true, "1.0.6", "1.0.6", {} },
+        { "99999999999999999999", true, "99999999999999999999", "99999999999999999999", {} },
+        // No version: nothing stored, no update, and the page is told why.
+        { "Unknown", false, "1.0.5", "1.0.5", noVersion },
+        { "", false, "1.0.5", "1.0.5", noVersion },
+        { "<html>", false, "1.0.5", "1.0.5", notVersion },
+        { "1.0.6abc", false, "1.0.5", "1.0.5", notVersion },
+        { "123456789012345678901234567890", false, "1.0.5", "1.0.5", notVersion },
     };
     for (auto& c : cases)
     {
@@ -51,15 +64,33 @@ TEST_F (UpdateCheckTest, RepliesAreComparedWithTheBuiltInVersion)
         state->setSetting ("last_update_check", "version", "1.0.5");
         state->setSetting ("last_update_check", "time", "");
         auto check = make();
-        int told = 0;
-        check->onStatus = [&] (const juce::String& e) { EXPECT_TRUE (e.isEmpty()); ++told; };
+        juce::StringArray told;
+        check->onStatus = [&] (const juce::String& e) { told.add (e); };
         check->urlFinished (&check->getLoader(), c.reply);
         EXPECT_EQ (check->isUpdateAvailable(), c.update);
         EXPECT_EQ (check->getLatestVersion(), c.latest);
         EXPECT_EQ (setting ("last_update_check", "version"), c.stored);
-        const bool accepted = juce::String (c.stored) != "1.0.5" || juce::String (c.reply) == "1.0.5";
-        EXPECT_EQ (told, accepted ? 1 : 0);
-        EXPECT_EQ (setting ("last_update_check", "time"), accepted ? juce::String (clockNow) : juce::String());
+        EXPECT_EQ (told.joinIntoString ("|"), c.status);
+        EXPECT_EQ (setting ("last_update_check", "time"), c.status.isEmpty() ? juce::String (clockNow) : juce::String());
+    }
+}
+
+TEST_F (UpdateCheckTest, AnswerThatIsNoVersionLeavesTheLastAnswerStanding)
+{
+    auto check = make();
+    check->urlFinished (&check->getLoader(), "1.0.6");
+    const auto time = setting ("last_update_check", "time");
+    clockNow += 1000;
+    for (const char* reply : { "<html><body><form>Sign in</form></body></html>", "1234567890123456789012345" })
+    {
+        juce::String told;
+        check->onStatus = [&] (const juce::String& e) { told = e; };
+        check->urlFinished (&check->getLoader(), reply);
+        EXPECT_EQ (told, UpdateCheck::notVersionStatus);
+        EXPECT_TRUE (check->isUpdateAvailable()) << "refused with a message, nothing lost";
+        EXPECT_EQ (check->getLatestVersion(), "1.0.6");
+        EXPECT_EQ (setting ("last_update_check", "version"), "1.0.6");
+        EXPECT_EQ (setting ("last_update_check", "time"), time);
     }
 }
 
@@ -100,17 +131,24 @@ TEST_F (UpdateCheckTest, AutomaticCheckAndBannerAtMostOncePerDay)
     clockNow += 1;
     EXPECT_TRUE (check->isAutomaticCheckDue());
 
+    // The banner: due when its last showing lies more than a day back (never: a time of 0).
     EXPECT_TRUE (check->isBannerDue());
     check->noteBannerShown();
+    EXPECT_EQ (setting ("last_update_check", "last_popup_time"), juce::String (clockNow));
     EXPECT_FALSE (check->isBannerDue());
-    clockNow += UpdateCheck::dayMs / 2;
-    EXPECT_FALSE (check->isBannerDue());
-    clockNow += UpdateCheck::dayMs / 2;
+    clockNow += UpdateCheck::dayMs;
+    EXPECT_FALSE (check->isBannerDue()) << "exactly a day is not more than a day";
+    clockNow += 1;
     EXPECT_TRUE (check->isBannerDue());
 
-    // A garbled time counts as never.
-    state->setSetting ("last_update_check", "time", "yesterday");
-    EXPECT_TRUE (check->isAutomaticCheckDue());
+    // Garbled times count as never, without overflowing.
+    for (const char* garbled : { "yesterday", "999999999999999999999999", "-5" })
+    {
+        state->setSetting ("last_update_check", "time", garbled);
+        state->setSetting ("last_update_check", "last_popup_time", garbled);
+        EXPECT_TRUE (check->isAutomaticCheckDue()) << garbled;
+        EXPECT_TRUE (check->isBannerDue()) << garbled;
+    }
 }
 
 TEST_F (UpdateCheckTest, OnlyHttpsOrAllowedLoopbackAddressesAreFetched)

@@ -14,10 +14,10 @@ namespace
     }
 
     void addPage (gallery::Sheet& sheet, LookAndFeelOverlay& lookAndFeel, ParamStateManager& state, UpdateCheck& updates, float scale,
-                  int page, int format)
+                  int page, int format, const juce::String& updateError = {})
     {
         sheet.addPainter (juce::String (page) + ": " + juce::String (page == SettingsOverlay::aaxPage ? "AAX Config (AAX host)" : ""), 464, 394,
-                          [&lookAndFeel, &state, &updates, scale, page, format] (juce::Graphics& g, juce::Rectangle<int> area) {
+                          [&lookAndFeel, &state, &updates, scale, page, format, updateError] (juce::Graphics& g, juce::Rectangle<int> area) {
                               SettingsOverlay::Services services;
                               services.opener = [] (const juce::String&) { return true; };
                               services.showBox = [] (const SettingsOverlay::Box&, std::function<void (int)>) {};
@@ -25,6 +25,8 @@ namespace
                                                         std::function<void (const juce::File&)>) {};
                               auto* overlay = new SettingsOverlay ("SETTINGS", format, state, &updates, services);
                               overlay->setValues (0, 100, false, true, scale, 512, 48000.0, false);
+                              if (updateError.isNotEmpty())
+                                  overlay->updateStatusText (updateError);
                               overlay->showPage (page);
                               VEKDialog dialog ("SETTINGS", overlay, scale);
                               dialog.setLookAndFeel (&lookAndFeel);
@@ -49,6 +51,8 @@ namespace
         sheet.addRow ("Local Data, Updates (an update known), Help, About");
         for (int p = 4; p < 8; ++p)
             addPage (sheet, lookAndFeel, *state, updates, scale, p, 2);
+        sheet.addRow ("Updates after a failed check (the longest reason)");
+        addPage (sheet, lookAndFeel, *state, updates, scale, SettingsOverlay::updatesPage, 2, AsyncUrl::Reasons::tooSlow);
         SettingsOverlay::lastPage() = 0;
         return sheet.render (lookAndFeel);
     });
