@@ -44,7 +44,7 @@ SettingsOverlay::SettingsOverlay (const juce::String& title, int format, ParamSt
     if (services.clock == nullptr)
         services.clock = [] { return juce::Time::currentTimeMillis(); };
     if (services.opener == nullptr)
-        services.opener = [] (const juce::String& target) { return target.isNotEmpty() && juce::URL (target).launchInDefaultBrowser(); };
+        services.opener = [this] (const juce::String& target) { return systemOpener.open (target); };
     if (services.showBox == nullptr)
         services.showBox = [] (const Box& box, std::function<void (int)> then)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/LocalDataManager.h"
+#include "editor/SystemOpener.h"
 #include "editor/UpdateCheck.h"
 #include "editor/WindowOverlay.h"
 #include "ui/LfTextEditor.h"
@@ -37,7 +38,8 @@ public:
 
     struct Services
     {
-        /** Opens a page, a "mailto:" address or a folder; false when it failed. */
+        /** Opens a page, a "mailto:" address or a folder; false when it failed. Null: the overlay's own
+            SystemOpener (no shell). */
         std::function<bool (const juce::String&)> opener;
         /** Shows a box; the callback gets the button (1 = first, 0 = the last / cancel). */
         std::function<void (const Box&, std::function<void (int)>)> showBox;
@@ -145,6 +147,7 @@ private:
     const int pluginFormat;
     ParamStateManager& state;
     UpdateCheck* updates;
+    SystemOpener systemOpener;
     Services services;
     LocalDataManager localData;
     std::unique_ptr<juce::FileChooser> chooser;

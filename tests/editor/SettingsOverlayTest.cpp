@@ -271,6 +271,50 @@ TEST_F (SettingsTest, LocalDataPageAsksAndReports)
     EXPECT_EQ (opened.strings.getLast(), dataFolder().getFullPathName());
 }
 
+TEST_F (SettingsTest, WithoutAnInjectedOpenerTargetsOpenWithoutAShell)
+{
+    // A stand-in for xdg-open, first on PATH, writes down the arguments it got, one per line.
+    const auto bin = appData.getFile().getChildFile ("bin"), work = appData.getFile().getChildFile ("work");
+    ASSERT_TRUE (bin.createDirectory() && work.createDirectory());
+    const auto record = bin.getChildFile ("arguments.txt");
+    ASSERT_TRUE (bin.getChildFile ("xdg-open").replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '"
+                                                               + record.getFullPathName() + ".part'\nmv '" + record.getFullPathName()
+                                                               + ".part' '" + record.getFullPathName() + "'\n",
+                                                               false, false, "\n"));
+    ASSERT_TRUE (bin.getChildFile ("xdg-open").setExecutePermission (true));
+    struct Environment // PATH and the working folder, put back however the test ends
+    {
+        const juce::String path = std::getenv ("PATH") != nullptr ? std::getenv ("PATH") : "";
+        const juce::File folder = juce::File::getCurrentWorkingDirectory();
+        ~Environment()
+        {
+            folder.setAsCurrentWorkingDirectory();
+            setenv ("PATH", path.toRawUTF8(), 1);
+        }
+    } environment;
+    setenv ("PATH", (bin.getFullPathName() + ":" + environment.path).toRawUTF8(), 1);
+    work.setAsCurrentWorkingDirectory(); // where a shell would leave what the folder name asks for
+
+    // A folder name that a shell would read as a command.
+    const auto odd = appData.getFile().getChildFile ("it's a \"$(id>pwned)\" `id>pwned` folder");
+    ASSERT_TRUE (odd.createDirectory());
+    SettingsOverlay::Services s;
+    s.showBox = [] (const SettingsOverlay::Box&, std::function<void (int)>) {};
+    s.chooseFile = [] (const juce::String&, const juce::File&, const juce::String&, bool, std::function<void (const juce::File&)>) {};
+    s.clock = [this] { return now; };
+    s.appDataFolder = odd;
+    {
+        SettingsOverlay o ("SETTINGS", 2, *state, nullptr, s);
+        o.buttonClicked (&o.revealButton);
+        for (int i = 0; i < 800 && ! record.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+
+        EXPECT_EQ (record.loadFileAsString(), "[" + o.getLocalData().getDataFolder().getFullPathName() + "]\n")
+            << "the folder is the one argument, as it stands";
+    }
+    EXPECT_FALSE (work.getChildFile ("pwned").exists()) << "nothing in the name ran";
+}
+
 //==============================================================================
 // The local-data doors on a full disk and with files the plug-ins cannot read.
 
