@@ -124,6 +124,8 @@ void VekSulcatoCvAudioProcessorEditor::refreshProjectTimes()
     }
     if (length != playheadProgressBar.getLength())
         playheadProgressBar.setLength (length);
+    // The bar's sections are side-relative; its double-click seeks the host in project time.
+    playheadProgressBar.setSideBegin (projectBeginTime);
 }
 
 void VekSulcatoCvAudioProcessorEditor::refreshSides()

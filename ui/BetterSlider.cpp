@@ -166,25 +166,28 @@ double BetterSlider::wheelTarget (const juce::MouseEvent& e, const juce::MouseWh
     const double current = getValue();
     const bool ctrl = e.mods.isCtrlDown();
     const bool stepwise = steppedMode != ctrl;
-    // Up turns the knob up (towards the slider's maximum), unless the system reverses the wheel.
-    const double sign = (wheel.deltaY > 0.0f) != wheel.isReversed ? 1.0 : -1.0;
+    // Up moves towards the slider's maximum, except over an inverted parameter in stepped mode (there the
+    // wheel follows the plain value); a reversed wheel turns it round once more.
+    double sign = wheel.deltaY > 0.0f ? 1.0 : -1.0;
+    if (steppedMode && parameter != nullptr && (parameter->getTypeFlags() & Parameter::inverted) != 0)
+        sign = -sign;
+    if (wheel.isReversed)
+        sign = -sign;
 
     double target = current;
     if (stepwise && parameter != nullptr && ! parameter->getSnapValues().empty())
     {
+        // Snap points step in the order the parameter lists them (plain values, ascending).
         const auto& snaps = parameter->getSnapValues();
         const auto position = [this, &snaps] (int i) { return (double) parameter->valueToNormalised (snaps[(size_t) i]); };
-        // Snap points run in plain values, so an inverted parameter lists them from the top of the knob down.
-        const int upward = position (0) > position ((int) snaps.size() - 1) ? -1 : 1;
-
         int i = parameter->snapIndexForNormalised ((float) current);
         const double onSnap = position (i);
         // From between two snap points the first step lands on the next one in the wheel's direction.
         const double direction = wheel.isSmooth ? 0.0 : sign;
         if (direction > 0.0 && current >= onSnap)
-            i += upward;
+            ++i;
         else if (direction < 0.0 && onSnap >= current)
-            i -= upward;
+            --i;
         target = position (juce::jlimit (0, (int) snaps.size() - 1, i));
     }
     else if (getInterval() == 0.0)

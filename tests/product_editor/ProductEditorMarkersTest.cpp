@@ -5,6 +5,7 @@
 #include "disc/TimeText.h"
 #include "product/ProductParameters.h"
 #include "tests/support/ReaperFakes.h"
+#include "tests/support/SyntheticMouse.h"
 
 using P = ProductParameters;
 
@@ -93,4 +94,35 @@ TEST_F (ProductEditorMarkers, SelectingAMarkMovesReapersCursorToItsProjectTime)
     for (const int n : { 2, 0, 3, 1 })
         e.markerSelected (n);
     EXPECT_EQ (fakereaper::state.cursorPositions, (std::vector<double> { 115.0, 105.0 }));
+}
+
+TEST_F (ProductEditorMarkers, ADoubleClickOnTheTimelineMovesReapersCursorToTheSectionInProjectTime)
+{
+    auto& e = *editor;
+    auto& state = processor.getStateManager();
+    // The side runs from 100 s to 200 s of the project; one mark 30 s into it.
+    setParameter (P::HostPlayHeadSync, 1.0);
+    setParameter (P::MarkLengthSec, 2.0);
+    storeMarkersProperty ({ 30.0 }, state);
+    tick();
+    auto& bar = e.playheadProgressBar;
+    ASSERT_EQ (bar.getLength(), 100.0);
+    ASSERT_EQ (bar.getMarkerSections().size(), 1u);
+
+    static fakereaper::Vst3HostContext reaper (fakereaper::Vst3HostContext::Mode::reaper); // outlives every bridge
+    processor.setIHostApplication (&reaper);
+    fakereaper::reset();
+    testsupport::SyntheticMouse mouse;
+    const auto doubleClick = [&] (float x) { bar.mouseDoubleClick (mouse.event (bar, { x, 7.0f }, {}, nullptr, 2)); };
+    doubleClick (bar.getMarkerSectionBounds (0).getCentreX());
+    doubleClick (bar.getContentSectionBounds (1).getCentreX());
+    EXPECT_EQ (fakereaper::state.cursorPositions, (std::vector<double> { 130.0, 132.0 }));
+
+    // The side moves: the next refresh gives the bar its new begin.
+    state.setProperty (P::projectBeginProperty, formatTimeText (50.0));
+    state.setProperty (P::projectEndProperty, formatTimeText (150.0));
+    tick();
+    fakereaper::state.cursorPositions.clear();
+    doubleClick (bar.getMarkerSectionBounds (0).getCentreX());
+    EXPECT_EQ (fakereaper::state.cursorPositions, (std::vector<double> { 80.0 }));
 }

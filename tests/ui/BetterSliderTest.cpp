@@ -298,23 +298,49 @@ TEST_F (BetterSliderTest, WheelStepsBySnapPointsInStepwiseMode)
     EXPECT_GT (std::abs (wheelOnce (*this, *slider, 0.2f, Mods::ctrlModifier) - 0.75), 0.01);
 }
 
-TEST_F (BetterSliderTest, WheelUpTurnsTheKnobUpInEveryModeUnlessTheWheelIsReversed)
+TEST_F (BetterSliderTest, WheelUpTurnsTheKnobUpButOverAnInvertedParameterInSteppedModeTheWheelReverses)
 {
-    // An inverted parameter keeps its snap points from the top of the knob down: stepping must still follow
-    // the wheel, in stepped mode and with Ctrl in either mode.
-    for (int index : { (int) mix, (int) release, (int) drive, (int) mode })
-        for (bool stepped : { false, true })
-            for (int mods : { 0, (int) Mods::ctrlModifier })
-                for (bool reversed : { false, true })
-                {
-                    SCOPED_TRACE (juce::String (index) + (stepped ? " stepped" : " continuous") + (mods != 0 ? " Ctrl" : "")
-                                  + (reversed ? " reversed" : ""));
-                    auto slider = makeSlider (index, juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
-                    slider->setSteppedMode (stepped);
-                    slider->setValue (0.5);
-                    const double after = wheelOnce (*this, *slider, 0.2f, Mods (mods), false, reversed);
-                    EXPECT_EQ (after > 0.5 ? +1 : after < 0.5 ? -1 : 0, reversed ? -1 : +1);
-                }
+    struct Case
+    {
+        int index;
+        double from; // on a snap point where the parameter has them
+        bool stepped;
+        int mods;
+        int direction; // of the knob for one notch up
+    };
+    const int ctrl = Mods::ctrlModifier;
+    // The inverted parameter's snap points 1, 34, 67, 100 ms sit at 1, 2/3, 1/3 and 0 on the knob: they are
+    // stepped in that order, and stepped mode reverses the wheel.
+    const double at67ms = list.getParameter (release).valueToNormalised (67.0);
+    const Case cases[] = {
+        { release, at67ms, false, 0, +1 },    // continuous
+        { release, at67ms, false, ctrl, -1 }, // snap point after 67 ms: 100 ms
+        { release, at67ms, true, 0, +1 },     // reversed: the snap point before, 34 ms
+        { release, at67ms, true, ctrl, -1 },  // continuous, reversed
+        { mix, 0.5, false, 0, +1 },   { mix, 0.5, false, ctrl, +1 },   { mix, 0.5, true, 0, +1 },   { mix, 0.5, true, ctrl, +1 },
+        { drive, 0.5, false, 0, +1 }, { drive, 0.5, false, ctrl, +1 }, { drive, 0.5, true, 0, +1 }, { drive, 0.5, true, ctrl, +1 },
+        { mode, 0.5, false, 0, +1 },  { mode, 0.5, true, 0, +1 },
+    };
+    for (const auto& c : cases)
+        for (bool reversed : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.index) + (c.stepped ? " stepped" : " continuous") + (c.mods != 0 ? " Ctrl" : "")
+                          + (reversed ? " reversed" : ""));
+            auto slider = makeSlider (c.index, juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+            slider->setSteppedMode (c.stepped);
+            slider->setValue (c.from);
+            const double from = slider->getValue();
+            const double after = wheelOnce (*this, *slider, 0.2f, Mods (c.mods), false, reversed);
+            EXPECT_EQ (after > from ? +1 : after < from ? -1 : 0, reversed ? -c.direction : c.direction);
+        }
+
+    // Stepping lands on the neighbouring snap points exactly.
+    auto slider = makeSlider (release, juce::Slider::LinearHorizontal, juce::Slider::TextBoxLeft);
+    slider->setSteppedMode (true);
+    slider->setValue (at67ms);
+    EXPECT_FLOAT_EQ ((float) wheelOnce (*this, *slider, 0.2f), list.getParameter (release).valueToNormalised (34.0));
+    EXPECT_FLOAT_EQ ((float) wheelOnce (*this, *slider, -0.2f), (float) at67ms);
+    EXPECT_FLOAT_EQ ((float) wheelOnce (*this, *slider, -0.2f), 0.0f);
 }
 
 TEST_F (BetterSliderTest, AWheelStepOnABarIsOneChangeInOneGestureAndIgnoresThePointer)
