@@ -5,6 +5,7 @@
 #include "dsp/ExtremaTracker.h"
 #include "framework/MeasureUnit.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "ui/EmbeddedFonts.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -29,6 +30,22 @@ namespace
 
     // Palette colours exist only after static initialisation: computed when a page is made.
     juce::Colour projectNameBackground() { return Palette::charcoal.darker (0.3f); }
+
+    constexpr float projectNameFontHeight = 14.0f, projectNameLeftIndent = 4.0f;
+
+    /** The field's text, typed or hinted, in the embedded regular face at the UI scale and in the middle of
+        the field's height. A single-line editor centres its typed line itself; the hint is drawn at the top
+        indent, so that indent is set to where the typed line stands. */
+    void fitProjectNameText (juce::TextEditor& field, float s)
+    {
+        const auto font = EmbeddedFonts::getRegularFont (projectNameFontHeight * s);
+        if (font != field.getFont())
+        {
+            field.setFont (font);
+            field.applyFontToAllText (font);
+        }
+        field.setIndents (R (projectNameLeftIndent, s), juce::jmax (0, (field.getHeight() - juce::roundToInt (font.getHeight())) / 2));
+    }
 }
 
 //==============================================================================
@@ -435,6 +452,7 @@ void InspectionPage::resized()
     for (int i = 0; i < statsRows.size(); ++i)
         statsRows[i]->setBounds (0, i == 0 ? 0 : rowHeight + r (4) + (i - 1) * rowHeight, microscopeInfoArea.getWidth(), rowHeight);
     projectNameInput.setBounds (r (686), microscopeInfoArea.getBottom() + r (14), r (270), r (24));
+    fitProjectNameText (projectNameInput, scale);
     viewReportButton.setBounds (W - r (138), microscopeInfoArea.getBottom() + r (10), r (100), r (34));
     exportReportButton.setBounds (viewReportButton.getRight(), viewReportButton.getY(), r (28), r (34));
     cutterIllustration.setBounds (r (690), r (242), r (382), r (216));

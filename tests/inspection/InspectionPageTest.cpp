@@ -8,6 +8,7 @@
 #include "tests/support/GuiTestSupport.h"
 #include "tests/support/SyntheticMouse.h"
 #include "tests/support/TestSupport.h"
+#include "ui/EmbeddedFonts.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,53 @@ TEST_F (InspectionPageTest, EveryChildSitsWhereTheLayoutTablesPutItAtEveryScaleI
     EXPECT_EQ (page->getRow (InspectionPage::headerRow).getBounds(), juce::Rectangle<int> (0, 0, 404, 24));
     EXPECT_EQ (page->getRow (InspectionPage::diameterRow).getY(), 28);
     EXPECT_EQ (page->getRow (InspectionPage::landRow).getY(), 124);
+}
+
+TEST_F (InspectionPageTest, TheProjectNameScalesWithThePageAndStandsInTheMiddleOfItsField)
+{
+    /** Where ink lies in an image: the bounds of the pixels unlike the background, away from the edges. */
+    const auto inkIn = [] (const juce::Image& image, juce::Colour background, int margin)
+    {
+        juce::Rectangle<int> ink;
+        const auto inside = image.getBounds().reduced (margin);
+        for (int y = inside.getY(); y < inside.getBottom(); ++y)
+            for (int x = inside.getX(); x < inside.getRight(); ++x)
+                if (std::abs (image.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.2f)
+                    ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        return ink;
+    };
+
+    auto& field = page->projectNameInput;
+    const auto background = field.findColour (juce::TextEditor::backgroundColourId);
+    for (const float s : { 1.0f, 1.25f, 1.5f })
+    {
+        page->setScale (s);
+        page->setBounds (0, 0, (int) (1096 * s + 0.5f), (int) (664 * s + 0.5f));
+        ASSERT_EQ (field.getHeight(), (int) (24 * s + 0.5f));
+        for (const auto* text : { "Night Drive LP", "" }) // typed, and the hint "Project Name"
+        {
+            SCOPED_TRACE (juce::String (s) + " " + text);
+            field.setText (text, false);
+            // The outline stays out of the count.
+            const auto ink = inkIn (field.createComponentSnapshot (field.getLocalBounds()), background, (int) std::ceil (2.0f * s));
+
+            // The same words as a label would draw them: the regular face at 14 px times the scale, the line
+            // centred in the field's height.
+            juce::Image reference (juce::Image::RGB, field.getWidth(), field.getHeight(), true);
+            {
+                juce::Graphics g (reference);
+                g.fillAll (background);
+                g.setColour (juce::Colours::white);
+                g.setFont (EmbeddedFonts::getRegularFont (14.0f * s));
+                g.drawText (juce::String (text).isEmpty() ? "Project Name" : text, reference.getBounds().withTrimmedLeft (8),
+                            juce::Justification::centredLeft, false);
+            }
+            const auto expected = inkIn (reference, background, 0);
+            EXPECT_NEAR (ink.getY(), expected.getY(), 1.0);
+            EXPECT_NEAR (ink.getBottom(), expected.getBottom(), 1.0);
+            EXPECT_NEAR (ink.getWidth(), expected.getWidth(), 2.0);
+        }
+    }
 }
 
 TEST_F (InspectionPageTest, EachModeShowsItsOwnChildren)

@@ -81,13 +81,14 @@ TEST_F (BackgroundTest, HeaderOutlinesFitTheirBoxesInTheirColoursOverTheFirstSet
         const auto fills = recorder.fills();
         ASSERT_EQ (fills.size(), 3u);
 
+        // Logo, title and subtitle boxes at scale 1.0: x, y, width, height.
         struct Expected
         {
-            const float (&box)[4];
+            float box[4];
             juce::uint32 colour;
         };
-        const Expected expected[] = { { Background::logoBox, 0xfff0f0f0 }, { Background::titleBox, 0xfff0f0f0 },
-                                      { Background::subtitleBox, 0xff707070 } };
+        const Expected expected[] = { { { 16, 18, 43, 35 }, 0xfff0f0f0 }, { { 68, 18, 151, 21 }, 0xfff0f0f0 },
+                                      { { 68, 43, 152, 10 }, 0xff707070 } };
         for (size_t i = 0; i < 3; ++i)
         {
             const juce::Rectangle<float> box (expected[i].box[0] * s, expected[i].box[1] * s, expected[i].box[2] * s, expected[i].box[3] * s);

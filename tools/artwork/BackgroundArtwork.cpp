@@ -1,14 +1,18 @@
-// The editor's backdrop, one bitmap per UI scale, in two sets: "background1xx.png" under the lathe page (its
-// header band carries the logo and the title lines, which the component draws over it) and
-// "background21xx.png", a plainer backdrop without the header band. Both are drawn from the same design in
-// units of the 1.0 layout (1096 x 664), so the three scales look alike.
+// The editor's backdrop, one bitmap per UI scale, in two sets: "background1xx.png" under the lathe page and
+// the inspection page (its top shades lighter behind the logo and the title lines, which the component draws
+// over it) and "background21xx.png", a plainer backdrop. Both are drawn from the same design in units of the 1.0
+// layout (1096 x 664), so the three scales look alike.
+//
+// Labels and buttons of both pages stand on the backdrop wherever the layout puts them, at every scale, so the
+// artwork has no rule, hard edge or ornament anywhere: only gradients and the faint streaks of brushed metal.
 #include "tools/artwork/Artwork.h"
 #include "ui/Palette.h"
 
 namespace
 {
     constexpr float designWidth = 1096.0f, designHeight = 664.0f;
-    constexpr float headerHeight = 64.0f; // below the subtitle line, which ends at 53
+    /** Where the lighter top, behind the subtitle line (which ends at 53), has shaded into the panel. */
+    constexpr float headerHeight = 64.0f;
 
     struct Size
     {
@@ -45,64 +49,22 @@ namespace
         g.fillRect (juce::Rectangle<float> (designWidth, designHeight) * s);
     }
 
-    /** A countersunk panel screw with its slot at an angle. */
-    void drawScrew (juce::Graphics& g, float s, juce::Point<float> centre, float angleDegrees)
-    {
-        const float r = 5.0f;
-        const auto area = juce::Rectangle<float> (r * 2.0f, r * 2.0f).withCentre (centre);
-
-        g.setColour (Palette::black.withAlpha (0.55f));
-        g.fillEllipse ((area.expanded (1.0f)) * s);
-        juce::ColourGradient head (Palette::grey.brighter (0.4f), area.getTopLeft() * s, Palette::charcoal, area.getBottomRight() * s, false);
-        g.setGradientFill (head);
-        g.fillEllipse (area * s);
-
-        juce::Path slot;
-        slot.addRectangle (-r * 0.8f, -0.7f, r * 1.6f, 1.4f);
-        const auto toPlace = juce::AffineTransform::rotation (juce::degreesToRadians (angleDegrees)).translated (centre).scaled (s);
-        g.setColour (Palette::nearBlack.withAlpha (0.85f));
-        g.fillPath (slot, toPlace);
-        g.setColour (Palette::white.withAlpha (0.12f));
-        g.fillPath (slot, juce::AffineTransform::translation (0.0f, 1.0f).followedBy (toPlace));
-    }
-
-    void drawScrews (juce::Graphics& g, float s)
-    {
-        const float inset = 9.0f;
-        drawScrew (g, s, { inset, inset }, 30.0f);
-        drawScrew (g, s, { designWidth - inset, inset }, -20.0f);
-        drawScrew (g, s, { inset, designHeight - inset }, 75.0f);
-        drawScrew (g, s, { designWidth - inset, designHeight - inset }, 10.0f);
-    }
-
-    /** An engraved line: a dark groove with a light lower lip. */
-    void drawEngravedLine (juce::Graphics& g, float s, float y)
-    {
-        g.setColour (Palette::black.withAlpha (0.6f));
-        g.fillRect (juce::Rectangle<float> (0.0f, y, designWidth, 1.0f) * s);
-        g.setColour (Palette::white.withAlpha (0.07f));
-        g.fillRect (juce::Rectangle<float> (0.0f, y + 1.0f, designWidth, 1.0f) * s);
-    }
-
     juce::Image drawLathePageBackground (const Size& size)
     {
         const float s = size.scale;
         juce::Image image (juce::Image::RGB, size.width, size.height, true);
         juce::Graphics g (image);
 
-        const auto panelTop = Palette::charcoal.brighter (0.18f), panelBottom = Palette::charcoal.darker (0.25f);
-        g.setGradientFill ({ panelTop, 0.0f, headerHeight * s, panelBottom, 0.0f, designHeight * s, false });
+        // One gradient from the lighter top, which carries the maker's mark and the product's name, down the
+        // panel: no step between them.
+        juce::ColourGradient panel (Palette::charcoal.brighter (0.3f), 0.0f, 0.0f, Palette::charcoal.darker (0.25f), 0.0f,
+                                    designHeight * s, false);
+        panel.addColour (headerHeight / designHeight, Palette::charcoal.brighter (0.18f));
+        g.setGradientFill (panel);
         g.fillAll();
 
-        // The header band: a slightly lighter strip that carries the maker's mark and the product's name.
-        const auto headerColour = Palette::charcoal.brighter (0.3f);
-        g.setGradientFill ({ headerColour, 0.0f, 0.0f, Palette::charcoal.brighter (0.08f), 0.0f, headerHeight * s, false });
-        g.fillRect (juce::Rectangle<float> (designWidth, headerHeight) * s);
-
         drawBrushing (g, s, 0.0f, 900);
-        drawEngravedLine (g, s, headerHeight);
         drawVignette (g, s, 0.45f);
-        drawScrews (g, s);
         return image;
     }
 
@@ -116,7 +78,6 @@ namespace
         g.fillAll();
         drawBrushing (g, s, 0.0f, 900);
         drawVignette (g, s, 0.5f);
-        drawScrews (g, s);
         return image;
     }
 
