@@ -13,6 +13,10 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586;
 
+    /** Features of the statistics ribbon (lands, blank grooves) narrower than this many pixels alias into
+        dots and bands; the ribbon closes or widens them (1.5: still whole under a slightly tilted camera). */
+    constexpr double shownFeature = 1.5;
+
     bool same (Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
     Vec3 normalised (Vec3 v)
@@ -47,6 +51,56 @@ namespace
         out.indices.push_back (a);
         out.indices.push_back (b);
         out.indices.push_back (c);
+    }
+
+    /** The four values a statistics ribbon vertex carries: excursion, width, velocity, land (-1: none). */
+    struct DiscValues
+    {
+        float excursion, width, velocity, land;
+
+        static DiscValues of (const DiscStatsRecord& r)
+        {
+            return { (float) r.largestExcursion(), (float) r.width, (float) r.velocity, (float) r.land };
+        }
+    };
+
+    /** The slot's values averaged over the revolutions one pixel spans around it (slots i + j x revolution
+        inside [first, end)), so a heat map seen from afar shows their mean rather than whichever revolution a
+        pixel happens to hit. A slot alone keeps its values. */
+    DiscValues averageAcrossRevolutions (const std::vector<DiscStatsRecord>& records, int64_t i, int64_t first, int64_t end,
+                                         int64_t revolution, double pixelSpan)
+    {
+        // Bounds the work where the revolutions lie (nearly) on top of each other.
+        constexpr int64_t maxReach = 32;
+        const int64_t beside = i - revolution >= first ? i - revolution : i + revolution;
+        if (beside < first || beside >= end)
+            return DiscValues::of (records[(size_t) i]);
+        const double pitch = std::abs (records[(size_t) beside].radius - records[(size_t) i].radius);
+        const double perPixel = pitch > 0.0 ? pixelSpan / pitch : (double) maxReach * 2.0;
+        const auto reach = std::min (maxReach, (int64_t) (0.5 * perPixel));
+        if (reach < 1)
+            return DiscValues::of (records[(size_t) i]);
+
+        double excursion = 0.0, width = 0.0, velocity = 0.0, land = 0.0;
+        int count = 0, lands = 0;
+        for (int64_t j = -reach; j <= reach; ++j)
+        {
+            const int64_t slot = i + j * revolution;
+            if (slot < first || slot >= end)
+                continue;
+            const auto& r = records[(size_t) slot];
+            excursion += r.largestExcursion();
+            width += r.width;
+            velocity += r.velocity;
+            ++count;
+            if (r.hasLand())
+            {
+                land += r.land;
+                ++lands;
+            }
+        }
+        return { (float) (excursion / count), (float) (width / count), (float) (velocity / count),
+                 lands > 0 ? (float) (land / lands) : (float) DiscStatsRecord::noLand };
     }
 
     /** Appends six vertices forming two triangles, indexed in order. */
@@ -461,7 +515,7 @@ bool buildGrooveRibbons (MeshBuffer<StandardVertex>& out, const GrooveRecord* re
 
 //==============================================================================
 void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vector<DiscStatsRecord>& records,
-                             const std::vector<int>& runStarts, double slotsPerRevolution, int discType)
+                             const std::vector<int>& runStarts, double slotsPerRevolution, int discType, double pixelSpan)
 {
     out.clear();
 
@@ -470,6 +524,8 @@ void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vect
     const double spr = slotsPerRevolution;
     if (runStarts.empty() || records.empty() || ! (spr > 0.0 && spr <= maxSlotsPerRevolution))
         return;
+    if (! (std::isfinite (pixelSpan) && pixelSpan > 0.0))
+        pixelSpan = 0.0;
 
     discType = juce::jlimit (0, 2, discType);
     const double rIn = discFormatDiameters[(size_t) discType].inner * 0.0005;
@@ -477,6 +533,9 @@ void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vect
     const double rLead = discFormatDiameters[(size_t) discType + 3].outer * 0.0005;
 
     const auto n = (int64_t) records.size();
+    // Where a pixel spans more than the blank groove, its rings are drawn this wide so that they stay
+    // unbroken lines instead of dots.
+    const double blankHalfWidth = std::max (blankGrooveHalfWidth, 0.5 * shownFeature * pixelSpan);
 
     const auto vertex = [spr] (int64_t slot, double radius, float e, float w, float v, float l) -> CoarseModelVertex
     {
@@ -485,11 +544,23 @@ void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vect
             u += twoPi;
         return { (float) (-std::sin (u) * radius), (float) (std::cos (u) * radius), 0.0f, e, w, v, l };
     };
-    const auto blankPair = [&vertex] (std::vector<CoarseModelVertex>& into, int64_t slot, double centre, float excursion)
+    const auto blankPair = [&vertex, blankHalfWidth] (std::vector<CoarseModelVertex>& into, int64_t slot, double centre, float excursion)
     {
-        into.push_back (vertex (slot, centre - blankGrooveHalfWidth, excursion, 7e-5f, 0.0f, 1e-4f));
-        into.push_back (vertex (slot, centre + blankGrooveHalfWidth, excursion, 7e-5f, 0.0f, 1e-4f));
+        into.push_back (vertex (slot, centre - blankHalfWidth, excursion, 7e-5f, 0.0f, 1e-4f));
+        into.push_back (vertex (slot, centre + blankHalfWidth, excursion, 7e-5f, 0.0f, 1e-4f));
     };
+    const auto innerEdge = [&records] (int64_t i)
+    {
+        const auto& r = records[(size_t) i];
+        return r.radius - (r.width * 0.5 - r.excursionInner);
+    };
+    const auto outerEdge = [&records] (int64_t i)
+    {
+        const auto& r = records[(size_t) i];
+        return r.radius + r.width * 0.5 + r.excursionOuter;
+    };
+    // The slot one revolution on lies beside this one, at the same angle.
+    const auto revolution = std::max ((int64_t) 1, (int64_t) std::llround (spr));
 
     for (const int start : runStarts)
     {
@@ -519,14 +590,29 @@ void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vect
         }
 
         // The programme, while its slots lie outside the recorded area's inner limit.
-        int64_t i = k;
-        for (; i < n && records[(size_t) i].radius >= rIn; ++i)
+        int64_t end = k;
+        while (end < n && records[(size_t) end].radius >= rIn)
+            ++end;
+        for (int64_t i = k; i < end; ++i)
         {
             const auto& rec = records[(size_t) i];
-            const auto e = (float) rec.largestExcursion(), w = (float) rec.width, v = (float) rec.velocity, l = (float) rec.land;
-            out.vertices.push_back (vertex (i, rec.radius - (rec.width * 0.5 - rec.excursionInner), e, w, v, l));
-            out.vertices.push_back (vertex (i, rec.radius + rec.width * 0.5 + rec.excursionOuter, e, w, v, l));
+            double inner = innerEdge (i), outer = outerEdge (i);
+            auto values = DiscValues::of (rec);
+            if (pixelSpan > 0.0)
+            {
+                // A land narrower than a pixel would beat against the pixel grid: neighbouring revolutions
+                // meet halfway across it instead (both sides compute the same edge).
+                const double closeBelow = shownFeature * pixelSpan;
+                if (i - revolution >= k && innerEdge (i - revolution) - outer < closeBelow)
+                    outer = 0.5 * (outer + innerEdge (i - revolution));
+                if (i + revolution < end && inner - outerEdge (i + revolution) < closeBelow)
+                    inner = 0.5 * (inner + outerEdge (i + revolution));
+                values = averageAcrossRevolutions (records, i, k, end, revolution, pixelSpan);
+            }
+            out.vertices.push_back (vertex (i, inner, values.excursion, values.width, values.velocity, values.land));
+            out.vertices.push_back (vertex (i, outer, values.excursion, values.width, values.velocity, values.land));
         }
+        const int64_t i = end;
 
         // Lead-out: 6.4 mm per revolution inward to the final groove, then that circle for 360 slots.
         if (i > k && records[(size_t) (i - 1)].radius >= rEnd)

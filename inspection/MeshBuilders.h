@@ -90,7 +90,15 @@ namespace MeshBuilders
     /** Builds the spiral ribbon of a whole disc side: a lead-in out to the format's lead-in radius, the
         programme's slots while they lie outside the recorded area's inner limit, and a lead-out to the final
         groove. Two vertices per slot, each with the slot's disc values. Empty for no run start, no record or
-        a slot rate that is not positive and finite. discType 0..2 (7, 10, 12 inch) selects the radii. */
+        a slot rate that is not positive and finite. discType 0..2 (7, 10, 12 inch) selects the radii.
+
+        pixelSpan: the metres one screen pixel spans on the disc, or 0 for the exact geometry. Seen from so far
+        that the groove's features come near a pixel, a pixel-centred raster turns the spiral into moire (lands
+        as bands, thin blank grooves as dotted rings), with or without multisampling. So, for a span above 0:
+        lands narrower than 1.5 pixels close (neighbouring revolutions meet halfway), blank grooves are at
+        least 1.5 pixels wide, and each slot carries its values averaged over the revolutions one pixel spans.
+        Features of 1.5 pixels and more keep their exact geometry. */
     void buildCoarseModelRibbon (MeshBuffer<CoarseModelVertex>& out, const std::vector<DiscStatsRecord>& records,
-                                 const std::vector<int>& runStarts, double slotsPerRevolution, int discType);
+                                 const std::vector<int>& runStarts, double slotsPerRevolution, int discType,
+                                 double pixelSpan = 0.0);
 }

@@ -418,6 +418,12 @@ void MicroscopeComponent::updateViewGeometry (bool fromGLThread, bool rebuildMes
         }
     }
 
+    // The statistics ribbon is drawn for the pixel's span on the disc (MeshBuilders::buildCoarseModelRibbon):
+    // a zoom that moves it by more than half an octave builds it again.
+    if (! microscopeMode && statistics != nullptr && ribbonPixelSpan > 0.0
+        && std::abs (std::log2 (pixelSpan() / ribbonPixelSpan)) > 0.5)
+        rebuildMeshes = true;
+
     const bool wholeDisc = showsWholeDisc();
     const bool overview = ! microscopeMode || wholeDisc;
     changeState ([this, wholeDisc, overview] (ViewState& s)
@@ -453,7 +459,8 @@ void MicroscopeComponent::rebuildDataMeshes()
     }
     else if (statistics != nullptr)
     {
-        statisticsRibbon->buildCoarseModelRibbon (*statistics, { 0 }, 60.0 / rpm * sampleRate, discFormat);
+        ribbonPixelSpan = pixelSpan();
+        statisticsRibbon->buildCoarseModelRibbon (*statistics, { 0 }, 60.0 / rpm * sampleRate, discFormat, ribbonPixelSpan);
     }
 }
 

@@ -188,6 +188,10 @@ public:
     size_t getStatisticsRecordCount() const noexcept { return statistics != nullptr ? statistics->size() : 0; }
     /** Seconds in which the groove at the view radius crosses the window's height. */
     double getVisibleTimeSpan() const noexcept;
+    /** Radians in [0, 2 pi): the polar angles of the ends of the window's centre line, at the radius drawn by
+        the last frame (0 and pi while the window reaches past the disc's centre). */
+    float getWindowAngleStart() const noexcept { return windowAngleStart; }
+    float getWindowAngleEnd() const noexcept { return windowAngleEnd; }
     /** The radius of the last and of the first record of the current mode's data; false and zeros without. */
     bool getDataRadiusRange (double& endRadius, double& startRadius) const noexcept;
 
@@ -220,6 +224,9 @@ public:
     bool isAnimating() const;
     /** False once the context was found to lack OpenGL 3.3 core (any thread). */
     bool hasUsableOpenGL() const noexcept { return glUsable.load(); }
+    /** The samples per pixel of what the frames draw into (GL_SAMPLES; 0 without multisampling, whatever
+        was asked for), or -1 before the current context drew a frame (any thread). */
+    int getContextSamples() const noexcept { return contextSamples.load(); }
 
     /** The overlay's text when the context cannot draw the view. */
     static const char* const openGLNeededMessage;
@@ -291,6 +298,8 @@ protected:
 private:
     void requestFrame();
     void repaintOverlay (bool all);
+    /** Metres of the disc one pixel spans at the looked-at point. */
+    double pixelSpan() const noexcept { return 0.001 / (double) pixelsPerMm; }
     void rebuildDataMeshes();
     bool inOverviewState() const noexcept;
     float computeScreenPixelsPerMm() const;
@@ -325,6 +334,8 @@ private:
     float screenPixelsPerMm = 1.0f, pixelsPerMm = 1.0f, magnification = 1.0f;
     float windowAngleStart = 0.0f, windowAngleEnd = 0.0f;
     int recordStep = 5;
+    double ribbonPixelSpan = 0.0; // what the statistics ribbon was last built for
+
     juce::Array<Listener*> listeners;
     ParamStateManager* const stateManager;
     juce::Component::SafePointer<MicroscopeComponent> self;
@@ -352,6 +363,7 @@ private:
     double lastFrameTime = 0.0;
 
     std::atomic<bool> glUsable { true };
+    std::atomic<int> contextSamples { -1 };
     std::atomic<int> framesDrawn { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MicroscopeComponent)

@@ -166,6 +166,7 @@ void MicroscopeComponent::initialise()
     }
 
     // The context is new: textures and static meshes are made again at the first frame, which only clears.
+    contextSamples = -1;
     texturesLoaded = false;
     staticMeshesDirty = true;
     skipNextFrame = true;
@@ -280,6 +281,14 @@ void MicroscopeComponent::render()
     const auto plan = prepareFrame();
     const auto renderingScale = (float) openGLContext.getRenderingScale();
     const auto& s = plan.state;
+
+    if (contextSamples.load() < 0)
+    {
+        // The drivers may give fewer samples than the pixel format asks for (Mesa's llvmpipe gives none).
+        GLint samples = 0;
+        glGetIntegerv (GL_SAMPLES, &samples);
+        contextSamples = (int) samples;
+    }
 
     glViewport (0, 0, juce::roundToInt ((float) s.width * renderingScale), juce::roundToInt ((float) s.height * renderingScale));
     glClearColor (background, background, background, 1.0f);

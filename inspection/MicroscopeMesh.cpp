@@ -17,9 +17,10 @@ void MicroscopeMesh::buildGrooveRibbons (const GrooveRecord* records, size_t cou
 }
 
 void MicroscopeMesh::buildCoarseModelRibbon (const std::vector<DiscStatsRecord>& records, const std::vector<int>& runStarts,
-                                             double slotsPerRevolution, int discType)
+                                             double slotsPerRevolution, int discType, double pixelSpan)
 {
-    MeshBuilders::buildCoarseModelRibbon (coarseModelRotation.getBuilding(), records, runStarts, slotsPerRevolution, discType);
+    MeshBuilders::buildCoarseModelRibbon (coarseModelRotation.getBuilding(), records, runStarts, slotsPerRevolution, discType,
+                                          pixelSpan);
     coarseModelRotation.publish();
 }
 

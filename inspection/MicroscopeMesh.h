@@ -34,8 +34,9 @@ public:
     /** Publishes nothing for fewer than two records or when the arrays cannot be had; the last upload then
         stays visible. step 1..5 (larger steps thin longer grooves further). */
     void buildGrooveRibbons (const GrooveRecord* records, size_t count, int step);
+    /** pixelSpan: metres per screen pixel on the disc (0: exact geometry; see MeshBuilders). */
     void buildCoarseModelRibbon (const std::vector<DiscStatsRecord>& records, const std::vector<int>& runStarts,
-                                 double slotsPerRevolution, int discType);
+                                 double slotsPerRevolution, int discType, double pixelSpan = 0.0);
     void buildDiscBody (float discRadius);
     void buildRod();
     void buildCube();

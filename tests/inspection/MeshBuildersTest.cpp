@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -530,5 +531,74 @@ TEST_F (StatisticsRibbon, DiscTypeChoosesTheRadii)
     EXPECT_GE (centre (mesh, 0), 0.0864 - 1e-8);
     EXPECT_LT (centre (mesh, 0), 0.0864 + 0.0012 / spr);
     EXPECT_NEAR (centre (mesh, mesh.vertices.size() / 2 - 1), 0.0455, 1e-8);
+}
+
+TEST_F (StatisticsRibbon, SeenFromAfarLandsCloseBlankGroovesWidenAndRevolutionsAverage)
+{
+    // 100 um per revolution, grooves swinging 10 um either way, every other revolution 60 um wide and the
+    // others 80 um: 10 um lands.
+    const auto revolution = (size_t) std::lround (spr);
+    std::vector<DiscStatsRecord> records (40 * revolution);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i] = { 0.146 - (double) i * pitch / spr, -1e-5, 1e-5, (i / revolution) % 2 == 0 ? 6e-5 : 8e-5, 0.25, 2e-5 };
+    const auto radius = [] (const CoarseModelVertex& v) { return std::hypot ((double) v.x, (double) v.y); };
+    const auto leadInPairs = [&] (const MeshBuffer<CoarseModelVertex>& m)
+    {
+        size_t p = 0;
+        while (m.vertices[2 * p].velocity == 0.0f)
+            ++p;
+        return p;
+    };
+
+    MeshBuffer<CoarseModelVertex> exact, near, far;
+    MeshBuilders::buildCoarseModelRibbon (exact, records, { 0 }, spr, 2);
+    // 5 um pixels show the lands and the 70 um blank grooves whole: the exact geometry.
+    MeshBuilders::buildCoarseModelRibbon (near, records, { 0 }, spr, 2, 5e-6);
+    ASSERT_EQ (near.vertices.size(), exact.vertices.size());
+    EXPECT_EQ (std::memcmp (near.vertices.data(), exact.vertices.data(), exact.vertices.size() * sizeof (CoarseModelVertex)), 0);
+
+    // Half-millimetre pixels, five revolutions each.
+    constexpr double span = 5e-4;
+    MeshBuilders::buildCoarseModelRibbon (far, records, { 0 }, spr, 2, span);
+    ASSERT_EQ (far.vertices.size(), exact.vertices.size());
+    ASSERT_EQ (far.indices, exact.indices);
+    const size_t first = leadInPairs (far);
+    ASSERT_EQ (first, leadInPairs (exact));
+
+    for (size_t i = revolution; i + revolution < records.size(); i += 97)
+    {
+        SCOPED_TRACE (i);
+        const auto& inner = far.vertices[2 * (first + i)];
+        const auto& outer = far.vertices[2 * (first + i) + 1];
+        // Each revolution's edges are its neighbours': no land left between them, halfway across it.
+        const auto& outward = far.vertices[2 * (first + i - revolution)];
+        const auto& inward = far.vertices[2 * (first + i + revolution) + 1];
+        EXPECT_NEAR (outer.x, outward.x, 1e-9);
+        EXPECT_NEAR (outer.y, outward.y, 1e-9);
+        EXPECT_NEAR (inner.x, inward.x, 1e-9);
+        EXPECT_NEAR (inner.y, inward.y, 1e-9);
+        EXPECT_NEAR (radius (outer), (radius (exact.vertices[2 * (first + i) + 1]) + radius (exact.vertices[2 * (first + i - revolution)])) / 2,
+                     1e-8);
+        // Five revolutions averaged: two or three of each width.
+        if (i >= 2 * revolution && i + 2 * revolution < records.size())
+        {
+            const double narrowFirst = (i / revolution) % 2 == 0 ? 3.0 : 2.0;
+            EXPECT_NEAR (inner.width, (narrowFirst * 6e-5 + (5.0 - narrowFirst) * 8e-5) / 5.0, 1e-10);
+        }
+        EXPECT_FLOAT_EQ (inner.velocity, 0.25f);
+        EXPECT_FLOAT_EQ (inner.land, 2e-5f);
+    }
+    // The first revolution keeps its outer edge, the last its inner one: they have no neighbour there.
+    EXPECT_NEAR (radius (far.vertices[2 * first + 1]), radius (exact.vertices[2 * first + 1]), 1e-9);
+    const size_t last = first + records.size() - 1;
+    EXPECT_NEAR (radius (far.vertices[2 * last]), radius (exact.vertices[2 * last]), 1e-9);
+
+    // Lead-in and lead-out grooves one and a half pixels wide, on the same centres.
+    for (size_t p : { (size_t) 0, first - 1, last + 1, far.vertices.size() / 2 - 1 })
+    {
+        SCOPED_TRACE (p);
+        EXPECT_NEAR (radius (far.vertices[2 * p + 1]) - radius (far.vertices[2 * p]), 1.5 * span, 1e-8);
+        EXPECT_NEAR (centre (far, p), centre (exact, p), 3e-8);
+    }
 }
 }

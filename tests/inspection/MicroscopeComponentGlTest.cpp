@@ -3,6 +3,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <unistd.h>
 
@@ -366,5 +367,54 @@ TEST_F (MicroscopeComponentGl, HidingAndShowingMakesTheContextAgainAndDrawsTheSa
     // The disc, the label and the environment are back (textures and meshes made in the new context).
     const auto after = frameImage();
     EXPECT_LT (meanDifference (before, after), 0.5);
+}
+
+TEST_F (MicroscopeComponentGl, TheWholeDiscHeatMapShowsNoLandsBetweenRevolutionsWhateverTheMultisampling)
+{
+    // 400 revolutions of 130 um, each groove 80 um across with its swing and wider than the width scale's
+    // top: 50 um lands between sky-blue revolutions, 20 slots to a pixel of 1 mm.
+    constexpr double rpm = 100.0 / 3.0, spr = 60.0 / rpm * 195.0, pitch = 1.3e-4, outermost = 0.146;
+    constexpr int revolutions = 400;
+    std::vector<DiscStatsRecord> slots ((size_t) (revolutions * spr));
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = { outermost - (double) i * pitch / spr, -1e-5, 1e-5, 6e-5, 0.2, 5e-5 };
+    view->setMicroscopeMode (false);
+    view->setRpm (rpm);
+    view->setSampleRate (195.0);
+    view->setDiscStatistics (std::make_shared<const std::vector<DiscStatsRecord>> (slots));
+    view->setWidthHeatScale (1e-5, 2e-5, 3e-5);
+    view->setHeatMapChannel (MicroscopeComponent::widthChannel);
+    view->resetCamera();
+    view->setElevation (0.0f);
+    view->setZoom (4000.0f / 320.0f);
+    ASSERT_TRUE (view->showsWholeDisc());
+    view->updateViewGeometry (false, true);
+    view->snapAnimatedValues();
+    ASSERT_TRUE (view->settle());
+    const auto image = frameImage();
+    testsupport::writePng (image, "microscope-whole-disc-heat-map.png");
+
+    // What the context was made with; the frame must not depend on it (llvmpipe gives no samples).
+    std::cout << "GL_SAMPLES of the microscope's context: " << view->getContextSamples() << std::endl;
+    RecordProperty ("contextSamples", view->getContextSamples());
+    EXPECT_GE (view->getContextSamples(), 0);
+
+    // Looking straight down at the disc's centre, 1 px per mm: every pixel well inside the programme's
+    // annulus shows a revolution.
+    const float innermost = (float) (1000.0 * (outermost - revolutions * pitch));
+    const auto centre = image.getBounds().toFloat().getCentre();
+    int inside = 0, lands = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const float r = centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f });
+            if (r < innermost + 3.0f || r > 1000.0f * (float) outermost - 3.0f)
+                continue;
+            const auto p = image.getPixelAt (x, y);
+            ++inside;
+            lands += p.getBlue() - p.getRed() > 30 ? 0 : 1;
+        }
+    ASSERT_GT (inside, 10000);
+    EXPECT_LT (lands, inside / 200) << lands << " of " << inside << " pixels show a land";
 }
 }
