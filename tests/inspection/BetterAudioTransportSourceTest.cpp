@@ -1,6 +1,8 @@
 #include "inspection/BetterAudioTransportSource.h"
 #include "tests/support/GuiTestSupport.h"
 
+#include <functional>
+
 // The transport with a source of constant ones: the fade of a stop, the change message that ends it with
 // and without an audio callback, and positions through the resampler.
 namespace
@@ -130,5 +132,77 @@ TEST_F (BetterAudioTransportSourceTest, PositionsAreInOutputSamplesThroughTheRes
     block.setSample (0, 3, 7.0f);
     transport.getNextAudioBlock ({ &block, 0, 64 });
     EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
+}
+
+TEST_F (BetterAudioTransportSourceTest, AGainChangeRampsOverTheNextBlockAndThenHolds)
+{
+    startPlaying (512);
+    struct Step
+    {
+        float gain;
+        float first, middle, last; // samples 0, 256 and 511 of the next block
+    };
+    // A ramp runs from the previous block's gain towards the new one in equal steps of (new - old) / 512.
+    for (const auto& step : { Step { 0.5f, 1.0f, 0.75f, 0.5f + 0.5f / 512.0f }, Step { 0.5f, 0.5f, 0.5f, 0.5f },
+                              Step { 2.0f, 0.5f, 1.25f, 2.0f - 1.5f / 512.0f }, Step { 2.0f, 2.0f, 2.0f, 2.0f } })
+    {
+        SCOPED_TRACE (juce::String (step.gain) + " after " + juce::String (step.first));
+        transport.setGain (step.gain);
+        juce::AudioBuffer<float> block (2, 512);
+        transport.getNextAudioBlock ({ &block, 0, 512 });
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_NEAR (block.getSample (ch, 0), step.first, 1e-5f);
+            EXPECT_NEAR (block.getSample (ch, 256), step.middle, 1e-5f);
+            EXPECT_NEAR (block.getSample (ch, 511), step.last, 1e-5f);
+        }
+    }
+    transport.setSource (nullptr);
+}
+
+TEST_F (BetterAudioTransportSourceTest, PlayingToTheEndStopsAndSendsAChangeMessage)
+{
+    startPlaying (512);
+    auto* mm = juce::MessageManager::getInstance();
+    const auto deliverUntil = [mm] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            mm->runDispatchLoopUntil (5);
+        return done();
+    };
+    ASSERT_TRUE (deliverUntil ([this] { return counter.changes > 0; })) << "start announces itself";
+    counter.changes = 0;
+
+    // 0.1 s (4410 samples) before the end of the 4 s of ones: the ninth block of 512 reads past it. A block
+    // the read-ahead has not reached yet is silent and moves nothing.
+    transport.setPosition (3.9);
+    juce::AudioBuffer<float> block (2, 512);
+    int blocks = 0;
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! transport.hasStreamFinished() && blocks < 50 && juce::Time::getMillisecondCounter() < end)
+    {
+        EXPECT_TRUE (transport.isPlaying()) << blocks;
+        const auto before = transport.getNextReadPosition();
+        transport.getNextAudioBlock ({ &block, 0, 512 });
+        if (transport.getNextReadPosition() != before)
+            ++blocks;
+        else
+            juce::Thread::sleep (1);
+    }
+    EXPECT_EQ (blocks, 9);
+    EXPECT_TRUE (transport.hasStreamFinished());
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_TRUE (deliverUntil ([this] { return counter.changes > 0; })) << "the end is announced";
+
+    // Quiet from then on; moving the position makes the stream playable again.
+    block.applyGain (0.0f);
+    block.setSample (1, 9, 1.0f);
+    transport.getNextAudioBlock ({ &block, 0, 512 });
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+    EXPECT_TRUE (transport.hasStopped());
+    transport.setPosition (1.0);
+    EXPECT_FALSE (transport.hasStreamFinished());
+    transport.setSource (nullptr);
 }
 }

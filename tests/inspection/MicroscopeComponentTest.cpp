@@ -111,6 +111,64 @@ TEST_F (MicroscopeComponentTest, SetPositionPicksTheRecordAtTheTimeInBothModes)
     EXPECT_FLOAT_EQ (view.getViewRadius(), (float) slots[194].radius);
 }
 
+TEST_F (MicroscopeComponentTest, TheWindowAroundTheDrawnRadiusGivesTheVisibleAnglesAndTimeSpan)
+{
+    // The window is 1.6 x the view's width and 3.9 x its height in metres, centred on the radius the last
+    // frame drew; its centre line runs from atan2 (r, h / 2) to atan2 (r, -h / 2).
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        float zoom, radius;
+        double rpm;
+        float start, end;
+        double span;
+    };
+    const Case cases[] = {
+        { "30 px/mm, h 52 mm, at 100 mm", 600, 400, 200.0f, 0.1f, 100.0 / 3.0, 1.3164283f, 1.8251644f, 0.14574216 },
+        { "h 39 mm at 45 rpm", 600, 300, 200.0f, 0.1f, 45.0, 1.3782131f, 1.7633796f, 0.08173488 },
+        { "at the inner limit, 53.2 mm", 600, 400, 200.0f, 0.0532f, 100.0 / 3.0, 1.1162119f, 2.0253807f, 0.26045769 },
+        // 7.5 px/mm: the window is 128 mm wide and reaches past the centre from 60 mm.
+        { "past the centre", 600, 400, 50.0f, 0.06f, 100.0 / 3.0, 0.0f, juce::MathConstants<float>::pi, 0.9 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestMicroscope view;
+        view.setSize (c.width, c.height);
+        view.setDiscFormat (2);
+        view.setDiscDiameter (300.0f);
+        view.setRpm (c.rpm);
+        view.setZoom (c.zoom);
+        ASSERT_FALSE (view.showsWholeDisc());
+        view.ctrl = true;
+        view.setViewRadius (c.radius);
+        view.frame();
+        view.updateViewGeometry (false, false);
+        EXPECT_NEAR (view.getWindowAngleStart(), c.start, 2e-6f);
+        EXPECT_NEAR (view.getWindowAngleEnd(), c.end, 2e-6f);
+        EXPECT_NEAR (view.getVisibleTimeSpan(), c.span, 1e-6);
+    }
+
+    // The window follows the radius drawn, not the one asked for before the next frame.
+    TestMicroscope view;
+    view.setDiscFormat (2);
+    view.setDiscDiameter (300.0f);
+    view.setZoom (200.0f);
+    view.ctrl = true;
+    view.setViewRadius (0.1f);
+    view.frame();
+    view.ctrl = false;
+    view.setViewRadius (0.0532f);
+    view.updateViewGeometry (false, false);
+    EXPECT_NEAR (view.getVisibleTimeSpan(), 0.14574216, 1e-6);
+    view.ctrl = true;
+    view.setViewRadius (0.0532f);
+    view.frame();
+    view.updateViewGeometry (false, false);
+    EXPECT_NEAR (view.getVisibleTimeSpan(), 0.26045769, 1e-6);
+}
+
 TEST_F (MicroscopeComponentTest, ViewRadiusStaysInTheRecordedAreaOfTheFormat)
 {
     TestMicroscope view;
