@@ -292,6 +292,7 @@ void SidePlanner::storeFinishedSlot (std::int32_t index, const LevelSlot& slot) 
 {
     if (storeLock.tryEnter())
     {
+        takePendingFedClear();
         const auto generation = live.generation.load();
 
         for (int i = 0; i < deferredCount; ++i)
@@ -326,8 +327,18 @@ void SidePlanner::clearFedMarks() noexcept
     if (! live.fedChanged.load())
         return;
 
-    const juce::SpinLock::ScopedLockType lock (storeLock);
-    live.clearFedMarks();
+    fedClearPending.store (true);
+    if (storeLock.tryEnter())
+    {
+        takePendingFedClear();
+        storeLock.exit();
+    }
+}
+
+void SidePlanner::takePendingFedClear() noexcept
+{
+    if (fedClearPending.exchange (false))
+        live.clearFedMarks();
 }
 
 LevelSlotStore::LoadResult SidePlanner::loadFloats (const juce::MemoryBlock& blob)
@@ -461,6 +472,9 @@ void SidePlanner::computeModelNow (CoarsePlacementModel& model) const
         copy = live;
     }
 
+    if (fedClearPending.load())
+        copy.clearFedMarks();
+
     computeModel (model, copy);
 }
 
@@ -488,11 +502,12 @@ void SidePlanner::refresh()
     const auto settingsChanged = changed.exchange (0) != 0;
     const auto storeChanged = live.dirty.exchange (false);
 
-    if (! settingsChanged && ! storeChanged)
+    if (! settingsChanged && ! storeChanged && ! fedClearPending.load())
         return;
 
     {
         const juce::SpinLock::ScopedLockType lock (storeLock);
+        takePendingFedClear();
         snapshot = live;
     }
 

@@ -28,9 +28,10 @@ double softLandFactor (double outwardMax, double inwardMin, double land, double 
     and the coarse groove model at 195 slots per second that the groove simulator reads.
 
     Threads:
-    - audio thread: feed, warmFeedFilter, resetFeed, readSlots, readSlot, isMarkerSlot. They allocate
-      nothing and never wait: a finished slot goes into the store only when the store lock is free at once
-      (otherwise it waits in a small queue for the next slot), and the marker bits have a lock of their own
+    - audio thread: feed, warmFeedFilter, resetFeed, readSlots, readSlot, isMarkerSlot, clearFedMarks. They
+      allocate nothing and never wait: a finished slot goes into the store only when the store lock is free
+      at once (otherwise it waits in a small queue for the next slot), a clear of the fed bits likewise
+      (otherwise it waits for the next slot or model pass), and the marker bits have a lock of their own
       that is only ever held for a few bit writes.
     - message thread, under the product's model lock: the timeline and settings setters, the store
       maintenance (clearLevels, clearFedMarks, loadFloats, saveFloats).
@@ -110,7 +111,9 @@ public:
     /** LevelSlotStore::clear of the live store under the store lock. */
     void clearLevels() noexcept;
 
-    /** Starts a new measuring pass: clears the fed bits under the store lock. */
+    /** Starts a new measuring pass: clears the fed bits under the store lock, or, when the lock is taken (a
+        copy of the store may hold it for a while), before the next finished slot or model pass touches the
+        store. Any thread; never waits (a preprocessor change delivered on the audio thread calls it). */
     void clearFedMarks() noexcept;
 
     /** Loads a saved level blob into the live store under the store lock. */
@@ -212,6 +215,11 @@ private:
     // finished slots that met a busy store lock; written at the next slot that gets it
     std::array<DeferredSlot, 16> deferred;
     int deferredCount = 0;
+    // a clear of the fed bits that met a busy store lock; done by the next holder, before anything else
+    std::atomic<bool> fedClearPending { false };
+
+    /** Store lock held: the clear of the fed bits that met a busy lock, if one did. */
+    void takePendingFedClear() noexcept;
 
     mutable juce::SpinLock storeLock;
     LevelSlotStore live;

@@ -26,6 +26,7 @@ namespace
         }
 
         bool stored (std::int32_t slot) const { return planner.getLevelStore().isStored (slot); }
+        bool fed (std::int32_t slot) const { return planner.getLevelStore().isFed (slot); }
 
         SidePlanner planner;
     };
@@ -120,6 +121,31 @@ TEST_F (PlannerFeed, AFinishedSlotWaitsForABusyStoreInsteadOfBlocking)
     feedRange (300, 400);
     EXPECT_FALSE (stored (2)); // finished before the clear: dropped
     EXPECT_TRUE (stored (3));
+}
+
+TEST_F (PlannerFeed, ClearingTheFedMarksOnABusyStoreWaitsForTheNextSlotInsteadOfBlocking)
+{
+    // A preprocessor change reaches the planner on the audio thread, maybe while a copy holds the store.
+    feedRange (0, 200);
+    ASSERT_TRUE (fed (0));
+    {
+        const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+        planner.clearFedMarks(); // would block here if it waited for the lock
+    }
+    EXPECT_TRUE (fed (0));
+    feedRange (200, 300);
+    EXPECT_FALSE (fed (0)) << "the next finished slot clears the marks first";
+    EXPECT_FALSE (fed (1));
+    EXPECT_TRUE (fed (2));
+
+    // Without a slot, the next model pass clears them.
+    {
+        const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+        planner.clearFedMarks();
+    }
+    planner.refresh();
+    EXPECT_FALSE (fed (2));
+    EXPECT_TRUE (stored (2));
 }
 
 TEST_F (PlannerFeed, TimelineChangesKeepOrClearTheMeasuredSlots)
