@@ -43,14 +43,13 @@ void QuorvaneLabsEditor::timerTick()
         setUIScale (requested);
     }
 
-    // 4. Deliver pending parameter changes when the processor's lock is free right now.
+    // 4. Deliver pending parameter changes before the next block (never by taking the processor's lock,
+    //    which the host's audio callback would then wait for).
     for (int i = 0; i < stateManager->getNumParameters(); ++i)
     {
         if ((stateManager->getParameter (i).getChangeFlags() & Parameter::processorBit) == 0)
             continue;
-        const juce::ScopedTryLock stl (processor.getCallbackLock());
-        if (stl.isLocked())
-            processor.flushParameterChanges();
+        processor.requestParameterFlush();
         break;
     }
 

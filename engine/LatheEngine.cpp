@@ -933,7 +933,7 @@ void LatheEngine::eraseSide (std::int32_t i)
 void LatheEngine::setSideTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate,
                                    std::int32_t side)
 {
-    const auto index = side < 0 ? groove.activeSide : side;
+    const auto index = side < 0 ? groove.activeSide.load() : side;
 
     if (auto* planner = groove.getSidePlanner (index))
     {

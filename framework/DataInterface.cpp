@@ -1,5 +1,8 @@
 #include "framework/DataInterface.h"
 
+#include <chrono>
+#include <thread>
+
 DataInterface::DataInterface (juce::CriticalSection& processorLock, const std::vector<ItemDescriptor>& descriptors)
     : lock (&processorLock)
 {
@@ -191,7 +194,10 @@ int DataInterface::requestItem (int index)
         return 0;
 
     clearFresh (index);
-    return pending[(size_t) index].exchange (1);
+    const int previous = pending[(size_t) index].exchange (1);
+    if (itemAccess[(size_t) index] == Access::plain)
+        plainRequested.store (true);
+    return previous;
 }
 
 bool DataInterface::sendRequests()
@@ -228,65 +234,119 @@ void DataInterface::serveSelfLocking()
             storeAnswer (i, getItem (i));
 }
 
-// The caller holds the processor lock. Plain answers go into their slots, object answers into `objects`
-// (message thread); without `objects` (the audio thread) object requests stay pending.
-void DataInterface::serveUnderLock (ObjectAnswers* objects)
+// The caller holds the exchange lock. Plain answers go into their slots, object answers (message thread
+// only) into objectAnswers; requests of a kind not served here stay pending.
+void DataInterface::serveUnderExchangeLock (bool plainToo, bool objectsToo) noexcept
 {
     for (int i = 0; i < numItems; ++i)
     {
         const auto access = itemAccess[(size_t) i];
-        if (access == Access::locksItself || (access == Access::object && objects == nullptr))
+        if (access == Access::locksItself || (access == Access::plain && ! plainToo) || (access == Access::object && ! objectsToo))
             continue;
         if (! takeRequest (i))
             continue;
 
         if (access == Access::object)
         {
-            (*objects)[(size_t) i] = getItem (i);
+            objectAnswers[(size_t) i] = getItem (i);
             continue;
         }
 
         auto& slot = slots[(size_t) i];
-        if (answerItem (i, slot.answer))
-            slot.filled.store (true, std::memory_order_release);
+        slot.filled = answerItem (i, slot.answer);
+        if (slot.filled)
+            answersWaiting.store (true, std::memory_order_relaxed);
     }
 }
 
-// Message thread, without the processor lock: answers become the editor's vars here, and the values they
-// replace are released here.
-void DataInterface::publishAnswers (ObjectAnswers& objects)
+// Message thread, exchange lock held: answers become the editor's vars here, and the values they replace
+// are released here. The audio thread skips its service meanwhile rather than wait for the allocations.
+void DataInterface::publishAnswers()
 {
+    answersWaiting.store (false, std::memory_order_relaxed);
     for (int i = 0; i < numItems; ++i)
     {
         auto& slot = slots[(size_t) i];
-        if (slot.filled.exchange (false, std::memory_order_acquire))
+        if (slot.filled)
+        {
+            slot.filled = false;
             storeAnswer (i, slot.answer.toVar());
+        }
 
-        storeAnswer (i, std::move (objects[(size_t) i]));
+        storeAnswer (i, std::move (objectAnswers[(size_t) i]));
+        objectAnswers[(size_t) i] = juce::var();
     }
 }
 
 int DataInterface::servePendingRequests()
 {
     serveSelfLocking();
-    ObjectAnswers objects;
-    {
-        const juce::ScopedLock sl (*lock);
-        serveUnderLock (&objects);
-    }
-    publishAnswers (objects);
+    serveOnCallingThread();
     return numItems;
 }
 
-void DataInterface::processPendingFromAudioThread()
+// Objects always; the plain queries too while the audio thread does not run, standing in for it. The
+// stand-in lock is taken only then: a running audio thread tries it when its blocks start.
+void DataInterface::serveOnCallingThread()
 {
-    // Only one side may take the hand-off: the editor clears the flag itself when it gives up waiting.
-    if (! editorWaiting.exchange (false))
+    if (! audioThreadMayRun())
+    {
+        const juce::ScopedLock si (standInLock);
+        const juce::ScopedLock el (exchangeLock);
+        serveUnderExchangeLock (! audioThreadMayRun(), true);
+        publishAnswers();
+        return;
+    }
+
+    const juce::ScopedLock el (exchangeLock);
+    serveUnderExchangeLock (false, true);
+    publishAnswers();
+}
+
+void DataInterface::processPendingFromAudioThread() noexcept
+{
+    if (! plainRequested.load (std::memory_order_relaxed) && ! editorWaiting.load (std::memory_order_relaxed))
         return;
 
-    audioServing.signal();
-    serveUnderLock (nullptr);
-    audioServed.signal();
+    if (! exchangeLock.tryEnter())
+        return; // the editor is taking answers just now: the next sub-block serves
+
+    // Only one side may take the hand-off: the editor clears the flag itself when it gives up waiting.
+    const bool handOff = editorWaiting.exchange (false);
+    if (handOff)
+        audioServing.store (true);
+    plainRequested.store (false);
+    serveUnderExchangeLock (true, false);
+    exchangeLock.exit();
+    if (handOff)
+        audioServed.store (true);
+}
+
+// The editor waits for the audio thread to serve its plain queries: up to startTimeoutMs for it to start and
+// audioFinishTimeoutMs for it to finish. What it has not served by then stays pending for a later poll:
+// nothing else may answer those while the host can run a block. True when the audio thread served.
+bool DataInterface::waitForAudioThread (int startTimeoutMs)
+{
+    const auto waitFor = [] (const std::atomic<bool>& flag, int timeoutMs) {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+        while (! flag.load())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() >= end)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        return true;
+    };
+
+    audioServing.store (false);
+    audioServed.store (false);
+    editorWaiting.store (true);
+
+    bool started = waitFor (audioServing, startTimeoutMs);
+    if (! started && ! editorWaiting.exchange (false))
+        started = waitFor (audioServing, audioFinishTimeoutMs); // it took the hand-off just now
+
+    return started && waitFor (audioServed, audioFinishTimeoutMs);
 }
 
 bool DataInterface::pollReplies()
@@ -316,55 +376,17 @@ bool DataInterface::pollReplies()
         return true;
     }
 
-    if (! hasPendingRequests())
+    // The audio thread may have answered since the last poll: those answers are published even when
+    // nothing is pending any more.
+    if (! hasPendingRequests() && ! answersWaiting.load())
         return true;
 
     serveSelfLocking();
 
-    ObjectAnswers objects;
-    bool served = false;
-    {
-        const juce::ScopedTryLock stl (*lock);
-        if (stl.isLocked())
-        {
-            serveUnderLock (&objects);
-            served = true;
-        }
-    }
+    if (audioThreadMayRun() && isAudioThreadInBlock() && hasPending (Access::plain))
+        waitForAudioThread (audioStartTimeoutMs);
 
-    if (! served && hasPending (Access::plain))
-    {
-        // The audio thread holds the lock: hand the plain queries to it at its next sub-block.
-        audioServing.reset();
-        audioServed.reset();
-        editorWaiting.store (true);
-
-        bool audioStarted = audioServing.wait (audioStartTimeoutMs);
-        if (! audioStarted && ! editorWaiting.exchange (false))
-            audioStarted = audioServing.wait (audioFinishTimeoutMs); // it took the hand-off just now
-
-        const bool audioFinished = audioStarted && audioServed.wait (audioFinishTimeoutMs);
-
-        if (! audioFinished)
-        {
-            // Waiting for the lock also waits for an audio thread that is still serving; the
-            // compare-and-swap then leaves it every request it already took.
-            const juce::ScopedLock sl (*lock);
-            serveUnderLock (&objects);
-            served = true;
-        }
-    }
-
-    if (! served && hasPending (Access::object))
-    {
-        // The audio thread never answers objects: they wait for a moment the lock is free, at the latest
-        // the next poll, rather than holding the editor up for a whole block.
-        const juce::ScopedTryLock stl (*lock);
-        if (stl.isLocked())
-            serveUnderLock (&objects);
-    }
-
-    publishAnswers (objects);
+    serveOnCallingThread();
     return true;
 }
 
@@ -406,8 +428,8 @@ bool DataInterface::fetchItem (int index)
     return true;
 }
 
-// One item answered at once on the calling thread, taking the processor lock only where the item needs it,
-// and never holding it while the answer becomes a var.
+// One item answered on the calling thread, taking only the lock the item needs; a plain one while the host
+// may run a block is asked of the audio thread, within the editor's waits (void when it did not answer).
 juce::var DataInterface::answerNow (int index)
 {
     switch (getItemAccess (index))
@@ -417,7 +439,7 @@ juce::var DataInterface::answerNow (int index)
 
         case Access::object:
         {
-            const juce::ScopedLock sl (*lock);
+            const juce::ScopedLock el (exchangeLock);
             return getItem (index);
         }
 
@@ -427,9 +449,33 @@ juce::var DataInterface::answerNow (int index)
 
     ItemAnswer answer;
     bool answered = false;
+    if (! audioThreadMayRun())
     {
-        const juce::ScopedLock sl (*lock);
-        answered = answerItem (index, answer);
+        const juce::ScopedLock si (standInLock);
+        if (! audioThreadMayRun())
+        {
+            answered = answerItem (index, answer);
+            return answered ? answer.toVar() : juce::var();
+        }
+    }
+
+    {
+        // The audio thread answers at its next block: this thread waits for that, for one block period at
+        // most if it is between blocks just now. An unpublished answer of an earlier request gives way.
+        const juce::ScopedLock el (exchangeLock);
+        pending[(size_t) index].store (1);
+        slots[(size_t) index].filled = false;
+        plainRequested.store (true);
+    }
+    waitForAudioThread (audioFinishTimeoutMs);
+
+    const juce::ScopedLock el (exchangeLock);
+    auto& slot = slots[(size_t) index];
+    answered = slot.filled;
+    if (answered)
+    {
+        answer = slot.answer;
+        slot.filled = false;
     }
     return answered ? answer.toVar() : juce::var();
 }

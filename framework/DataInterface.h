@@ -12,18 +12,22 @@
     35 data items are addressed by index (0 to 34). The product answers queries and carries out commands
     (`setItem`). Each item and command has an access mark:
 
-    - `Access::plain` (every item at first): `answerItem` answers in plain values under the processor lock.
-      While the audio thread holds that lock it serves the editor's waiting queries of this kind at its next
-      sub-block, into answer slots made in advance: nothing is allocated or freed on the audio thread. The
+    - `Access::plain` (every item at first): `answerItem` answers in plain values. While the audio thread
+      runs (`audioThreadMayRun`) only it answers them, at its next sub-block, into answer slots made in
+      advance: nothing is allocated or freed on the audio thread, and nothing the audio thread works on is
+      read by another thread meanwhile. While it does not (before prepare, after release, or when the host
+      has not run a block for a while) the calling thread stands in for it, holding the stand-in lock. The
       message thread turns the slots into the `juce::var`s the editor reads.
-    - `Access::object`: `getItem` answers (typically a reference-counted object) under the processor lock,
-      on the message thread only. A poll that cannot take the lock at once leaves it for the next poll.
+    - `Access::object`: `getItem` answers (typically a reference-counted object) on the message thread under
+      the exchange lock; it must not need the processor lock.
     - `Access::locksItself`: `getItem` answers, or `setItem` carries out a command, on the calling thread
-      without the processor lock: the product takes the (smaller) locks it needs. For work the audio thread
-      must never wait for, such as allocating or copying hundreds of megabytes.
+      without any lock of this class: the product takes the (smaller) locks it needs. For work the audio
+      thread must never wait for, such as allocating or copying hundreds of megabytes.
 
-    Commands without the mark run under the processor lock. Each request is taken by exactly one server
-    (compare-and-swap). Nothing is allocated or freed under the processor lock by this class.
+    The exchange has a lock of its own, which the audio thread only ever tries: when another thread holds
+    it the audio thread skips one sub-block's service instead of waiting. The processor lock (the host's
+    callback lock, which the host's wrapper holds around every block) is never taken for a query; commands
+    without the mark run under it. Each request is taken by exactly one server (compare-and-swap).
 
     Remote mode: the same exchange travels as tagged `juce::var` messages through a `DataTransport`. */
 class DataInterface : public AudioProcessorRemoteDSP
@@ -111,13 +115,14 @@ public:
     juce::String getItemName (int index) const override;
     bool handleMessage (int& tag, juce::var& message) override;
 
-    /** The plain answer to a query of an item marked `Access::plain`; false means no answer. Called with
-        the processor lock held, on the audio thread too: no allocation, no blocking lock. */
+    /** The plain answer to a query of an item marked `Access::plain`; false means no answer. Called on the
+        audio thread between sub-blocks, or, while the audio thread cannot run, with the exchange lock held:
+        no allocation, no blocking lock. */
     virtual bool answerItem (int index, ItemAnswer& answer);
 
     /** The product's answer to a query as a var; void means no answer. Items marked `Access::object` are
-        answered here with the processor lock held, items marked `Access::locksItself` without it; both on
-        the message thread only. The default turns `answerItem` into a var (callers then hold the lock). */
+        answered here with the exchange lock held, items marked `Access::locksItself` without it; both on
+        the message thread only. The default turns `answerItem` into a var. */
     virtual juce::var getItem (int index);
 
     /** The product's command: with the processor lock held, or without it for a command marked
@@ -139,12 +144,23 @@ public:
     bool isItemFresh (int index) const;
 
     // Processor side
-    /** Serves every pending request now on the calling thread (message thread), waiting for the processor
-        lock where a request needs it. Returns numItems. */
+    /** Serves every pending request that the calling thread (message thread) may answer now: all of them
+        while the audio thread cannot run, else all but the plain ones, which wait for the audio thread.
+        Returns numItems. */
     int servePendingRequests();
 
-    /** Audio thread, once per sub-block: serves the editor's plain queries while it waits for this thread. */
-    void processPendingFromAudioThread();
+    /** Audio thread, once per sub-block: answers the editor's pending plain queries. Never waits: when the
+        exchange lock is taken it leaves them for the next sub-block. */
+    void processPendingFromAudioThread() noexcept;
+
+    /** Guards the answer slots and the object answers. The audio thread only tries it, once per sub-block;
+        other threads hold it briefly (no waiting on anything under it). Taken after the stand-in lock. */
+    juce::CriticalSection& getExchangeLock() noexcept { return exchangeLock; }
+
+    /** Held by a thread that does the audio thread's part while it does not run: answering plain queries
+        here, delivering parameters in the processor. The processor takes it, after its callback lock, to
+        change whether the audio thread may run, and the audio thread tries it when a block starts. */
+    juce::CriticalSection& getStandInLock() noexcept { return standInLock; }
 
     /** How long the editor waits for the audio thread to start and to finish serving (ms). */
     static constexpr int audioStartTimeoutMs = 10;
@@ -156,6 +172,14 @@ public:
 protected:
     bool isRemote() const { return transport != nullptr; }
     juce::CriticalSection& getProcessorLock() const { return *lock; }
+
+    /** True while the audio thread runs or may at any moment: plain queries are then its own. False while
+        it does not (a processor: before prepare, after release, no block for a while); a thread holding the
+        stand-in lock may then rely on it staying so. */
+    virtual bool audioThreadMayRun() const noexcept { return false; }
+    /** True while the audio thread is inside a block: it reaches a sub-block soon, so a poll waits for it
+        (up to audioStartTimeoutMs). Between blocks a poll leaves the queries to the next block. */
+    virtual bool isAudioThreadInBlock() const noexcept { return false; }
 
     /** Marks how an item is served (constructor time, before any request). */
     void setItemAccess (int index, Access access) noexcept;
@@ -172,29 +196,38 @@ private:
     void clearFresh (int index);
     bool hasPending (Access access) const;
     void serveSelfLocking();
-    void serveUnderLock (ObjectAnswers* objects);
-    void publishAnswers (ObjectAnswers& objects);
+    void serveUnderExchangeLock (bool plainToo, bool objectsToo) noexcept;
+    void publishAnswers();
+    void serveOnCallingThread();
+    bool waitForAudioThread (int startTimeoutMs);
     juce::var answerNow (int index);
 
     struct AnswerSlot
     {
         ItemAnswer answer;
-        std::atomic<bool> filled { false };
+        bool filled = false;
     };
 
     juce::CriticalSection* lock;
+    juce::CriticalSection standInLock;
+    juce::CriticalSection exchangeLock;
     std::array<juce::var, numItems> items;
     std::array<std::atomic<int>, numItems> pending {};
     std::atomic<juce::uint64> fresh { 0 };
-    std::array<AnswerSlot, numItems> slots;
+    std::atomic<bool> plainRequested { false }; // lets the audio thread pass by with one load
+    std::atomic<bool> answersWaiting { false }; // slots the audio thread filled, not yet published
+    std::array<AnswerSlot, numItems> slots;      // exchange lock
+    ObjectAnswers objectAnswers;                 // exchange lock
     std::array<Access, numItems> itemAccess {};
     std::array<bool, numItems> commandSelfLocking {};
     juce::CriticalSection replyLock;
     std::atomic<DataTransport*> transport { nullptr };
     juce::int64 sizeValue = 8192;
     std::vector<ItemDescriptor> namedItems;
+    // The hand-off: the editor waits for the audio thread by polling these, so that the audio thread never
+    // takes the lock a waitable event signals under.
     std::atomic<bool> editorWaiting { false };
-    juce::WaitableEvent audioServing, audioServed;
+    std::atomic<bool> audioServing { false }, audioServed { false };
 
     JUCE_DECLARE_NON_COPYABLE (DataInterface)
 };

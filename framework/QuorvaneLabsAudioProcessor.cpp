@@ -32,6 +32,8 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 }
 }
 
+thread_local const QuorvaneLabsAudioProcessor* QuorvaneLabsAudioProcessor::blockOnThisThread = nullptr;
+
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
@@ -139,7 +141,20 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     alwaysHighestQualityWhenRendering = stateManager.getSetting ("rendering", "always_highest_quality", value) && value == "yes";
 
     rotationCounter = 0;
+    // A host that runs blocks goes on within a few periods; one that waits longer has suspended processing.
+    const double periodMs = 1000.0 * std::max (1, maximumExpectedSamplesPerBlock) / std::max (1.0, sampleRate);
+    idleAfterMs = (juce::uint32) juce::jlimit (500.0, 60000.0, 4.0 * periodMs);
+    // From here on the audio thread answers the editor's plain queries and takes its parameter changes.
+    const juce::ScopedLock si (getStandInLock());
+    lastBlockEndMs = juce::Time::getMillisecondCounter();
     prepared = true;
+}
+
+bool QuorvaneLabsAudioProcessor::audioThreadMayRun() const noexcept
+{
+    if (! prepared.load() || audioInBlock.load())
+        return prepared.load();
+    return juce::Time::getMillisecondCounter() - lastBlockEndMs.load() < idleAfterMs.load();
 }
 
 void QuorvaneLabsAudioProcessor::releaseResources()
@@ -153,6 +168,13 @@ void QuorvaneLabsAudioProcessor::releaseResources()
 //==============================================================================
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const BlockScope inBlock (*this);
+    if (! inBlock.mayRun)
+    {
+        buffer.clear();
+        return;
+    }
+    takeBlockStartRequests();
     // JUCE 7's wrappers never call processBlockBypassed while a bypass parameter exists.
     const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
     processBlockFloat (buffer, midi, bypassed);
@@ -160,7 +182,14 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    const BlockScope inBlock (*this);
+    if (! inBlock.mayRun)
+    {
+        buffer.clear();
+        return;
+    }
     const juce::ScopedNoDenormals noDenormals;
+    takeBlockStartRequests();
     const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
     // Output-only channels (a second output bus) start silent; the product may write them.
     for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
@@ -170,13 +199,78 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const BlockScope inBlock (*this);
+    if (! inBlock.mayRun)
+    {
+        buffer.clear();
+        return;
+    }
+    takeBlockStartRequests();
     processBlockFloat (buffer, midi, true);
 }
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    const BlockScope inBlock (*this);
+    if (! inBlock.mayRun)
+    {
+        buffer.clear();
+        return;
+    }
     const juce::ScopedNoDenormals noDenormals;
+    takeBlockStartRequests();
     processBlockDouble (buffer, midi, true);
+}
+
+// The block announces itself, then tries the stand-in lock: taken means another thread began doing this
+// thread's part before it could see the block (the host resumes after suspending processing), so the block
+// must not touch the processor's state. In real time it is skipped rather than wait; offline the render
+// waits, losing nothing.
+QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
+    : processor (p), outer (blockOnThisThread)
+{
+    blockOnThisThread = &p;
+    p.audioInBlock.store (true);
+    auto& standIn = p.getStandInLock();
+    if (standIn.tryEnter())
+    {
+        standIn.exit();
+    }
+    else if (p.isNonRealtime())
+    {
+        standIn.enter();
+        standIn.exit();
+    }
+    else
+    {
+        mayRun = false;
+    }
+}
+
+QuorvaneLabsAudioProcessor::BlockScope::~BlockScope() noexcept
+{
+    processor.lastBlockEndMs.store (juce::Time::getMillisecondCounter());
+    processor.audioInBlock.store (false);
+    blockOnThisThread = outer;
+}
+
+// Audio thread, before the block: what other threads handed over since the last one. The flush delivers
+// what the editor's flush would have delivered had it found the processor lock free just before this block.
+void QuorvaneLabsAudioProcessor::takeBlockStartRequests()
+{
+    if (blockStartRequests.load (std::memory_order_relaxed) == 0)
+        return;
+
+    const int requests = blockStartRequests.exchange (0);
+    if ((requests & flushRequested) != 0)
+    {
+        flushParameterChanges(); // the priority parameters first
+    }
+    else if ((requests & priorityRequested) != 0)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        applyPriorityParameterChanges();
+    }
 }
 
 void QuorvaneLabsAudioProcessor::processBlockFloat (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
@@ -313,12 +407,32 @@ void QuorvaneLabsAudioProcessor::flushParameterChanges()
 
 void QuorvaneLabsAudioProcessor::tryFlushParameterChanges()
 {
-    {
-        const juce::ScopedTryLock stl (getCallbackLock());
-        if (stl.isLocked())
-            flushParameterChanges();
-    }
+    requestParameterFlush();
     updateHostDisplay();
+}
+
+void QuorvaneLabsAudioProcessor::requestParameterFlush()
+{
+    if (isRemote())
+        return;
+
+    if (isInsideBlockOnThisThread())
+    {
+        flushParameterChanges();
+        return;
+    }
+
+    // Standing in for an audio thread that does not run: whether it may is decided under the stand-in lock.
+    if (! audioThreadMayRun())
+    {
+        const juce::ScopedLock si (getStandInLock());
+        if (! audioThreadMayRun())
+        {
+            flushParameterChanges();
+            return;
+        }
+    }
+    blockStartRequests.fetch_or (flushRequested);
 }
 
 int QuorvaneLabsAudioProcessor::hostIndexOf (int index) const
@@ -328,9 +442,26 @@ int QuorvaneLabsAudioProcessor::hostIndexOf (int index) const
 
 void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
 {
+    if (isInsideBlockOnThisThread())
     {
-        const juce::ScopedLock sl (getCallbackLock());
         applyPriorityParameterChanges();
+    }
+    else
+    {
+        // Before the next block, as when this waited for the processor lock; or now, standing in for an
+        // audio thread that does not run.
+        bool done = false;
+        if (! audioThreadMayRun())
+        {
+            const juce::ScopedLock si (getStandInLock());
+            if (! audioThreadMayRun())
+            {
+                applyPriorityParameterChanges();
+                done = true;
+            }
+        }
+        if (! done)
+            blockStartRequests.fetch_or (priorityRequested);
     }
 
     for (int i = 0; i < stateManager.getNumParameters(); ++i)
@@ -348,13 +479,7 @@ void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
 void QuorvaneLabsAudioProcessor::setParameterFromEditor (int index, float normalised)
 {
     stateManager.setParameterNormalised (index, normalised);
-
-    if (! isRemote())
-    {
-        const juce::ScopedTryLock stl (getCallbackLock());
-        if (stl.isLocked())
-            flushParameterChanges();
-    }
+    requestParameterFlush();
 
     const float v = stateManager.normaliseForHost (index, stateManager.getParameterNormalised (index));
     const int h = hostIndexOf (index);
@@ -506,9 +631,7 @@ int QuorvaneLabsAudioProcessor::getCurrentProgram()
 void QuorvaneLabsAudioProcessor::setCurrentProgram (int index)
 {
     stateManager.selectPresetIfAvailable (index);
-    const juce::ScopedTryLock stl (getCallbackLock());
-    if (stl.isLocked())
-        flushParameterChanges();
+    requestParameterFlush();
 }
 
 const juce::String QuorvaneLabsAudioProcessor::getProgramName (int index)

@@ -19,7 +19,12 @@
     parameters reach it through `parameterChanged`, one at a time.
 
     Threads: block processing and `processParameterChanges` on the audio thread (processor lock held by the
-    wrapper); editor operations on the message thread, which only try-locks the processor lock. */
+    wrapper). JUCE's wrappers hold the processor lock around every block, so no other thread takes it while
+    the host processes: the editor's parameter changes and queries are handed to the audio thread, which
+    takes them at its next block or sub-block without waiting for anyone. While the audio thread does not
+    run (before prepare, after release, no block for a while: a host that suspends processing) the calling
+    thread stands in for it, holding the stand-in lock; a block that starts meanwhile, as the host resumes,
+    is skipped (silence) rather than wait, except offline, where it waits. */
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
@@ -81,7 +86,14 @@ public:
     void processParameterChanges (int numSamples);
     void applyAllParameterChanges();
     void flushParameterChanges();
+    /** Flushes the changed parameters to the DSP now (see requestParameterFlush) and updates the host's
+        display. Message thread. */
     void tryFlushParameterChanges();
+    /** Gets the changed parameters to the DSP before the next block: while the host may process, the audio
+        thread flushes them when that block starts (none is under way when an editor's flush would have
+        found the processor lock free); otherwise this thread flushes them now. Never waits on the audio
+        thread. Any thread but the audio thread. */
+    void requestParameterFlush();
     void notifyHostOfParameterChanges();
     void setParameterFromEditor (int index, float normalised);
     void beginHostGesture (int hostPosition);
@@ -126,6 +138,8 @@ public:
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
     double getPreparedSampleRate() const { return preparedSampleRate; }
     bool isPrepared() const { return prepared.load(); }
+    /** True on the thread running one of this processor's blocks, while it runs it. */
+    bool isInsideBlockOnThisThread() const noexcept { return blockOnThisThread == this; }
     bool getAlwaysHighestQualityWhenRendering() const { return alwaysHighestQualityWhenRendering; }
     bool takeEditorOpenAtPrepare() { return editorOpenAtPrepare.exchange (false); }
     int getRequestedLatency() const { return requestedLatency; }
@@ -198,8 +212,30 @@ public:
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
 
 protected:
+    // DataInterface
+    bool audioThreadMayRun() const noexcept override;
+    bool isAudioThreadInBlock() const noexcept override { return audioInBlock.load (std::memory_order_relaxed); }
 
 private:
+    /** What the audio thread does for other threads when its next block starts. */
+    enum BlockStartRequest : int
+    {
+        priorityRequested = 1,
+        flushRequested = 2
+    };
+
+    /** Marks a block of this processor running on the calling thread, for as long as it lives. `mayRun` is
+        false when another thread stands in for the audio thread just now: the block is then skipped. */
+    struct BlockScope
+    {
+        explicit BlockScope (QuorvaneLabsAudioProcessor& p) noexcept;
+        ~BlockScope() noexcept;
+        QuorvaneLabsAudioProcessor& processor;
+        const QuorvaneLabsAudioProcessor* outer;
+        bool mayRun = true;
+    };
+
+    void takeBlockStartRequests();
     void writeStateXml (juce::XmlElement& root);
     void readStateXml (const juce::XmlElement& root);
     void deliverIfChanged (int index);
@@ -227,6 +263,11 @@ private:
     std::atomic<QuorvaneLabsAudioPlayHead*> playHeadWrapper { nullptr };
     std::unique_ptr<QuorvaneLabsAudioPlayHead> ownedPlayHead;
     juce::AudioBuffer<double> doubleBuffer;
+    std::atomic<int> blockStartRequests { 0 };
+    std::atomic<bool> audioInBlock { false };
+    std::atomic<juce::uint32> lastBlockEndMs { 0 };
+    std::atomic<juce::uint32> idleAfterMs { 500 }; // no block for this long: the host does not process
+    static thread_local const QuorvaneLabsAudioProcessor* blockOnThisThread;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneLabsAudioProcessor)
 };

@@ -39,6 +39,8 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     setItemAccess (LatheDataItem::model, Access::object);
     setItemAccess (LatheDataItem::grooveSnapshot, Access::locksItself);
     setCommandLocksItself (LatheCommand::recordGrooveHistory);
+    // A new editor asks for the current model on opening: that never waits for the audio callback.
+    setCommandLocksItself (LatheCommand::forgetSentModel);
 
     random.setSeedRandomly();
     reseed();
@@ -90,7 +92,8 @@ bool VekSulcatoCvAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 void VekSulcatoCvAudioProcessor::forgetSentModel()
 {
-    const juce::ScopedLock cl (getCallbackLock());
+    // The model query reads it under the exchange lock; the audio thread never touches it.
+    const juce::ScopedLock el (getExchangeLock());
     lastSentModel = nullptr;
 }
 
@@ -103,6 +106,7 @@ void VekSulcatoCvAudioProcessor::reseed()
 void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     seed = juce::jlimit (0, 9999998, newSeed);
     if (isPrepared())
     {
@@ -117,8 +121,10 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
-    // VST3 may prepare without holding the callback lock; the audio thread must not run meanwhile.
+    // VST3 may prepare without holding the callback lock; the audio thread must not run meanwhile, nor an
+    // editor standing in for it (see the processor base).
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     const juce::ScopedLock ml (getModelLock());
     auto& state = getStateManager();
 
@@ -182,6 +188,7 @@ void VekSulcatoCvAudioProcessor::applyDeferredWork()
         return;
 
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     const int work = deferredWork.exchange (0);
     if ((work & deferredQuality) != 0)
     {
@@ -208,6 +215,7 @@ void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double end
     if (! sides.empty())
     {
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
         sides[(size_t) activeSide].begin = projectBeginSeconds.load();
         sides[(size_t) activeSide].end = projectEndSeconds.load();
     }

@@ -165,14 +165,16 @@ public:
 
     //==============================================================================
     // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). answerItem answers every plain
-    // item with the callback lock held, on the audio thread too; getItem the side model (callback lock held)
-    // and the groove snapshot (no lock); setItem runs with the callback lock held, except command 13
-    // (groove history on or off), which locks for itself.
+    // item on the audio thread, or with the exchange lock held while the host cannot process; getItem the
+    // side model (exchange lock held) and the groove snapshot (no lock); setItem runs with the callback lock
+    // held, except commands 13 (groove history on or off) and 15 (forget the sent model), which lock for
+    // themselves.
     bool answerItem (int index, ItemAnswer& answer) override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
 
-    /** The next model query delivers the current model again (a new editor). Message thread. */
+    /** The next model query delivers the current model again (a new editor). Message thread; takes the
+        exchange lock, never the callback lock. */
     void forgetSentModel();
 
     void setPageType (int page) noexcept { editorPage = page; }
@@ -233,7 +235,8 @@ private:
     void enterDiscRegistry();
     void takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds);
     void leaveDiscRegistry();
-    bool isOnAudioThread() const noexcept { return insideAudioCallback; }
+    /** Inside a block on the audio thread, including what the base hands over when the block starts. */
+    bool isOnAudioThread() const noexcept { return insideAudioCallback || isInsideBlockOnThisThread(); }
 
     // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
     /** Distance parameters round, step and print in the system ImperialDistances selects. */

@@ -90,8 +90,9 @@ void VekSulcatoCvAudioProcessor::stopAnalysis()
 void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)
 {
     {
-        // No block runs while the side changes under it.
+        // No block runs while the side changes under it, nor an editor standing in for the audio thread.
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
 
         if (noSidesMode)
         {
@@ -131,6 +132,7 @@ SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
     DiscSide record;
     {
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
         const bool live = noSidesMode || sideIndex == activeSide;
         if (! noSidesMode)
             record = sides[(size_t) sideIndex];

@@ -1,10 +1,11 @@
 // The editor's numbered commands (setItem) and data items (answerItem, getItem). Commands arrive on the
-// message thread with the callback lock held, except switching the groove history, which locks for itself.
-// Queries are answered in plain values with the callback lock held, on the message thread or on the audio
-// thread between sub-blocks (no allocation there); the two objects are answered on the message thread only:
-// the side model under the callback lock, the groove snapshot without it. Codes outside the tables are
-// ignored (commands) or answered with void (queries); arguments are read with the var's own conversions and
-// checked before they reach a side or the engine.
+// message thread with the callback lock held, except switching the groove history and forgetting the sent
+// model, which lock for themselves. Queries are answered in plain values on the audio thread between
+// sub-blocks (no allocation there), or, while the host cannot process, on the message thread under the
+// exchange lock; the two objects are answered on the message thread only: the side model under the exchange
+// lock, the groove snapshot without it. Codes outside the tables are ignored (commands) or answered with void
+// (queries); arguments are read with the var's own conversions and checked before they reach a side or the
+// engine.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "product/LatheCommand.h"
@@ -57,7 +58,14 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         return;
     }
 
+    if (index == LatheCommand::forgetSentModel)
+    {
+        forgetSentModel();
+        return;
+    }
+
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     auto& groove = engine.getGrooveSimulator();
 
     switch (index)
@@ -145,10 +153,6 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
             break;
         }
 
-        case LatheCommand::forgetSentModel:
-            lastSentModel = nullptr;
-            break;
-
         default:
             break;
     }
@@ -184,7 +188,8 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
     {
         case LatheDataItem::model:
         {
-            // Callback lock held (message thread). Objects cannot cross a remote transport.
+            // Exchange lock held (message thread); the active side may move under the play head meanwhile.
+            // Objects cannot cross a remote transport.
             if (isRemote())
                 return {};
             auto* planner = engine.getGrooveSimulator().getSidePlanner (-1);

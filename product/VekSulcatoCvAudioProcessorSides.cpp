@@ -46,6 +46,7 @@ int VekSulcatoCvAudioProcessor::sideIndexAtTime (double seconds) const
 void VekSulcatoCvAudioProcessor::storeActiveSide()
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         return;
 
@@ -77,6 +78,7 @@ void VekSulcatoCvAudioProcessor::storeActiveSide()
 void VekSulcatoCvAudioProcessor::loadActiveSide()
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     if (noSidesMode || sides.empty())
     {
         engine.getGrooveSimulator().activeSide = 0;
@@ -109,6 +111,7 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     if (noSidesMode || ! juce::isPositiveAndBelow (index, (int) sides.size()))
         return;
 
@@ -122,6 +125,7 @@ void VekSulcatoCvAudioProcessor::selectSide (int index)
 void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     if (! std::isfinite (beginSeconds))
         return;
 
@@ -154,6 +158,7 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 void VekSulcatoCvAudioProcessor::deleteSide (int index)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
 
     if (sides.size() > 1)
     {
@@ -204,6 +209,7 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
 void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double beginSeconds)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     if (noSidesMode || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
         || ! std::isfinite (beginSeconds))
         return;
@@ -312,6 +318,7 @@ void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryB
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     const juce::ScopedLock ml (getModelLock());
 
     const int count = noSidesMode ? 1 : (int) sides.size();

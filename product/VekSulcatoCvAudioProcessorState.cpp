@@ -75,6 +75,51 @@ std::set<const QuorvaneLabsAudioProcessor*>& discInstances()
     static std::set<const QuorvaneLabsAudioProcessor*> instances;
     return instances;
 }
+
+// The side records as the state keeps them: one entry per side (values as texts, timeline, level blobs),
+// or, without sides, the implicit side's blobs on the element itself.
+void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& sideRecords, bool noSides, ParamStateManager& state,
+                    const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    while (auto* old = childNamed (element, sidesElement))
+        element.removeChildElement (old, true);
+
+    const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
+        return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
+    };
+
+    if (noSides)
+    {
+        element.setAttribute (sideCountAttribute, 0);
+        element.setAttribute (levelSlotsAttribute, blobAt (levelBlobs, 0));
+        element.setAttribute (levelHistoryAttribute, blobAt (historyBlobs, 0));
+        return;
+    }
+
+    // The implicit side's blobs belong to no-sides mode only.
+    element.removeAttribute (levelSlotsAttribute);
+    element.removeAttribute (levelHistoryAttribute);
+
+    auto* list = new juce::XmlElement (sidesElement);
+    for (size_t i = 0; i < sideRecords.size(); ++i)
+    {
+        const auto& side = sideRecords[i];
+        auto* entry = list->createNewChildElement (sideEntryElement);
+        for (int index : ProductParameters::perSideParameterIndexes)
+        {
+            const auto& parameter = state.getParameter (index);
+            entry->setAttribute (parameter.getID(), parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
+        }
+        const auto timeline = side.getTimelineProperties();
+        for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
+            entry->setAttribute (name, timeline.at (name));
+        entry->setAttribute (levelSlotsAttribute, blobAt (levelBlobs, i));
+        entry->setAttribute (levelHistoryAttribute, blobAt (historyBlobs, i));
+        entry->setAttribute (sideIndexAttribute, (int) i);
+    }
+    element.addChildElement (list);
+    element.setAttribute (sideCountAttribute, (int) sideRecords.size());
+}
 }
 
 //==============================================================================
@@ -109,51 +154,14 @@ void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock
 void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
                                                     const std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    while (auto* old = childNamed (element, sidesElement))
-        element.removeChildElement (old, true);
-
-    const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
-        return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
-    };
-
-    if (noSidesMode)
-    {
-        element.setAttribute (sideCountAttribute, 0);
-        element.setAttribute (levelSlotsAttribute, blobAt (levelBlobs, 0));
-        element.setAttribute (levelHistoryAttribute, blobAt (historyBlobs, 0));
-        return;
-    }
-
-    // The implicit side's blobs belong to no-sides mode only.
-    element.removeAttribute (levelSlotsAttribute);
-    element.removeAttribute (levelHistoryAttribute);
-
-    auto& state = getStateManager();
-    auto* list = new juce::XmlElement (sidesElement);
-    for (size_t i = 0; i < sides.size(); ++i)
-    {
-        const auto& side = sides[i];
-        auto* entry = list->createNewChildElement (sideEntryElement);
-        for (int index : ProductParameters::perSideParameterIndexes)
-        {
-            const auto& parameter = state.getParameter (index);
-            entry->setAttribute (parameter.getID(), parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
-        }
-        const auto timeline = side.getTimelineProperties();
-        for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
-            entry->setAttribute (name, timeline.at (name));
-        entry->setAttribute (levelSlotsAttribute, blobAt (levelBlobs, i));
-        entry->setAttribute (levelHistoryAttribute, blobAt (historyBlobs, i));
-        entry->setAttribute (sideIndexAttribute, (int) i);
-    }
-    element.addChildElement (list);
-    element.setAttribute (sideCountAttribute, (int) sides.size());
+    writeSidesXml (element, sides, noSidesMode, getStateManager(), levelBlobs, historyBlobs);
 }
 
 void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock cl (getCallbackLock());
+    const juce::ScopedLock si (getStandInLock());
     const juce::ScopedLock ml (getModelLock());
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
@@ -233,20 +241,43 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
 //==============================================================================
 void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // Hosts save while they play. Only what the audio thread writes is read under the callback lock: the
+    // live values going into the active side's record, the side records and the level histories, a few
+    // kilobytes. The planners' level slots (tens of megabytes for long sides, behind their own lock) are
+    // copied before, under the model lock alone, which a refresh pass may hold for a while; the text is
+    // written after. The audio callback waits for neither.
+    std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+    {
+        const juce::ScopedLock ml (getModelLock());
+        const int count = noSidesMode ? 1 : (int) sides.size();
+        levelBlobs.assign ((size_t) count, {});
+        for (int i = 0; i < count; ++i)
+            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (i))
+                levelBlobs[(size_t) i] = planner->saveFloats();
+    }
+
+    std::vector<DiscSide> sideRecords;
+    bool noSides = true;
+    int selected = 0;
     {
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
         storeActiveSide();
-
-        std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
-        collectSideBlobs (levelBlobs, historyBlobs);
-
-        auto& extra = getExtraState();
-        writeDiscSidesXml (extra, levelBlobs, historyBlobs);
+        sideRecords = sides;
+        noSides = noSidesMode;
         // The play head may have switched sides on the audio thread since the last command.
-        extra.setAttribute (sideSelectedAttribute, noSidesMode ? 0 : selectedSide.load());
-        extra.setAttribute (seedAttribute, seed.load());
-        extra.setAttribute (projectNameAttribute, getProjectName());
+        selected = noSidesMode ? 0 : selectedSide.load();
+        const int count = noSidesMode ? 1 : (int) sides.size();
+        historyBlobs.assign ((size_t) count, {});
+        for (int i = 0; i < count && i < engine.getSideLevelHistoryCount(); ++i)
+            historyBlobs[(size_t) i] = engine.getSideLevelHistory (i).saveFloats();
     }
+
+    auto& extra = getExtraState();
+    writeSidesXml (extra, sideRecords, noSides, getStateManager(), levelBlobs, historyBlobs);
+    extra.setAttribute (sideSelectedAttribute, selected);
+    extra.setAttribute (seedAttribute, seed.load());
+    extra.setAttribute (projectNameAttribute, getProjectName());
     QuorvaneLabsAudioProcessor::getStateInformation (destData);
 }
 
@@ -261,6 +292,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
     if (root != nullptr && root->getChildByName ("param") != nullptr)
     {
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
         const juce::ScopedLock ml (getModelLock());
 
         // The sides' texts were written in the chunk's distance system, and a side's width limit and fixed
@@ -292,6 +324,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         // own texts: a text the side cannot hold ("banana" for a time) is not kept beside the value it
         // uses, and the level history saved next fits the span it is restored with.
         const juce::ScopedLock cl (getCallbackLock());
+        const juce::ScopedLock si (getStandInLock());
         DiscSide timeline;
         if (noSidesMode)
         {
@@ -361,6 +394,7 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
     // audio threads stay out while the levels move.
     const juce::ScopedLock registry (getLiveInstancesLock());
     const juce::ScopedLock own (getCallbackLock());
+    const juce::ScopedLock ownStandIn (getStandInLock());
 
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
     bool collected = false;
@@ -372,6 +406,7 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
 
         auto& other = *static_cast<VekSulcatoCvAudioProcessor*> (instance);
         const juce::ScopedLock cl (other.getCallbackLock());
+        const juce::ScopedLock si (other.getStandInLock());
         const juce::ScopedLock ml (other.getModelLock());
         if (! sharesDiscWith (other))
             continue;

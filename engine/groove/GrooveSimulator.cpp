@@ -68,7 +68,7 @@ GrooveSimulator::~GrooveSimulator() = default;
 
 SidePlanner& GrooveSimulator::activePlanner() const noexcept
 {
-    const auto index = std::clamp (activeSide, 0, (std::int32_t) sidePlanners.size() - 1);
+    const auto index = std::clamp (activeSide.load (std::memory_order_relaxed), 0, (std::int32_t) sidePlanners.size() - 1);
     return *sidePlanners[(size_t) index];
 }
 

@@ -181,7 +181,8 @@ public:
 
     //==============================================================================
     // Configuration written directly by the engine.
-    std::int32_t activeSide = 0;
+    /** The play head may switch it on the audio thread while the editor's model query reads it. */
+    std::atomic<std::int32_t> activeSide { 0 };
     std::int32_t riaaMode = 0;   // 0 Normal, 1 Placement, 2 Velocity
     std::int32_t meterType = 1;  // 0 Digital, 1 Analog
     double ppmGain = 1.0;

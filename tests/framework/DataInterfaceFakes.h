@@ -9,13 +9,16 @@
 namespace fakedata
 {
 // Answers item i with i * 10 (item 7 never answers) and records commands. Items and commands can be given
-// other access marks; an object item answers with a fresh reference-counted object.
+// other access marks; an object item answers with a fresh reference-counted object. audioMayRun stands for a
+// prepared processor: the host may run blocks, so only the audio thread answers plain items.
 struct TestExchange : DataInterface
 {
     explicit TestExchange (juce::CriticalSection& l) : DataInterface (l, {}), lock (l) {}
 
     void mark (int index, Access access) { setItemAccess (index, access); }
     void markCommandLocksItself (int index) { setCommandLocksItself (index); }
+    bool audioThreadMayRun() const noexcept override { return audioMayRun.load(); }
+    bool isAudioThreadInBlock() const noexcept override { return audioInBlock.load(); }
 
     bool answerItem (int index, ItemAnswer& answer) override
     {
@@ -58,6 +61,7 @@ struct TestExchange : DataInterface
     }
 
     juce::CriticalSection& lock;
+    std::atomic<bool> audioMayRun { false }, audioInBlock { false };
     std::array<std::atomic<int>, numItems> served {};
     std::array<std::atomic<bool>, numItems> servedWhileLockBusy {};
     std::thread::id servedOnThread;

@@ -7,6 +7,9 @@
 #include "tests/support/ReaperFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 // Records every delivery; three plain parameters, one priority parameter, one bypass.
@@ -39,11 +42,13 @@ struct RecordingProcessor : QuorvaneLabsAudioProcessor
 
     void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed) override
     {
+        delivered.push_back (blockMark);
         lastBypassed = bypassed;
         maxFrames = std::max (maxFrames, buffer.getNumSamples());
         buffer.applyGain (2.0);
     }
 
+    static constexpr int blockMark = -1; // in `delivered`: a block ran
     std::vector<int> delivered;
     bool lastBypassed = false;
     int maxFrames = 0;
@@ -161,6 +166,46 @@ TEST (QuorvaneLabsAudioProcessor, StateRoundTripsAndBadChunksChangeNothing)
     b.setStateInformation (bad.getData(), (int) bad.getSize());
     b.setStateInformation (chunk.getData(), 8);
     EXPECT_EQ (b.getStateManager().getParameterText (RecordingProcessor::gain), before);
+}
+
+TEST (QuorvaneLabsAudioProcessor, AnEditorsFlushReachesTheDspWhenTheNextBlockStartsOrAtOnceWithoutBlocks)
+{
+    RecordingProcessor p;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    const auto edit = [&] (int index, float value) {
+        setParam (p, index, value);
+        p.delivered.clear();
+        p.requestParameterFlush();
+    };
+
+    // Not prepared: no block can run, the caller delivers.
+    edit (RecordingProcessor::gain, 0.25f);
+    EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::gain }));
+
+    // While the host processes the next block delivers it before it runs: the caller never takes the lock
+    // the host holds around blocks. The priority parameters of an undo or a preset go the same way.
+    p.setPlayConfigDetails (2, 2, 48000.0, 64);
+    p.prepareToPlay (48000.0, 64);
+    buffer.clear();
+    p.processBlock (buffer, midi);
+    edit (RecordingProcessor::gain, 0.75f);
+    EXPECT_TRUE (p.delivered.empty());
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.delivered.front(), RecordingProcessor::gain);
+    EXPECT_EQ (p.delivered[1], RecordingProcessor::blockMark);
+    setParam (p, RecordingProcessor::meta, 0.5f);
+    p.delivered.clear();
+    p.notifyHostOfParameterChanges();
+    EXPECT_TRUE (p.delivered.empty());
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.delivered.front(), RecordingProcessor::meta);
+
+    // A host that stopped calling blocks (suspended processing): after four periods, and at least 500 ms,
+    // the caller delivers again.
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    edit (RecordingProcessor::mode, 1.0f);
+    EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::mode }));
 }
 
 TEST (QuorvaneLabsAudioProcessor, TheHostsBypassRoundTripsWithTheStateOnly)

@@ -1,11 +1,16 @@
 // The shipped VST3, loaded and driven through JUCE's VST3 hosting like a host would.
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/GlTestWindow.h"
+#include "tests/support/LockWaitCounter.h"
 #include "tests/support/TestSupport.h"
 #include "X11Input.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <dlfcn.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -277,6 +282,175 @@ TEST_F (Vst3Host, EditorOpensAndClosesTwice)
         editor.reset();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
+}
+
+namespace
+{
+/** A host's audio thread at a low latency: one block of 64 frames per period at 48 kHz (it spends much of its
+    time inside blocks), each counted for the times it waited for another thread and for its heap operations. */
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (juce::AudioPluginInstance& p) : plugin (p)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~HostAudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** Runs the message loop until the audio thread has processed this many more blocks. */
+    void runMessagesForBlocks (int count)
+    {
+        const int target = blocks.load() + count;
+        while (blocks.load() < target)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    std::atomic<int> blocks { 0 };
+    std::size_t waits = 0;
+    std::string whereItWaited;
+    std::vector<std::size_t> heapOperations; // per block
+
+private:
+    void run()
+    {
+        constexpr int frames = 64;
+        constexpr double periodMs = 1000.0 * frames / 48000.0;
+        juce::AudioBuffer<float> buffer (2, frames);
+        juce::MidiBuffer midi;
+        heapOperations.reserve (100000);
+        std::size_t totalWaits = 0;
+        int t = 0;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+        while (! stopping)
+        {
+            for (int i = 0; i < frames; ++i, ++t)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * std::sin ((float) t * 0.05f));
+            {
+                ScopedLockWaitCount waitsInBlock;
+                std::size_t heapInBlock = 0;
+                {
+                    ScopedAllocationCount heap;
+                    plugin.processBlock (buffer, midi);
+                    heapInBlock = heap.get();
+                }
+                heapOperations.push_back (heapInBlock);
+                totalWaits += waitsInBlock.get();
+                if (waitsInBlock.get() > 0 && whereItWaited.size() < 20000)
+                    whereItWaited += waitsInBlock.describe();
+            }
+            ++blocks;
+            next += periodMs;
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (next > now)
+                std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (next - now));
+            else
+                next = now; // a loaded machine ran late: no catching up in a burst
+        }
+        waits = totalWaits;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+/** A busy machine: one thread spinning on every core while it lives. */
+class SpinningCores
+{
+public:
+    SpinningCores()
+    {
+        for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back ([this] {
+                volatile std::uint64_t n = 0;
+                while (! stopping.load (std::memory_order_relaxed))
+                    n = n + 1;
+            });
+    }
+
+    ~SpinningCores()
+    {
+        stopping = true;
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+};
+}
+
+TEST_F (Vst3Host, OpeningTheEditorOnABusyMachineNeverHoldsTheAudioThreadUp)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+
+    // The editor refreshes at its highest rate, 100 a second, so that it asks the processor as often as it
+    // can (the product file of this process's temporary HOME).
+    const auto conf = testsupport::temporaryHome().getChildFile (".config/Quorvane Labs/VEK Sulcato ZAN.conf");
+    auto settings = conf.existsAsFile() ? juce::XmlDocument::parse (conf) : nullptr;
+    if (settings == nullptr)
+        settings = std::make_unique<juce::XmlElement> ("QuorvaneLabs");
+    if (auto* old = settings->getChildByName ("refreshRate"))
+        settings->removeChildElement (old, true);
+    settings->createNewChildElement ("refreshRate")->setAttribute ("fps", 100);
+    ASSERT_TRUE (conf.getParentDirectory().createDirectory().wasOk() && settings->writeTo (conf));
+
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 64);
+    plugin->prepareToPlay (48000.0, 64);
+
+    std::size_t idleHeapOperations = 0;
+    {
+        HostAudioThread audio (*plugin);
+        // What JUCE's VST3 wrapper and hosting allocate per block of their own, before any editor exists.
+        audio.runMessagesForBlocks (150);
+        const SpinningCores load;
+        audio.runMessagesForBlocks (75);
+        const int editorFrom = audio.blocks.load();
+
+        // The editor opens and closes while audio runs, each time long enough (0.4 s of audio) for its
+        // refreshes to query the processor many times.
+        for (int round = 0; round < 3; ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+            ASSERT_NE (editor, nullptr);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            audio.runMessagesForBlocks (300);
+            editor->setVisible (false);
+            editor.reset();
+            audio.runMessagesForBlocks (40);
+        }
+        audio.stop();
+
+        for (int b = 0; b < editorFrom; ++b)
+            idleHeapOperations = std::max (idleHeapOperations, audio.heapOperations[(size_t) b]);
+        std::size_t editorHeapOperations = 0;
+        for (size_t b = (size_t) editorFrom; b < audio.heapOperations.size(); ++b)
+            editorHeapOperations = std::max (editorHeapOperations, audio.heapOperations[b]);
+
+        if (ScopedLockWaitCount::isAvailable())
+        {
+            EXPECT_EQ (audio.waits, 0u) << "the audio thread waited on a lock:\n" << audio.whereItWaited;
+        }
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_LE (editorHeapOperations, idleHeapOperations) << "the plug-in allocated on the audio thread";
+        }
+    }
+    plugin->releaseResources();
 }
 
 namespace

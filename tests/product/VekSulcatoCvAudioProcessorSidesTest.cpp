@@ -62,7 +62,7 @@ TEST_F (DiscSides, SelectingMovesValuesAndTimelineBetweenRecordsAndParameters)
     auto& state = p.getStateManager();
     EXPECT_EQ (state.getProperty (P::projectEndProperty), "0:10:00.000");
     EXPECT_EQ (parseMarkersProperty (state), (MarkerSet { 10.0, 200.0 }));
-    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 0);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide.load(), 0);
 
     p.setItem (LatheCommand::selectSide, 1);
     EXPECT_EQ (text (p, P::LandUM), "45");
@@ -103,7 +103,7 @@ TEST_F (DiscSides, DeletingAnotherSideKeepsTheActiveSideAndItsLiveValues)
     p.setItem (LatheCommand::deleteSide, 0);
     ASSERT_EQ (p.getSideCount(), 1);
     EXPECT_EQ (p.getActiveSide(), 0);
-    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 0);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide.load(), 0);
     EXPECT_EQ (text (p, P::LandUM), "55");
     EXPECT_DOUBLE_EQ (p.getSides()[0].begin, 700.0);
     EXPECT_DOUBLE_EQ (p.getSides()[0].end, 900.0);

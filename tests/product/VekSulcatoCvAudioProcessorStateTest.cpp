@@ -148,7 +148,7 @@ TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFr
     expectSame (before, snapshotOf (p));
     EXPECT_EQ (p.getStateManager().getProperty (P::projectBeginProperty), "0:11:40.000");
     EXPECT_EQ (p.getExtraState().getIntAttribute ("side_selected"), 1);
-    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide, 1);
+    EXPECT_EQ (p.getEngine().getGrooveSimulator().activeSide.load(), 1);
 
     Processor fresh;
     prepare (fresh);

@@ -3,6 +3,7 @@
 #include "tests/product/DiscSidesFixture.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockWaitCounter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -109,7 +110,7 @@ TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp
     EXPECT_LT (audio.longestWaitMs(), 5.0);
 }
 
-TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
+TEST_F (DiscSides, ServingAFullTicksRequestsNeitherAllocatesNorWaitsOnTheAudioThread)
 {
     // Everything an editor asks for in one tick (and more: every optional meter too), in both play-head modes.
     const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
@@ -125,85 +126,90 @@ TEST_F (DiscSides, ServingAFullTicksRequestsAllocatesNothingOnTheAudioThread)
         makeTwoSides (p);
         processSilence (p, 4);
 
-        // One long host callback: the editor's poll finds the lock held and hands its requests to the
-        // audio thread, which serves them at its next sub-block. Should the audio thread miss the editor's
-        // 10 ms (a loaded machine may hold it off that long), the editor waits for the lock and serves them
-        // itself once the callback ends: that attempt proves nothing about the audio thread and is repeated.
-        bool servedByAudio = false;
-        std::size_t heapOperations = 0;
-        for (int attempt = 0; attempt < 5 && ! servedByAudio; ++attempt)
-        {
-            std::atomic<bool> holding { false }, polled { false };
-            std::thread audio ([&] {
-                juce::AudioBuffer<float> buffer (2, 512);
-                juce::MidiBuffer midi;
-                const juce::ScopedLock sl (p.getCallbackLock());
-                ScopedAllocationCount count;
-#if SULCATO_SANITIZED
-                // A sanitized engine can spend longer than the editor's 10 ms on one sub-block: here the
-                // thread runs a block and then offers service as a sub-block boundary does, until served.
+        // One long host callback: the editor's polls never take the callback lock, and the audio thread answers
+        // the plain queries at its sub-blocks. The editor polls until it has every answer.
+        std::atomic<bool> holding { false }, polled { false };
+        std::size_t heapOperations = 0, waits = 0;
+        std::string whereItWaited;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const juce::ScopedLock sl (p.getCallbackLock());
+            ScopedAllocationCount count;
+            ScopedLockWaitCount lockWaits;
+            holding = true;
+            while (! polled)
+            {
                 buffer.clear();
                 p.processBlock (buffer, midi);
-                holding = true;
-                const auto giveUp = Clock::now() + std::chrono::seconds (2);
-                while (! polled && Clock::now() < giveUp)
-                {
-                    p.processPendingFromAudioThread();
-                    std::this_thread::sleep_for (std::chrono::microseconds (100));
-                }
-#else
-                holding = true;
-                const auto giveUp = Clock::now() + std::chrono::seconds (2);
-                while (! polled && Clock::now() < giveUp)
-                {
-                    buffer.clear();
-                    p.processBlock (buffer, midi);
-                }
-#endif
-                servedByAudio = polled.load();
-                heapOperations = count.get();
-            });
-            while (! holding)
-                std::this_thread::yield();
+            }
+            heapOperations = count.get();
+            waits = lockWaits.get();
+            whereItWaited = lockWaits.describe();
+        });
+        while (! holding)
+            std::this_thread::yield();
 
+        for (int item : tick)
+            p.requestItem (item);
+        p.sendRequests();
+        const auto giveUp = Clock::now() + std::chrono::seconds (30);
+        const auto answered = [&] {
             for (int item : tick)
-                p.requestItem (item);
-            p.sendRequests();
+                if (! p.isItemFresh (item))
+                    return false;
+            return true;
+        };
+        while (! answered() && Clock::now() < giveUp)
             p.pollReplies();
-            polled = true;
-            audio.join();
-        }
-        ASSERT_TRUE (servedByAudio) << "the audio thread never took the editor's requests in time";
+        polled = true;
+        audio.join();
 
         for (int item : tick)
         {
-            if (item != LatheDataItem::model) // an object: never made on the audio thread
-            {
-                EXPECT_TRUE (p.isItemFresh (item)) << "item " << item;
-            }
+            EXPECT_TRUE (p.isItemFresh (item)) << "item " << item;
         }
-        EXPECT_FALSE (p.isItemFresh (LatheDataItem::model));
+        EXPECT_TRUE (p.getItemValue (LatheDataItem::model).isObject()) << "the side model, made on the editor's thread";
         EXPECT_TRUE (p.getItemValue (LatheDataItem::playhead).isArray());
         EXPECT_EQ (p.getItemValue (LatheDataItem::sideSpans).size(), 4);
         if (ScopedAllocationCount::isAvailable())
         {
             EXPECT_EQ (heapOperations, 0u) << "allocations or frees on the audio thread";
         }
-
-        // Once the callback ends the model arrives, at the latest a few ticks later (the refresh thread may
-        // hold the lock for a moment). A repeated attempt's editor may have had it already: forget that.
-        p.sendValue (LatheCommand::forgetSentModel, {});
-        bool modelArrived = false;
-        for (int tickCount = 0; tickCount < 200 && ! modelArrived; ++tickCount)
+        if (ScopedLockWaitCount::isAvailable())
         {
-            p.pollReplies();
-            modelArrived = p.isItemFresh (LatheDataItem::model);
-            p.requestItem (LatheDataItem::model);
-            p.sendRequests();
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            EXPECT_EQ (waits, 0u) << whereItWaited;
         }
-        EXPECT_TRUE (modelArrived);
     }
+}
+
+TEST_F (DiscSides, AStateSaveWaitingForARefreshPassLeavesTheAudioCallbackRunning)
+{
+    Processor p;
+    prepare (p); // nothing left for the refresh thread's deferred work, which would want the model lock too
+
+    // A refresh pass (a long model computation) holds the model lock while the host saves the state.
+    p.getModelLock().enter();
+    ProcessingThread audio (p, 512, 0.1);
+    std::atomic<bool> saved { false };
+    std::thread host ([&] {
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        saved = chunk.getSize() > 8;
+    });
+
+    // The audio callback goes on meanwhile: the save waits for the model lock without the callback lock.
+    const int from = audio.blocksDone();
+    const auto giveUp = Clock::now() + std::chrono::seconds (20);
+    while (audio.blocksDone() < from + 50 && Clock::now() < giveUp)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_GE (audio.blocksDone(), from + 50) << "the audio callback waited for the refresh pass";
+    EXPECT_FALSE (saved.load());
+
+    p.getModelLock().exit(); // the pass ends
+    host.join();
+    audio.stop();
+    EXPECT_TRUE (saved.load());
 }
 
 TEST_F (DiscSides, TheEditorsSideAccessorsNameAndRangesMayBeReadAtAnyTime)
