@@ -64,7 +64,7 @@ struct TestExchange : DataInterface
     std::atomic<bool> audioMayRun { false }, audioInBlock { false };
     std::array<std::atomic<int>, numItems> served {};
     std::array<std::atomic<bool>, numItems> servedWhileLockBusy {};
-    std::thread::id servedOnThread;
+    std::atomic<std::thread::id> servedOnThread {};
     int lastCommandIndex = -1;
     juce::var lastCommandValue;
     bool commandCouldLock = false;

@@ -110,7 +110,7 @@ TEST (DataInterface, WhileTheHostMayProcessOnlyTheAudioThreadAnswersAndItNeverWa
             exchange.pollReplies();
         EXPECT_TRUE (exchange.isItemFresh (round % 6)) << round;
         EXPECT_EQ ((int) exchange.getItemValue (30), 300);
-        servedByEditor += exchange.servedOnThread == editor ? 1 : 0;
+        servedByEditor += exchange.servedOnThread.load() == editor ? 1 : 0;
     }
     audio.stop();
 
@@ -149,7 +149,7 @@ TEST (DataInterface, AQueryTheAudioThreadHasNotTakenWaitsForItNotForTheBlock)
     audio.stop();
     EXPECT_EQ ((int) exchange.getItemValue (2), 20);
     EXPECT_EQ (exchange.served[2].load(), 1);
-    EXPECT_NE (exchange.servedOnThread, std::this_thread::get_id());
+    EXPECT_NE (exchange.servedOnThread.load(), std::this_thread::get_id());
 }
 
 TEST (DataInterface, ABusyExchangeLockMakesTheAudioThreadSkipItsServiceNotWait)
