@@ -16,5 +16,10 @@ cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do
     echo "=== $target"
-    "$build_dir/bench/$target" "$@"
+    # The editor benchmark opens windows: without a display it runs on a virtual one.
+    if [ "$target" = EditorOpenBench ] && [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$build_dir/bench/$target" "$@"
+    else
+        "$build_dir/bench/$target" "$@"
+    fi
 done
