@@ -172,9 +172,15 @@ public:
     //==============================================================================================
     // Groove and breaker commands (message thread or under the product's model lock).
 
-    /** Switches the groove history for the microscope on (allocates its ring) or off. Any thread but the
-        audio thread, without the processor's lock (the groove history locks for itself). */
+    /** Switches the groove history for the microscope on (makes its ring) or off (frees it) on the calling
+        thread. Any thread but the audio thread, without the processor's lock (the groove history locks for
+        itself). */
     void setGrooveRecording (bool on) { groove.setGrooveBufferEnabled (on); }
+    /** The groove history for the microscope (GrooveSimulator::requestGrooveHistory): returns at once; true
+        when a ring is to be made or freed by applyGrooveHistoryRequest. Any thread but the audio thread. */
+    bool requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest request) { return groove.requestGrooveHistory (request); }
+    /** Makes or frees the groove history's ring: a background thread, without the processor's locks. */
+    void applyGrooveHistoryRequest() { groove.applyGrooveHistoryRequest(); }
     void clearGrooveHistory() noexcept { groove.getGrooveBuffer().clear(); }
     void resetGroove() noexcept { groove.resetGroove(); }
     /** Unlatches the breaker, lets the coil cool to ambient and clears the simulation. */

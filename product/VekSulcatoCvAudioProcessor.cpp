@@ -507,6 +507,12 @@ VekSulcatoCvAudioProcessor::RefreshThread::~RefreshThread()
     stopThread (threadStopTimeoutMs);
 }
 
+void VekSulcatoCvAudioProcessor::releaseGrooveHistory()
+{
+    if (engine.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
+        refreshThread.notify();
+}
+
 void VekSulcatoCvAudioProcessor::RefreshThread::run()
 {
     while (! threadShouldExit())
@@ -516,6 +522,8 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
             return;
 
         const juce::ScopedNoDenormals noDenormals;
+        // First and without a lock: an editor waits for the groove history's ring.
+        processor.engine.applyGrooveHistoryRequest();
         processor.refreshProjectSpanFromProperties (true);
         processor.applyDeferredWork();
 

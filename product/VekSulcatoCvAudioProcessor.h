@@ -167,8 +167,8 @@ public:
     // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). answerItem answers every plain
     // item on the audio thread, or with the exchange lock held while the host cannot process; getItem the
     // side model (exchange lock held) and the groove snapshot (no lock); setItem runs with the callback lock
-    // held, except commands 13 (groove history on or off) and 15 (forget the sent model), which lock for
-    // themselves.
+    // held, except commands 13 (groove history recording or frozen, leaving the making of the ring to the
+    // refresh thread) and 15 (forget the sent model), which lock for themselves.
     bool answerItem (int index, ItemAnswer& answer) override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
@@ -176,6 +176,11 @@ public:
     /** The next model query delivers the current model again (a new editor). Message thread; takes the
         exchange lock, never the callback lock. */
     void forgetSentModel();
+
+    /** The editor is gone: the groove history's ring is freed on the refresh thread (command 13 with false
+        only freezes the history, so that the microscope's snapshot still finds it). Any thread but the
+        audio thread. */
+    void releaseGrooveHistory();
 
     void setPageType (int page) noexcept { editorPage = page; }
     int getPageType() const noexcept { return editorPage; }

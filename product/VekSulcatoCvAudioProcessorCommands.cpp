@@ -52,9 +52,12 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
     if (index == LatheCommand::recordGrooveHistory)
     {
-        // Makes and zeroes (or frees) a ring of up to several hundred megabytes: never under the callback
-        // lock, which the host's audio callback takes too. The groove history has locks of its own.
-        engine.setGrooveRecording ((bool) value);
+        // False freezes the history for the microscope's snapshot. A ring to be made (up to several hundred
+        // megabytes, zeroed) is made on the refresh thread: never on the editor's thread, which would stall
+        // for it, nor under the callback lock, which the host's audio callback takes too.
+        using Request = GrooveSimulator::GrooveHistoryRequest;
+        if (engine.requestGrooveHistory ((bool) value ? Request::recording : Request::frozen))
+            refreshThread.notify();
         return;
     }
 

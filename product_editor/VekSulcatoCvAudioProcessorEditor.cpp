@@ -100,6 +100,7 @@ VekSulcatoCvAudioProcessorEditor::~VekSulcatoCvAudioProcessorEditor()
 {
     coarseModel = nullptr;
     data.sendValue (LatheCommand::recordGrooveHistory, false);
+    productProcessor.releaseGrooveHistory();
     if (messageBubble != nullptr)
     {
         messageBubble->removeFromDesktop();

@@ -1113,14 +1113,71 @@ void GrooveSimulator::eraseSide (std::int32_t i)
 
 void GrooveSimulator::setGrooveBufferEnabled (bool shouldRecord)
 {
-    // the ring exists before the audio thread is told to push, and stops being pushed before it goes
-    if (shouldRecord)
-        grooveBuffer.setRecording (true);
+    requestGrooveHistory (shouldRecord ? GrooveHistoryRequest::recording : GrooveHistoryRequest::released);
+    applyGrooveHistoryRequest();
+}
 
-    grooveBufferEnabled.store (shouldRecord, std::memory_order_relaxed);
+// The ring exists before the audio thread is told to push, and stops being pushed before it goes. Only the
+// applying thread makes or frees it; a request switches pushes alone, so it never waits for either.
+bool GrooveSimulator::requestGrooveHistory (GrooveHistoryRequest request)
+{
+    const std::lock_guard<std::mutex> lock (historyRequestLock);
+    historyRequest = request;
+    const bool hasRing = grooveBuffer.isRecording();
 
-    if (! shouldRecord)
-        grooveBuffer.setRecording (false);
+    if (request != GrooveHistoryRequest::recording)
+    {
+        grooveBufferEnabled.store (false);
+        return request == GrooveHistoryRequest::released && (hasRing || ringChanging);
+    }
+
+    if (grooveBufferEnabled.load())
+        return false;
+    if (! hasRing || ringChanging)
+        return true;
+
+    grooveBuffer.clear(); // a new history, as with a new ring
+    grooveBufferEnabled.store (true);
+    return false;
+}
+
+void GrooveSimulator::applyGrooveHistoryRequest()
+{
+    for (;;)
+    {
+        bool makeRing = false;
+        {
+            const std::lock_guard<std::mutex> lock (historyRequestLock);
+            const bool hasRing = grooveBuffer.isRecording();
+            switch (historyRequest)
+            {
+                case GrooveHistoryRequest::frozen:
+                    return;
+                case GrooveHistoryRequest::released:
+                    if (! hasRing)
+                        return;
+                    break;
+                case GrooveHistoryRequest::recording:
+                    if (hasRing)
+                    {
+                        if (! grooveBufferEnabled.load())
+                        {
+                            grooveBuffer.clear();
+                            grooveBufferEnabled.store (true);
+                        }
+                        return;
+                    }
+                    makeRing = true;
+                    break;
+            }
+            ringChanging = true;
+        }
+
+        grooveBuffer.setRecording (makeRing);
+
+        const std::lock_guard<std::mutex> lock (historyRequestLock);
+        ringChanging = false;
+    }
 }
 
 void GrooveSimulator::setMetersActive (bool active) noexcept

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -117,9 +118,34 @@ public:
     bool hasFixedPitch() const noexcept { return fixedPitch != 0.0; }
     bool hasVariablePitch() const noexcept { return fixedPitch == 0.0; }
 
-    /** Switches the groove history on (allocates its ring) or off (releases it). Any thread but the audio
-        thread; best without the processor's lock, which the audio thread would wait for meanwhile. */
+    /** Switches the groove history on (allocates its ring) or off (releases it) on the calling thread:
+        requestGrooveHistory followed by applyGrooveHistoryRequest. Any thread but the audio thread; best
+        without the processor's lock, which the audio thread would wait for meanwhile. */
     void setGrooveBufferEnabled (bool shouldRecord);
+
+    /** What is asked of the groove history: recording (an editor shows the lathe page), frozen (the
+        microscope shows a copy: nothing more is pushed, the history stays for a snapshot) or released (no
+        editor: the ring goes). */
+    enum class GrooveHistoryRequest
+    {
+        released,
+        frozen,
+        recording
+    };
+
+    /** Takes a request and returns at once, allocating and freeing nothing: pushes stop at once for frozen
+        and released, and recording restarts an empty history at once when a ring exists. A ring to be made
+        (up to several hundred megabytes, zeroed) or freed waits for applyGrooveHistoryRequest; the result
+        says whether such work is due. Any thread but the audio thread. */
+    bool requestGrooveHistory (GrooveHistoryRequest request);
+
+    /** Makes or frees the ring the latest request needs, outside every lock, and starts recording once a
+        ring is there and recording is still asked for; returns when nothing is left to do. A thread that
+        may take long: neither the audio thread nor, for a large ring, the message thread. */
+    void applyGrooveHistoryRequest();
+
+    /** Whether the audio thread pushes groove points (recording with a ring). Any thread. */
+    bool isGrooveHistoryRecording() const noexcept { return grooveBufferEnabled.load(); }
 
     /** The microscope's copy of the groove history. Any thread but the audio thread, best without the
         processor's lock. */
@@ -280,7 +306,12 @@ private:
     double lateralTrim = 1.0, verticalTrim = 1.0;
     double meterGain = 1.0;
     double excursionScale = 1.1140846016432676e-5;
-    std::atomic<bool> grooveBufferEnabled { false }; // switched on the message thread, read by process
+    std::atomic<bool> grooveBufferEnabled { false }; // switched under historyRequestLock, read by process
+    // Orders requests against the thread that makes or frees the ring; never held while it does either, and
+    // never taken by the audio thread.
+    std::mutex historyRequestLock;
+    GrooveHistoryRequest historyRequest = GrooveHistoryRequest::released;
+    bool ringChanging = false; // a ring is being made or freed outside the lock
     bool metersActive = true;
     std::int32_t settleSamples = 0, pushSkipExtra = 0;
 

@@ -1,12 +1,28 @@
 // The editor's commands and data items through setItem / getItem, each with the edge case that matters.
 #include "tests/product/DiscSidesFixture.h"
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 using namespace disctest;
 
 namespace
 {
+/** Waits for what another thread does (the refresh thread makes and frees the groove history's ring). */
+template <typename Condition>
+bool eventually (Condition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
 int stored (SidePlanner& planner)
 {
     const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
@@ -111,14 +127,14 @@ TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
     EXPECT_TRUE (changed);
     EXPECT_TRUE (p.getStateManager().getParameter (P::PickupType).testChangeFlags (Parameter::processorBit));
 
-    auto& buffer = p.getEngine().getGrooveSimulator().getGrooveBuffer();
+    auto& groove = p.getEngine().getGrooveSimulator();
     p.setItem (LatheCommand::recordGrooveHistory, true);
-    EXPECT_TRUE (buffer.isRecording());
+    ASSERT_TRUE (eventually ([&groove] { return groove.isGrooveHistoryRecording(); }));
     processSilence (p, 8);
     p.setItem (LatheCommand::clearGrooveHistory, {});
     EXPECT_EQ ((double) p.getItem (LatheDataItem::grooveHistorySeconds), 0.0);
     p.setItem (LatheCommand::recordGrooveHistory, false);
-    EXPECT_FALSE (buffer.isRecording());
+    EXPECT_FALSE (groove.isGrooveHistoryRecording());
 
     p.setItem (LatheCommand::restartGroove, {});
     p.setItem (LatheCommand::resetThermal, {});
@@ -130,6 +146,41 @@ TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
     for (int code : { -1, (int) LatheCommand::numCommands, 1000 })
         p.setItem (code, 1.0);
     EXPECT_EQ (p.getSideCount(), 1);
+}
+
+// The ring is made on the refresh thread; false freezes the history, so the microscope's snapshot (taken
+// right after it) shows the groove up to that moment; the ring goes when the editor does.
+TEST_F (DiscSides, GrooveHistoryFreezesForTheSnapshotAndIsFreedWhenTheEditorGoes)
+{
+    Processor p;
+    prepare (p);
+    auto& groove = p.getEngine().getGrooveSimulator();
+    const auto snapshotFill = [&p]
+    {
+        auto* snapshot = dynamic_cast<GrooveBuffer::Buffer*> (p.getItem (LatheDataItem::grooveSnapshot).getObject());
+        return snapshot != nullptr ? snapshot->fill : std::uint64_t (0);
+    };
+
+    p.setItem (LatheCommand::recordGrooveHistory, true);
+    ASSERT_TRUE (eventually ([&groove] { return groove.isGrooveHistoryRecording(); }));
+    processSilence (p, 200); // past the look-ahead, which is never fed
+    const double seconds = (double) p.getItem (LatheDataItem::grooveHistorySeconds);
+    ASSERT_GT (seconds, 0.0);
+
+    p.setItem (LatheCommand::recordGrooveHistory, false);
+    processSilence (p, 40);
+    EXPECT_EQ ((double) p.getItem (LatheDataItem::grooveHistorySeconds), seconds);
+    EXPECT_GT (snapshotFill(), 0u);
+
+    // Back on the lathe page: a new history on the same ring.
+    p.setItem (LatheCommand::recordGrooveHistory, true);
+    EXPECT_TRUE (groove.isGrooveHistoryRecording());
+    EXPECT_EQ ((double) p.getItem (LatheDataItem::grooveHistorySeconds), 0.0);
+
+    p.setItem (LatheCommand::recordGrooveHistory, false);
+    p.releaseGrooveHistory();
+    EXPECT_FALSE (groove.isGrooveHistoryRecording());
+    EXPECT_TRUE (eventually ([&groove] { return groove.getGrooveBuffer().getCapacity() == 0; }));
 }
 
 TEST_F (DiscSides, TheModelIsDeliveredOnceUntilForgotten)

@@ -364,6 +364,60 @@ TEST (GrooveSimulatorTest, GrooveHistoryCostsNoMemoryWhileOffAndIsFedWhileOn)
     EXPECT_EQ (s.sim.getGrooveBuffer().getCapacity(), 0u);
 }
 
+// The editor asks; a background thread makes and frees the ring. Each request acts at once on the pushes.
+TEST (GrooveSimulatorTest, GrooveHistoryRequestsSwitchPushesAtOnceAndLeaveTheRingToTheApplyingThread)
+{
+    using Request = GrooveSimulator::GrooveHistoryRequest;
+    Simulator s (1);
+    auto& sim = s.sim;
+    const auto tone = sine (1000.0, 0.5, 0.3);
+    const auto feed = sim.getLookaheadSamples() + 20000;
+    const auto fill = [&sim] { return sim.getGrooveSnapshot()->fill; };
+
+    // Recording without a ring: work is due and nothing is pushed until the ring is there.
+    EXPECT_TRUE (sim.requestGrooveHistory (Request::recording));
+    EXPECT_FALSE (sim.isGrooveHistoryRecording());
+    EXPECT_EQ (sim.getGrooveBuffer().getCapacity(), 0u);
+    sim.applyGrooveHistoryRequest();
+    EXPECT_TRUE (sim.isGrooveHistoryRecording());
+    s.run (feed, tone);
+    const auto recorded = fill();
+    ASSERT_GT (recorded, 10000u);
+
+    // Asking again while recording keeps the history.
+    EXPECT_FALSE (sim.requestGrooveHistory (Request::recording));
+    EXPECT_EQ (fill(), recorded);
+
+    // Frozen: nothing more is pushed and the history stays for a snapshot, with no work to do.
+    EXPECT_FALSE (sim.requestGrooveHistory (Request::frozen));
+    EXPECT_FALSE (sim.isGrooveHistoryRecording());
+    s.run (20000, tone);
+    sim.applyGrooveHistoryRequest();
+    EXPECT_EQ (fill(), recorded);
+
+    // Recording again on the ring at hand: at once, from an empty history.
+    EXPECT_FALSE (sim.requestGrooveHistory (Request::recording));
+    EXPECT_TRUE (sim.isGrooveHistoryRecording());
+    EXPECT_EQ (fill(), 0u);
+    s.run (20000, tone);
+    EXPECT_GT (fill(), 0u);
+
+    // Released: pushes stop at once, the ring goes with the applying thread.
+    EXPECT_TRUE (sim.requestGrooveHistory (Request::released));
+    EXPECT_FALSE (sim.isGrooveHistoryRecording());
+    EXPECT_GT (sim.getGrooveBuffer().getCapacity(), 0u);
+    sim.applyGrooveHistoryRequest();
+    EXPECT_EQ (sim.getGrooveBuffer().getCapacity(), 0u);
+    EXPECT_FALSE (sim.requestGrooveHistory (Request::released));
+
+    // A request that changes while nothing applied it: only the latest counts.
+    EXPECT_TRUE (sim.requestGrooveHistory (Request::recording));
+    EXPECT_FALSE (sim.requestGrooveHistory (Request::frozen));
+    sim.applyGrooveHistoryRequest();
+    EXPECT_EQ (sim.getGrooveBuffer().getCapacity(), 0u);
+    EXPECT_FALSE (sim.isGrooveHistoryRecording());
+}
+
 TEST (GrooveSimulatorTest, RecordInputFeedsThePlannerAfterTheSettleAndWarmUp)
 {
     Simulator s (0);
