@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "framework/LastInstanceHook.h"
+#include "ui/MemoryTypeface.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ namespace
 
     juce::Typeface::Ptr makeTypeface (const char* data, int size)
     {
-        return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        return MemoryTypeface::create (data, (size_t) size);
     }
 }
 
@@ -96,8 +97,7 @@ juce::Font EmbeddedFonts::getBoldFont (float height)
 
 juce::Typeface::Ptr getIconTypeface()
 {
-    // Made under the font lock: JUCE's FreeType font list is a single-threaded singleton, created by the
-    // first typeface of the process, so no two typefaces may be made at the same time.
+    // Made under the font lock, as the Open Sans set is: one typeface at a time.
     static const juce::Typeface::Ptr icons = []
     {
         const juce::ScopedLock lock (fontLock());
