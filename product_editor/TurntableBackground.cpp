@@ -49,7 +49,7 @@ void TurntableBackground::paint (juce::Graphics& g)
     juce::Path topFace;
     topFace.addEllipse (top);
     g.reduceClipRegion (topFace);
-    const auto metal = EmbeddedArtwork::getImage ("lathe_png");
+    const auto metal = EmbeddedArtwork::getImage (metalTexture);
     if (metal.isValid())
     {
         g.setOpacity (topBrushOpacity);

@@ -16,6 +16,8 @@ public:
     void paint (juce::Graphics&) override;
 
     static constexpr int numRibs = 7;
+    /** The brushed metal of the top face (embedded artwork). */
+    static constexpr const char* metalTexture = "lathe_png";
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TurntableBackground)

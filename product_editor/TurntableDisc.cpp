@@ -242,19 +242,19 @@ void TurntableDisc::paint (juce::Graphics& g)
     g.fillEllipse (area (FL + 1.0f, FT - faceLift - off, FW - 2.0f, FH - 2.0f));
     g.reduceClipRegion (ellipsePath (area (FL + 2.6f, FT - 0.8f - off, FW - 5.2f, FH - 5.6f)));
     g.setOpacity (1.0f);
-    drawStretched (g, "discConicalGradient_png", area (FL + 2.5f, FT - 0.9f - off, FW - 5.0f, FH - 5.4f));
+    drawStretched (g, gradientTexture, area (FL + 2.5f, FT - 0.9f - off, FW - 5.0f, FH - 5.4f));
 
     // The whole cut range grooved...
     g.reduceClipRegion (ellipsePath (getRadiusBounds (cutOuterDiameter, -circleLift - off)));
     g.setOpacity (texturedOpacity);
-    drawStretched (g, "discWritten_png", area (FL + 2.5f, FT - 1.0f - off, FW - 5.0f, FH - 5.2f));
+    drawStretched (g, writtenTexture, area (FL + 2.5f, FT - 1.0f - off, FW - 5.0f, FH - 5.2f));
 
     // ...then the lacquer inside the cut position, not yet reached.
     const float G = cutPositionAt (cutProgress);
     const auto uncut = getRadiusBounds (G, -circleLift - off);
     g.reduceClipRegion (ellipsePath (uncut));
     g.setOpacity (1.0f);
-    drawStretched (g, "discConicalGradientBright_png", uncut);
+    drawStretched (g, brightGradientTexture, uncut);
 
     // Track-mark bands in the cut area, darkened with the uncut lacquer; the one under the pin glows.
     if (! bandOuterDiameters.empty())
@@ -291,7 +291,7 @@ void TurntableDisc::paint (juce::Graphics& g)
     g.setColour (juce::Colour (cutProgress > 1.0f ? overFullLabelCentreColour : labelCentreColour));
     g.fillEllipse (getRadiusBounds (L - 8.0f, -labelLift - off));
     g.setOpacity (labelSheenOpacity);
-    drawStretched (g, "discConicalGradientBright_png", area (FL + 2.5f, FT - 0.8f - off, FW - 5.0f, FH - 5.6f));
+    drawStretched (g, brightGradientTexture, area (FL + 2.5f, FT - 0.8f - off, FW - 5.0f, FH - 5.6f));
     g.restoreState();
 
     // The star on the label, turned with the disc; its area is flattened like every circle.

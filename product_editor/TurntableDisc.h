@@ -57,6 +57,12 @@ public:
     /** The label's diameter for the current disc size. */
     float getLabelDiameter() const noexcept;
 
+    /** The disc's textures (embedded artwork): the plain face's gradient, the cut grooves and the bright
+        gradient of the uncut face and the label. */
+    static constexpr const char* gradientTexture = "discConicalGradient_png";
+    static constexpr const char* writtenTexture = "discWritten_png";
+    static constexpr const char* brightGradientTexture = "discConicalGradientBright_png";
+
     static constexpr float fullScaleDiameter = 308.4f;
     static constexpr float labelDiameterSmall = 90.0f, labelDiameterLarge = 100.0f;
     /** Discs below this size ratio get the small label. */

@@ -4,6 +4,9 @@
 #include "product_editor/LathePageRules.h"
 #include "product_editor/PartialStateText.h"
 #include "product_editor/RemoteReads.h"
+#include "product_editor/TurntableBackground.h"
+#include "product_editor/TurntableDisc.h"
+#include "ui/EmbeddedArtwork.h"
 #include "ui/Palette.h"
 
 using P = ProductParameters;
@@ -92,6 +95,7 @@ VekSulcatoCvAudioProcessorEditor::VekSulcatoCvAudioProcessorEditor (VekSulcatoCv
 
     getCurtain().toFront (false);
     setUIScale (getUIScale());
+    decodeArtworkAhead();
     p.setPageType (0);
     sendRemoteValue (LatheCommand::recordGrooveHistory, true);
 }
@@ -116,6 +120,17 @@ VekSulcatoCvAudioProcessorEditor::~VekSulcatoCvAudioProcessorEditor()
     basePitchRow.slider.reset();
     basePitchParameter.reset();
     markerPanel.removeListener (this);
+}
+
+void VekSulcatoCvAudioProcessorEditor::decodeArtworkAhead()
+{
+    // The first frame after the curtain draws these; they decode on another thread meanwhile (once per
+    // process: decoded artwork is kept).
+    const float s = getUIScale();
+    int ledFrame = 0;
+    EmbeddedArtwork::decodeAhead ({ Background::getResourceName (s, editorBackground.isShowingSecondBackground()),
+                                    TurntableBackground::metalTexture, TurntableDisc::gradientTexture, TurntableDisc::writtenTexture,
+                                    TurntableDisc::brightGradientTexture, LEDComponent::getResourceName (s, ledFrame) });
 }
 
 //==============================================================================

@@ -318,6 +318,8 @@ private:
         bool refreshText = false, restartMaxima = false, markLengthChanged = false, fixedPitchMarkersDue = false;
     };
 
+    /** Starts decoding the artwork the lathe page shows at the current scale. */
+    void decodeArtworkAhead();
     void buildEditorButtons();
     void buildDiscControls();
     void buildPreprocessors();
