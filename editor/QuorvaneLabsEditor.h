@@ -29,6 +29,10 @@ class Curtain : public juce::Component
 public:
     Curtain();
     void paint (juce::Graphics&) override;
+    /** No repaint: JUCE leaves out every sibling under an opaque component, so at half alpha the curtain
+        still shows nothing but the editor's black, and repainting the whole editor through a transparency
+        layer only to show the same black again is the biggest single cost of the editor's first second. */
+    void alphaChanged() override {}
 };
 
 /** The process-wide set of live editors. A refresh message reaches its editor only through acquire /
