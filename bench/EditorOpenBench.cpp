@@ -6,7 +6,9 @@
 //   firstFrame  the window's first frame painted (the benchmark's time);
 //   uncovered   the first frame painted after the start-up curtain went (four refreshes, 160 ms at 25 fps, are
 //               the floor of this one);
-// and close, the time to take the window down and delete the editor.
+// and close, the time to take the window down and delete the editor. The message thread's CPU time up to the
+// first frame and up to the uncovered one is reported too (firstFrameCpuMs, uncoveredCpuMs): on a loaded
+// machine it moves far less than the wall clock.
 //
 // Cold opens are the first open in a fresh process: every sample runs this executable again as a child
 // ("--open-once product|bare HOME"), which brings up the GUI, makes and prepares a processor, opens once,
@@ -22,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +37,14 @@ namespace
     double msSince (Clock::time_point start)
     {
         return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    }
+
+    /** CPU time of the calling thread, ms. */
+    double threadCpuMs()
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1e3 + (double) t.tv_nsec * 1e-6;
     }
 
     juce::JUCEApplicationBase* noApplication() { return nullptr; }
@@ -80,7 +91,7 @@ namespace
 
     struct Phases
     {
-        double construct = 0, firstFrame = 0, uncovered = 0, close = 0;
+        double construct = 0, firstFrame = 0, uncovered = 0, close = 0, firstFrameCpu = 0, uncoveredCpu = 0;
     };
 
     /** Runs the message loop until done() says so (or a minute passed, which counts as a failure). */
@@ -110,6 +121,7 @@ namespace
     {
         bool painted = false, uncovered = false;
         const auto start = Clock::now();
+        const auto startCpu = threadCpuMs();
 
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         if (bare)
@@ -128,11 +140,13 @@ namespace
             {
                 painted = true;
                 phases.firstFrame = msSince (start);
+                phases.firstFrameCpu = threadCpuMs() - startCpu;
             }
             if (! uncovered && isUncovered (shown))
             {
                 uncovered = true;
                 phases.uncovered = msSince (start);
+                phases.uncoveredCpu = threadCpuMs() - startCpu;
             }
         };
         window->addToDesktop (0);
@@ -179,7 +193,8 @@ namespace
         }
         if (! ok)
             return 1;
-        std::printf ("%.3f %.3f %.3f %.3f\n", phases.construct, phases.firstFrame, phases.uncovered, phases.close);
+        std::printf ("%.3f %.3f %.3f %.3f %.3f %.3f\n", phases.construct, phases.firstFrame, phases.uncovered, phases.close,
+                     phases.firstFrameCpu, phases.uncoveredCpu);
         return 0;
     }
 
@@ -190,6 +205,8 @@ namespace
         state.counters["firstFrameMs"] = sum.firstFrame / n;
         state.counters["uncoveredMs"] = sum.uncovered / n;
         state.counters["closeMs"] = sum.close / n;
+        state.counters["firstFrameCpuMs"] = sum.firstFrameCpu / n;
+        state.counters["uncoveredCpuMs"] = sum.uncoveredCpu / n;
     }
 
     void add (Phases& sum, const Phases& p)
@@ -198,6 +215,8 @@ namespace
         sum.firstFrame += p.firstFrame;
         sum.uncovered += p.uncovered;
         sum.close += p.close;
+        sum.firstFrameCpu += p.firstFrameCpu;
+        sum.uncoveredCpu += p.uncoveredCpu;
     }
 
     juce::String executablePath, homePath;
@@ -219,13 +238,13 @@ namespace
             child.waitForProcessToFinish (60000);
             juce::StringArray fields;
             fields.addTokens (output.trim(), " ", {});
-            if (child.getExitCode() != 0 || fields.size() != 4)
+            if (child.getExitCode() != 0 || fields.size() != 6)
             {
                 state.SkipWithError ("the child process did not open the editor");
                 return;
             }
             const Phases p { fields[0].getDoubleValue(), fields[1].getDoubleValue(), fields[2].getDoubleValue(),
-                             fields[3].getDoubleValue() };
+                             fields[3].getDoubleValue(), fields[4].getDoubleValue(), fields[5].getDoubleValue() };
             state.SetIterationTime (p.firstFrame / 1000.0);
             add (sum, p);
             ++opens;
@@ -282,9 +301,9 @@ namespace
     void summary (const benchsupport::Timings& timings)
     {
         std::printf ("\nEditor open, mean ms from createEditorIfNeeded (reference: a bare editor opened the same way):\n");
-        std::printf ("%-6s %-11s %9s %9s %7s\n", "open", "phase", "product", "bare", "ratio");
+        std::printf ("%-6s %-15s %9s %9s %7s\n", "open", "phase", "product", "bare", "ratio");
         for (const char* kind : { "cold", "warm" })
-            for (const char* phase : { "constructMs", "firstFrameMs", "uncoveredMs", "closeMs" })
+            for (const char* phase : { "constructMs", "firstFrameMs", "uncoveredMs", "closeMs", "firstFrameCpuMs", "uncoveredCpuMs" })
             {
                 const auto iterations = std::string (kind) == "cold" ? "8" : "20";
                 const auto counter = [&] (const char* subject) {
@@ -294,7 +313,7 @@ namespace
                 const double product = counter ("product"), bare = counter ("bare");
                 if (product < 0)
                     continue;
-                std::printf ("%-6s %-11s %9.1f %9.1f %7.1f\n", kind, phase, product, bare,
+                std::printf ("%-6s %-15s %9.1f %9.1f %7.1f\n", kind, phase, product, bare,
                              bare > 0 ? product / bare : 0.0);
             }
     }
