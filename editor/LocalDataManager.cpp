@@ -2,13 +2,13 @@
 
 #include "editor/HelpSources.h"
 #include "framework/AtomicFileWriter.h"
+#include "framework/OutsideFile.h"
 #include "framework/SettingsFiles.h"
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,33 +32,6 @@ namespace
     {
         struct stat info;
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    }
-
-    /** Reads a file only when it is a regular file, checked on the open handle (so a FIFO put in its place
-        meanwhile is neither waited on nor read). */
-    bool readRegularFile (const juce::File& f, juce::MemoryBlock& bytes)
-    {
-        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat info;
-        bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
-        bytes.reset();
-        char buffer[16384];
-        while (ok)
-        {
-            const auto n = ::read (fd, buffer, sizeof (buffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                ok = n == 0;
-                break;
-            }
-            bytes.append (buffer, (size_t) n);
-        }
-        ::close (fd);
-        return ok;
     }
 }
 
@@ -104,11 +77,12 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
     for (const auto& f : data.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
     {
         juce::MemoryBlock bytes;
+        juce::String whyNot;
         if (! isRegularFile (f))
             continue;
-        if (! readRegularFile (f, bytes))
+        if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))
         {
-            problem = "cannot read " + f.getFullPathName();
+            problem = "cannot read " + f.getFullPathName() + ": " + whyNot;
             return ExportResult::writeFailed;
         }
         builder.addEntry (new juce::MemoryInputStream (std::move (bytes)), 0, f.getRelativePathFrom (data).replaceCharacter ('\\', '/'),
@@ -207,9 +181,9 @@ juce::String LocalDataManager::findUnreadableFile (const juce::File& folder) con
         }
         else if (name.endsWithIgnoreCase ("_help.json"))
         {
-            juce::MemoryBlock bytes;
+            HelpSources help;
             juce::String error;
-            if (! readRegularFile (f, bytes) || HelpSources::parseUserHelp (bytes.getData(), bytes.getSize(), error).isVoid())
+            if (! help.loadUserFile (f, error))
                 return name;
         }
     }
@@ -235,9 +209,10 @@ bool LocalDataManager::copyInto (const juce::File& from, const juce::File& into)
         if (! isRegularFile (f))
             continue; // a link, FIFO, socket or device holds none of the user's data
         juce::MemoryBlock bytes;
-        if (! readRegularFile (f, bytes))
+        juce::String whyNot;
+        if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))
         {
-            problem = "cannot read " + f.getFullPathName();
+            problem = "cannot read " + f.getFullPathName() + ": " + whyNot;
             return false;
         }
         if (auto r = AtomicFileWriter::writeFile (dest, bytes.getData(), bytes.getSize()); r.failed())
