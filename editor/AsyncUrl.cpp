@@ -1,5 +1,7 @@
 #include "editor/AsyncUrl.h"
 
+#include "framework/OutsideText.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -222,63 +224,12 @@ void AsyncUrl::Request::fetch()
             failure = Reasons::cutShort;
         else if (stream.isError())
             failure = Reasons::brokenOff;
-        else if (! isUtf8Text (body.getData(), body.getSize()))
+        else if (! OutsideText::isWellFormedUtf8 (body.getData(), body.getSize()))
             failure = Reasons::notText;
         else
             text = juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
         return;
     }
-}
-
-bool AsyncUrl::isUtf8Text (const void* data, size_t size)
-{
-    // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without NUL characters.
-    const auto* b = static_cast<const juce::uint8*> (data);
-    size_t i = 0;
-    while (i < size)
-    {
-        const juce::uint32 c = b[i];
-        if (c == 0)
-            return false;
-        if (c < 0x80)
-        {
-            ++i;
-            continue;
-        }
-        size_t extra = 0;
-        juce::uint32 low = 0x80, high = 0xbf; // the allowed range of the first continuation byte
-        if (c >= 0xc2 && c <= 0xdf)
-            extra = 1;
-        else if (c >= 0xe0 && c <= 0xef)
-        {
-            extra = 2;
-            if (c == 0xe0)
-                low = 0xa0; // overlong below U+0800
-            else if (c == 0xed)
-                high = 0x9f; // surrogates
-        }
-        else if (c >= 0xf0 && c <= 0xf4)
-        {
-            extra = 3;
-            if (c == 0xf0)
-                low = 0x90; // overlong below U+10000
-            else if (c == 0xf4)
-                high = 0x8f; // above U+10FFFF
-        }
-        else
-            return false;
-
-        if (size - i <= extra)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const juce::uint32 next = b[i + k];
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf))
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 AsyncUrl::AsyncUrl() = default;

@@ -84,8 +84,6 @@ public:
 
     /** Whether an address may be fetched (HTTPS, or loopback HTTP when allowed). */
     static bool isAllowedAddress (const juce::URL& url, bool allowLoopbackHttp);
-    /** Strict UTF-8 without NUL characters: what a text answer must be. */
-    static bool isUtf8Text (const void* data, size_t size);
 
     /** Requests whose threads are still running, in the whole process (tests wait for them). */
     static int getRunningRequestCount();
