@@ -18,8 +18,9 @@
       a stepped slider, or, in stepwise mode (stepped mode XOR Ctrl) on a parameter with snap points, to the
       next snap point in the wheel's direction, taking the snap points in the order the parameter lists them.
       Up means towards the slider's maximum, or the next snap point; over an inverted parameter in stepped
-      mode the direction reverses, and a wheel the system reverses turns it once more. Each wheel step is exactly one value change inside one
-      drag-started / drag-ended pair (one host gesture, one undo entry); the pointer's position plays no part.
+      mode the direction reverses, and a wheel the system reverses turns it once more. Each wheel step is
+      exactly one value change inside one drag-started / drag-ended pair (one host gesture, one undo entry);
+      the pointer's position plays no part.
       Vertical-drag knobs and vertical bars take the wheel only through their value box, so a wheel over the
       knob itself does nothing.
     - Texts are the parameter's value with its unit; a text the parameter cannot read keeps the value.
