@@ -138,6 +138,15 @@ public:
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
     double getPreparedSampleRate() const { return preparedSampleRate; }
     bool isPrepared() const { return prepared.load(); }
+    /** The processor lock, then the stand-in lock: what a thread other than the audio thread holds while it
+        changes what blocks read, so that neither a block nor a thread standing in for the audio thread runs
+        meanwhile. */
+    struct ScopedDspLock
+    {
+        explicit ScopedDspLock (QuorvaneLabsAudioProcessor& p) : callback (p.getCallbackLock()), standIn (p.getStandInLock()) {}
+        const juce::ScopedLock callback, standIn;
+    };
+
     /** True on the thread running one of this processor's blocks, while it runs it. */
     bool isInsideBlockOnThisThread() const noexcept { return blockOnThisThread == this; }
     bool getAlwaysHighestQualityWhenRendering() const { return alwaysHighestQualityWhenRendering; }

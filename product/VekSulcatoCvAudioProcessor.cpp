@@ -105,8 +105,7 @@ void VekSulcatoCvAudioProcessor::reseed()
 
 void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     seed = juce::jlimit (0, 9999998, newSeed);
     if (isPrepared())
     {
@@ -123,8 +122,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
     // VST3 may prepare without holding the callback lock; the audio thread must not run meanwhile, nor an
     // editor standing in for it (see the processor base).
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
     auto& state = getStateManager();
 
@@ -187,8 +185,7 @@ void VekSulcatoCvAudioProcessor::applyDeferredWork()
     if (deferredWork.load() == 0)
         return;
 
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     const int work = deferredWork.exchange (0);
     if ((work & deferredQuality) != 0)
     {
@@ -214,8 +211,7 @@ void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double end
     refreshProjectSpanFromProperties (true);
     if (! sides.empty())
     {
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
         sides[(size_t) activeSide].begin = projectBeginSeconds.load();
         sides[(size_t) activeSide].end = projectEndSeconds.load();
     }

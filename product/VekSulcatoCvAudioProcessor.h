@@ -118,6 +118,10 @@ public:
     //==============================================================================
     // Plug-in state and the disc hand-over (VekSulcatoCvAudioProcessorState.cpp).
     void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
+    /** One blob per side (one without sides): the planners' level slots (model lock held) and the level
+        histories (model lock or callback lock held). */
+    std::vector<juce::MemoryBlock> collectLevelBlobs();
+    std::vector<juce::MemoryBlock> collectHistoryBlobs();
     void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
                             const std::vector<juce::MemoryBlock>& historyBlobs);
     void readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,

@@ -91,8 +91,7 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
 {
     {
         // No block runs while the side changes under it, nor an editor standing in for the audio thread.
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
 
         if (noSidesMode)
         {
@@ -131,8 +130,7 @@ SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
 
     DiscSide record;
     {
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
         const bool live = noSidesMode || sideIndex == activeSide;
         if (! noSidesMode)
             record = sides[(size_t) sideIndex];

@@ -67,8 +67,7 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         return;
     }
 
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     auto& groove = engine.getGrooveSimulator();
 
     switch (index)

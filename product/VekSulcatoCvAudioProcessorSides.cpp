@@ -45,8 +45,7 @@ int VekSulcatoCvAudioProcessor::sideIndexAtTime (double seconds) const
 
 void VekSulcatoCvAudioProcessor::storeActiveSide()
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         return;
 
@@ -77,8 +76,7 @@ void VekSulcatoCvAudioProcessor::storeActiveSide()
 
 void VekSulcatoCvAudioProcessor::loadActiveSide()
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     if (noSidesMode || sides.empty())
     {
         engine.getGrooveSimulator().activeSide = 0;
@@ -110,8 +108,7 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     if (noSidesMode || ! juce::isPositiveAndBelow (index, (int) sides.size()))
         return;
 
@@ -124,8 +121,7 @@ void VekSulcatoCvAudioProcessor::selectSide (int index)
 
 void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     if (! std::isfinite (beginSeconds))
         return;
 
@@ -157,8 +153,7 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 
 void VekSulcatoCvAudioProcessor::deleteSide (int index)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
 
     if (sides.size() > 1)
     {
@@ -208,8 +203,7 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
 
 void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double beginSeconds)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     if (noSidesMode || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
         || ! std::isfinite (beginSeconds))
         return;
@@ -317,8 +311,7 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
 void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
 
     const int count = noSidesMode ? 1 : (int) sides.size();

@@ -139,16 +139,25 @@ void VekSulcatoCvAudioProcessor::leaveDiscRegistry()
 void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock ml (getModelLock());
-    const int count = noSidesMode ? 1 : (int) sides.size();
-    levelBlobs.assign ((size_t) count, {});
-    historyBlobs.assign ((size_t) count, {});
-    for (int i = 0; i < count; ++i)
-    {
-        if (auto* planner = engine.getGrooveSimulator().getSidePlanner (i))
-            levelBlobs[(size_t) i] = planner->saveFloats();
-        if (i < engine.getSideLevelHistoryCount())
-            historyBlobs[(size_t) i] = engine.getSideLevelHistory (i).saveFloats();
-    }
+    levelBlobs = collectLevelBlobs();
+    historyBlobs = collectHistoryBlobs();
+}
+
+std::vector<juce::MemoryBlock> VekSulcatoCvAudioProcessor::collectLevelBlobs()
+{
+    std::vector<juce::MemoryBlock> blobs ((size_t) (noSidesMode ? 1 : (int) sides.size()));
+    for (size_t i = 0; i < blobs.size(); ++i)
+        if (auto* planner = engine.getGrooveSimulator().getSidePlanner ((int) i))
+            blobs[i] = planner->saveFloats();
+    return blobs;
+}
+
+std::vector<juce::MemoryBlock> VekSulcatoCvAudioProcessor::collectHistoryBlobs()
+{
+    std::vector<juce::MemoryBlock> blobs ((size_t) (noSidesMode ? 1 : (int) sides.size()));
+    for (size_t i = 0; i < blobs.size() && (int) i < engine.getSideLevelHistoryCount(); ++i)
+        blobs[i] = engine.getSideLevelHistory ((int) i).saveFloats();
+    return blobs;
 }
 
 void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
@@ -160,8 +169,7 @@ void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, c
 void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    const juce::ScopedLock cl (getCallbackLock());
-    const juce::ScopedLock si (getStandInLock());
+    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
@@ -249,28 +257,20 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
     {
         const juce::ScopedLock ml (getModelLock());
-        const int count = noSidesMode ? 1 : (int) sides.size();
-        levelBlobs.assign ((size_t) count, {});
-        for (int i = 0; i < count; ++i)
-            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (i))
-                levelBlobs[(size_t) i] = planner->saveFloats();
+        levelBlobs = collectLevelBlobs();
     }
 
     std::vector<DiscSide> sideRecords;
     bool noSides = true;
     int selected = 0;
     {
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
         storeActiveSide();
         sideRecords = sides;
         noSides = noSidesMode;
         // The play head may have switched sides on the audio thread since the last command.
         selected = noSidesMode ? 0 : selectedSide.load();
-        const int count = noSidesMode ? 1 : (int) sides.size();
-        historyBlobs.assign ((size_t) count, {});
-        for (int i = 0; i < count && i < engine.getSideLevelHistoryCount(); ++i)
-            historyBlobs[(size_t) i] = engine.getSideLevelHistory (i).saveFloats();
+        historyBlobs = collectHistoryBlobs();
     }
 
     auto& extra = getExtraState();
@@ -291,8 +291,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
 
     if (root != nullptr && root->getChildByName ("param") != nullptr)
     {
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
         const juce::ScopedLock ml (getModelLock());
 
         // The sides' texts were written in the chunk's distance system, and a side's width limit and fixed
@@ -323,8 +322,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         // history follow the span as after the span command, and with sides the properties take the side's
         // own texts: a text the side cannot hold ("banana" for a time) is not kept beside the value it
         // uses, and the level history saved next fits the span it is restored with.
-        const juce::ScopedLock cl (getCallbackLock());
-        const juce::ScopedLock si (getStandInLock());
+        const ScopedDspLock dsp (*this);
         DiscSide timeline;
         if (noSidesMode)
         {
@@ -393,8 +391,7 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
     // Registry, then the processors' callback locks (this one first), then the receiver's model lock: both
     // audio threads stay out while the levels move.
     const juce::ScopedLock registry (getLiveInstancesLock());
-    const juce::ScopedLock own (getCallbackLock());
-    const juce::ScopedLock ownStandIn (getStandInLock());
+    const ScopedDspLock own (*this);
 
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
     bool collected = false;
@@ -405,8 +402,7 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
             continue;
 
         auto& other = *static_cast<VekSulcatoCvAudioProcessor*> (instance);
-        const juce::ScopedLock cl (other.getCallbackLock());
-        const juce::ScopedLock si (other.getStandInLock());
+        const ScopedDspLock dsp (other);
         const juce::ScopedLock ml (other.getModelLock());
         if (! sharesDiscWith (other))
             continue;
