@@ -161,6 +161,18 @@ namespace
             return c;
         }
 
+        /** Steps over an opening of openLength characters (a comment's or a processing instruction's) and on
+            past the close that ends it; false when none does (input then stands after the opening). */
+        bool skipBlock (int openLength, const char* close)
+        {
+            input += openLength;
+            const auto found = input.indexOf (Ascii (close));
+            if (found < 0)
+                return false;
+            input += found + (int) std::strlen (close);
+            return true;
+        }
+
         void skipNextWhiteSpace()
         {
             for (;;)
@@ -173,29 +185,12 @@ namespace
                 }
                 if (*input == '<')
                 {
-                    if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                    const bool comment = input[1] == '!' && input[2] == '-' && input[3] == '-';
+                    if (comment || input[1] == '?')
                     {
-                        input += 4;
-                        const auto close = input.indexOf (Ascii ("-->"));
-                        if (close < 0)
-                        {
-                            outOfData = true;
-                            break;
-                        }
-                        input += close + 3;
-                        continue;
-                    }
-                    if (input[1] == '?')
-                    {
-                        input += 2;
-                        const auto close = input.indexOf (Ascii ("?>"));
-                        if (close < 0)
-                        {
-                            outOfData = true;
-                            break;
-                        }
-                        input += close + 2;
-                        continue;
+                        if (skipBlock (comment ? 4 : 2, comment ? "-->" : "?>"))
+                            continue;
+                        outOfData = true;
                     }
                 }
                 break;
@@ -390,11 +385,8 @@ namespace
                     {
                         if (input[1] == '!' && input[2] == '-' && input[3] == '-')
                         {
-                            input += 4;
-                            const auto close = input.indexOf (Ascii ("-->"));
-                            if (close < 0)
+                            if (! skipBlock (4, "-->"))
                                 return refuseStep (notWellFormed);
-                            input += close + 3;
                             continue;
                         }
                         break;

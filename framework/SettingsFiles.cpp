@@ -6,7 +6,6 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
-
 juce::File settingsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (FrameworkInfo::makerName);

@@ -25,9 +25,9 @@ const juce::XmlElement::TextFormat& settingsTextFormat();
 juce::int64 fileTimeMillis (const juce::File& file);
 
 /** Writes a document through the AtomicFileWriter, so a reader never sees half a file and a failed write
-    (a full disk included) leaves the old file intact and returns false. The new file's modification time always differs from the old
-    one's (file times have whole-second resolution, so two writes within one second would otherwise look
-    like no change to other instances; the time then steps one second ahead).
+    (a full disk included) leaves the old file intact and returns false. The new file's modification time
+    always differs from the old one's (file times have whole-second resolution, so two writes within one
+    second would otherwise look like no change to other instances; the time then steps one second ahead).
     Returns the success. Message thread (or any thread holding the file's lock). */
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file);
 
