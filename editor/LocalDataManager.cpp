@@ -301,8 +301,7 @@ LocalDataManager::ImportResult LocalDataManager::importFrom (const juce::File& p
     if (! temp.createDirectory() || ! unpack (package, temp))
         return ImportResult::unpackFailed;
 
-    const auto conf = temp.getChildFile ("global.conf");
-    if (! conf.existsAsFile() || conf.isSymbolicLink())
+    if (! isRegularFile (temp.getChildFile ("global.conf")))
         return ImportResult::invalidPackage;
     if (const auto unreadable = findUnreadableFile (temp); unreadable.isNotEmpty())
     {

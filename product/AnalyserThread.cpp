@@ -2,7 +2,6 @@
 
 #include "engine/groove/SideLevelHistory.h"
 #include "framework/AudioFileCheck.h"
-#include "framework/OutsideFile.h"
 #include "disc/SidePlanner.h"
 
 #include <cmath>
@@ -47,13 +46,7 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
         whyNot = "file not found: " + file.getFullPathName();
         return {};
     }
-    // A named pipe or a device would block the analysis or never end; nothing is opened before this.
-    if (const auto why = OutsideFile::checkRegular (file); why.isNotEmpty())
-    {
-        whyNot = "cannot read " + file.getFullPathName() + ": it " + why;
-        return {};
-    }
-
+    // Both read only a regular file: a named pipe or a device would block the analysis or never end.
     if (const auto why = AudioFileCheck::checkHeader (file); why.isNotEmpty())
     {
         whyNot = "cannot read " + file.getFullPathName() + ": " + why;

@@ -2,7 +2,6 @@
 
 #include "framework/AtomicFileWriter.h"
 #include "framework/AudioFileCheck.h"
-#include "framework/OutsideFile.h"
 #include "tools/render/OutputQuantiser.h"
 
 #include <algorithm>
@@ -66,10 +65,8 @@ juce::Result RenderJob::openInput (const juce::File& input)
 
     if (! input.exists())
         return juce::Result::fail ("input file not found: " + input.getFullPathName());
-    // A named pipe nobody writes would block the open for good (and signals with it); a device never ends.
-    if (const auto why = OutsideFile::checkRegular (input); why.isNotEmpty())
-        return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": it " + why);
-
+    // Both read only a regular file: a named pipe nobody writes would block the open for good (and signals
+    // with it), a device never ends.
     if (const auto why = AudioFileCheck::checkHeader (input); why.isNotEmpty())
         return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": " + why);
 
