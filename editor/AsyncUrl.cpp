@@ -143,10 +143,7 @@ void AsyncUrl::Request::run()
     fetch();
     // The deadline wins over whatever the cancelled stream made of it.
     if (expired)
-    {
         failure = Reasons::tooSlow;
-        text.clear();
-    }
     if (failure != nullptr)
         text.clear();
 }
