@@ -94,7 +94,10 @@ namespace
         engine.setCircuitBreaker (1);
 
         if (worst)
-            engine.setGrooveRecording (true);
+        {
+            engine.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::recording);
+            engine.applyGrooveHistoryRequest();
+        }
 
         engine.setMeterGating (true);
         engine.reset();

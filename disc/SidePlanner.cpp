@@ -44,6 +44,13 @@ std::int32_t SidePlanner::slotsPerRevolution (double rpm) noexcept
 //==============================================================================
 double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
 {
+    const auto previous = applyTimeline (begin, end, rpm, lookaheadRevolutions, rate);
+    applyStaleMarkers();
+    return previous;
+}
+
+double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
+{
     const auto previousLookahead = settings.lookaheadRevolutions;
 
     if (! (rate > 0.0) || ! (rpm > 0.0) || ! std::isfinite (rate) || ! std::isfinite (rpm))
@@ -72,9 +79,7 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
                 endSample = end;
             }
 
-            if (! markers.isEmpty())
-                setMarkers (markers, true);
-
+            markersStale = ! markers.isEmpty();
             changed.store (1);
         }
     }
@@ -110,9 +115,7 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
         if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
             restartAccumulator();
 
-        if (! markers.isEmpty())
-            setMarkers (markers, true); // a longer side may now hold more of the marked slots
-
+        markersStale = ! markers.isEmpty(); // a longer side may now hold more of the marked slots
         changed.store (1);
     }
 
@@ -125,29 +128,121 @@ double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rp
     return previousLookahead;
 }
 
-void SidePlanner::setSampleRate (double rate)
+void SidePlanner::setSampleRate (double rate) noexcept
 {
-    if (! (rate > 0.0) || ! std::isfinite (rate))
+    if (! (rate > 0.0) || ! std::isfinite (rate) || rate == sampleRate)
         return;
 
+    // The side keeps its length in slots and what it measured: only the sample positions change scale.
     const auto rescale = [this, rate] (std::int64_t sample)
     {
         return (std::int64_t) std::floor ((double) sample / sampleRate * rate);
     };
 
-    setTimeline (rescale (beginSample), rescale (endSample), settings.rpm, settings.lookaheadRevolutions, rate);
+    // No lock: the model computation, the other reader of these, is held off by the product's model lock.
+    designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, rate, 0.0);
+    beginSample = rescale (beginSample);
+    endSample = rescale (endSample);
+    sampleRate = rate;
+    samplesPerRevolution = 1.0 / (settings.rpm / 60.0) * rate;
+    samplesPerSlot = rate / slotsPerSecond;
+    live.dirty.store (true);
+    restartAccumulator();
+    deferredCount = 0;
+    changed.store (1);
 }
 
 void SidePlanner::resizeMarkerBits (std::int32_t n)
 {
-    // grown outside the lock, so the audio thread's marker look-ups never wait for an allocation
+    // Built and filled outside the lock (the bits change only on this side of the model lock), so the audio
+    // thread's marker look-ups never wait for an allocation or a copy.
     std::vector<std::uint8_t> bits ((size_t) std::max (0, n), 0);
+    std::copy_n (markerBits.begin(), std::min (markerBits.size(), bits.size()), bits.begin());
 
     {
         const juce::SpinLock::ScopedLockType lock (markerLock);
-        std::copy_n (markerBits.begin(), std::min (markerBits.size(), bits.size()), bits.begin());
         std::swap (bits, markerBits);
     }
+}
+
+void SidePlanner::copyFrom (const SidePlanner& other)
+{
+    settings = other.settings;
+    configured = other.configured;
+    sampleRate = other.sampleRate;
+    samplesPerRevolution = other.samplesPerRevolution;
+    samplesPerSlot = other.samplesPerSlot;
+    beginSample = other.beginSample;
+    endSample = other.endSample;
+    slotCount = other.slotCount;
+    active = other.active;
+    feedFilter = other.feedFilter;
+    restartAccumulator();
+    markers = other.markers;
+    markersStale = other.markersStale;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (other.markerLock);
+        markerBits = other.markerBits;
+    }
+
+    live = other.live; // the caller holds other's store lock
+    live.generation.store (other.live.generation.load());
+
+    processorActive.store (other.processorActive.load());
+    lateralClampOn.store (other.lateralClampOn.load());
+    verticalClampOn.store (other.verticalClampOn.load());
+    velocityClampOn.store (other.velocityClampOn.load());
+    lateralClamp.store (other.lateralClamp.load());
+    verticalClamp.store (other.verticalClamp.load());
+    velocityClamp.store (other.velocityClamp.load());
+    offline.store (other.offline.load());
+
+    // The model its readers use, and the one published for them, go on until this planner has computed one
+    // of its own.
+    CoarsePlacementModel::Ptr reader, published;
+    {
+        const juce::SpinLock::ScopedLockType lock (other.bufferLock);
+        if (other.readerIndex >= 0)
+            reader = other.models[(size_t) other.readerIndex];
+        if (other.publishedIndex >= 0)
+            published = other.models[(size_t) other.publishedIndex];
+    }
+    {
+        const juce::SpinLock::ScopedLockType lock (bufferLock);
+        if (reader != nullptr)
+        {
+            models[0] = reader;
+            readerIndex = 0;
+        }
+        if (published != nullptr)
+        {
+            publishedIndex = published == reader ? 0 : 1;
+            models[(size_t) publishedIndex] = published;
+        }
+    }
+
+    changed.store (1);
+}
+
+void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
+{
+    feedFilter = other.feedFilter;
+    if (beginSample != other.beginSample || sampleRate != other.sampleRate || accumulatorLength != other.accumulatorLength)
+        return;
+
+    slotStart = other.slotStart;
+    slotEnd = other.slotEnd;
+    pendingCount = other.pendingCount;
+    pendingMin = other.pendingMin;
+    pendingMax = other.pendingMax;
+    pendingPrevious = other.pendingPrevious;
+    pendingRise = other.pendingRise;
+    deferred = other.deferred;
+    deferredCount = other.deferredCount;
+    other.deferredCount = 0;
+    if (other.fedClearPending.exchange (false))
+        fedClearPending.store (true);
 }
 
 void SidePlanner::setSettings (const Settings& requested)
@@ -158,17 +253,21 @@ void SidePlanner::setSettings (const Settings& requested)
         newSettings.rpm = settings.rpm; // a disc that does not turn has no timeline: keep the last speed
 
     if (newSettings.rpm != settings.rpm)
-        setTimeline (beginSample, endSample, newSettings.rpm, newSettings.lookaheadRevolutions, sampleRate);
+        applyTimeline (beginSample, endSample, newSettings.rpm, newSettings.lookaheadRevolutions, sampleRate);
 
     if (newSettings == settings && configured)
         return;
 
-    const auto markerLengthChanged = newSettings.markerLength != settings.markerLength;
+    if (newSettings.markerLength != settings.markerLength && ! markers.isEmpty())
+        markersStale = true;
     settings = newSettings;
     configured = true;
     changed.store (1);
+}
 
-    if (markerLengthChanged)
+void SidePlanner::applyStaleMarkers()
+{
+    if (markersStale)
         setMarkers (markers, true);
 }
 
@@ -359,6 +458,7 @@ void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
     if (! markerSetsDiffer (markerSet, markers) && ! force)
         return;
 
+    markersStale = false;
     markers = markerSet;
     const auto length = settings.markerLength;
     std::vector<std::uint8_t> bits;
@@ -496,6 +596,7 @@ int SidePlanner::chooseWriteBuffer()
 
 void SidePlanner::refresh()
 {
+    applyStaleMarkers();
     if (offline.load())
         return;
 

@@ -60,16 +60,34 @@ public:
         rpm or rate clears the store. A new rate redesigns the feed filter. Returns the previous lookahead. */
     double setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
 
-    /** Rescales begin and end to the new rate (floor) and re-applies the timeline. */
-    void setSampleRate (double rate);
+    /** Rescales begin and end to the new rate (floor); the side keeps its slot count and its measured levels.
+        Allocates nothing (an engine swap does it between blocks). */
+    void setSampleRate (double rate) noexcept;
+
+    /** Makes this planner, which no other thread sees yet, the same as `other`: timeline, settings, clamps,
+        markers, measured levels and the model its readers use. The caller holds other's store lock (and the
+        product's model lock), and keeps holding it until the copy took other's place and takeFeedFrom ran:
+        the slots other finishes meanwhile wait in its queue, so none is lost. Allocates. */
+    void copyFrom (const SidePlanner& other);
+
+    /** Continues other's feed (filter state, the slot being accumulated, finished slots waiting for the
+        store) where the timeline allows it: same begin, rate and slot length; otherwise only the filter
+        state. Between blocks, as this planner takes other's place. No allocation. */
+    void takeFeedFrom (SidePlanner& other) noexcept;
 
     /** Begin and end sample of the side. */
     std::pair<std::int64_t, std::int64_t> getTimeline() const noexcept { return { beginSample, endSample }; }
 
     using Settings = PlannerSettings;
 
-    /** Stores new settings; a changed rpm re-applies the timeline first; unchanged settings do nothing. */
+    /** Stores new settings; a changed rpm re-applies the timeline first; unchanged settings do nothing.
+        Allocates nothing (the audio thread's parameter intake calls it): marker slots that a new marker
+        length or speed moves are marked again by the next refresh, or by applyStaleMarkers. */
     void setSettings (const Settings& newSettings);
+
+    /** Marks the marker slots again if a settings change left them stale. Allocates; under the product's
+        model lock. */
+    void applyStaleMarkers();
     const Settings& getSettings() const noexcept { return settings; }
 
     /** False until the first setSettings: until then the model holds only its header. */
@@ -187,6 +205,7 @@ private:
     void storeFinishedSlot (std::int32_t index, const LevelSlot& slot) noexcept;
     void eraseSlotsFrom (std::int32_t n) noexcept;
     void resizeMarkerBits (std::int32_t n);
+    double applyTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
 
     Settings settings;
     bool configured = false;
@@ -229,6 +248,7 @@ private:
     std::vector<std::uint8_t> markerBits;
 
     MarkerSet markers;
+    bool markersStale = false; // the marker slots wait to be marked again (applyStaleMarkers)
 
     std::atomic<bool> processorActive { true };
     std::atomic<bool> lateralClampOn { false }, verticalClampOn { false }, velocityClampOn { false };

@@ -75,27 +75,22 @@ public:
                 return;
             }
 
-            auto oldLeft = length;
-            auto source = position == 0 ? (length == 0 ? 0u : length - 1) : position - 1;
-
-            for (auto slot = newLength; slot-- > 0;)
-            {
-                if (oldLeft > 0)
-                {
-                    newRing[slot] = ring[source];
-                    source = source == 0 ? length - 1 : source - 1;
-                    --oldLeft;
-                }
-                else
-                {
-                    newRing[slot] = fill;
-                }
-            }
+            copyNewestInto (ring, length, position, newRing, newLength, fill);
         }
 
         AlignedStorage::release (ring);
         ring = newRing;
         length = newLength;
+        position = 0;
+    }
+
+    /** Takes over other's newest history, as many inputs as this delay holds (the rest `fill`), keeping this
+        length: a delay line of a new length made beforehand continues the signal of the one it replaces.
+        No allocation. */
+    void copyHistoryFrom (const BasicDelayLine& other, Element fill = Element {}) noexcept
+    {
+        if (length > 0)
+            copyNewestInto (other.ring, other.length, other.position, ring, length, fill);
         position = 0;
     }
 
@@ -204,6 +199,28 @@ public:
     }
 
 private:
+    // The newest inputs of a ring (oldest at `from`) to the top of another, oldest first; the rest `fill`.
+    static void copyNewestInto (const Element* source, std::uint32_t sourceLength, std::uint32_t from,
+                                Element* target, std::uint32_t targetLength, Element fill) noexcept
+    {
+        auto left = sourceLength;
+        auto index = from == 0 ? (sourceLength == 0 ? 0u : sourceLength - 1) : from - 1;
+
+        for (auto slot = targetLength; slot-- > 0;)
+        {
+            if (left > 0)
+            {
+                target[slot] = source[index];
+                index = index == 0 ? sourceLength - 1 : index - 1;
+                --left;
+            }
+            else
+            {
+                target[slot] = fill;
+            }
+        }
+    }
+
     Element* ring = nullptr;
     std::uint32_t length = 0;
     std::uint32_t position = 0;

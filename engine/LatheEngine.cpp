@@ -69,7 +69,9 @@ LatheEngine::LatheEngine()
         decimators[i].design (pairFactors[i], (int) pairTaps[i], pairWindowType);
     }
 
+    sideLevels.reserve ((size_t) maxSideCount);
     sideLevels.resize (1);
+    groove.reserveSides (maxSideCount);
 }
 
 LatheEngine::~LatheEngine() = default;
@@ -813,6 +815,8 @@ void LatheEngine::setPickupType (std::int32_t type, std::int32_t newSeed, double
 
 void LatheEngine::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
 {
+    speedRpm = rpm;
+    speedLookahead = lookaheadRevolutions;
     const auto f = (std::int64_t) factor;
     const auto lookaheadBefore = maximumPlaybackLookahead();
     groove.setTimeline (begin * f, end * f, rpm, lookaheadRevolutions, rate * (double) factor);
@@ -828,12 +832,23 @@ void LatheEngine::setTimeline (std::int64_t begin, std::int64_t end, double rpm,
     }
 }
 
-void LatheEngine::setPlannerSettings (const PlannerSettings& p, std::int32_t side)
+void LatheEngine::setSpeed (double rpm, double lookaheadRevolutions) noexcept
 {
-    auto* planner = groove.getSidePlanner (side);
-    if (planner == nullptr)
-        return;
+    groove.setSpeed (rpm, lookaheadRevolutions);
+    dynamicHighPass.setSpeed (rpm);
+    speedRpm = rpm;
+    speedLookahead = lookaheadRevolutions;
+}
 
+void LatheEngine::setFixedPitch (double metresPerRevolution) noexcept
+{
+    groove.setFixedPitch (metresPerRevolution);
+    grooveLimiters.setFixedPitch (metresPerRevolution);
+    updateDelays();
+}
+
+SidePlanner::Settings LatheEngine::toSidePlannerSettings (const PlannerSettings& p) noexcept
+{
     SidePlanner::Settings s;
     s.outerRadius = p.outerRadius;
     s.innerRadius = p.innerRadius;
@@ -851,14 +866,19 @@ void LatheEngine::setPlannerSettings (const PlannerSettings& p, std::int32_t sid
     s.excursionScale = p.excursionScale;
     s.lateralPreview = p.trims.first;
     s.verticalPreview = p.trims.second;
-    planner->setSettings (s);
+    return s;
+}
 
-    if (planner != groove.getSidePlanner (-1))
+void LatheEngine::setPlannerSettings (const PlannerSettings& p, std::int32_t side)
+{
+    auto* planner = groove.getSidePlanner (side);
+    if (planner == nullptr)
         return;
 
-    groove.setFixedPitch (p.fixedPitch);
-    grooveLimiters.setFixedPitch (p.fixedPitch);
-    updateDelays();
+    planner->setSettings (toSidePlannerSettings (p));
+
+    if (planner == groove.getSidePlanner (-1))
+        setFixedPitch (p.fixedPitch);
 }
 
 void LatheEngine::setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
@@ -919,6 +939,39 @@ void LatheEngine::setSideCount (std::int32_t n)
 
     for (auto i = before; i < sideLevels.size(); ++i)
         sideLevels[i].setSampleRate (baseRate);
+}
+
+void LatheEngine::exchangeSide (std::int32_t i, std::unique_ptr<SidePlanner>& planner, SideLevelHistory& history) noexcept
+{
+    const auto count = (std::int32_t) sideLevels.size();
+    if (i < 0 || i > count || (i == count && count >= maxSideCount) || planner == nullptr)
+        return;
+
+    groove.exchangeSidePlanner (i, planner);
+    if (i < count)
+        std::swap (sideLevels[(size_t) i], history);
+    else
+        sideLevels.push_back (std::move (history)); // within the reserved room
+}
+
+void LatheEngine::removeSide (std::int32_t i, std::unique_ptr<SidePlanner>& planner, SideLevelHistory& history) noexcept
+{
+    if (i < 0 || (size_t) i >= sideLevels.size() || sideLevels.size() < 2)
+        return;
+
+    groove.removeSidePlanner (i, planner);
+    // Moved out first, so that erasing frees nothing here.
+    std::swap (sideLevels[(size_t) i], history);
+    sideLevels.erase (sideLevels.begin() + i);
+}
+
+void LatheEngine::takeDiscFrom (LatheEngine& other) noexcept
+{
+    groove.takeDiscFrom (other.groove);
+    std::swap (sideLevels, other.sideLevels);
+    if (other.baseRate != baseRate)
+        for (auto& history : sideLevels)
+            history.setSampleRate (baseRate);
 }
 
 void LatheEngine::eraseSide (std::int32_t i)

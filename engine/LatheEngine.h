@@ -49,6 +49,8 @@ class LatheEngine
 {
 public:
     static constexpr int numOversamplerPairs = 6;
+    /** Disc sides the engine keeps room for, so that sides come and go between blocks without allocating. */
+    static constexpr int maxSideCount = 16;
 
     enum Quality
     {
@@ -81,6 +83,8 @@ public:
         but change nothing at prepare. */
     void setQuality (std::int32_t quality) noexcept;
     std::int32_t getQuality() const noexcept { return quality; }
+    /** The seed of the last prepare. */
+    std::int32_t getSeed() const noexcept { return seed; }
 
     /** Total latency in base-rate samples; the same for every combination of switches. */
     std::uint32_t getLatencySamples() const noexcept;
@@ -136,6 +140,17 @@ public:
         speed or look-ahead prepares the groove simulator again: allocates, so never on the audio thread. */
     void setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double baseRate);
 
+    /** Speed (rpm) and look-ahead (revolutions) of a new engine, before its prepare, which sizes everything
+        that follows them. Touches no planner. */
+    void setSpeed (double rpm, double lookaheadRevolutions) noexcept;
+    double getSpeedRpm() const noexcept { return speedRpm; }
+    double getLookaheadRevolutions() const noexcept { return speedLookahead; }
+
+    /** The active side's fixed pitch (m per revolution, 0 = variable pitch) where the engine follows it: the
+        groove simulator, the limiters and the delays that follow it. The planner's own settings are apart
+        (setPlannerSettings). No allocation. */
+    void setFixedPitch (double metresPerRevolution) noexcept;
+
     /** The groove geometry of one side (-1 = the active side); lengths in metres, the fixed pitch in metres
         per revolution (0 = variable pitch). For the active side the fixed pitch also reaches the groove
         simulator and the limiters, and the delays that follow it are brought up to date. */
@@ -149,6 +164,8 @@ public:
         std::pair<double, double> trims { 1.0, 1.0 };
     };
     void setPlannerSettings (const PlannerSettings& settings, std::int32_t side);
+    /** The settings a planner takes from these. */
+    static SidePlanner::Settings toSidePlannerSettings (const PlannerSettings& settings) noexcept;
     /** The product's name for setPlannerSettings, argument by argument. */
     void setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
                             double land, double markerPitch, double markerLength, double fixedPitch, double dynamicLand,
@@ -172,10 +189,6 @@ public:
     //==============================================================================================
     // Groove and breaker commands (message thread or under the product's model lock).
 
-    /** Switches the groove history for the microscope on (makes its ring) or off (frees it) on the calling
-        thread. Any thread but the audio thread, without the processor's lock (the groove history locks for
-        itself). */
-    void setGrooveRecording (bool on) { groove.setGrooveBufferEnabled (on); }
     /** The groove history for the microscope (GrooveSimulator::requestGrooveHistory): returns at once; true
         when a ring is to be made or freed by applyGrooveHistoryRequest. Any thread but the audio thread. */
     bool requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest request) { return groove.requestGrooveHistory (request); }
@@ -234,6 +247,19 @@ public:
 
     /** n sides (at least 1): new planners get the oversampled rate, new histories 3-second slots. Allocates. */
     void setSideCount (std::int32_t n);
+
+    /** Puts a side's planner and level history, made and configured elsewhere, in place of side i's, which
+        the two then hold (the feed goes on in the new planner); i == getSideCount() appends them (up to
+        maxSideCount). Allocates and frees nothing: the audio thread's part of a side change. */
+    void exchangeSide (std::int32_t i, std::unique_ptr<SidePlanner>& planner, SideLevelHistory& history) noexcept;
+
+    /** Takes side i out (while at least two exist) into the two, which the caller frees; later sides move
+        down. Allocates and frees nothing. */
+    void removeSide (std::int32_t i, std::unique_ptr<SidePlanner>& planner, SideLevelHistory& history) noexcept;
+
+    /** Takes other's disc: its planners (at this engine's rate), level histories and active side; other gets
+        this engine's. Allocates and frees nothing: the audio thread's part of an engine swap. */
+    void takeDiscFrom (LatheEngine& other) noexcept;
     /** Removes side i (planner and level history; later sides move down) while at least two exist. */
     void eraseSide (std::int32_t i);
     /** Side timeline in base-rate samples (side -1 = the active one). Allocates. */
@@ -334,6 +360,7 @@ private:
     StereoDelayLine latheDryDelay;
 
     double baseRate = 44100.0;
+    double speedRpm = 33.333333333333336, speedLookahead = 0.5;
     std::int32_t quality = qualityPrecise;
     std::int32_t seed = 0;
     std::uint32_t baseLatency = 0;

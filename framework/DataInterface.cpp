@@ -118,6 +118,12 @@ void DataInterface::setCommandLocksItself (int index) noexcept
 }
 
 //==============================================================================
+void DataInterface::answerLater (int index) noexcept
+{
+    if (isValidIndex (index))
+        pending[(size_t) index].store (1);
+}
+
 bool DataInterface::takeRequest (int index)
 {
     int expected = 1;
@@ -323,11 +329,13 @@ void DataInterface::processPendingFromAudioThread() noexcept
 }
 
 // The editor waits for the audio thread to serve its plain queries: up to startTimeoutMs for it to start and
-// audioFinishTimeoutMs for it to finish. What it has not served by then stays pending for a later poll:
-// nothing else may answer those while the host can run a block. True when the audio thread served.
-bool DataInterface::waitForAudioThread (int startTimeoutMs)
+// one block period for it to finish (a sub-block's service, far shorter unless the thread was pre-empted).
+// What it has not served by then stays pending for a later poll: nothing else may answer those while the
+// host can run a block. True when the audio thread served.
+bool DataInterface::waitForAudioThread (double startTimeoutMs)
 {
-    const auto waitFor = [] (const std::atomic<bool>& flag, int timeoutMs) {
+    const double finishTimeoutMs = getBlockPeriodMs();
+    const auto waitFor = [] (const std::atomic<bool>& flag, double timeoutMs) {
         const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
         while (! flag.load())
         {
@@ -344,9 +352,9 @@ bool DataInterface::waitForAudioThread (int startTimeoutMs)
 
     bool started = waitFor (audioServing, startTimeoutMs);
     if (! started && ! editorWaiting.exchange (false))
-        started = waitFor (audioServing, audioFinishTimeoutMs); // it took the hand-off just now
+        started = waitFor (audioServing, finishTimeoutMs); // it took the hand-off just now
 
-    return started && waitFor (audioServed, audioFinishTimeoutMs);
+    return started && waitFor (audioServed, finishTimeoutMs);
 }
 
 bool DataInterface::pollReplies()
@@ -460,14 +468,15 @@ juce::var DataInterface::answerNow (int index)
     }
 
     {
-        // The audio thread answers at its next block: this thread waits for that, for one block period at
-        // most if it is between blocks just now. An unpublished answer of an earlier request gives way.
+        // The audio thread answers at its next sub-block, or at the next block if it is between blocks just
+        // now: this thread waits one block period for that. An unpublished answer of an earlier request
+        // gives way. Not answered in time: void, and the request stays pending for the next poll.
         const juce::ScopedLock el (exchangeLock);
         pending[(size_t) index].store (1);
         slots[(size_t) index].filled = false;
         plainRequested.store (true);
     }
-    waitForAudioThread (audioFinishTimeoutMs);
+    waitForAudioThread (getBlockPeriodMs());
 
     const juce::ScopedLock el (exchangeLock);
     auto& slot = slots[(size_t) index];

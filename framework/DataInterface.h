@@ -162,9 +162,12 @@ public:
         change whether the audio thread may run, and the audio thread tries it when a block starts. */
     juce::CriticalSection& getStandInLock() noexcept { return standInLock; }
 
-    /** How long the editor waits for the audio thread to start and to finish serving (ms). */
+    /** How long a poll waits for an audio thread inside a block to start serving (ms). */
     static constexpr int audioStartTimeoutMs = 10;
-    static constexpr int audioFinishTimeoutMs = 1000;
+
+    /** One block period of the host (ms): the longest a direct query (fetchItem) waits for the audio thread
+        to start serving, and again for it to finish. */
+    virtual double getBlockPeriodMs() const noexcept { return 10.0; }
 
     Access getItemAccess (int index) const noexcept;
     bool commandLocksItself (int index) const noexcept;
@@ -180,6 +183,10 @@ protected:
     /** True while the audio thread is inside a block: it reaches a sub-block soon, so a poll waits for it
         (up to audioStartTimeoutMs). Between blocks a poll leaves the queries to the next block. */
     virtual bool isAudioThreadInBlock() const noexcept { return false; }
+
+    /** Called by getItem when it cannot answer just now (a lock it only tries was taken): the request stays
+        pending for the next poll instead of being answered with nothing. */
+    void answerLater (int index) noexcept;
 
     /** Marks how an item is served (constructor time, before any request). */
     void setItemAccess (int index, Access access) noexcept;
@@ -199,7 +206,7 @@ private:
     void serveUnderExchangeLock (bool plainToo, bool objectsToo) noexcept;
     void publishAnswers();
     void serveOnCallingThread();
-    bool waitForAudioThread (int startTimeoutMs);
+    bool waitForAudioThread (double startTimeoutMs);
     juce::var answerNow (int index);
 
     struct AnswerSlot

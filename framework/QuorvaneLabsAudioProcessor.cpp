@@ -6,6 +6,9 @@
 #include "framework/ReaperVendorQuery.h"
 #include "framework/StateChunk.h"
 
+#include <chrono>
+#include <thread>
+
 const juce::String QuorvaneLabsAudioProcessor::displayName { "VEK Sulcato ZAN" };
 const juce::String QuorvaneLabsAudioProcessor::confFileName { "VEK Sulcato ZAN.conf" };
 const juce::String QuorvaneLabsAudioProcessor::stateRootTag { "VEKSulcatoZAN" };
@@ -31,8 +34,6 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
     return std::make_unique<DiscreteParameter> (id, "", "", minimum, maximum, defaultValue, texts);
 }
 }
-
-thread_local const QuorvaneLabsAudioProcessor* QuorvaneLabsAudioProcessor::blockOnThisThread = nullptr;
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
@@ -120,6 +121,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 {
     updateNameFromHost();
     prepared = false;
+    processing = false;
     preparedSampleRate = sampleRate;
 
     if (sampleRate != smootherRate)
@@ -141,10 +143,12 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     alwaysHighestQualityWhenRendering = stateManager.getSetting ("rendering", "always_highest_quality", value) && value == "yes";
 
     rotationCounter = 0;
-    // A host that runs blocks goes on within a few periods; one that waits longer has suspended processing.
+    // Hosts say when they stop (reset, release); for one that simply stops calling, no block for four
+    // periods (half a second at least, a second at most) means it stopped.
     const double periodMs = 1000.0 * std::max (1, maximumExpectedSamplesPerBlock) / std::max (1.0, sampleRate);
-    idleAfterMs = (juce::uint32) juce::jlimit (500.0, 60000.0, 4.0 * periodMs);
-    // From here on the audio thread answers the editor's plain queries and takes its parameter changes.
+    blockPeriodMs = std::max (1.0, periodMs);
+    idleAfterMs = (juce::uint32) juce::jlimit (500.0, 1000.0, 4.0 * periodMs);
+    // From the first block on the audio thread answers the editor's plain queries and takes its changes.
     const juce::ScopedLock si (getStandInLock());
     lastBlockEndMs = juce::Time::getMillisecondCounter();
     prepared = true;
@@ -152,13 +156,31 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
 bool QuorvaneLabsAudioProcessor::audioThreadMayRun() const noexcept
 {
-    if (! prepared.load() || audioInBlock.load())
-        return prepared.load();
+    if (! prepared.load())
+        return false;
+    if (audioInBlock.load())
+        return true;
+    if (! processing.load() || isSuspended())
+        return false;
     return juce::Time::getMillisecondCounter() - lastBlockEndMs.load() < idleAfterMs.load();
+}
+
+bool QuorvaneLabsAudioProcessor::mayStandIn() const noexcept
+{
+    if (! audioThreadMayRun())
+        return true;
+    // A host may call from its audio thread between blocks (a state restore): nothing else runs a block then.
+    return ! audioInBlock.load() && blockThread.load() == juce::Thread::getCurrentThreadId();
+}
+
+void QuorvaneLabsAudioProcessor::reset()
+{
+    processing = false;
 }
 
 void QuorvaneLabsAudioProcessor::releaseResources()
 {
+    processing = false;
     prepared = false;
     stateManager.resetSmoothers();
     requestedLatency = getLatencySamples();
@@ -227,10 +249,11 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>
 // must not touch the processor's state. In real time it is skipped rather than wait; offline the render
 // waits, losing nothing.
 QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
-    : processor (p), outer (blockOnThisThread)
+    : processor (p)
 {
-    blockOnThisThread = &p;
+    p.blockThread.store (juce::Thread::getCurrentThreadId());
     p.audioInBlock.store (true);
+    p.processing.store (true);
     auto& standIn = p.getStandInLock();
     if (standIn.tryEnter())
     {
@@ -244,6 +267,7 @@ QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& 
     else
     {
         mayRun = false;
+        p.skippedBlocks.fetch_add (1);
     }
 }
 
@@ -251,13 +275,22 @@ QuorvaneLabsAudioProcessor::BlockScope::~BlockScope() noexcept
 {
     processor.lastBlockEndMs.store (juce::Time::getMillisecondCounter());
     processor.audioInBlock.store (false);
-    blockOnThisThread = outer;
 }
 
 // Audio thread, before the block: what other threads handed over since the last one. The flush delivers
 // what the editor's flush would have delivered had it found the processor lock free just before this block.
 void QuorvaneLabsAudioProcessor::takeBlockStartRequests()
 {
+    if (pendingEdit.load (std::memory_order_relaxed) != nullptr)
+    {
+        if (auto* e = pendingEdit.exchange (nullptr))
+        {
+            const juce::ScopedNoDenormals noDenormals;
+            (*e->edit)();
+            e->done.store (true);
+        }
+    }
+
     if (blockStartRequests.load (std::memory_order_relaxed) == 0)
         return;
 
@@ -433,6 +466,44 @@ void QuorvaneLabsAudioProcessor::requestParameterFlush()
         }
     }
     blockStartRequests.fetch_or (flushRequested);
+}
+
+void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
+{
+    if (isInsideBlockOnThisThread())
+    {
+        edit();
+        return;
+    }
+
+    const std::lock_guard<std::mutex> oneAtATime (editPosters);
+    DspEdit handed;
+    handed.edit = &edit;
+    for (;;)
+    {
+        if (mayStandIn())
+        {
+            const juce::ScopedLock si (getStandInLock());
+            if (mayStandIn())
+            {
+                edit();
+                return;
+            }
+        }
+
+        // The audio thread runs it when its next block starts. If the host stops meanwhile, the edit is
+        // taken back and run here; one the audio thread took already is waited for.
+        pendingEdit.store (&handed);
+        while (! handed.done.load())
+        {
+            auto* expected = &handed;
+            if (mayStandIn() && pendingEdit.compare_exchange_strong (expected, nullptr))
+                break;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        if (handed.done.load())
+            return;
+    }
 }
 
 int QuorvaneLabsAudioProcessor::hostIndexOf (int index) const

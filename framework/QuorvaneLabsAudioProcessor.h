@@ -8,6 +8,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <set>
 
 /** The framework's processor base between the host wrapper and the product processor.
@@ -19,12 +21,13 @@
     parameters reach it through `parameterChanged`, one at a time.
 
     Threads: block processing and `processParameterChanges` on the audio thread (processor lock held by the
-    wrapper). JUCE's wrappers hold the processor lock around every block, so no other thread takes it while
-    the host processes: the editor's parameter changes and queries are handed to the audio thread, which
-    takes them at its next block or sub-block without waiting for anyone. While the audio thread does not
-    run (before prepare, after release, no block for a while: a host that suspends processing) the calling
-    thread stands in for it, holding the stand-in lock; a block that starts meanwhile, as the host resumes,
-    is skipped (silence) rather than wait, except offline, where it waits. */
+    wrapper). JUCE's wrappers hold the processor lock around every block without trying it, so no other
+    thread takes it while the host processes: the editor's parameter changes, queries and edits of the DSP
+    (runWithDsp) are handed to the audio thread, which takes them at its next block or sub-block without
+    waiting for anyone. While the audio thread does not run (before the first block after prepare, after
+    reset, release or suspension, no block for a while) the calling thread stands in for it, holding the
+    stand-in lock, only for what is as short as the audio thread's own part; a block that starts meanwhile,
+    as the host resumes, is skipped (silence, counted) rather than wait, except offline, where it waits. */
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
@@ -44,6 +47,9 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    /** The host stopped processing (JUCE's VST3 wrapper calls this on setProcessing (false)): the editor
+        stands in for the audio thread from now until the next block. Any thread, the audio thread too. */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
@@ -138,17 +144,26 @@ public:
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
     double getPreparedSampleRate() const { return preparedSampleRate; }
     bool isPrepared() const { return prepared.load(); }
-    /** The processor lock, then the stand-in lock: what a thread other than the audio thread holds while it
-        changes what blocks read, so that neither a block nor a thread standing in for the audio thread runs
-        meanwhile. */
-    struct ScopedDspLock
-    {
-        explicit ScopedDspLock (QuorvaneLabsAudioProcessor& p) : callback (p.getCallbackLock()), standIn (p.getStandInLock()) {}
-        const juce::ScopedLock callback, standIn;
-    };
+
+    /** Runs `edit` where no block runs meanwhile and returns once it has run: on the audio thread when its
+        next block starts while the host processes (this thread waits for that, holding whatever it holds),
+        else on this thread standing in for the audio thread, or at once inside a block of this thread. The
+        edit is the short part of a change: it swaps and copies what was made before and allocates, frees
+        and waits for nothing. One edit at a time. Any thread. */
+    void runWithDsp (const std::function<void()>& edit);
 
     /** True on the thread running one of this processor's blocks, while it runs it. */
-    bool isInsideBlockOnThisThread() const noexcept { return blockOnThisThread == this; }
+    bool isInsideBlockOnThisThread() const noexcept
+    {
+        return audioInBlock.load() && blockThread.load() == juce::Thread::getCurrentThreadId();
+    }
+
+    /** Real-time blocks skipped (silence) because a thread standing in for the audio thread held the
+        stand-in lock as the host resumed. Any thread. */
+    std::uint32_t getSkippedBlockCount() const noexcept { return skippedBlocks.load(); }
+
+    /** How long one block of the prepared size lasts at the prepared rate, ms (at least 1). Any thread. */
+    double getBlockPeriodMs() const noexcept override { return blockPeriodMs.load(); }
     bool getAlwaysHighestQualityWhenRendering() const { return alwaysHighestQualityWhenRendering; }
     bool takeEditorOpenAtPrepare() { return editorOpenAtPrepare.exchange (false); }
     int getRequestedLatency() const { return requestedLatency; }
@@ -240,10 +255,19 @@ private:
         explicit BlockScope (QuorvaneLabsAudioProcessor& p) noexcept;
         ~BlockScope() noexcept;
         QuorvaneLabsAudioProcessor& processor;
-        const QuorvaneLabsAudioProcessor* outer;
         bool mayRun = true;
     };
 
+    /** An edit handed to the audio thread (runWithDsp). */
+    struct DspEdit
+    {
+        const std::function<void()>* edit = nullptr;
+        std::atomic<bool> done { false };
+    };
+
+    /** Whether this thread may stand in for the audio thread: it does not run (see audioThreadMayRun), or
+        this thread is the one that ran the last block and is between blocks. */
+    bool mayStandIn() const noexcept;
     void takeBlockStartRequests();
     void writeStateXml (juce::XmlElement& root);
     void readStateXml (const juce::XmlElement& root);
@@ -274,9 +298,15 @@ private:
     juce::AudioBuffer<double> doubleBuffer;
     std::atomic<int> blockStartRequests { 0 };
     std::atomic<bool> audioInBlock { false };
+    // Set by every block, cleared by the host's signals that it stopped (reset, release, prepare).
+    std::atomic<bool> processing { false };
+    std::atomic<juce::Thread::ThreadID> blockThread { nullptr }; // the thread of the current or last block
     std::atomic<juce::uint32> lastBlockEndMs { 0 };
     std::atomic<juce::uint32> idleAfterMs { 500 }; // no block for this long: the host does not process
-    static thread_local const QuorvaneLabsAudioProcessor* blockOnThisThread;
+    std::atomic<double> blockPeriodMs { 10.0 };
+    std::atomic<std::uint32_t> skippedBlocks { 0 };
+    std::atomic<DspEdit*> pendingEdit { nullptr };
+    std::mutex editPosters; // one runWithDsp at a time
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneLabsAudioProcessor)
 };

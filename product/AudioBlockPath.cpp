@@ -23,6 +23,26 @@ void AudioBlockPath::setPreviewDelay (double seconds, double sampleRate)
     previewDelay.setDelay (std::max (0.0, seconds), sampleRate, 0, {});
 }
 
+std::uint32_t AudioBlockPath::previewLengthFor (double seconds, double sampleRate) noexcept
+{
+    // As the delay line rounds it.
+    const auto product = std::max (0.0, seconds) * sampleRate;
+    return std::isfinite (product) && product > 0.0 ? (std::uint32_t) std::ceil (product) : 0u;
+}
+
+void AudioBlockPath::exchangeDryDelay (StereoDelayLine& delay, int latencySamples) noexcept
+{
+    delay.copyHistoryFrom (dryDelay);
+    std::swap (dryDelay, delay);
+    latency = std::max (0, latencySamples);
+}
+
+void AudioBlockPath::exchangePreviewDelay (StereoDelayLine& delay) noexcept
+{
+    delay.copyHistoryFrom (previewDelay);
+    std::swap (previewDelay, delay);
+}
+
 void AudioBlockPath::readInput (const Buses& buses, int start, int n) noexcept
 {
     wet.count = n;

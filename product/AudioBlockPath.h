@@ -17,9 +17,9 @@
     result goes to the main output (a mono output takes the left lane) and, when a second output is in use,
     through the preview delay to it.
 
-    Threads: prepare, setLatency and setPreviewDelay allocate and run with the audio thread stopped (the
-    caller holds the processor's callback lock); everything else runs on the audio thread and allocates
-    nothing. */
+    Threads: prepare, setLatency and setPreviewDelay allocate and run while no block runs; the exchanges
+    take delay lines made beforehand in between blocks; everything else runs on the audio thread and
+    allocates nothing. */
 class AudioBlockPath
 {
 public:
@@ -39,6 +39,15 @@ public:
 
     /** Delay of the second output bus in seconds (0 or more); clearPreviewDelay empties its history. */
     void setPreviewDelay (double seconds, double sampleRate);
+    std::uint32_t getPreviewLength() const noexcept { return previewDelay.getLength(); }
+    /** The preview delay's length in frames for a time and rate. */
+    static std::uint32_t previewLengthFor (double seconds, double sampleRate) noexcept;
+
+    /** Puts a dry delay made beforehand (latencySamples long) in place of the current one, continuing its
+        history; `delay` then holds the old one. No allocation: between blocks. */
+    void exchangeDryDelay (StereoDelayLine& delay, int latencySamples) noexcept;
+    /** The same for the preview delay. */
+    void exchangePreviewDelay (StereoDelayLine& delay) noexcept;
     void clearPreviewDelay() noexcept { previewDelay.reset(); }
 
     /** Linear input gain applied to the wet path only. */

@@ -31,19 +31,21 @@ juce::AudioProcessor::BusesProperties VekSulcatoCvAudioProcessor::makeBusesPrope
 
 VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     : QuorvaneLabsAudioProcessor (createParameters(), {}, makeBusesProperties(), {}),
-      hostIsReaper (juce::PluginHostType().isReaper())
+      hostIsReaper (juce::PluginHostType().isReaper()),
+      engine (std::make_unique<LatheEngine>())
 {
     // The side model is an object the audio thread must neither make nor drop; the groove history's
-    // snapshot and recording switch allocate and copy hundreds of megabytes, so they take the groove
-    // history's own locks instead of the callback lock.
+    // snapshot allocates and copies hundreds of megabytes, so it takes the engine lock and the groove
+    // history's own locks.
     setItemAccess (LatheDataItem::model, Access::object);
     setItemAccess (LatheDataItem::grooveSnapshot, Access::locksItself);
-    setCommandLocksItself (LatheCommand::recordGrooveHistory);
-    // A new editor asks for the current model on opening: that never waits for the audio callback.
-    setCommandLocksItself (LatheCommand::forgetSentModel);
+    // Every command takes what it needs itself: none may hold the callback lock, which the host's wrapper
+    // takes around every block without trying it.
+    for (int command = 0; command < numItems; ++command)
+        setCommandLocksItself (command);
 
     random.setSeedRandomly();
-    reseed();
+    seed = random.nextInt (9999999);
 
     auto& state = getStateManager();
     for (const auto& snap : ProductParameters::snapDefaults)
@@ -73,6 +75,8 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
 
 VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
 {
+    // The host runs no block any more: what is left to do here stands in for the audio thread at once.
+    reset();
     // An analysis still reading stops within one block and hands nothing to a processor going away.
     stopAnalysis();
     leaveDiscRegistry();
@@ -105,14 +109,13 @@ void VekSulcatoCvAudioProcessor::reseed()
 
 void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
-    const ScopedDspLock dsp (*this);
     seed = juce::jlimit (0, 9999998, newSeed);
+    getStateManager().markParameterChanged (P::PickupType);
     if (isPrepared())
     {
-        const juce::ScopedLock ml (getModelLock());
-        engine.prepare (getPreparedSampleRate(), seed.load());
+        engineWork |= engineWorkDue;
+        applyEngineWork();
     }
-    getStateManager().markParameterChanged (P::PickupType);
 }
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -120,98 +123,180 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
-    // VST3 may prepare without holding the callback lock; the audio thread must not run meanwhile, nor an
-    // editor standing in for it (see the processor base).
-    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
     auto& state = getStateManager();
-
     state.testAndClearParameterFlags (P::Quality, Parameter::processorBit);
-    int quality = state.getParameterInt (P::Quality);
-    if (isNonRealtime() && getAlwaysHighestQualityWhenRendering())
-        quality = LatheEngine::qualityInsane;
-    pendingQuality = -1;
-    deferredWork = 0;
-    engine.setQuality (quality);
+    engineWork = 0;
+    auto fresh = buildEngine (wantedQuality(), seed.load());
+    {
+        // The host runs no block while it prepares; an editor standing in for the audio thread waits.
+        const juce::ScopedLock el (engineLock);
+        const juce::ScopedLock si (getStandInLock());
+        fresh->takeDiscFrom (*engine);
+        std::swap (engine, fresh);
+        internalSampleCounter = 0;
 
-    engine.prepare (sampleRate, seed.load());
-    // The display meters run only while the editor (or a query) reads them.
-    engine.setMeterGating (true);
-    engine.reset();
-    internalSampleCounter = 0;
+        applyAllParameterChanges();
+        blockPath.setPreviewDelay (60.0 / getSpeedRpm() * getLookaheadRevolutions(), sampleRate);
+        blockPath.clearPreviewDelay();
 
-    applyAllParameterChanges();
-    updatePreviewDelay();
-    blockPath.clearPreviewDelay();
+        // Reported directly (the host is preparing); the base's deferred-latency record follows.
+        const int latency = (int) engine->getLatencySamples();
+        setLatencyDeferred (latency);
+        takeLatencyChangePending (true);
+        if (latency != getLatencySamples())
+            setLatencySamples (latency);
 
-    // Reported directly (the host is preparing); the base's deferred-latency record follows.
-    const int latency = (int) engine.getLatencySamples();
-    setLatencyDeferred (latency);
-    takeLatencyChangePending (true);
-    if (latency != getLatencySamples())
-        setLatencySamples (latency);
+        blockPath.prepare (sampleRate, latency, hostBypass);
 
-    blockPath.prepare (sampleRate, latency, hostBypass);
+        if (auto* planner = engine->getGrooveSimulator().getSidePlanner (-1))
+            planner->offline = false;
+        lastSideFound = -1;
+    }
+    fresh.reset();
+    engine->applyGrooveHistoryRequest();
 
-    auto& groove = engine.getGrooveSimulator();
-    if (auto* planner = groove.getSidePlanner (-1))
-        planner->offline = false;
+    // The active side's planner at the timeline of this rate and speed, then the models the groove plays.
+    engineWork |= engineWorkDue;
+    applyEngineWork();
     if (parameterBool (P::HostPlayHeadSync))
         refreshSideModels();
-
-    lastSideFound = -1;
 }
 
-void VekSulcatoCvAudioProcessor::applyQuality (int quality)
+int VekSulcatoCvAudioProcessor::wantedQuality() const
 {
-    if (quality == engine.getQuality())
+    if (isNonRealtime() && getAlwaysHighestQualityWhenRendering())
+        return LatheEngine::qualityInsane;
+    return parameterInt (P::Quality);
+}
+
+std::unique_ptr<LatheEngine> VekSulcatoCvAudioProcessor::buildEngine (int quality, int engineSeed)
+{
+    // Values changed from here on reach the new engine again once it is live.
+    auto& state = getStateManager();
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        state.testAndClearParameterFlags (i, Parameter::rebuildBit);
+
+    auto fresh = std::make_unique<LatheEngine>();
+    fresh->setQuality (quality);
+    fresh->setSpeed (getSpeedRpm(), getLookaheadRevolutions());
+    fresh->prepare (getPreparedSampleRate(), engineSeed);
+    // The display meters run only while the editor (or a query) reads them.
+    fresh->setMeterGating (true);
+    configureEngine (*fresh);
+    // Its first groove starts from the active side's geometry (its planner stands in for that side's until
+    // it takes the disc).
+    fresh->setPlannerSettings (livePlannerSettings(), -1);
+    fresh->reset();
+    return fresh;
+}
+
+void VekSulcatoCvAudioProcessor::requestEngineWork()
+{
+    engineWork |= engineWorkDue;
+    if (! isOnAudioThread())
+        refreshThread.notify();
+}
+
+void VekSulcatoCvAudioProcessor::applyEngineWork()
+{
+    // Taken first: a caller that finds the work being done by another thread waits for it to be done. The
+    // engine lock is held only to put the new parts in place (see getEngine).
+    const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
+    if (engineWork.exchange (0) == 0 || ! isPrepared())
+        return; // done meanwhile, or left to the next prepare, which builds the engine from the parameters
+
+    const double rate = getPreparedSampleRate();
+    const int quality = wantedQuality();
+    const double rpm = getSpeedRpm();
+    const double lookahead = getLookaheadRevolutions();
+
+    // A new engine: all the allocating and designing happens here, while the old one goes on playing.
+    std::unique_ptr<LatheEngine> fresh;
+    if (quality != engine->getQuality() || seed.load() != engine->getSeed() || rpm != engine->getSpeedRpm()
+        || lookahead != engine->getLookaheadRevolutions())
+        fresh = buildEngine (quality, seed.load());
+    auto& next = fresh != nullptr ? *fresh : *engine;
+
+    // The active side's planner at a new span: a copy taking the live one's place (the speed and the
+    // look-ahead reach it with the groove geometry). Its store lock stays held until then, so the slots the
+    // live one finishes meanwhile wait for the copy.
+    const int side = noSidesMode.load() ? 0 : activeSide;
+    auto& live = *engine->getGrooveSimulator().getSidePlanner (side);
+    // Its span is the timeline properties' (the active side's live timeline), as the planner was given it;
+    // after a side switch under the play head they still hold the side before, and the record is the span.
+    const auto span = sidePlannerSpan (noSidesMode.load() || timelineSide == activeSide ? -1 : activeSide);
+    const double liveRate = live.getSampleRate();
+    const auto factor = (std::int64_t) std::floor (liveRate / rate + 0.5);
+    const auto first = (std::int64_t) (span.first * rate) * factor;
+    const auto last = (std::int64_t) (span.second * rate) * factor;
+    std::unique_ptr<SidePlanner> planner;
+    const juce::SpinLock::ScopedLockType hold (live.getStoreLock());
+    if (live.getBeginSample() != first || live.getEndSample() != last)
+    {
+        planner = std::make_unique<SidePlanner>();
+        planner->copyFrom (live);
+        planner->setTimeline (first, last, live.getSettings().rpm, live.getSettings().lookaheadRevolutions, liveRate);
+    }
+
+    if (fresh == nullptr && planner == nullptr)
         return;
 
-    int latency = 0;
+    // What follows the new latency and speed, made beforehand too.
+    const int latency = (int) next.getLatencySamples();
+    StereoDelayLine dryDelay, previewDelay;
+    const bool newDry = latency != blockPath.getLatency();
+    const bool newPreview = AudioBlockPath::previewLengthFor (60.0 / rpm * lookahead, rate) != blockPath.getPreviewLength();
+    if (newDry)
+        dryDelay.setDelay (0.0, 0.0, (std::uint32_t) std::max (0, latency), {});
+    if (newPreview)
+        previewDelay.setDelay (60.0 / rpm * lookahead, rate, 0, {});
+    const bool rebuilt = fresh != nullptr;
+    const juce::ScopedLock el (engineLock);
+    if (rebuilt)
+        fresh->requestGrooveHistory (engine->getGrooveSimulator().getGrooveHistoryRequest());
+
+    runWithDsp ([&] {
+        if (planner != nullptr)
+            engine->getGrooveSimulator().exchangeSidePlanner (side, planner);
+        if (rebuilt)
+        {
+            fresh->takeDiscFrom (*engine);
+            std::swap (engine, fresh);
+        }
+        if (newDry)
+            blockPath.exchangeDryDelay (dryDelay, latency);
+        if (newPreview)
+            blockPath.exchangePreviewDelay (previewDelay);
+        // Every value that changed while the new engine was built reaches it now, and the calibration and
+        // the groove geometry follow the new speed in the engine and the planner.
+        auto& state = getStateManager();
+        for (int i = 0; i < state.getNumParameters(); ++i)
+            if (state.testAndClearParameterFlags (i, Parameter::rebuildBit) && rebuilt)
+                state.markParameterChanged (i);
+        state.markParameterChanged (P::dBFS_for_0_dB);
+    });
+
+    if (rebuilt)
     {
-        const juce::ScopedLock ml (getModelLock());
-        engine.setQuality (quality);
-        engine.prepare (getPreparedSampleRate(), seed.load());
-        engine.reset();
-        getStateManager().getParamManager().touchRateDependentParameters();
-        latency = (int) engine.getLatencySamples();
-        blockPath.setLatency (latency);
+        // The old engine goes here, with its groove history's ring; the new one's ring is made next.
+        fresh.reset();
+        engine->applyGrooveHistoryRequest();
+        setLatencyDeferred (latency);
     }
-    setLatencyDeferred (latency);
-}
-
-void VekSulcatoCvAudioProcessor::applyDeferredWork()
-{
-    if (deferredWork.load() == 0)
-        return;
-
-    const ScopedDspLock dsp (*this);
-    const int work = deferredWork.exchange (0);
-    if ((work & deferredQuality) != 0)
-    {
-        const int quality = pendingQuality.exchange (-1);
-        if (quality >= 0)
-            applyQuality (quality);
-    }
-    if ((work & deferredTimeline) != 0)
-        applyTimelineChain (false);
-}
-
-void VekSulcatoCvAudioProcessor::updatePreviewDelay()
-{
-    const double seconds = 60.0 / getSpeedRpm() * getLookaheadRevolutions();
-    blockPath.setPreviewDelay (seconds, getPreparedSampleRate());
 }
 
 void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
 {
     auto& state = getStateManager();
+    const juce::ScopedLock sl (sidesLock);
     state.setProperty (P::projectBeginProperty, formatTimeText (beginSeconds));
     state.setProperty (P::projectEndProperty, formatTimeText (endSeconds));
     refreshProjectSpanFromProperties (true);
     if (! sides.empty())
     {
-        const ScopedDspLock dsp (*this);
         sides[(size_t) activeSide].begin = projectBeginSeconds.load();
         sides[(size_t) activeSide].end = projectEndSeconds.load();
     }
@@ -342,6 +427,11 @@ void VekSulcatoCvAudioProcessor::loadActiveSideValues()
 
 void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
 {
+    // A side command holds the sides: the switch waits for a later block rather than for the command.
+    const juce::GenericScopedTryLock<juce::CriticalSection> sidesHeld (sidesLock);
+    if (! sidesHeld.isLocked())
+        return;
+
     const int found = findSideUnderPlayhead ((int) sides.size(), seconds, [this] (int i) {
         return std::pair<double, double> { sides[(size_t) i].begin, sides[(size_t) i].end };
     });
@@ -355,7 +445,7 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
     storeActiveSideValues();
     activeSide = found;
     loadActiveSideValues();
-    engine.getGrooveSimulator().activeSide = found;
+    engine->getGrooveSimulator().activeSide = found;
     selectedSide = found; // written into the state when it is saved
     notifyHostOfParameterChanges();
 }
@@ -371,7 +461,7 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     const bool offline = isNonRealtime();
     // No model is recomputed while the host renders offline.
     if (parameterBool (P::HostPlayHeadSync))
-        if (auto* planner = engine.getGrooveSimulator().getSidePlanner (-1))
+        if (auto* planner = engine->getGrooveSimulator().getSidePlanner (-1))
             planner->offline = offline;
 
     if (automatedPlayheadOn)
@@ -389,7 +479,7 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
         position = reading.timeInSamples;
     }
 
-    if (valid && ! noSidesMode && parameterBool (P::HostPlayHeadSync))
+    if (valid && ! noSidesMode.load() && parameterBool (P::HostPlayHeadSync))
         selectSideUnderPlayhead (reading.timeInSeconds);
 
     const int numFrames = buffer.getNumSamples();
@@ -442,7 +532,7 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
 
     blockPath.process (
         buses,
-        [&] (StereoBlock& wet) { engine.processBlock (wet, position, advance, offline); },
+        [&] (StereoBlock& wet) { engine->processBlock (wet, position, advance, offline); },
         [&] (int n) {
             processParameterChanges (n);
             if (advance)
@@ -483,7 +573,7 @@ std::pair<double, double> VekSulcatoCvAudioProcessor::getPitchSystemTrims (int s
 void VekSulcatoCvAudioProcessor::refreshSideModels()
 {
     // The groove the engine plays back follows the newest model, whether or not an editor asks for it.
-    auto& groove = engine.getGrooveSimulator();
+    auto& groove = engine->getGrooveSimulator();
     for (int i = 0; i < groove.getSideCount(); ++i)
         if (auto* planner = groove.getSidePlanner (i))
         {
@@ -505,7 +595,8 @@ VekSulcatoCvAudioProcessor::RefreshThread::~RefreshThread()
 
 void VekSulcatoCvAudioProcessor::releaseGrooveHistory()
 {
-    if (engine.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
+    const juce::ScopedLock el (engineLock);
+    if (engine->requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
         refreshThread.notify();
 }
 
@@ -518,10 +609,14 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
             return;
 
         const juce::ScopedNoDenormals noDenormals;
-        // First and without a lock: an editor waits for the groove history's ring.
-        processor.engine.applyGrooveHistoryRequest();
+        // First: an editor waits for the groove history's ring. The model lock keeps the engine (a new
+        // one takes it); the editor's snapshot and requests do not wait for the ring.
+        {
+            const juce::ScopedLock ml (modelLock);
+            processor.engine->applyGrooveHistoryRequest();
+        }
         processor.refreshProjectSpanFromProperties (true);
-        processor.applyDeferredWork();
+        processor.applyEngineWork();
 
         const juce::ScopedLock ml (modelLock);
         processor.refreshSideModels();

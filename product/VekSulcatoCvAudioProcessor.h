@@ -22,10 +22,13 @@
     output buses). Parameters reach the engine through `parameterChanged`, one index at a time.
 
     Threads and locks: block processing on the host's audio thread; state, editor and prepare on the
-    message thread; the refresh thread. One lock order everywhere: the processor's callback lock before
-    the model lock. The audio thread never takes the model lock and allocates nothing: changes that
-    re-prepare the engine or resize delays (Quality, disc speed and look-ahead) are handed to the refresh
-    thread, which applies them within 200 ms under both locks. */
+    message thread; the refresh thread. The audio thread waits for no other thread: nothing but the host's
+    wrapper takes the callback lock. What changes the DSP is made beforehand, without any lock the audio
+    thread takes, and put in place between blocks by runWithDsp (pointer swaps and small copies): a new
+    engine for Quality, seed, disc speed and look-ahead (built by the refresh thread within 200 ms of the
+    change), new planners and level histories for the disc sides. One lock order: the model lock, the sides
+    lock, the engine lock, then the base's stand-in and exchange locks. The audio thread never takes the
+    model or the engine lock and only tries the sides lock. */
 class VekSulcatoCvAudioProcessor : public QuorvaneLabsAudioProcessor
 {
 public:
@@ -54,10 +57,12 @@ public:
     void parameterChanged (int index) override;
 
     //==============================================================================
-    /** Quality 0..2: re-prepares the engine and resizes the dry path under the model lock, then reports
-        the new latency (or leaves it pending while the host plays). Caller holds the callback lock or
-        the audio thread is stopped; from the audio thread use the deferred form in parameterChanged. */
-    void applyQuality (int quality);
+    /** Builds a new engine when Quality, the seed, the disc speed or the look-ahead no longer match the
+        live one, moves the active side's planner to the timeline the parameters give, and puts both in
+        place between blocks; reports the new latency (or leaves it pending while the host plays). The
+        parameter intake asks for it; the refresh thread does it. Not the audio thread; the caller holds
+        no lock. */
+    void applyEngineWork();
 
     /** The host's (or the automated) play head. Audio thread only: it reads the host's play head. */
     struct PlayheadReading
@@ -72,31 +77,31 @@ public:
         thread cached; never reads the host's play head off the audio thread. Allocates nothing. */
     void getPlayheadReport (ItemAnswer& answer);
 
-    /** Draws a new instance seed and re-prepares the engine with it. Message thread. */
+    /** Draws a new instance seed and builds the engine with it. Message thread. */
     void reseed();
-    /** Sets the instance seed (clamped to 0..9999998), as a restored project does. Message thread. */
+    /** Sets the instance seed (clamped to 0..9999998), as a restored project does, and builds the engine
+        with it. Not the audio thread. */
     void setSeed (int newSeed);
     int getSeed() const noexcept { return seed.load(); }
 
-    /** Preview bus delay = 60 / rpm x look-ahead revolutions. Allocates: never on the audio thread. */
-    void updatePreviewDelay();
 
     /** The project span (seconds) that the active side's timeline follows: sets the two timeline
         properties and applies the timeline. Message thread. */
     void setProjectSpan (double beginSeconds, double endSeconds);
 
     //==============================================================================
-    // Disc sides (VekSulcatoCvAudioProcessorSides.cpp). Message thread; the side operations take the
-    // callback lock and then the model lock, so the audio thread never sees a half-changed side list.
+    // Disc sides (VekSulcatoCvAudioProcessorSides.cpp). Message thread; the side operations take the model
+    // lock and the sides lock and put new planners and level histories in place between blocks, so the
+    // audio thread never sees a half-changed side list.
 
     /** More sides than this are refused (an album box set fits; a corrupt count cannot exhaust memory). */
-    static constexpr int maxSideCount = 16;
+    static constexpr int maxSideCount = LatheEngine::maxSideCount;
     /** Times from outside (state, editor) are limited to 0 .. this many seconds. */
     static constexpr double maxProjectSeconds = 1.0e6;
     /** Span of a new side, seconds. */
     static constexpr double newSideSeconds = 1200.0;
 
-    bool isInNoSidesMode() const noexcept { return noSidesMode; }
+    bool isInNoSidesMode() const noexcept { return noSidesMode.load(); }
     /** The side records (the active side's values are live in the parameters until storeActiveSide). */
     const std::vector<DiscSide>& getSides() const noexcept { return sides; }
     /** -1 in no-sides mode; else the first side with begin - 2 s <= t <= end, or -1. */
@@ -105,23 +110,23 @@ public:
     void addSide (double beginSeconds);
     void deleteSide (int index);
     void duplicateSide (int source, int target, double beginSeconds);
-    /** Timeline, settings, clamps, markers and level blob of one side's planner; then its model is computed
-        at once, or with refreshNow false left to the refresh thread (within 200 ms). */
-    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow = true);
-    /** Every side's planner and level history from the blobs (a restore, a hand-over). The models are left
-        to the refresh thread: a state may hold sixteen sides of two hours each, whose models take seconds
-        to compute, and the host's thread must not wait for them. */
+    /** A new planner for side `index`, configured from its values and timeline (timeline, settings, clamps,
+        markers) with the level blob loaded, put in place of the side's planner between blocks; its model is
+        computed at once, or with refreshNow false left to the refresh thread (within 200 ms). */
+    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow = true,
+                               const juce::MemoryBlock* historyBlob = nullptr);
+    /** Every side's planner and level history made anew from the blobs (a restore, a hand-over) and put in
+        place between blocks. The models are left to the refresh thread: a state may hold sixteen sides of
+        two hours each, whose models take seconds to compute, and the host's thread must not wait for them. */
     void applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs);
     void storeActiveSide();
     void loadActiveSide();
 
     //==============================================================================
     // Plug-in state and the disc hand-over (VekSulcatoCvAudioProcessorState.cpp).
+    /** One blob per side (one without sides): the planners' level slots and the level histories, the
+        histories copied between blocks. Model lock held (it keeps the sides as they are). */
     void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
-    /** One blob per side (one without sides): the planners' level slots (model lock held) and the level
-        histories (model lock or callback lock held). */
-    std::vector<juce::MemoryBlock> collectLevelBlobs();
-    std::vector<juce::MemoryBlock> collectHistoryBlobs();
     void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
                             const std::vector<juce::MemoryBlock>& historyBlobs);
     void readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
@@ -170,9 +175,8 @@ public:
     //==============================================================================
     // Editor commands and queries (VekSulcatoCvAudioProcessorCommands.cpp). answerItem answers every plain
     // item on the audio thread, or with the exchange lock held while the host cannot process; getItem the
-    // side model (exchange lock held) and the groove snapshot (no lock); setItem runs with the callback lock
-    // held, except commands 13 (groove history recording or frozen, leaving the making of the ring to the
-    // refresh thread) and 15 (forget the sent model), which lock for themselves.
+    // side model (exchange lock held; the engine lock only tried) and the groove snapshot (engine lock);
+    // every command takes what it needs itself and never the callback lock.
     bool answerItem (int index, ItemAnswer& answer) override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
@@ -194,8 +198,15 @@ public:
         thread. */
     int getActiveSide() const noexcept { return selectedSide.load(); }
     int getSideCount() const noexcept { return sideCount.load(); }
-    LatheEngine& getEngine() noexcept { return engine; }
+    /** The live engine. It and its planners change (engine work, side changes, prepare) only under both
+        the model lock and the engine lock: another thread than the audio thread holds one of them while it
+        uses them, the engine lock where the model lock may be held long (a refresh pass). */
+    LatheEngine& getEngine() noexcept { return *engine; }
+    juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
     juce::CriticalSection& getModelLock() noexcept { return refreshThread.getModelLock(); }
+    /** Guards the side records and which side is active; the audio thread only tries it (a side change
+        under the play head waits for the next block). */
+    juce::CriticalSection& getSidesLock() noexcept { return sidesLock; }
 
     //==============================================================================
     // Side-aware parameter readers: side < 0 reads the live parameter, else the side's stored value.
@@ -225,13 +236,34 @@ public:
 private:
     friend class RefreshThread;
 
-    enum DeferredWork : int
+    enum EngineWork : int
     {
-        deferredQuality = 1,
-        deferredTimeline = 2
+        engineWorkDue = 1
     };
 
-    void applyDeferredWork();
+    /** Asks for applyEngineWork: the refresh thread does it within 200 ms. Any thread; from the audio
+        thread it only sets a flag. */
+    void requestEngineWork();
+    /** A new engine for the given quality and seed at the prepared rate, with the speed, look-ahead and every
+        other setting the parameters give, ready to take the disc. Allocates; no lock needed. */
+    std::unique_ptr<LatheEngine> buildEngine (int quality, int engineSeed);
+    /** The quality the engine should run at (the offline rendering choice included). */
+    int wantedQuality() const;
+    /** Every engine setting the parameters give, on `target` (a new engine before it goes live). */
+    void configureEngine (LatheEngine& target);
+    /** The engine part of one parameter (its setters, nothing else). */
+    void applyEngineSetting (LatheEngine& target, int index);
+    /** Side `index`'s planner and level history made anew (model lock, sides lock and engine lock held):
+        from the side's record (the live values and timeline in no-sides mode), from `previous` when given
+        (its levels and model kept as a timeline change keeps them; the caller holds its store lock), and
+        with the blob loaded when given. Allocates. */
+    std::unique_ptr<SidePlanner> makeSidePlanner (int index, const SidePlanner* previous, const juce::MemoryBlock* levelBlob);
+    SideLevelHistory makeSideLevelHistory (int index, const juce::MemoryBlock* historyBlob);
+    /** The timeline of side `index` as its planner takes it (the timeline properties for -1 and in no-sides
+        mode): begin and end in seconds, limited as limitedPlannerSpan does. */
+    std::pair<double, double> sidePlannerSpan (int index) const;
+    /** A span inside the project's range, never reversed, at most the two hours a planner keeps. */
+    static std::pair<double, double> limitedPlannerSpan (double begin, double end);
     /** Recomputes changed side models and makes the newest the one played back. Model lock held. */
     void refreshSideModels();
     void refreshProjectSpanFromProperties (bool markTimelineWhenChanged);
@@ -241,6 +273,8 @@ private:
     void setProjectSpanCommand (const juce::var& span);
     /** The side count for other threads and in the state's "side_count" attribute. Callback lock held. */
     void publishSideCount();
+    /** Makes side `index` the active one between blocks (the engine's planner and level history follow). */
+    void setActiveSideInDsp (int index);
     void enterDiscRegistry();
     void takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds);
     void leaveDiscRegistry();
@@ -250,11 +284,11 @@ private:
     // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
     /** Distance parameters round, step and print in the system ImperialDistances selects. */
     void applyDistanceSystem();
-    void applyTimelineChain (bool fromDiscDiameter);
-    void applyTimeline();
-    void applyCalibration();
-    void applyGrooveGeometry();
-    void applyWidthLimit();
+    void applyTimelineChain();
+    void applyCalibration (LatheEngine& target);
+    void applyGrooveGeometry (LatheEngine& target, bool withPlanner);
+    void applyWidthLimit (LatheEngine& target, bool withPlanner);
+    LatheEngine::PlannerSettings livePlannerSettings() const;
     void clearFedMarksAfterPreprocessorChange();
     const ParamStateManager& params() const { return const_cast<VekSulcatoCvAudioProcessor*> (this)->getStateManager(); }
     double parameterDsp (int index) const { return params().getParameterRoundedValue (index); }
@@ -263,15 +297,18 @@ private:
 
     bool hostBypass = false;
     std::vector<std::pair<int, float>> sideScratch;
-    int activeSide = 0;
-    bool noSidesMode = true;
+    int activeSide = 0; // sides lock (the audio thread writes it only while it holds that)
+    std::atomic<bool> noSidesMode { true };
     int editorPage = 0;
     juce::Random random;
     std::atomic<int> seed { 0 }; // the groove snapshot reads it without the callback lock
     juce::String projectName;            // guarded by projectNameLock
     mutable juce::SpinLock projectNameLock; // held only for a reference-counted copy
     bool hostIsReaper = false;
-    LatheEngine engine;
+    juce::CriticalSection sidesLock;
+    // Held by threads other than the audio thread while they use the engine or put another in its place.
+    juce::CriticalSection engineLock;
+    std::unique_ptr<LatheEngine> engine;
     std::int64_t internalSampleCounter = 0;
     std::atomic<juce::uint32> lastBlockTime { 0 };
     std::atomic<bool> playheadValid { false };
@@ -289,8 +326,7 @@ private:
     AutomatedPlayhead automatedPlayhead;
     bool onlyOfflineSoFar = true;
     bool insideAudioCallback = false;
-    std::atomic<int> deferredWork { 0 };
-    std::atomic<int> pendingQuality { -1 };
+    std::atomic<int> engineWork { 0 };
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
     int timelineSide = 0; // the side whose timeline the state manager's properties hold

@@ -90,18 +90,18 @@ void VekSulcatoCvAudioProcessor::stopAnalysis()
 void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)
 {
     {
-        // No block runs while the side changes under it, nor an editor standing in for the audio thread.
-        const ScopedDspLock dsp (*this);
+        // The side's new planner and level history are made here and take their places between blocks.
+        const juce::ScopedLock ml (getModelLock());
+        const juce::ScopedLock sl (sidesLock);
 
-        if (noSidesMode)
+        if (noSidesMode.load())
         {
             auto& state = getStateManager();
             const double begin = juce::jlimit (0.0, maxProjectSeconds, projectBeginSeconds.load());
             state.setProperty (P::projectBeginProperty, formatTimeText (begin));
             state.setProperty (P::projectEndProperty, formatTimeText (std::min (maxProjectSeconds, begin + seconds)));
             refreshProjectSpanFromProperties (false);
-            configureSidePlanner (levelSlots, 0);
-            engine.loadSideLevels (levelHistory, 0);
+            configureSidePlanner (levelSlots, 0, true, &levelHistory);
         }
         else if (juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         {
@@ -110,9 +110,8 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
             storeActiveSide();
             auto& side = sides[(size_t) activeSide];
             side.end = std::min (maxProjectSeconds, side.begin + seconds);
-            configureSidePlanner (levelSlots, activeSide);
+            configureSidePlanner (levelSlots, activeSide, true, &levelHistory);
             loadActiveSide();
-            engine.loadSideLevels (levelHistory, activeSide);
         }
     }
 
@@ -124,15 +123,19 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
 SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
 {
     auto& state = getStateManager();
-    const int count = noSidesMode ? 1 : (int) sides.size();
-    if (! juce::isPositiveAndBelow (sideIndex, count))
-        return {};
 
+    // Serialised with the refresh passes and the side changes, which hold the same locks; the audio thread
+    // only tries the sides lock (its side switch under the play head waits a block).
+    const juce::ScopedLock ml (getModelLock());
     DiscSide record;
     {
-        const ScopedDspLock dsp (*this);
-        const bool live = noSidesMode || sideIndex == activeSide;
-        if (! noSidesMode)
+        const juce::ScopedLock sl (sidesLock);
+        const int count = noSidesMode.load() ? 1 : (int) sides.size();
+        if (! juce::isPositiveAndBelow (sideIndex, count))
+            return {};
+
+        const bool live = noSidesMode.load() || sideIndex == activeSide;
+        if (! noSidesMode.load())
             record = sides[(size_t) sideIndex];
         record.values.resize ((size_t) P::numParameters, 0.0f);
 
@@ -157,21 +160,26 @@ SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
     CoarsePlacementModel model;
     SideLevelSummary levels;
     {
-        // Serialised with the refresh passes and an analysis hand-over that reconfigure the planner.
-        const juce::ScopedLock ml (getModelLock());
-        if (auto* planner = engine.getGrooveSimulator().getSidePlanner (sideIndex))
+        if (auto* planner = engine->getGrooveSimulator().getSidePlanner (sideIndex))
             planner->computeModelNow (model);
-        if (sideIndex < engine.getSideLevelHistoryCount())
-            engine.getSideLevelHistory (sideIndex).getPeakAndRms (levels.peakLeft, levels.peakRight, levels.rmsLeft, levels.rmsRight);
+        // The history the audio thread records into is read between blocks: a copy of its slots.
+        if (sideIndex < engine->getSideLevelHistoryCount())
+        {
+            SideLevelHistory copy;
+            copy.resizeLike (engine->getSideLevelHistory (sideIndex));
+            runWithDsp ([&] { copy.copySlotsFrom (engine->getSideLevelHistory (sideIndex)); });
+            copy.getPeakAndRms (levels.peakLeft, levels.peakRight, levels.rmsLeft, levels.rmsRight);
+        }
     }
 
-    return computeSideStatistics (noSidesMode ? -1 : sideIndex, record, state.getParamManager(), model, levels);
+    return computeSideStatistics (noSidesMode.load() ? -1 : sideIndex, record, state.getParamManager(), model, levels);
 }
 
 std::vector<SideStatistics> VekSulcatoCvAudioProcessor::getSideStatistics()
 {
     std::vector<SideStatistics> result;
-    const int count = noSidesMode ? 1 : (int) sides.size();
+    const juce::ScopedLock ml (getModelLock());
+    const int count = noSidesMode.load() ? 1 : (int) getSides().size();
     for (int i = 0; i < count; ++i)
         result.push_back (buildSideStatistics (i));
     return result;

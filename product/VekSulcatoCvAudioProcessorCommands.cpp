@@ -1,9 +1,9 @@
 // The editor's numbered commands (setItem) and data items (answerItem, getItem). Commands arrive on the
-// message thread with the callback lock held, except switching the groove history and forgetting the sent
-// model, which lock for themselves. Queries are answered in plain values on the audio thread between
+// message thread and take what they need themselves, never the callback lock: what changes the DSP is put in
+// place between blocks (runWithDsp). Queries are answered in plain values on the audio thread between
 // sub-blocks (no allocation there), or, while the host cannot process, on the message thread under the
 // exchange lock; the two objects are answered on the message thread only: the side model under the exchange
-// lock, the groove snapshot without it. Codes outside the tables are ignored (commands) or answered with void
+// lock (the engine lock only tried), the groove snapshot under the engine lock. Codes outside the tables are ignored (commands) or answered with void
 // (queries); arguments are read with the var's own conversions and checked before they reach a side or the
 // engine.
 #include "product/VekSulcatoCvAudioProcessor.h"
@@ -50,28 +50,24 @@ bool readSpan (const juce::var& v, double& begin, double& end)
 //==============================================================================
 void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
-    if (index == LatheCommand::recordGrooveHistory)
-    {
-        // False freezes the history for the microscope's snapshot. A ring to be made (up to several hundred
-        // megabytes, zeroed) is made on the refresh thread: never on the editor's thread, which would stall
-        // for it, nor under the callback lock, which the host's audio callback takes too.
-        using Request = GrooveSimulator::GrooveHistoryRequest;
-        if (engine.requestGrooveHistory ((bool) value ? Request::recording : Request::frozen))
-            refreshThread.notify();
-        return;
-    }
-
-    if (index == LatheCommand::forgetSentModel)
-    {
-        forgetSentModel();
-        return;
-    }
-
-    const ScopedDspLock dsp (*this);
-    auto& groove = engine.getGrooveSimulator();
-
     switch (index)
     {
+        case LatheCommand::recordGrooveHistory:
+        {
+            // False freezes the history for the microscope's snapshot. A ring to be made (up to several
+            // hundred megabytes, zeroed) is made on the refresh thread: never on the editor's thread, which
+            // would stall for it.
+            using Request = GrooveSimulator::GrooveHistoryRequest;
+            const juce::ScopedLock el (engineLock);
+            if (engine->requestGrooveHistory ((bool) value ? Request::recording : Request::frozen))
+                refreshThread.notify();
+            break;
+        }
+
+        case LatheCommand::forgetSentModel:
+            forgetSentModel();
+            break;
+
         case LatheCommand::projectSpan:
             setProjectSpanCommand (value);
             break;
@@ -81,10 +77,11 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
             const auto markers = parseMarkersProperty (getStateManager());
             {
                 const juce::ScopedLock ml (getModelLock());
-                if (auto* planner = groove.getSidePlanner (-1))
+                const juce::ScopedLock el (engineLock);
+                if (auto* planner = engine->getGrooveSimulator().getSidePlanner (-1))
                     planner->setMarkers (markers, false);
             }
-            flushParameterChanges();
+            requestParameterFlush();
             break;
         }
 
@@ -111,7 +108,10 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         case LatheCommand::clearLevels:
         {
             const juce::ScopedLock ml (getModelLock());
-            engine.clearActiveSideLevels();
+            const juce::ScopedLock el (engineLock);
+            if (auto* planner = engine->getGrooveSimulator().getSidePlanner (-1))
+                planner->clearLevels();
+            runWithDsp ([this] { engine->getSideLevelHistory (engine->getGrooveSimulator().activeSide).clear(); });
             break;
         }
 
@@ -119,7 +119,8 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
         {
             // A new measuring pass: the measured slots stay, only the marks of what this pass fed go.
             const juce::ScopedLock ml (getModelLock());
-            engine.clearActiveSideFedMarks();
+            const juce::ScopedLock el (engineLock);
+            engine->clearActiveSideFedMarks();
             break;
         }
 
@@ -139,19 +140,22 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 
         case LatheCommand::restartGroove:
         {
-            const juce::ScopedLock ml (getModelLock());
-            engine.resetGroove();
+            const juce::ScopedLock el (engineLock);
+            runWithDsp ([this] { engine->resetGroove(); });
             break;
         }
 
         case LatheCommand::clearGrooveHistory:
-            engine.clearGrooveHistory();
+        {
+            const juce::ScopedLock el (engineLock);
+            engine->clearGrooveHistory();
             break;
+        }
 
         case LatheCommand::resetThermal:
         {
-            const juce::ScopedLock ml (getModelLock());
-            engine.resetThermalState();
+            const juce::ScopedLock el (engineLock);
+            runWithDsp ([this] { engine->resetThermalState(); });
             break;
         }
 
@@ -170,17 +174,13 @@ void VekSulcatoCvAudioProcessor::setProjectSpanCommand (const juce::var& span)
     const double e = juce::jlimit (b, maxProjectSeconds, end);
     {
         const juce::ScopedLock ml (getModelLock());
-        const double rate = getPreparedSampleRate();
-        const double rpm = getSpeedRpm();
-        const double lookahead = getLookaheadRevolutions();
-        const auto first = (std::int64_t) (rate * b);
-        // The planner keeps at most two hours of slots; the level history follows the same span.
-        const auto last = (std::int64_t) (rate * std::min (e, b + (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond));
-        engine.setTimeline (first, (std::int64_t) (rate * e), rpm, lookahead, rate);
-        engine.setSideTimeline (first, last, rpm, lookahead, rate, -1);
+        const juce::ScopedLock sl (sidesLock);
         setProjectSpan (b, e);
+        storeActiveSide();
+        // The active side's planner and level history follow the span now, keeping what it holds.
+        configureSidePlanner ({}, noSidesMode.load() ? 0 : activeSide, false);
     }
-    flushParameterChanges();
+    requestParameterFlush();
 }
 
 //==============================================================================
@@ -194,7 +194,15 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
             // Objects cannot cross a remote transport.
             if (isRemote())
                 return {};
-            auto* planner = engine.getGrooveSimulator().getSidePlanner (-1);
+            // The engine and its planners change only under the engine lock; while a change holds it the
+            // query waits for the next poll rather than here, under the exchange lock.
+            const juce::GenericScopedTryLock<juce::CriticalSection> el (engineLock);
+            if (! el.isLocked())
+            {
+                answerLater (index);
+                return {};
+            }
+            auto* planner = engine->getGrooveSimulator().getSidePlanner (-1);
             if (planner == nullptr)
                 return {};
             auto model = planner->acquireModel();
@@ -209,7 +217,8 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
             // Without the callback lock: the copy allocates and moves up to hundreds of megabytes.
             if (isRemote())
                 return {};
-            auto snapshot = engine.getGrooveSnapshot();
+            const juce::ScopedLock el (engineLock);
+            auto snapshot = engine->getGrooveSnapshot();
             if (snapshot == nullptr)
                 return {};
             snapshot->seed = seed.load();
@@ -224,6 +233,7 @@ juce::var VekSulcatoCvAudioProcessor::getItem (int index)
 
 bool VekSulcatoCvAudioProcessor::answerItem (int index, ItemAnswer& answer)
 {
+    auto& engine = *this->engine;
     auto& groove = engine.getGrooveSimulator();
 
     switch (index)
@@ -259,7 +269,7 @@ bool VekSulcatoCvAudioProcessor::answerItem (int index, ItemAnswer& answer)
         case LatheDataItem::sideSpans:
         {
             answer.beginArray();
-            if (! noSidesMode)
+            if (! noSidesMode.load())
                 for (int i = 0; i < engine.getSideCount(); ++i)
                 {
                     const auto [begin, end] = engine.getSideTimeRange (i);

@@ -1,9 +1,12 @@
 // Disc sides: selecting, adding, copying and deleting sides, moving the active side's values between its
-// record and the live parameters, and configuring each side's planner from its values.
+// record and the live parameters, and making each side's planner and level history from its values.
 //
-// Every operation here runs on the message thread with the callback lock held (the editor's commands
-// arrive that way; the others take it), and the structural changes take the model lock after it, so
-// neither the audio thread nor the refresh thread sees a side list and planner list of different sizes.
+// Every operation here runs on a thread other than the audio thread and takes the model lock (the refresh
+// thread's passes stay out, and the engine and its planners stay as they are) and the sides lock (the play
+// head's side switch on the audio thread waits for a later block). New planners and level histories are
+// made under those, and put in the engine's place between blocks (runWithDsp) under the engine lock too:
+// the audio thread never waits for a side change, and never sees a side list and a planner list of
+// different sizes.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "product/GrooveWidthClamp.h"
@@ -36,7 +39,8 @@ void limitSpan (DiscSide& side) noexcept
 //==============================================================================
 int VekSulcatoCvAudioProcessor::sideIndexAtTime (double seconds) const
 {
-    if (noSidesMode)
+    const juce::ScopedLock sl (sidesLock);
+    if (noSidesMode.load())
         return -1;
     return findSideUnderPlayhead ((int) sides.size(), seconds, [this] (int i) {
         return std::pair<double, double> { sides[(size_t) i].begin, sides[(size_t) i].end };
@@ -45,8 +49,8 @@ int VekSulcatoCvAudioProcessor::sideIndexAtTime (double seconds) const
 
 void VekSulcatoCvAudioProcessor::storeActiveSide()
 {
-    const ScopedDspLock dsp (*this);
-    if (noSidesMode || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
+    const juce::ScopedLock sl (sidesLock);
+    if (noSidesMode.load() || ! juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         return;
 
     storeActiveSideValues();
@@ -54,7 +58,7 @@ void VekSulcatoCvAudioProcessor::storeActiveSide()
     auto& state = getStateManager();
     std::map<juce::String, juce::String> properties;
     {
-        const juce::ScopedLock sl (state.getLock());
+        const juce::ScopedLock stateLock (state.getLock());
         properties = state.getParamManager().getProperties();
     }
 
@@ -74,33 +78,39 @@ void VekSulcatoCvAudioProcessor::storeActiveSide()
     }
 }
 
+void VekSulcatoCvAudioProcessor::setActiveSideInDsp (int index)
+{
+    const juce::ScopedLock el (engineLock);
+    runWithDsp ([this, index] { engine->getGrooveSimulator().activeSide = index; });
+}
+
 void VekSulcatoCvAudioProcessor::loadActiveSide()
 {
-    const ScopedDspLock dsp (*this);
-    if (noSidesMode || sides.empty())
+    const juce::ScopedLock sl (sidesLock);
+    if (noSidesMode.load() || sides.empty())
     {
-        engine.getGrooveSimulator().activeSide = 0;
+        setActiveSideInDsp (0);
         return;
     }
 
     activeSide = juce::jlimit (0, (int) sides.size() - 1, activeSide);
-    engine.getGrooveSimulator().activeSide = activeSide;
+    setActiveSideInDsp (activeSide);
     selectedSide = activeSide;
 
     auto& state = getStateManager();
     {
-        const juce::ScopedLock sl (state.getLock());
+        const juce::ScopedLock stateLock (state.getLock());
         loadActiveSideValues();
     }
     state.setProperties (sides[(size_t) activeSide].getTimelineProperties(), false);
     timelineSide = activeSide;
     refreshProjectSpanFromProperties (true);
-    applyAllParameterChanges();
+    requestParameterFlush();
 }
 
 void VekSulcatoCvAudioProcessor::publishSideCount()
 {
-    const int count = noSidesMode ? 0 : (int) sides.size();
+    const int count = noSidesMode.load() ? 0 : (int) sides.size();
     getExtraState().setAttribute (sideCountAttribute, count);
     sideCount = count;
 }
@@ -108,8 +118,8 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
-    const ScopedDspLock dsp (*this);
-    if (noSidesMode || ! juce::isPositiveAndBelow (index, (int) sides.size()))
+    const juce::ScopedLock sl (sidesLock);
+    if (noSidesMode.load() || ! juce::isPositiveAndBelow (index, (int) sides.size()))
         return;
 
     storeActiveSide();
@@ -121,22 +131,20 @@ void VekSulcatoCvAudioProcessor::selectSide (int index)
 
 void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 {
-    const ScopedDspLock dsp (*this);
+    const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
     if (! std::isfinite (beginSeconds))
         return;
 
-    if (noSidesMode)
+    if (noSidesMode.load())
     {
         // The live parameters and timeline become the first side; the engine's single planner is its own.
-        {
-            const juce::ScopedLock ml (getModelLock());
-            sides.assign (1, DiscSide {});
-            sides[0].values.assign ((size_t) P::numParameters, 0.0f);
-            noSidesMode = false;
-            activeSide = 0;
-            timelineSide = 0;
-            selectedSide = 0;
-        }
+        sides.assign (1, DiscSide {});
+        sides[0].values.assign ((size_t) P::numParameters, 0.0f);
+        activeSide = 0;
+        timelineSide = 0;
+        selectedSide = 0;
+        noSidesMode = false;
         storeActiveSide();
         publishSideCount();
     }
@@ -148,12 +156,13 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
         duplicateSide (activeSide, (int) sides.size(), beginSeconds);
         publishSideCount();
     }
-    flushParameterChanges();
+    requestParameterFlush();
 }
 
 void VekSulcatoCvAudioProcessor::deleteSide (int index)
 {
-    const ScopedDspLock dsp (*this);
+    const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
 
     if (sides.size() > 1)
     {
@@ -164,16 +173,22 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
         // them, and that side stays active.
         storeActiveSide();
         const bool deletingActive = index == activeSide;
+        sides.erase (sides.begin() + index);
+        if (deletingActive)
+            activeSide = std::min (index, (int) sides.size() - 1);
+        else if (index < activeSide)
+            --activeSide;
+        timelineSide = activeSide;
+
+        // The side's planner and level history leave the engine between blocks and are freed here.
+        std::unique_ptr<SidePlanner> planner;
+        SideLevelHistory history;
         {
-            const juce::ScopedLock ml (getModelLock());
-            sides.erase (sides.begin() + index);
-            engine.eraseSide (index);
-            if (deletingActive)
-                activeSide = std::min (index, (int) sides.size() - 1);
-            else if (index < activeSide)
-                --activeSide;
-            engine.getGrooveSimulator().activeSide = activeSide;
-            timelineSide = activeSide;
+            const juce::ScopedLock el (engineLock);
+            runWithDsp ([&] {
+                engine->removeSide (index, planner, history);
+                engine->getGrooveSimulator().activeSide = activeSide;
+            });
         }
         publishSideCount();
         if (deletingActive)
@@ -187,13 +202,12 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
             return;
 
         // The last side goes: its values stay live and the engine keeps its single planner.
-        const juce::ScopedLock ml (getModelLock());
         sides.clear();
         noSidesMode = true;
         activeSide = 0;
         timelineSide = 0;
         selectedSide = 0;
-        engine.getGrooveSimulator().activeSide = 0;
+        setActiveSideInDsp (0);
         publishSideCount();
     }
 
@@ -203,19 +217,14 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
 
 void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double beginSeconds)
 {
-    const ScopedDspLock dsp (*this);
-    if (noSidesMode || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
-        || ! std::isfinite (beginSeconds))
+    const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
+    if (noSidesMode.load() || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
+        || target > (int) sides.size() || ! std::isfinite (beginSeconds))
         return;
 
-    {
-        const juce::ScopedLock ml (getModelLock());
-        if (target >= (int) sides.size())
-        {
-            sides.resize ((size_t) target + 1);
-            engine.setSideCount (target + 1);
-        }
-    }
+    if (target == (int) sides.size())
+        sides.resize ((size_t) target + 1);
 
     auto& copy = sides[(size_t) target];
     copy = sides[(size_t) source];
@@ -239,40 +248,48 @@ void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double b
 }
 
 //==============================================================================
-void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow)
+std::pair<double, double> VekSulcatoCvAudioProcessor::limitedPlannerSpan (double begin, double end)
 {
-    const juce::ScopedLock ml (getModelLock());
-
-    // In no-sides mode the live parameters and timeline properties stand for the one implicit side.
-    const bool live = noSidesMode;
-    if (live ? index != 0 : ! juce::isPositiveAndBelow (index, (int) sides.size()))
-        return;
-
-    auto* planner = engine.getGrooveSimulator().getSidePlanner (index);
-    if (planner == nullptr)
-        return;
-
-    const int s = live ? -1 : index;
     DiscSide timeline;
-    if (live)
-    {
-        auto& state = getStateManager();
-        timeline.begin = parseTimeText (state.getProperty (P::projectBeginProperty));
-        timeline.end = parseTimeText (state.getProperty (P::projectEndProperty));
-        timeline.markers = parseMarkersProperty (state);
-    }
-    else
-    {
-        timeline = sides[(size_t) index];
-    }
+    timeline.begin = begin;
+    timeline.end = end;
     limitSpan (timeline);
+    // The planner keeps at most two hours of slots; the level history follows the same span.
+    return { timeline.begin, std::min (timeline.end, timeline.begin + (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond) };
+}
+
+std::pair<double, double> VekSulcatoCvAudioProcessor::sidePlannerSpan (int index) const
+{
+    // The timeline properties: the active side's live timeline (-1), and in no-sides mode the one implicit
+    // side's.
+    if (index < 0 || noSidesMode.load() || index >= (int) sides.size())
+    {
+        auto& state = const_cast<VekSulcatoCvAudioProcessor*> (this)->getStateManager();
+        return limitedPlannerSpan (parseTimeText (state.getProperty (P::projectBeginProperty)),
+                                   parseTimeText (state.getProperty (P::projectEndProperty)));
+    }
+    return limitedPlannerSpan (sides[(size_t) index].begin, sides[(size_t) index].end);
+}
+
+std::unique_ptr<SidePlanner> VekSulcatoCvAudioProcessor::makeSidePlanner (int index, const SidePlanner* previous,
+                                                                          const juce::MemoryBlock* levelBlob)
+{
+    // In no-sides mode the live parameters and timeline properties stand for the one implicit side.
+    const bool live = noSidesMode.load();
+    const int s = live ? -1 : index;
+    const MarkerSet markers = live ? parseMarkersProperty (getStateManager()) : sides[(size_t) index].markers;
+
+    auto planner = std::make_unique<SidePlanner>();
+    if (previous != nullptr)
+        planner->copyFrom (*previous);
 
     const double rate = getPreparedSampleRate();
+    const auto factor = (std::int64_t) engine->getOversamplingFactor();
     const double rpm = getSpeedRpm (s);
     const double lookahead = getLookaheadRevolutions (s);
-    // The planner keeps at most two hours of slots; the level history must not outgrow it either.
-    const double end = std::min (timeline.end, timeline.begin + (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond);
-    engine.setSideTimeline ((std::int64_t) (timeline.begin * rate), (std::int64_t) (end * rate), rpm, lookahead, rate, index);
+    const auto [begin, end] = sidePlannerSpan (index);
+    planner->setTimeline ((std::int64_t) (begin * rate) * factor, (std::int64_t) (end * rate) * factor, rpm, lookahead,
+                          rate * (double) factor);
 
     LatheEngine::PlannerSettings settings;
     settings.outerRadius = getDspValue (P::DiscDiameterMaxMM, s) * 0.001 * 0.5;
@@ -293,34 +310,98 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
     settings.excursionScale = reference > 0.0 ? getDspValue (P::cm_sec_for_0_dB, s) * 0.01 / 6283.185307179586 / reference
                                               : settings.excursionScale;
     settings.trims = getPitchSystemTrims (s);
-    engine.setPlannerSettings (settings, index);
+    planner->setSettings (LatheEngine::toSidePlannerSettings (settings));
 
     planner->setVelocityClamp (getDspValue (P::VelocityLimit, s) * 0.01, getBoolValue (P::VelocityActive, s));
     planner->setLateralClamp (getDspValue (P::ExcursionLimit, s) * 1e-6, getBoolValue (P::ExcursionActive, s));
     planner->setVerticalClamp (grooveWidthClampMetres (getDspValue (P::InitialGrooveWidthUM, s), getDspValue (P::WidthLimit, s),
                                                        getDspValue (P::MinimalGrooveWidthUM, s), getBoolValue (P::FixedPitchMode, s)),
                                getBoolValue (P::WidthActive, s));
-    planner->setMarkers (timeline.markers, false);
+    planner->setMarkers (markers, false);
+    planner->applyStaleMarkers();
 
     // A blob of another side length is refused and leaves the store as it was.
-    planner->loadFloats (levelBlob);
+    if (levelBlob != nullptr)
+        planner->loadFloats (*levelBlob);
+    return planner;
+}
+
+SideLevelHistory VekSulcatoCvAudioProcessor::makeSideLevelHistory (int index, const juce::MemoryBlock* historyBlob)
+{
+    const double rate = getPreparedSampleRate();
+    const auto [begin, end] = sidePlannerSpan (index);
+    SideLevelHistory history;
+    history.setSampleRate (rate);
+    history.resize ((std::int64_t) (begin * rate), end - begin);
+    if (historyBlob != nullptr)
+        history.loadFloats (*historyBlob);
+    return history;
+}
+
+void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow,
+                                                       const juce::MemoryBlock* historyBlob)
+{
+    const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
+
+    if (noSidesMode.load() ? index != 0 : ! juce::isPositiveAndBelow (index, (int) sides.size()))
+        return;
+    const int count = engine->getSideCount();
+    if (index > count)
+        return;
+
+    // A side the engine has keeps the levels it measured where the new span holds them, as a blob it is
+    // given replaces them; its store lock is held until the new planner took its place, so that nothing the
+    // old one measures meanwhile is lost.
+    auto* previous = index < count ? engine->getGrooveSimulator().getSidePlanner (index) : nullptr;
+    std::unique_ptr<juce::SpinLock::ScopedLockType> hold;
+    if (previous != nullptr)
+        hold = std::make_unique<juce::SpinLock::ScopedLockType> (previous->getStoreLock());
+
+    auto planner = makeSidePlanner (index, previous, &levelBlob);
+    auto history = makeSideLevelHistory (index, historyBlob);
+
+    const juce::ScopedLock el (engineLock);
+    runWithDsp ([&] {
+        // The level history likewise keeps what the new span holds, unless a blob replaces it.
+        if (historyBlob == nullptr && index < engine->getSideLevelHistoryCount())
+            history.copySlotsFrom (engine->getSideLevelHistory (index));
+        engine->exchangeSide (index, planner, history);
+    });
+    hold.reset();
+
     if (refreshNow)
-        planner->refresh();
+        engine->getGrooveSimulator().getSidePlanner (index)->refresh();
 }
 
 void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
 
-    const int count = noSidesMode ? 1 : (int) sides.size();
-    engine.setSideCount (std::max (1, count));
+    const int count = noSidesMode.load() ? 1 : (int) sides.size();
     const juce::MemoryBlock none;
+    std::vector<std::unique_ptr<SidePlanner>> planners;
+    std::vector<SideLevelHistory> histories;
     for (int i = 0; i < count; ++i)
     {
-        configureSidePlanner ((size_t) i < levelBlobs.size() ? levelBlobs[(size_t) i] : none, i, false);
-        engine.getSideLevelHistory (i).clear();
-        engine.loadSideLevels ((size_t) i < historyBlobs.size() ? historyBlobs[(size_t) i] : none, i);
+        planners.push_back (makeSidePlanner (i, nullptr, (size_t) i < levelBlobs.size() ? &levelBlobs[(size_t) i] : &none));
+        histories.push_back (makeSideLevelHistory (i, (size_t) i < historyBlobs.size() ? &historyBlobs[(size_t) i] : &none));
     }
+
+    // Every side in its place between blocks; sides the engine has beyond the new count leave it into the
+    // holders below and are freed here.
+    const int before = engine->getSideCount();
+    std::vector<std::unique_ptr<SidePlanner>> removedPlanners ((size_t) std::max (0, before - count));
+    std::vector<SideLevelHistory> removedHistories ((size_t) std::max (0, before - count));
+    const int active = noSidesMode.load() ? 0 : juce::jlimit (0, count - 1, activeSide);
+    const juce::ScopedLock el (engineLock);
+    runWithDsp ([&] {
+        for (int i = 0; i < count; ++i)
+            engine->exchangeSide (i, planners[(size_t) i], histories[(size_t) i]);
+        for (size_t k = 0; k < removedPlanners.size(); ++k)
+            engine->removeSide (count, removedPlanners[k], removedHistories[k]);
+        engine->getGrooveSimulator().activeSide = active;
+    });
 }

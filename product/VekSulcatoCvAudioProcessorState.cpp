@@ -3,8 +3,9 @@
 // carries; and the hand-over of an offline instance's measurements to its live twin.
 //
 // Everything read back is checked: counts and indexes are limited, blobs of the wrong size are refused by
-// the stores, unreadable texts fall back to defaults. The restore holds the callback lock and the model
-// lock, so the audio and refresh threads only ever see a complete set of sides.
+// the stores, unreadable texts fall back to defaults. The restore makes every side's planner and level
+// history anew under the model lock and the sides lock and puts them in place between blocks, so the audio
+// and refresh threads only ever see a complete set of sides, and the audio thread waits for none of it.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "framework/StateChunk.h"
@@ -139,25 +140,25 @@ void VekSulcatoCvAudioProcessor::leaveDiscRegistry()
 void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock ml (getModelLock());
-    levelBlobs = collectLevelBlobs();
-    historyBlobs = collectHistoryBlobs();
-}
+    const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
-std::vector<juce::MemoryBlock> VekSulcatoCvAudioProcessor::collectLevelBlobs()
-{
-    std::vector<juce::MemoryBlock> blobs ((size_t) (noSidesMode ? 1 : (int) sides.size()));
-    for (size_t i = 0; i < blobs.size(); ++i)
-        if (auto* planner = engine.getGrooveSimulator().getSidePlanner ((int) i))
-            blobs[i] = planner->saveFloats();
-    return blobs;
-}
+    // The planners' level slots are copied behind their own store locks, which the audio thread only tries.
+    levelBlobs.assign (count, {});
+    for (size_t i = 0; i < count; ++i)
+        if (auto* planner = engine->getGrooveSimulator().getSidePlanner ((int) i))
+            levelBlobs[i] = planner->saveFloats();
 
-std::vector<juce::MemoryBlock> VekSulcatoCvAudioProcessor::collectHistoryBlobs()
-{
-    std::vector<juce::MemoryBlock> blobs ((size_t) (noSidesMode ? 1 : (int) sides.size()));
-    for (size_t i = 0; i < blobs.size() && (int) i < engine.getSideLevelHistoryCount(); ++i)
-        blobs[i] = engine.getSideLevelHistory ((int) i).saveFloats();
-    return blobs;
+    // The level histories the audio thread records into are copied between blocks, into copies made here.
+    std::vector<SideLevelHistory> copies (std::min (count, (size_t) engine->getSideLevelHistoryCount()));
+    for (size_t i = 0; i < copies.size(); ++i)
+        copies[i].resizeLike (engine->getSideLevelHistory ((int) i));
+    runWithDsp ([&] {
+        for (size_t i = 0; i < copies.size(); ++i)
+            copies[i].copySlotsFrom (engine->getSideLevelHistory ((int) i));
+    });
+    historyBlobs.assign (count, {});
+    for (size_t i = 0; i < copies.size(); ++i)
+        historyBlobs[i] = copies[i].saveFloats();
 }
 
 void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
@@ -169,8 +170,8 @@ void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, c
 void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    const ScopedDspLock dsp (*this);
     const juce::ScopedLock ml (getModelLock());
+    const juce::ScopedLock sl (sidesLock);
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
     const int count = juce::jlimit (0, maxSideCount, element.getIntAttribute (sideCountAttribute, 0));
@@ -201,7 +202,7 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
 
     std::vector<juce::String> propertyNames;
     {
-        const juce::ScopedLock sl (state.getLock());
+        const juce::ScopedLock stateLock (state.getLock());
         for (const auto& property : state.getParamManager().getProperties())
             propertyNames.push_back (property.first);
     }
@@ -249,28 +250,25 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
 //==============================================================================
 void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Hosts save while they play. Only what the audio thread writes is read under the callback lock: the
-    // live values going into the active side's record, the side records and the level histories, a few
-    // kilobytes. The planners' level slots (tens of megabytes for long sides, behind their own lock) are
-    // copied before, under the model lock alone, which a refresh pass may hold for a while; the text is
-    // written after. The audio callback waits for neither.
+    // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side
+    // change holds it) while the planners' level slots, the level histories and the side records are
+    // copied, so no blob meets the record of another side. The audio thread waits for none of it: the
+    // slots are copied behind store locks it only tries, the histories between blocks, the records under
+    // the sides lock it only tries; the text is written after.
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
-    {
-        const juce::ScopedLock ml (getModelLock());
-        levelBlobs = collectLevelBlobs();
-    }
-
     std::vector<DiscSide> sideRecords;
     bool noSides = true;
     int selected = 0;
     {
-        const ScopedDspLock dsp (*this);
+        const juce::ScopedLock ml (getModelLock());
+        collectSideBlobs (levelBlobs, historyBlobs);
+
+        const juce::ScopedLock sl (sidesLock);
         storeActiveSide();
         sideRecords = sides;
-        noSides = noSidesMode;
+        noSides = noSidesMode.load();
         // The play head may have switched sides on the audio thread since the last command.
-        selected = noSidesMode ? 0 : selectedSide.load();
-        historyBlobs = collectHistoryBlobs();
+        selected = noSides ? 0 : selectedSide.load();
     }
 
     auto& extra = getExtraState();
@@ -291,8 +289,8 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
 
     if (root != nullptr && root->getChildByName ("param") != nullptr)
     {
-        const ScopedDspLock dsp (*this);
         const juce::ScopedLock ml (getModelLock());
+        const juce::ScopedLock sl (sidesLock);
 
         // The sides' texts were written in the chunk's distance system, and a side's width limit and fixed
         // pitch are kept relative to its groove width as rounded in that system: read them in it, not in
@@ -302,12 +300,12 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         auto& extra = getExtraState();
         std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
         readDiscSidesXml (extra, levelBlobs, historyBlobs);
-        applyDiscSides (levelBlobs, historyBlobs);
 
-        activeSide = noSidesMode ? 0 : juce::jlimit (0, (int) sides.size() - 1, extra.getIntAttribute (sideSelectedAttribute, 0));
+        activeSide = noSidesMode.load() ? 0 : juce::jlimit (0, (int) sides.size() - 1, extra.getIntAttribute (sideSelectedAttribute, 0));
         timelineSide = activeSide;
         selectedSide = activeSide;
         lastSideFound = -1;
+        applyDiscSides (levelBlobs, historyBlobs);
         publishSideCount();
         extra.setAttribute (sideSelectedAttribute, activeSide);
         loadActiveSide();
@@ -322,39 +320,19 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         // history follow the span as after the span command, and with sides the properties take the side's
         // own texts: a text the side cannot hold ("banana" for a time) is not kept beside the value it
         // uses, and the level history saved next fits the span it is restored with.
-        const ScopedDspLock dsp (*this);
-        DiscSide timeline;
-        if (noSidesMode)
-        {
-            std::map<juce::String, juce::String> properties;
-            {
-                const juce::ScopedLock sl (getStateManager().getLock());
-                properties = getStateManager().getParamManager().getProperties();
-            }
-            for (const auto& [name, text] : properties)
-                timeline.setTimelineProperty (name, text);
-            timeline.begin = std::isfinite (timeline.begin) ? juce::jlimit (0.0, maxProjectSeconds, timeline.begin) : 0.0;
-            timeline.end = std::isfinite (timeline.end) ? juce::jlimit (timeline.begin, maxProjectSeconds, timeline.end) : timeline.begin;
-        }
-        else
+        const juce::ScopedLock ml (getModelLock());
+        const juce::ScopedLock sl (sidesLock);
+        if (! noSidesMode.load())
         {
             activeSide = juce::jlimit (0, (int) sides.size() - 1, activeSide);
             timelineSide = activeSide;
             storeActiveSide();
-            timeline = sides[(size_t) activeSide];
         }
 
-        const int side = noSidesMode ? 0 : activeSide;
-        {
-            const juce::ScopedLock ml (getModelLock());
-            const double rate = getPreparedSampleRate();
-            const double end = std::min (timeline.end, timeline.begin + (double) SidePlanner::maxSlotCount / SidePlanner::slotsPerSecond);
-            engine.setSideTimeline ((std::int64_t) (timeline.begin * rate), (std::int64_t) (end * rate), getSpeedRpm(), getLookaheadRevolutions(), rate, side);
-            if (auto* planner = engine.getGrooveSimulator().getSidePlanner (side))
-                planner->setMarkers (timeline.markers, false);
-        }
-        if (! noSidesMode)
-            getStateManager().setProperties (timeline.getTimelineProperties(), false);
+        const int side = noSidesMode.load() ? 0 : activeSide;
+        configureSidePlanner ({}, side, false);
+        if (! noSidesMode.load())
+            getStateManager().setProperties (sides[(size_t) side].getTimelineProperties(), false);
     }
 
     refreshProjectSpanFromProperties (true);
@@ -381,17 +359,18 @@ void VekSulcatoCvAudioProcessor::setProjectName (const juce::String& name)
 //==============================================================================
 bool VekSulcatoCvAudioProcessor::sharesDiscWith (VekSulcatoCvAudioProcessor& other)
 {
+    // Both model locks are held: neither engine changes meanwhile.
     if (seed.load() != other.seed.load())
         return false;
-    return engine.getSideTimeRanges() == other.engine.getSideTimeRanges();
+    return engine->getSideTimeRanges() == other.engine->getSideTimeRanges();
 }
 
 bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
 {
-    // Registry, then the processors' callback locks (this one first), then the receiver's model lock: both
-    // audio threads stay out while the levels move.
+    // Registry, then the model locks (this one first): neither disc changes while the levels move. The
+    // receiver's new planners take their places between its blocks; its audio thread waits for nothing.
     const juce::ScopedLock registry (getLiveInstancesLock());
-    const ScopedDspLock own (*this);
+    const juce::ScopedLock own (getModelLock());
 
     std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
     bool collected = false;
@@ -402,7 +381,6 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
             continue;
 
         auto& other = *static_cast<VekSulcatoCvAudioProcessor*> (instance);
-        const ScopedDspLock dsp (other);
         const juce::ScopedLock ml (other.getModelLock());
         if (! sharesDiscWith (other))
             continue;

@@ -192,8 +192,8 @@ int main (int argc, char* argv[])
         // leaves that out, so a host would play it late, but the whole file is wanted in place.
         job.setExtraOutputDelay ([&processor] { return (int) processor.getEngine().getBypassLookaheadFrames(); });
 
-        // The breaker is latched: the first block that finds it tripped tells when.
-        const auto& groove = processor.getEngine().getGrooveSimulator();
+        // The breaker is latched: the first block that finds it tripped tells when. The engine is read
+        // between blocks (a prepare, a Quality change put a new one in place).
         double breakerSeconds = -1.0;
         juce::String breakerEffect;
 
@@ -201,6 +201,7 @@ int main (int argc, char* argv[])
         job.setStopRequest (stopRequested);
         const auto result = job.render (output, options.bitsPerSample, [&] (double f) {
             progress.update (f);
+            const auto& groove = processor.getEngine().getGrooveSimulator();
             if (breakerSeconds < 0.0 && groove.isBreakerTripped())
             {
                 breakerSeconds = job.getOutputSeconds();

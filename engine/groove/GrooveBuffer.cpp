@@ -112,10 +112,23 @@ std::uint64_t GrooveBuffer::getCapacity() const noexcept
 
 double GrooveBuffer::getFilledSeconds() const noexcept
 {
-    acquire();
-    const auto seconds = rate > 0.0 ? (double) fill / rate : 0.0;
-    release();
-    return seconds;
+    return filledSeconds.load (std::memory_order_relaxed);
+}
+
+void GrooveBuffer::publishFill() noexcept
+{
+    filledSeconds.store (rate > 0.0 && ring != nullptr ? (double) fill / rate : 0.0, std::memory_order_relaxed);
+}
+
+bool GrooveBuffer::tryAcquire() const noexcept
+{
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        int expected = 0;
+        if (lock.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+            return true;
+    }
+    return false;
 }
 
 void GrooveBuffer::acquire() const noexcept
@@ -146,6 +159,7 @@ void GrooveBuffer::acquire() const noexcept
 void GrooveBuffer::emptyLocked() noexcept
 {
     fill = 0;
+    publishFill();
     lastPosition = -1;
     writeIndex = 0;
     pushCount = 0;
@@ -254,43 +268,73 @@ void GrooveBuffer::push (double wallA, double wallB, double centre, double later
         phase = turns - std::floor (turns);
     }
 
-    acquire();
+    const Pending point { { wallA, wallB, phase, centre }, (float) lateralValue, (float) verticalValue, position, hostMode };
 
-    if (ring == nullptr || capacity == 0)
+    // A snapshot copying a slice, or a thread switching the ring, holds the lock: the point waits here for
+    // the next push rather than the audio thread for the lock. Points beyond the queue are dropped, which
+    // breaks the run of positions: the history then restarts, as after a jump.
+    if (! tryAcquire())
     {
-        release();
+        if (pendingCount < (int) pending.size())
+            pending[(size_t) pendingCount++] = point;
         return;
     }
 
-    if (hostMode != followsHost)
+    takeClearRequest();
+    for (int i = 0; i < pendingCount; ++i)
+        pushLocked (pending[(size_t) i]);
+    pendingCount = 0;
+    pushLocked (point);
+    release();
+}
+
+void GrooveBuffer::pushLocked (const Pending& point) noexcept
+{
+    if (ring == nullptr || capacity == 0)
+        return;
+
+    if (point.followsHost != followsHost)
     {
-        followsHost = hostMode;
+        followsHost = point.followsHost;
         emptyLocked();
     }
 
-    if (position != lastPosition + 1 && (fill != 0 || writeIndex != 0))
+    if (point.position != lastPosition + 1 && (fill != 0 || writeIndex != 0))
         emptyLocked(); // a jump or a restart
 
-    ring->records[(size_t) writeIndex] = { wallA, wallB, phase, centre };
-    ring->lateral[(size_t) writeIndex] = (float) lateralValue;
-    ring->vertical[(size_t) writeIndex] = (float) verticalValue;
+    ring->records[(size_t) writeIndex] = point.record;
+    ring->lateral[(size_t) writeIndex] = point.lateral;
+    ring->vertical[(size_t) writeIndex] = point.vertical;
 
     if (++writeIndex >= capacity)
         writeIndex = 0;
 
     if (fill < capacity)
+    {
         ++fill;
+        publishFill();
+    }
 
     ++pushCount;
-    lastPosition = position;
-    release();
+    lastPosition = point.position;
 }
 
 void GrooveBuffer::clear() noexcept
 {
-    acquire();
-    emptyLocked();
-    release();
+    // Never waits: done now if the lock is free, else by whoever holds it or takes it next (a push, a
+    // snapshot's slice), before anything else.
+    clearRequested.store (true);
+    if (tryAcquire())
+    {
+        takeClearRequest();
+        release();
+    }
+}
+
+void GrooveBuffer::takeClearRequest() noexcept
+{
+    if (clearRequested.exchange (false))
+        emptyLocked();
 }
 
 GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
@@ -306,6 +350,7 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
     for (int attempt = 0; attempt < 4; ++attempt)
     {
         acquire();
+        takeClearRequest();
         const auto startGeneration = generation;
         const auto startPushes = pushCount;
         const auto ringCapacity = capacity;
@@ -329,6 +374,7 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
         while (copied < valid)
         {
             acquire();
+            takeClearRequest();
 
             if (generation != startGeneration)
             {

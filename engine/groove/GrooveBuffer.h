@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@
     hundred megabytes, so the ring exists only while recording is switched on (setRecording, message thread)
     and is released when it is switched off; push does nothing while there is no ring.
 
-    The ring is guarded by a spin lock that the audio thread holds only for a few stores per push. A
+    The ring is guarded by a spin lock that the audio thread holds only for a few stores per push and never
+    waits for: a point that finds it taken waits in a small queue for the next push. A
     snapshot copies the ring in slices of at most snapshotSliceRecords records per lock hold, newest first;
     records that the audio thread overwrites meanwhile are dropped from the oldest end of the copy, so the
     copy is always one contiguous, time-ordered run that ends at the newest record of the moment the
@@ -100,7 +102,8 @@ public:
         processor's lock: it allocates and copies up to hundreds of megabytes. */
     Buffer::Ptr getSnapshot();
 
-    /** Empties the history. Any thread but the audio thread's push. */
+    /** Empties the history, at once or (the lock taken) before the next push or snapshot slice. Any thread,
+        the audio thread too: it never waits. */
     void clear() noexcept;
 
     /** Display radius of the free-running playhead (metres); free-running snapshots are rebased to it. */
@@ -119,6 +122,15 @@ public:
     static std::uint64_t capacityForRate (double rate, double seconds = 18.0) noexcept;
 
 private:
+    /** A point that met the lock taken, written by the next push that gets it. */
+    struct Pending
+    {
+        GrooveRecord record;
+        float lateral = 0.0f, vertical = 0.0f;
+        std::int64_t position = 0;
+        bool followsHost = false;
+    };
+
     struct Ring
     {
         explicit Ring (std::uint64_t capacity);
@@ -129,8 +141,12 @@ private:
     };
 
     void acquire() const noexcept;
+    bool tryAcquire() const noexcept;
     void release() const noexcept { lock.exchange (0, std::memory_order_release); }
     void emptyLocked() noexcept;
+    void pushLocked (const Pending& point) noexcept;
+    void takeClearRequest() noexcept;
+    void publishFill() noexcept;
     /** Swaps the ring in under the spin lock and hands the old one back, to be freed outside it. */
     std::unique_ptr<Ring> replaceRing (std::unique_ptr<Ring> newRing);
 
@@ -149,7 +165,11 @@ private:
     std::uint64_t generation = 0;     // bumped on every restart, so a sliced snapshot sees it
     bool followsHost = false;
     std::atomic<double> radiusOffset { 0.0 };
+    std::atomic<double> filledSeconds { 0.0 };
+    std::atomic<bool> clearRequested { false }; // fill / rate, for readers that must not wait (the audio thread)
     mutable std::atomic<int> lock { 0 };
+    std::array<Pending, 2048> pending {}; // audio thread only
+    int pendingCount = 0;
 
     // Never taken by the audio thread, nor held while the ring is made for recording: controlLock orders
     // switching recording and changing the rate; snapshotLock guards the cached snapshot.

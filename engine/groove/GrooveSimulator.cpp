@@ -1102,6 +1102,70 @@ void GrooveSimulator::setSideCount (std::int32_t n)
     sidePlanners.resize ((size_t) n);
 }
 
+void GrooveSimulator::setSpeed (double newRpm, double newLookaheadRevolutions) noexcept
+{
+    if (! (newRpm > 0.0) || ! std::isfinite (newRpm) || ! (newLookaheadRevolutions >= 0.0) || ! std::isfinite (newLookaheadRevolutions))
+        return;
+
+    rpm = newRpm;
+    lookaheadRevolutions = newLookaheadRevolutions;
+    pickupModel.setRpm (rpm);
+    stylusTracker.setRpm (rpm);
+    grooveBuffer.setRpm (rpm);
+}
+
+void GrooveSimulator::reserveSides (std::int32_t n)
+{
+    sidePlanners.reserve ((size_t) std::max (1, n));
+}
+
+void GrooveSimulator::exchangeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& planner) noexcept
+{
+    if (planner == nullptr || i < 0 || i > (std::int32_t) sidePlanners.size())
+        return;
+
+    if (i < (std::int32_t) sidePlanners.size())
+    {
+        std::swap (sidePlanners[(size_t) i], planner);
+        sidePlanners[(size_t) i]->takeFeedFrom (*planner);
+    }
+    else if (sidePlanners.size() < sidePlanners.capacity())
+    {
+        sidePlanners.push_back (std::move (planner)); // within the reserved capacity: no allocation
+    }
+
+    seekedSide = -1; // the groove histories are taken from the side's planner again
+}
+
+void GrooveSimulator::removeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& removed) noexcept
+{
+    if (sidePlanners.size() < 2 || i < 0 || i >= (std::int32_t) sidePlanners.size())
+        return;
+
+    removed = std::move (sidePlanners[(size_t) i]); // freed by the caller, not here
+    sidePlanners.erase (sidePlanners.begin() + i);
+    seekedSide = -1;
+}
+
+void GrooveSimulator::takeDiscFrom (GrooveSimulator& other) noexcept
+{
+    std::swap (sidePlanners, other.sidePlanners);
+    activeSide.store (other.activeSide.load());
+    seekedSide = -1;
+
+    for (auto& planner : sidePlanners)
+    {
+        planner->setSampleRate (sampleRate);
+        planner->offline.store (false);
+    }
+}
+
+GrooveSimulator::GrooveHistoryRequest GrooveSimulator::getGrooveHistoryRequest()
+{
+    const std::lock_guard<std::mutex> lock (historyRequestLock);
+    return historyRequest;
+}
+
 void GrooveSimulator::eraseSide (std::int32_t i)
 {
     if (sidePlanners.size() >= 2 && i >= 0 && i < (std::int32_t) sidePlanners.size())
@@ -1109,12 +1173,6 @@ void GrooveSimulator::eraseSide (std::int32_t i)
         sidePlanners.erase (sidePlanners.begin() + i);
         seekedSide = -1; // the same index may now name another side
     }
-}
-
-void GrooveSimulator::setGrooveBufferEnabled (bool shouldRecord)
-{
-    requestGrooveHistory (shouldRecord ? GrooveHistoryRequest::recording : GrooveHistoryRequest::released);
-    applyGrooveHistoryRequest();
 }
 
 // The ring exists before the audio thread is told to push, and stops being pushed before it goes. Only the

@@ -43,9 +43,10 @@
 
     Threads: process and recordInput on the audio thread; they allocate nothing (seek neither: its scratch
     space is sized in prepare). prepare, reset, the setters, setSideCount and eraseSide run between blocks on
-    the audio thread or under the processor's lock; prepare and setSideCount allocate, so never on the audio
-    thread. setGrooveBufferEnabled and getGrooveSnapshot run on any other thread, with or without the
-    processor's lock: the groove history has locks of its own.
+    the audio thread or while it does not run; prepare, setSpeed's lengths and setSideCount allocate, so
+    never on the audio thread; exchangeSidePlanner, removeSidePlanner and takeDiscFrom allocate and free
+    nothing, for the audio thread's part of a change made elsewhere. The groove history's requests and
+    getGrooveSnapshot run on any other thread: the groove history has locks of its own.
     Lengths in metres (radii from the disc centre, decreasing along a side), velocities in m/s.
 */
 class GrooveSimulator
@@ -105,6 +106,26 @@ public:
         the history feed. */
     void setLatencyCounts (std::int32_t settle, std::int32_t pushExtra) noexcept;
 
+    /** Speed (rpm) and look-ahead (revolutions) for the next prepare, which sizes the look-ahead by them;
+        nothing is resized here (a new engine, before its prepare). */
+    void setSpeed (double newRpm, double newLookaheadRevolutions) noexcept;
+
+    /** Room for n planners, so that exchangeSidePlanner can append without allocating. Allocates. */
+    void reserveSides (std::int32_t n);
+
+    /** Puts `planner` (made and configured elsewhere) in place of planner i, which `planner` then holds, and
+        continues the feed in the new one (SidePlanner::takeFeedFrom); i == getSideCount() appends it within
+        the reserved room. Allocates and frees nothing. */
+    void exchangeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& planner) noexcept;
+
+    /** Takes planner i out (while at least two exist) into `removed`, which the caller frees; later sides move
+        down. Allocates and frees nothing. */
+    void removeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& removed) noexcept;
+
+    /** Takes other's planners and active side (other gets this one's), at this simulator's rate: the disc
+        moving into a new engine. Allocates and frees nothing. */
+    void takeDiscFrom (GrooveSimulator& other) noexcept;
+
     /** Number of disc sides (at least 1); new planners get the current rate. Allocates. */
     void setSideCount (std::int32_t n);
     std::int32_t getSideCount() const noexcept { return (std::int32_t) sidePlanners.size(); }
@@ -117,11 +138,6 @@ public:
 
     bool hasFixedPitch() const noexcept { return fixedPitch != 0.0; }
     bool hasVariablePitch() const noexcept { return fixedPitch == 0.0; }
-
-    /** Switches the groove history on (allocates its ring) or off (releases it) on the calling thread:
-        requestGrooveHistory followed by applyGrooveHistoryRequest. Any thread but the audio thread; best
-        without the processor's lock, which the audio thread would wait for meanwhile. */
-    void setGrooveBufferEnabled (bool shouldRecord);
 
     /** What is asked of the groove history: recording (an editor shows the lathe page), frozen (the
         microscope shows a copy: nothing more is pushed, the history stays for a snapshot) or released (no
@@ -138,6 +154,9 @@ public:
         (up to several hundred megabytes, zeroed) or freed waits for applyGrooveHistoryRequest; the result
         says whether such work is due. Any thread but the audio thread. */
     bool requestGrooveHistory (GrooveHistoryRequest request);
+
+    /** What was last asked of the groove history. Any thread but the audio thread. */
+    GrooveHistoryRequest getGrooveHistoryRequest();
 
     /** Makes or frees the ring the latest request needs, outside every lock, and starts recording once a
         ring is there and recording is still asked for; returns when nothing is left to do. A thread that

@@ -20,6 +20,35 @@ void SideLevelHistory::resize (std::int64_t startSample, double durationSeconds)
     slots.resize (wanted);
 }
 
+void SideLevelHistory::resizeLike (const SideLevelHistory& other)
+{
+    start = other.start;
+    slotLength = other.slotLength;
+    slots.resize (other.slots.size());
+    clear();
+}
+
+void SideLevelHistory::copySlotsFrom (const SideLevelHistory& other) noexcept
+{
+    const auto n = std::min (slots.size(), other.slots.size());
+    std::copy_n (other.slots.begin(), n, slots.begin());
+    std::fill (slots.begin() + (std::ptrdiff_t) n, slots.end(), SideLevelSlot {});
+    if (start == other.start && slotLength == other.slotLength)
+    {
+        // The slot being accumulated goes on where the side did not move.
+        lastPosition = other.lastPosition;
+        sumSquares[0] = other.sumSquares[0];
+        sumSquares[1] = other.sumSquares[1];
+        peak[0] = other.peak[0];
+        peak[1] = other.peak[1];
+        count = other.count;
+    }
+    else
+    {
+        resetAccumulators();
+    }
+}
+
 void SideLevelHistory::restartAccumulation() noexcept
 {
     sumSquares[0] = sumSquares[1] = 0.0;

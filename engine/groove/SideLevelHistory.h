@@ -23,7 +23,7 @@ struct SideLevelSlot
 
     A slot is stored only when all of its frames arrived in order from its first frame; after a jump into
     the middle of a slot, recording resumes at the next slot boundary. The history has no lock: record runs
-    on the audio thread, everything else under the product's model lock.
+    on the audio thread; a history it records into is changed or copied only between blocks.
 
     The plug-in state carries the slots as the blob "levels_slots_v1": little-endian IEEE-754 floats, four
     per slot (peak left, peak right, mean square left, mean square right), no header.
@@ -47,6 +47,15 @@ public:
 
     /** One frame at a side-relative position. */
     void recordFrame (double left, double right, std::int64_t sidePosition) noexcept;
+
+    /** Empty, with other's start, slot length and count: made to take other's slots (copySlotsFrom).
+        Allocates. */
+    void resizeLike (const SideLevelHistory& other);
+
+    /** Takes other's slots (as many as both hold; the rest empty) into this history's own, which keeps its
+        start and count; the slot being accumulated goes on where both start alike. No allocation: the
+        audio thread's part of copying a history (a save) or moving it to a new span. */
+    void copySlotsFrom (const SideLevelHistory& other) noexcept;
 
     /** Every slot empty and the accumulators reset; slot length and start kept. */
     void clear() noexcept;

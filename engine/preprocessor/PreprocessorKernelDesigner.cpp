@@ -6,7 +6,7 @@
 PreprocessorKernelDesigner::~PreprocessorKernelDesigner()
 {
     quit.store (true);
-    wakeCondition.notify_all();
+    wakeSignal.signal();
 
     if (worker.joinable())
         worker.join();
@@ -79,8 +79,7 @@ bool PreprocessorKernelDesigner::hasPending() const noexcept
 
 void PreprocessorKernelDesigner::wake() noexcept
 {
-    wakeRequested.store (true, std::memory_order_release);
-    wakeCondition.notify_one();
+    wakeSignal.signal();
 }
 
 bool PreprocessorKernelDesigner::designOne (Channel& channel, Stage stage) noexcept
@@ -137,13 +136,7 @@ void PreprocessorKernelDesigner::run()
 {
     while (! quit.load())
     {
-        {
-            std::unique_lock<std::mutex> lock (wakeLock);
-            // A notification that comes between the check and the wait is caught by the timeout.
-            wakeCondition.wait_for (lock, std::chrono::milliseconds (25),
-                                    [this] { return wakeRequested.load (std::memory_order_acquire) || quit.load(); });
-            wakeRequested.store (false, std::memory_order_relaxed);
-        }
+        wakeSignal.wait (25); // the timeout is a safety net
 
         if (quit.load())
             break;

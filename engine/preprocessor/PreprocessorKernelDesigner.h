@@ -2,10 +2,10 @@
 
 #include "engine/preprocessor/EllipticalFilter.h"
 #include "engine/preprocessor/VelocityLowPass.h"
+#include "framework/WakeSignal.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -23,7 +23,8 @@
 
     Threads: prepare under the product's model lock (allocates, starts the thread on the first call);
     request, supersede and applyFinished on the thread that processes blocks (no allocation, no lock: the
-    worker is woken by a notification without a lock, with a short timed wait as a safety net).
+    worker is woken by a WakeSignal, which never holds up the thread that signals, with a short timed wait
+    as a safety net).
 */
 class PreprocessorKernelDesigner
 {
@@ -101,9 +102,7 @@ private:
     std::mutex designLock;
 
     std::thread worker;
-    std::mutex wakeLock;
-    std::condition_variable wakeCondition;
-    std::atomic<bool> wakeRequested { false };
+    WakeSignal wakeSignal;
     std::atomic<bool> quit { false };
     std::atomic<std::uint32_t> designCount { 0 };
 };

@@ -116,8 +116,12 @@ TEST (SidePlannerModelTest, MarkersCoverTheirLengthClippedAtTheSideEnd)
     EXPECT_TRUE (planner.isMarkerSlot (3899));
     EXPECT_FALSE (planner.isMarkerSlot (3900));
 
-    s.markerLength = 1.0; // a new length re-marks
+    // A new length re-marks, at the next refresh: the setting may come from the audio thread, which must not
+    // allocate the new marks.
+    s.markerLength = 1.0;
     planner.setSettings (s);
+    EXPECT_TRUE (planner.isMarkerSlot (682));
+    planner.refresh();
     EXPECT_FALSE (planner.isMarkerSlot (682));
     EXPECT_TRUE (planner.isMarkerSlot (487));
 

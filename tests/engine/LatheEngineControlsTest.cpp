@@ -389,7 +389,8 @@ TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
     start (engine, 0, rate, s, 1, 33.333333333333336, 0.0625); // the feed waits one look-ahead first
     EXPECT_EQ (engine.getGrooveHistorySeconds(), 0.0);
 
-    engine.setGrooveRecording (true);
+    engine.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::recording);
+    engine.applyGrooveHistoryRequest();
     run (engine, sine (440.0, rate, (size_t) rate, 0.3));
     const double recorded = engine.getGrooveHistorySeconds();
     EXPECT_GT (recorded, 0.5);
@@ -397,7 +398,8 @@ TEST (LatheEngineControlsTest, GrooveHistoryFillsWhileRecording)
 
     engine.clearGrooveHistory();
     EXPECT_EQ (engine.getGrooveHistorySeconds(), 0.0);
-    engine.setGrooveRecording (false);
+    engine.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released);
+    engine.applyGrooveHistoryRequest();
 }
 
 TEST (LatheEngineControlsTest, SwitchingTheLatheOnAgainPlaysNothingCutBeforeItWasOff)

@@ -277,9 +277,11 @@ TEST_F (ProductProcessor, IntakeChainsReapplyWhatDependsOnAChange)
     EXPECT_FALSE (state.getParameter (P::HPSlope).testChangeFlags (Parameter::processorBit));
     EXPECT_FALSE (state.getParameter (P::ExcursionHPActive).testChangeFlags (Parameter::processorBit));
 
-    // From the message thread a Quality change applies at once.
+    // A Quality change asks for a new engine, built apart from every thread that runs blocks and put in
+    // place by the engine work (the refresh thread's, or here the caller's while no block runs).
     setText (P::Quality, "Eco");
     processor->parameterChanged (P::Quality);
+    processor->applyEngineWork();
     EXPECT_EQ (processor->getEngine().getQuality(), 0);
 }
 

@@ -4,6 +4,8 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockWaitCounter.h"
+#include "tests/support/HostAudioThread.h"
+#include "tests/support/ThreadSleepMeter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,4 +269,91 @@ TEST_F (DiscSides, TheEditorsSideAccessorsNameAndRangesMayBeReadAtAnyTime)
 
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (p.getProjectName(), "Album side 11");
+}
+
+TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 1200.0));
+    p.setItem (LatheCommand::addSide, 1300.0);
+    p.setItem (LatheCommand::selectSide, 0);
+    measure (p, 0, 3000, 0.3f);
+
+    // The host's audio thread, each block under the callback lock as JUCE's wrappers take it.
+    HostAudioThread audio (p, 48000.0, 512, true);
+    audio.waitForBlocks (10);
+#if ! SULCATO_SANITIZED
+    const SpinningCores busy; // every core taken: a thread that gives up the CPU waits a while for it again
+#endif
+    auto& state = p.getStateManager();
+    const auto normalised = [&state] (int index, const char* text) {
+        float n = 0.0f;
+        EXPECT_TRUE (state.parameterTextToNormalised (index, text, n)) << text;
+        return n;
+    };
+    const auto fromEditor = [&] (int index, const char* text) { p.setParameterFromEditor (index, normalised (index, text)); };
+    const auto fromHost = [&] (int index, const char* text) { audio.automate (index, normalised (index, text)); };
+    const auto notifyAndFlush = [&p] {
+        p.notifyHostOfParameterChanges();
+        p.tryFlushParameterChanges();
+    };
+    juce::MemoryBlock chunk;
+
+    // What a user reaches in the editor, and what a host's automation changes, while the audio plays.
+    const std::vector<std::pair<const char*, std::function<void()>>> actions {
+        { "Quality Insane from the editor", [&] { fromEditor (P::Quality, "Insane"); } },
+        { "Quality Eco from the host", [&] { fromHost (P::Quality, "Eco"); } },
+        { "Quality Precise from the editor", [&] { fromEditor (P::Quality, "Precise"); } },
+        { "disc speed 45 from the editor", [&] { fromEditor (P::DiscSpeedRPM, "45"); } },
+        { "disc speed 33 from the host", [&] { fromHost (P::DiscSpeedRPM, "33"); } },
+        { "look-ahead from the host", [&] { fromHost (P::PreviewLookaheadR, "1"); } },
+        { "low-pass frequency from the editor", [&] { fromEditor (P::VelocityLPFreq, "12000"); } },
+        { "disc diameter from the host", [&] { fromHost (P::DiscDiameterType, "7\""); } },
+        { "pickup from the editor", [&] { fromEditor (P::PickupType, "Pickup: Club"); } },
+        { "pickup from the host", [&] { fromHost (P::PickupType, "Lathe: Input"); } },
+        { "groove history for the lathe page", [&] { p.sendValue (LatheCommand::recordGrooveHistory, true); } },
+        { "the microscope's snapshot", [&] { p.sendValue (LatheCommand::recordGrooveHistory, false); p.fetchItem (LatheDataItem::grooveSnapshot); } },
+        { "statistics", [&] { p.getSideStatistics(); } },
+        { "side added", [&] { p.sendValue (LatheCommand::addSide, 2600.0); } },
+        { "side start at the play head", [&] { p.sendValue (LatheCommand::projectSpan, span (10.0, 1200.0)); } },
+        { "side end at the play head", [&] { p.sendValue (LatheCommand::projectSpan, span (10.0, 900.0)); } },
+        { "markers", [&] { storeMarkersProperty (MarkerSet { 30.0, 300.0 }, state); p.sendValue (LatheCommand::markersChanged, {}); } },
+        { "side selected", [&] { p.sendValue (LatheCommand::selectSide, 1); } },
+        { "side removed", [&] { p.sendValue (LatheCommand::deleteSide, 2); } },
+        { "preset", [&] { state.selectPreset (3); notifyAndFlush(); } },
+        { "A/B", [&] { state.selectB(); p.notifyHostOfParameterChanges(); } },
+        { "undo", [&] { state.undo(); notifyAndFlush(); } },
+        { "redo", [&] { state.redo(); notifyAndFlush(); } },
+        { "state saved", [&] { p.getStateInformation (chunk); } },
+        { "state loaded", [&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
+        { "reseeded", [&] { p.sendValue (LatheCommand::reseed, {}); } },
+        { "levels cleared", [&] { p.sendValue (LatheCommand::clearLevels, {}); } },
+        { "thermal reset", [&] { p.sendValue (LatheCommand::resetThermal, {}); } },
+    };
+
+    for (const auto& [name, action] : actions)
+    {
+        SCOPED_TRACE (name);
+        audio.resetWorst();
+        action();
+        // Until what the action set off is done: the engine work (a new engine, a planner at a new span),
+        // then the blocks that take it in.
+        audio.waitForBlocks (2);
+        p.applyEngineWork();
+        audio.waitForBlocks (4);
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (audio.getMostHeapOperations(), 0u);
+            EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+        }
+    }
+    audio.stop();
+    EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+
+    // The actions took effect.
+    const juce::ScopedLock ml (p.getModelLock());
+    EXPECT_EQ (p.getEngine().getQuality(), state.getParameterInt (P::Quality));
+    EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
+    EXPECT_EQ (p.getSideCount(), 2);
 }

@@ -313,7 +313,8 @@ TEST (GrooveSimulatorTest, ProcessAndSeekAllocateNothingAfterPrepare)
     for (const auto pitch : { 0.0, 2e-4 })
     {
         Simulator s (0, pitch);
-        s.sim.setGrooveBufferEnabled (true);
+        s.sim.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::recording);
+        s.sim.applyGrooveHistoryRequest();
         const auto input = sine (1000.0, 0.5, 0.3);
         s.run (1000, input);
         s.allocationsInProcess = 0;
@@ -349,7 +350,8 @@ TEST (GrooveSimulatorTest, GrooveHistoryCostsNoMemoryWhileOffAndIsFedWhileOn)
     s.run (20000, sine (1000.0, 0.5, 0.3));
     EXPECT_EQ (s.sim.getGrooveSnapshot()->fill, 0u);
 
-    s.sim.setGrooveBufferEnabled (true);
+    s.sim.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::recording);
+    s.sim.applyGrooveHistoryRequest();
     EXPECT_GT (s.sim.getGrooveBuffer().getCapacity(), 0u);
     s.run (s.sim.getLookaheadSamples() + 20000, sine (1000.0, 0.5, 0.3)); // the lookahead is never fed
     const auto snapshot = s.sim.getGrooveSnapshot();
@@ -360,7 +362,8 @@ TEST (GrooveSimulatorTest, GrooveHistoryCostsNoMemoryWhileOffAndIsFedWhileOn)
     EXPECT_GT (last.wallB - last.wallA, 0.0);
     EXPECT_LT (last.wallB - last.wallA, 1e-3);
 
-    s.sim.setGrooveBufferEnabled (false);
+    s.sim.requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released);
+    s.sim.applyGrooveHistoryRequest();
     EXPECT_EQ (s.sim.getGrooveBuffer().getCapacity(), 0u);
 }
 

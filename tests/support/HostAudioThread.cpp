@@ -1,0 +1,104 @@
+#include "tests/support/HostAudioThread.h"
+
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/LockWaitCounter.h"
+#include "tests/support/ThreadSleepMeter.h"
+
+#include <chrono>
+#include <cmath>
+
+HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock)
+    : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock)
+{
+    thread = std::thread ([this] { run(); });
+}
+
+HostAudioThread::~HostAudioThread() { stop(); }
+
+void HostAudioThread::stop()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+void HostAudioThread::waitForBlocks (int count, bool pumpMessages) const
+{
+    const int target = blocks.load() + count;
+    while (blocks.load() < target)
+    {
+        if (pumpMessages)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+
+void HostAudioThread::automate (int index, float normalised)
+{
+    automationValue = normalised;
+    automationIndex = index;
+}
+
+void HostAudioThread::resetWorst() noexcept
+{
+    longestSleepMs = 0.0;
+    mostHeapOperations = 0;
+}
+
+std::string HostAudioThread::getWhereItWaited() const
+{
+    const juce::SpinLock::ScopedLockType sl (whereLock);
+    return whereItWaited;
+}
+
+void HostAudioThread::run()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (frames / rate));
+    juce::AudioBuffer<float> buffer (2, frames);
+    juce::MidiBuffer midi;
+    std::int64_t t = 0;
+    auto next = Clock::now();
+    while (! stopping)
+    {
+        for (int i = 0; i < frames; ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * (double) t));
+        {
+            ScopedThreadSleep sleep;
+            ScopedLockWaitCount waits;
+            std::size_t heap = 0;
+            {
+                ScopedAllocationCount count;
+                if (const int index = automationIndex.exchange (-1); index >= 0)
+                    processor.getParameters()[index]->setValue (automationValue.load());
+                if (takeLock)
+                {
+                    const juce::ScopedLock sl (processor.getCallbackLock());
+                    processor.processBlock (buffer, midi);
+                }
+                else
+                {
+                    processor.processBlock (buffer, midi);
+                }
+                heap = count.get();
+            }
+            const double asleep = sleep.asleepMs();
+            longestSleepMs = std::max (longestSleepMs.load(), asleep);
+            mostHeapOperations = std::max (mostHeapOperations.load(), heap);
+            if (waits.get() > 0)
+            {
+                const juce::SpinLock::ScopedLockType sl (whereLock);
+                if (whereItWaited.size() < 20000)
+                    whereItWaited += waits.describe();
+            }
+        }
+        ++blocks;
+        next += period;
+        if (next > Clock::now())
+            std::this_thread::sleep_until (next);
+        else
+            next = Clock::now();
+    }
+}

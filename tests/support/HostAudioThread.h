@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+/** A host's audio thread: a block of `frames` frames every period of real time at `rate` (a loaded machine
+    that runs late goes on from now, no burst), a sine in, until stopped. Per block it records how long the
+    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too) and its heap
+    operations, and it applies the host's automation of one parameter before the block, as a wrapper does
+    with the process data. With takeCallbackLock it holds the processor's callback lock around the block as
+    JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
+class HostAudioThread
+{
+public:
+    HostAudioThread (juce::AudioProcessor& processor, double rate, int frames, bool takeCallbackLock);
+    ~HostAudioThread();
+
+    void stop();
+
+    /** Returns once the audio thread has processed this many more blocks; with the message manager's loop
+        run meanwhile when pumpMessages is set (the thread that calls this is the message thread). */
+    void waitForBlocks (int count, bool pumpMessages = false) const;
+
+    /** The host moves parameter `index` (its position among the processor's parameters) to `normalised`
+        before the next block. */
+    void automate (int index, float normalised);
+
+    /** Since the last reset: the longest sleep in one block (ms) and the most heap operations in one. */
+    void resetWorst() noexcept;
+    double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
+    std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
+    int getBlockCount() const noexcept { return blocks.load(); }
+
+    /** Where the thread waited, for failure messages (the first few waits' call stacks). */
+    std::string getWhereItWaited() const;
+
+private:
+    void run();
+
+    juce::AudioProcessor& processor;
+    const double rate;
+    const int frames;
+    const bool takeLock;
+    std::atomic<int> automationIndex { -1 };
+    std::atomic<float> automationValue { 0.0f };
+    std::atomic<double> longestSleepMs { 0.0 };
+    std::atomic<std::size_t> mostHeapOperations { 0 };
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> stopping { false };
+    mutable juce::SpinLock whereLock;
+    std::string whereItWaited;
+    std::thread thread;
+};

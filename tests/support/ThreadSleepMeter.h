@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+#include <atomic>
+
+/** How long the calling thread was off the CPU by its own doing while a ScopedThreadSleep lives: the wall
+    time minus the thread's CPU time, counted only when the thread gave the CPU up at least once (a lock it
+    waited for, a condition, a sleep, a yield: a voluntary context switch). A thread that was only pre-empted,
+    as every thread is on a loaded machine, slept for 0 ms. For checking that an audio thread never waits,
+    whatever it waited in: a lock inside a library or a host's wrapper counts too. Linux only. */
+class ScopedThreadSleep
+{
+public:
+    ScopedThreadSleep() noexcept;
+
+    /** Milliseconds asleep so far (0 unless the thread gave up the CPU). */
+    double asleepMs() const noexcept;
+
+    /** Voluntary context switches so far. */
+    long voluntarySwitches() const noexcept;
+
+private:
+    std::int64_t wallStartNs, cpuStartNs;
+    long switchesAtStart;
+};
+
+/** A busy machine: one thread spinning on every core while it lives. */
+class SpinningCores
+{
+public:
+    SpinningCores();
+    ~SpinningCores();
+
+private:
+    std::atomic<bool> stopping { false };
+    std::vector<std::thread> threads;
+
+    SpinningCores (const SpinningCores&) = delete;
+    SpinningCores& operator= (const SpinningCores&) = delete;
+};
