@@ -91,26 +91,23 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
         const auto n = countFor();
 
         if (n != slotCount)
-            resizeMarkerBits (n);
-
         {
+            resizeMarkerBits (n);
             const juce::SpinLock::ScopedLockType lock (storeLock);
-            beginSample = begin;
-            endSample = end;
-            settings.rpm = rpm;
-            sampleRate = rate;
-            samplesPerRevolution = 1.0 / (rpm / 60.0) * rate;
-            samplesPerSlot = rate / slotsPerSecond;
-
-            if (n != slotCount)
-            {
-                live.resize (n);
-                live.clear();
-                slotCount = n;
-            }
-
-            live.dirty.store (true);
+            live.resize (n);
+            live.clear();
+            slotCount = n;
         }
+
+        // Without the store lock, which guards the slots alone: a new speed comes from the audio thread's
+        // intake, which must not wait for a copy of the store.
+        beginSample = begin;
+        endSample = end;
+        settings.rpm = rpm;
+        sampleRate = rate;
+        samplesPerRevolution = 1.0 / (rpm / 60.0) * rate;
+        samplesPerSlot = rate / slotsPerSecond;
+        live.dirty.store (true);
 
         if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
             restartAccumulator();

@@ -297,9 +297,14 @@ void DataInterface::serveOnCallingThread()
 {
     if (! audioThreadMayRun())
     {
-        const juce::ScopedLock si (standInLock);
+        // The stand-in lock only for the answers' reading (a resuming block waits for it); the vars are made
+        // after, under the exchange lock alone.
+        {
+            const juce::ScopedLock si (standInLock);
+            const juce::ScopedLock el (exchangeLock);
+            serveUnderExchangeLock (! audioThreadMayRun(), true);
+        }
         const juce::ScopedLock el (exchangeLock);
-        serveUnderExchangeLock (! audioThreadMayRun(), true);
         publishAnswers();
         return;
     }
@@ -459,12 +464,17 @@ juce::var DataInterface::answerNow (int index)
     bool answered = false;
     if (! audioThreadMayRun())
     {
-        const juce::ScopedLock si (standInLock);
-        if (! audioThreadMayRun())
+        bool stoodIn = false;
         {
-            answered = answerItem (index, answer);
-            return answered ? answer.toVar() : juce::var();
+            const juce::ScopedLock si (standInLock);
+            if (! audioThreadMayRun())
+            {
+                answered = answerItem (index, answer);
+                stoodIn = true;
+            }
         }
+        if (stoodIn)
+            return answered ? answer.toVar() : juce::var(); // made after the stand-in lock is let go
     }
 
     {

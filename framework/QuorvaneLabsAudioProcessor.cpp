@@ -245,9 +245,11 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>
 }
 
 // The block announces itself, then tries the stand-in lock: taken means another thread began doing this
-// thread's part before it could see the block (the host resumes after suspending processing), so the block
-// must not touch the processor's state. In real time it is skipped rather than wait; offline the render
-// waits, losing nothing.
+// thread's part before it could see the block (the host resumes after it stopped processing), so the block
+// must not touch the processor's state yet. What a thread does standing in is short (a parameter flush, a
+// query's answers, the swap of a change made beforehand): a real-time block tries again for up to 100 us,
+// spinning, never sleeping, and is skipped (silence, counted) only when the lock stays taken longer.
+// Offline the render waits, losing nothing.
 QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
     : processor (p)
 {
@@ -266,8 +268,20 @@ QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& 
     }
     else
     {
+        const auto start = juce::Time::getHighResolutionTicks();
+        const auto limit = juce::Time::secondsToHighResolutionTicks (standInSpinSeconds);
         mayRun = false;
-        p.skippedBlocks.fetch_add (1);
+        while (juce::Time::getHighResolutionTicks() - start < limit)
+        {
+            if (standIn.tryEnter())
+            {
+                standIn.exit();
+                mayRun = true;
+                break;
+            }
+        }
+        if (! mayRun)
+            p.skippedBlocks.fetch_add (1);
     }
 }
 

@@ -158,8 +158,11 @@ public:
         return audioInBlock.load() && blockThread.load() == juce::Thread::getCurrentThreadId();
     }
 
+    /** How long a real-time block that finds the stand-in lock taken tries again before it is skipped. */
+    static constexpr double standInSpinSeconds = 100.0e-6;
+
     /** Real-time blocks skipped (silence) because a thread standing in for the audio thread held the
-        stand-in lock as the host resumed. Any thread. */
+        stand-in lock for longer than standInSpinSeconds as the host resumed. Any thread. */
     std::uint32_t getSkippedBlockCount() const noexcept { return skippedBlocks.load(); }
 
     /** How long one block of the prepared size lasts at the prepared rate, ms (at least 1). Any thread. */

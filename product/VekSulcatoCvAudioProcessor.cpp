@@ -155,7 +155,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         lastSideFound = -1;
     }
     fresh.reset();
-    engine->applyGrooveHistoryRequest();
+    refreshThread.notify(); // the new engine's groove history's ring, if one is asked for
 
     // The active side's planner at the timeline of this rate and speed, then the models the groove plays.
     engineWork |= engineWorkDue;
@@ -281,9 +281,13 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
 
     if (rebuilt)
     {
-        // The old engine goes here, with its groove history's ring; the new one's ring is made next.
+        // The old engine goes here, with its groove history's ring; the refresh thread makes the new one's
+        // (up to several hundred megabytes: never on the editor's thread).
         fresh.reset();
-        engine->applyGrooveHistoryRequest();
+        if (juce::Thread::getCurrentThread() == &refreshThread)
+            engine->applyGrooveHistoryRequest();
+        else
+            refreshThread.notify();
         setLatencyDeferred (latency);
     }
 }

@@ -307,6 +307,8 @@ public:
     /** The groove snapshot the microscope shows, held until the next one has been handed over. */
     GrooveBuffer::Buffer::Ptr grooveSnapshot;
     bool breakerWarningShown = false;
+    int spanAtPlayheadPending = 0; // 1 start, 2 end: waiting for the play head's answer
+    int spanAtPlayheadTicks = 0;
     std::unique_ptr<DistanceParameter> basePitchParameter;
     std::vector<int> segmentStates;
 
@@ -384,6 +386,11 @@ private:
     void reassertMonitorToggles();
     void reassertSideToggles();
     void setSideSpanAtPlayhead (bool start);
+    /** The side's start or end moved to the play head time t. */
+    void moveSideSpanTo (bool start, double t);
+    /** A start or end at the play head that waits for the play head's answer: moved when the answer comes,
+        given up (with a bubble saying so) after a second. */
+    void refreshPendingSpanAtPlayhead();
     void resetSide();
     void latheToggleClicked();
     void callOutOpenerClicked (juce::Button& opener);

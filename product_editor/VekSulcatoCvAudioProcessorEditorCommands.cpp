@@ -7,6 +7,7 @@
 #include "product_editor/LatheControlRules.h"
 #include "product_editor/PartialStateText.h"
 #include "product_editor/ProductHelpRegions.h"
+#include "ui/EmbeddedFonts.h"
 
 using P = ProductParameters;
 namespace Item = LatheDataItem;
@@ -172,10 +173,48 @@ void VekSulcatoCvAudioProcessorEditor::buttonClicked (juce::Button* b)
 void VekSulcatoCvAudioProcessorEditor::setSideSpanAtPlayhead (bool start)
 {
     hideMessageBubble();
+    spanAtPlayheadPending = 0;
     if (! data.fetchItem (Item::playhead))
+    {
+        // The audio thread answers at its next block, which did not come within a block period (a host
+        // between two long blocks): the answer that comes with a later tick moves the side.
+        spanAtPlayheadPending = start ? 1 : 2;
+        spanAtPlayheadTicks = 0;
+        requestRemoteValue (Item::playhead); // and an earlier answer no longer counts as fresh
         return;
+    }
     const auto& answer = data.getItemValue (Item::playhead);
-    const double t = answer.isArray() && answer.size() > 0 ? (double) answer[0] : (double) answer;
+    moveSideSpanTo (start, answer.isArray() && answer.size() > 0 ? (double) answer[0] : (double) answer);
+}
+
+void VekSulcatoCvAudioProcessorEditor::refreshPendingSpanAtPlayhead()
+{
+    if (spanAtPlayheadPending == 0)
+        return;
+
+    const bool start = spanAtPlayheadPending == 1;
+    if (data.isItemFresh (Item::playhead))
+    {
+        spanAtPlayheadPending = 0;
+        const auto& answer = data.getItemValue (Item::playhead);
+        moveSideSpanTo (start, answer.isArray() && answer.size() > 0 ? (double) answer[0] : (double) answer);
+        return;
+    }
+
+    if (++spanAtPlayheadTicks > std::max (1, getFrameRate()))
+    {
+        spanAtPlayheadPending = 0;
+        juce::AttributedString text;
+        text.append ("The play head did not answer: the side was left as it was. Please try again.",
+                     EmbeddedFonts::getInstance()->getRegularFont (18.0f), juce::Colour (0xff000000));
+        showMessageBubble (start ? discStart : discEnd, text);
+        return;
+    }
+    requestRemoteValue (Item::playhead);
+}
+
+void VekSulcatoCvAudioProcessorEditor::moveSideSpanTo (bool start, double t)
+{
     if (! std::isfinite (t))
         return;
 

@@ -74,6 +74,7 @@ void VekSulcatoCvAudioProcessorEditor::timerTick()
     refreshUnitSystem (flags);
 
     pollRemoteReplies();
+    refreshPendingSpanAtPlayhead();
     if (isLathePageCovered())
     {
         followPlayheadWhileHidden();

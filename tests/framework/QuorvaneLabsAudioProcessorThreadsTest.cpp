@@ -82,6 +82,7 @@ TEST (QuorvaneLabsAudioProcessor, ABlockStartingWhileAnotherThreadStandsInIsSkip
             p.getStandInLock().exit();
             EXPECT_EQ (p.blocks.load(), before) << "the block ran while another thread stood in";
             EXPECT_FLOAT_EQ (firstSample, 0.0f) << "a skipped block is silent";
+            EXPECT_EQ (p.getSkippedBlockCount(), 1u) << "and counted";
             if (ScopedLockWaitCount::isAvailable())
             {
                 EXPECT_EQ (waits, 0u);

@@ -357,3 +357,114 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
     EXPECT_EQ (p.getSideCount(), 2);
 }
+
+TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksNeed)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    {
+        HostAudioThread audio (p, 48000.0, 512, true);
+        audio.waitForBlocks (10);
+    }
+    p.reset(); // the host stops processing (setProcessing (false)): the editor stands in from now on
+
+    // A refresh pass holds the model lock. The editor's disc speed change is flushed standing in for the
+    // audio thread: it asks for a new engine and returns, never waiting for the pass with the stand-in
+    // lock held, which a resuming block would find taken.
+    auto& state = p.getStateManager();
+    const float speed45 = state.valueToNormalised (P::DiscSpeedRPM, 1.0);
+    std::atomic<bool> edited { false };
+    {
+        const juce::ScopedLock ml (p.getModelLock());
+        std::thread editor ([&] {
+            p.setParameterFromEditor (P::DiscSpeedRPM, speed45);
+            edited = true;
+        });
+        const auto giveUp = Clock::now() + std::chrono::seconds (20);
+        while (! edited && Clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (edited.load()) << "the edit waited for the refresh pass";
+
+        // The host resumes on a new thread while the pass goes on: every block runs, allocating nothing
+        // from the thread's first one on.
+        HostAudioThread audio (p, 48000.0, 512, true);
+        audio.waitForBlocks (20);
+        audio.stop();
+        EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_EQ (audio.getMostHeapOperations(), 0u);
+        }
+        editor.join();
+    }
+
+    // The pass ends; the new engine follows.
+    p.applyEngineWork();
+    const juce::ScopedLock ml (p.getModelLock());
+    EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), 45.0);
+}
+
+TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver)
+{
+    // Chunks of one, three and no sides, each side a few seconds long so that a restore stays quick.
+    Processor p;
+    prepare (p, 48000.0, 512);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 5.0));
+    std::vector<juce::MemoryBlock> chunks (3);
+    p.getStateInformation (chunks[0]);
+    for (double begin : { 10.0, 20.0 })
+    {
+        p.setItem (LatheCommand::addSide, begin);
+        p.setItem (LatheCommand::selectSide, p.getSideCount() - 1);
+        p.setItem (LatheCommand::projectSpan, span (begin, begin + 5.0));
+    }
+    p.getStateInformation (chunks[1]);
+    while (p.getSideCount() > 0)
+        p.setItem (LatheCommand::deleteSide, 0);
+    p.getStateInformation (chunks[2]);
+
+    HostAudioThread audio (p, 48000.0, 512, true);
+    std::atomic<bool> stop { false };
+    std::atomic<int> models { 0 };
+
+    // The editor's ticks: the side model, the spans and the side count, as fast as they go.
+    std::thread editor ([&] {
+        while (! stop)
+        {
+            p.sendValue (LatheCommand::forgetSentModel, {});
+            p.requestItem (LatheDataItem::model);
+            p.requestItem (LatheDataItem::sideSpans);
+            p.sendRequests();
+            p.pollReplies();
+            if (p.isItemFresh (LatheDataItem::model) && p.getItemValue (LatheDataItem::model).isObject())
+                ++models;
+            EXPECT_LE (p.getSideCount(), Processor::maxSideCount);
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        // The host restores states on a thread of its own.
+        const auto& chunk = chunks[(size_t) round % chunks.size()];
+        std::thread host ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+        host.join();
+        audio.waitForBlocks (2);
+
+        // An offline twin (the same seed and sides) that rendered and goes: it hands its disc over.
+        {
+            Processor twin;
+            twin.setStateInformation (chunk.getData(), (int) chunk.getSize());
+            twin.setNonRealtime (true);
+            prepare (twin, 48000.0, 512);
+            processSilence (twin, 1);
+            twin.releaseResources();
+        }
+        audio.waitForBlocks (2);
+    }
+    stop = true;
+    editor.join();
+    audio.stop();
+
+    EXPECT_GT (models.load(), 0);
+    EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+}

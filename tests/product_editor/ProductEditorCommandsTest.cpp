@@ -240,10 +240,41 @@ TEST_F (ProductEditorCommands, SideStartAndEndMoveTheSpanAndTheMarksFollow)
     click (e.discStart);
     EXPECT_EQ (takeLog(), "0[3000.0,3090.0] 1");
 
-    // No fresh playhead: nothing.
+    // No answer within the block period the click waits: nothing yet, and the answer a later refresh brings
+    // moves the side then (the refreshes read the times from the timeline properties).
+    state.setProperty (P::projectBeginProperty, formatTimeText (10.0));
+    state.setProperty (P::projectEndProperty, formatTimeText (100.0));
     processor.scriptFrom (-1, LatheDataItem::playhead, juce::var());
     click (e.discEnd);
     EXPECT_EQ (takeLog(), "");
+    tick();
+    EXPECT_EQ (takeLog(), "");
+    playheadAt (150.0);
+    tick();
+    EXPECT_EQ (takeLog(), "0[10.0,150.0]");
+    tick();
+    EXPECT_EQ (takeLog(), "") << "moved once";
+
+    // None for a second: the side stays, and a bubble by the button says so (a window: it needs a display).
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return;
+    const auto bubbleShown = [] {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (desktop.getComponent (i)))
+                if (bubble->isVisible())
+                    return true;
+        return false;
+    };
+    processor.scriptFrom (-1, LatheDataItem::playhead, juce::var());
+    click (e.discStart);
+    for (int t = 0; t <= e.getFrameRate() && ! bubbleShown(); ++t)
+        tick();
+    EXPECT_TRUE (bubbleShown());
+    EXPECT_EQ (e.spanAtPlayheadPending, 0);
+    playheadAt (160.0);
+    tick();
+    EXPECT_EQ (takeLog(), "") << "a late answer moves nothing";
 }
 
 TEST_F (ProductEditorCommands, MenusSetTheirParametersAndIgnoreForeignComponents)
