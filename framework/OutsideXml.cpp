@@ -4,6 +4,13 @@
 
 #include <cstring>
 
+// Every rule here answers to JUCE 7.0.5's XmlDocument: what it loops on, reads past or recurses into, and the
+// walk below follows its reading step for step. cmake/JuceLibrary.cmake requires that version too.
+static_assert (JUCE_VERSION == 0x070005,
+               "framework/OutsideXml.cpp was checked against JUCE 7.0.5's XML parser only: re-check its rules (the "
+               "document walk, the character-reference and processing-instruction checks, maxDepth) against this "
+               "JUCE's juce_XmlDocument.cpp and run the OutsideXml tests and fuzz targets before changing this version");
+
 namespace OutsideXml
 {
 namespace
