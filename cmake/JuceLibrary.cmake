@@ -1,6 +1,24 @@
 # JUCE is compiled exactly once, into sulcato_juce, which the plug-in, the tests, the tools and the
 # benchmarks all link. Its include paths and module definitions travel with it as usage requirements.
-find_package(JUCE 7.0.5 CONFIG REQUIRED)
+# Exactly this JUCE: framework/OutsideXml.cpp refuses what this version's XML parser would loop on, read past
+# or recurse into without end, by rules that hold for its parser only (a static_assert there says the same
+# to the compiler; the ctest juce_version_guard configures against another version).
+set(SULCATO_JUCE_VERSION 7.0.5)
+find_package(JUCE ${SULCATO_JUCE_VERSION} EXACT CONFIG)
+if(NOT JUCE_FOUND)
+    if(JUCE_CONSIDERED_VERSIONS)
+        set(_juce_found "found JUCE ${JUCE_CONSIDERED_VERSIONS} (${JUCE_CONSIDERED_CONFIGS})")
+    else()
+        set(_juce_found "found no JUCE")
+    endif()
+    message(FATAL_ERROR
+        "JUCE ${SULCATO_JUCE_VERSION} is required, exactly; ${_juce_found}. "
+        "framework/OutsideXml.cpp guards JUCE's XML parser with rules checked against JUCE "
+        "${SULCATO_JUCE_VERSION}'s juce_XmlDocument.cpp only. For another JUCE, re-check those rules (the "
+        "document walk, the character-reference and processing-instruction checks, maxDepth) against that "
+        "version's parser and run the OutsideXml tests and fuzz targets before changing SULCATO_JUCE_VERSION "
+        "in cmake/JuceLibrary.cmake and the static_assert in framework/OutsideXml.cpp.")
+endif()
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE is built without its bundled codecs: the system libraries fill them in.
 pkg_check_modules(SULCATO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)

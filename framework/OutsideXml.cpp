@@ -4,6 +4,13 @@
 
 #include <cstring>
 
+// Every rule here answers to JUCE 7.0.5's XmlDocument: what it loops on, reads past or recurses into, and the
+// walk below follows its reading step for step. cmake/JuceLibrary.cmake requires that version too.
+static_assert (JUCE_VERSION == 0x070005,
+               "framework/OutsideXml.cpp was checked against JUCE 7.0.5's XML parser only: re-check its rules (the "
+               "document walk, the character-reference and processing-instruction checks, maxDepth) against this "
+               "JUCE's juce_XmlDocument.cpp and run the OutsideXml tests and fuzz targets before changing this version");
+
 namespace OutsideXml
 {
 namespace
@@ -173,28 +180,43 @@ namespace
             return true;
         }
 
+        /** The length of the opening of a comment ("<!--") or a processing instruction ("<?") at p, and in
+            close what ends it; 0 for anything else. */
+        static int blockOpeningAt (Chars p, const char*& close) noexcept
+        {
+            if (*p != '<')
+                return 0;
+            if (p[1] == '?')
+            {
+                close = "?>";
+                return 2;
+            }
+            if (p[1] == '!' && p[2] == '-' && p[3] == '-')
+            {
+                close = "-->";
+                return 4;
+            }
+            return 0;
+        }
+
+        /** Steps over what the parser passes over between tokens: white space, comments and processing
+            instructions. The end of the text, or one of those never closed (input then stays inside it),
+            sets outOfData. */
         void skipNextWhiteSpace()
         {
-            for (;;)
+            for (input.incrementToEndOfWhitespace(); ! input.isEmpty(); input.incrementToEndOfWhitespace())
             {
-                input.incrementToEndOfWhitespace();
-                if (input.isEmpty())
+                const char* close = nullptr;
+                const int opening = blockOpeningAt (input, close);
+                if (opening == 0)
+                    return;
+                if (! skipBlock (opening, close))
                 {
                     outOfData = true;
-                    break;
+                    return;
                 }
-                if (*input == '<')
-                {
-                    const bool comment = input[1] == '!' && input[2] == '-' && input[3] == '-';
-                    if (comment || input[1] == '?')
-                    {
-                        if (skipBlock (comment ? 4 : 2, comment ? "-->" : "?>"))
-                            continue;
-                        outOfData = true;
-                    }
-                }
-                break;
             }
+            outOfData = true;
         }
 
         /** Steps over an entity reference ('&' at input). False for a reference the parser would step past

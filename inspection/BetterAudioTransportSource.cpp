@@ -12,60 +12,57 @@ BetterAudioTransportSource::~BetterAudioTransportSource()
 void BetterAudioTransportSource::setSource (juce::PositionableAudioSource* newSource, int readAheadSamples, double newSourceSampleRate,
                                             int maxChannels)
 {
-    std::unique_ptr<juce::BufferingAudioSource> newBuffering;
-    std::unique_ptr<juce::ResamplingAudioSource> newResampler;
-    juce::AudioSource* newMaster = nullptr;
-
+    Chain next;
+    next.sourceSampleRate = newSourceSampleRate;
     if (newSource != nullptr)
     {
         if (! readAheadThread.isThreadRunning())
             readAheadThread.startThread();
 
-        newBuffering = std::make_unique<juce::BufferingAudioSource> (newSource, readAheadThread, false, juce::jmax (1024, readAheadSamples),
-                                                                     juce::jmax (1, maxChannels));
-        newMaster = newBuffering.get();
+        const int channels = juce::jmax (1, maxChannels);
+        next.source = newSource;
+        next.buffering = std::make_unique<juce::BufferingAudioSource> (newSource, readAheadThread, false, juce::jmax (1024, readAheadSamples),
+                                                                       channels);
         if (newSourceSampleRate > 0.0)
-        {
-            newResampler = std::make_unique<juce::ResamplingAudioSource> (newMaster, false, juce::jmax (1, maxChannels));
-            newMaster = newResampler.get();
-        }
-
-        // Prepared outside the lock: it allocates and starts reading ahead.
-        bool isPrepared = false;
-        int block = 0;
-        double rate = 0.0;
-        {
-            const juce::ScopedLock lock (callbackLock);
-            isPrepared = prepared;
-            block = blockSize;
-            rate = sampleRate;
-        }
-        if (isPrepared)
-        {
-            if (newResampler != nullptr && rate > 0.0)
-                newResampler->setResamplingRatio (newSourceSampleRate / rate);
-            newMaster->prepareToPlay (block, rate);
-        }
+            next.resampler = std::make_unique<juce::ResamplingAudioSource> (next.buffering.get(), false, channels);
+        prepareWhileUnpublished (next);
     }
 
-    juce::AudioSource* oldMaster = nullptr;
     {
         const juce::ScopedLock lock (callbackLock);
-        oldMaster = masterSource;
-        std::swap (bufferingSource, newBuffering);
-        std::swap (resampler, newResampler);
-        source = newSource;
-        masterSource = newMaster;
-        sourceSampleRate = newSourceSampleRate;
+        std::swap (chain, next);
         playing = false;
         endOfStream = false;
     }
 
-    // The old chain goes outside the lock (the resampler reads from the buffering source: it goes first).
-    if (oldMaster != nullptr)
-        oldMaster->releaseResources();
-    newResampler.reset();
-    newBuffering.reset();
+    // next now holds the chain that played until now: released here and deleted on leaving, outside the lock.
+    if (auto* output = next.output())
+        output->releaseResources();
+}
+
+void BetterAudioTransportSource::prepareWhileUnpublished (Chain& next)
+{
+    // Outside the lock: preparing allocates and starts the read-ahead.
+    bool isPrepared = false;
+    int block = 0;
+    double rate = 0.0;
+    {
+        const juce::ScopedLock lock (callbackLock);
+        isPrepared = prepared;
+        block = blockSize;
+        rate = sampleRate;
+    }
+    if (! isPrepared)
+        return;
+    if (next.resampler != nullptr && rate > 0.0)
+        next.resampler->setResamplingRatio (next.sourceSampleRate / rate);
+    next.output()->prepareToPlay (block, rate);
+}
+
+bool BetterAudioTransportSource::Chain::hasPlayedToTheEnd() const
+{
+    // Read more than a sample beyond the source's length, by a source that does not loop back.
+    return ! buffering->isLooping() && buffering->getNextReadPosition() > buffering->getTotalLength() + 1;
 }
 
 void BetterAudioTransportSource::start()
@@ -74,7 +71,7 @@ void BetterAudioTransportSource::start()
         return;
     {
         const juce::ScopedLock lock (callbackLock);
-        if (masterSource == nullptr)
+        if (chain.output() == nullptr)
             return;
         playing = true;
         stopped = false;
@@ -116,10 +113,10 @@ void BetterAudioTransportSource::prepareToPlay (int samplesPerBlockExpected, dou
     const juce::ScopedLock lock (callbackLock);
     sampleRate = newSampleRate;
     blockSize = samplesPerBlockExpected;
-    if (masterSource != nullptr)
-        masterSource->prepareToPlay (samplesPerBlockExpected, newSampleRate);
-    if (resampler != nullptr && sourceSampleRate > 0.0 && sampleRate > 0.0)
-        resampler->setResamplingRatio (sourceSampleRate / sampleRate.load());
+    if (auto* output = chain.output())
+        output->prepareToPlay (samplesPerBlockExpected, newSampleRate);
+    if (chain.resampler != nullptr && chain.sourceSampleRate > 0.0 && sampleRate > 0.0)
+        chain.resampler->setResamplingRatio (chain.sourceSampleRate / sampleRate.load());
     endOfStream = false;
     prepared = true;
 }
@@ -127,8 +124,8 @@ void BetterAudioTransportSource::prepareToPlay (int samplesPerBlockExpected, dou
 void BetterAudioTransportSource::releaseResources()
 {
     const juce::ScopedLock lock (callbackLock);
-    if (masterSource != nullptr)
-        masterSource->releaseResources();
+    if (auto* output = chain.output())
+        output->releaseResources();
     prepared = false;
 }
 
@@ -136,7 +133,8 @@ void BetterAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChann
 {
     // The audio thread never waits: while the message thread swaps or moves the source, a block of silence.
     const juce::ScopedTryLock lock (callbackLock);
-    if (! lock.isLocked() || masterSource == nullptr || stopped.load())
+    auto* output = lock.isLocked() ? chain.output() : nullptr;
+    if (output == nullptr || stopped.load())
     {
         info.clearActiveBufferRegion();
         if (lock.isLocked())
@@ -145,7 +143,7 @@ void BetterAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChann
         return;
     }
 
-    masterSource->getNextAudioBlock (info);
+    output->getNextAudioBlock (info);
     auto& buffer = *info.buffer;
 
     if (! playing.load())
@@ -158,7 +156,7 @@ void BetterAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChann
             buffer.clear (info.startSample + fade, info.numSamples - fade);
     }
 
-    if (bufferingSource->getNextReadPosition() > bufferingSource->getTotalLength() + 1 && ! bufferingSource->isLooping())
+    if (chain.hasPlayedToTheEnd())
     {
         playing = false;
         endOfStream = true;
@@ -182,36 +180,36 @@ void BetterAudioTransportSource::getNextAudioBlock (const juce::AudioSourceChann
 double BetterAudioTransportSource::sourceToOutputRatio() const noexcept
 {
     const double rate = sampleRate;
-    return (rate > 0.0 && sourceSampleRate > 0.0) ? rate / sourceSampleRate : 1.0;
+    return (rate > 0.0 && chain.sourceSampleRate > 0.0) ? rate / chain.sourceSampleRate : 1.0;
 }
 
 void BetterAudioTransportSource::setNextReadPosition (juce::int64 newPosition)
 {
     const juce::ScopedLock lock (callbackLock);
-    if (bufferingSource == nullptr)
+    if (chain.buffering == nullptr)
         return;
-    bufferingSource->setNextReadPosition ((juce::int64) ((double) newPosition / sourceToOutputRatio()));
-    if (resampler != nullptr)
-        resampler->flushBuffers();
+    chain.buffering->setNextReadPosition ((juce::int64) ((double) newPosition / sourceToOutputRatio()));
+    if (chain.resampler != nullptr)
+        chain.resampler->flushBuffers();
     endOfStream = false;
 }
 
 juce::int64 BetterAudioTransportSource::getNextReadPosition() const
 {
     const juce::ScopedLock lock (callbackLock);
-    return bufferingSource != nullptr ? (juce::int64) ((double) bufferingSource->getNextReadPosition() * sourceToOutputRatio()) : 0;
+    return chain.buffering != nullptr ? (juce::int64) ((double) chain.buffering->getNextReadPosition() * sourceToOutputRatio()) : 0;
 }
 
 juce::int64 BetterAudioTransportSource::getTotalLength() const
 {
     const juce::ScopedLock lock (callbackLock);
-    return bufferingSource != nullptr ? (juce::int64) ((double) bufferingSource->getTotalLength() * sourceToOutputRatio()) : 0;
+    return chain.buffering != nullptr ? (juce::int64) ((double) chain.buffering->getTotalLength() * sourceToOutputRatio()) : 0;
 }
 
 bool BetterAudioTransportSource::isLooping() const
 {
     const juce::ScopedLock lock (callbackLock);
-    return bufferingSource != nullptr && bufferingSource->isLooping();
+    return chain.buffering != nullptr && chain.buffering->isLooping();
 }
 
 double BetterAudioTransportSource::getCurrentPosition() const

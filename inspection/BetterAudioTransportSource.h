@@ -69,15 +69,33 @@ private:
     /** Source samples per output sample; 1 while either rate is unknown. */
     double sourceToOutputRatio() const noexcept;
 
+    /** What plays: the caller's source behind the read-ahead buffer and, when its rate is corrected, a
+        resampler. setSource builds the next one aside and swaps it in whole under the lock. */
+    struct Chain
+    {
+        juce::PositionableAudioSource* source = nullptr; // the caller's
+        std::unique_ptr<juce::BufferingAudioSource> buffering;
+        // Declared after the buffering source, which it reads from, so that it goes first.
+        std::unique_ptr<juce::ResamplingAudioSource> resampler;
+        double sourceSampleRate = 0.0; // > 0: the resampler plays it at the prepared rate
+
+        /** The end of the chain (nullptr without a source). */
+        juce::AudioSource* output() const noexcept
+        {
+            return resampler != nullptr ? static_cast<juce::AudioSource*> (resampler.get()) : buffering.get();
+        }
+        /** The source has been read to its end and does not loop (with a source only). */
+        bool hasPlayedToTheEnd() const;
+    };
+
+    /** Prepares a chain not yet swapped in the way the transport is prepared, if it is. */
+    void prepareWhileUnpublished (Chain&);
+
     juce::CriticalSection callbackLock;
     juce::TimeSliceThread readAheadThread { "Transport read-ahead" };
-    std::unique_ptr<juce::BufferingAudioSource> bufferingSource;
-    std::unique_ptr<juce::ResamplingAudioSource> resampler;
-    juce::PositionableAudioSource* source = nullptr;
-    juce::AudioSource* masterSource = nullptr; // the resampler when present, else the buffering source
+    Chain chain;
 
     std::atomic<double> sampleRate { 44100.0 }; // read by the message thread's position queries
-    double sourceSampleRate = 0.0;
     int blockSize = 512;
     std::atomic<float> gain { 1.0f };
     float lastGain = 1.0f;

@@ -290,33 +290,17 @@ juce::AlertWindow* LookAndFeelOverlay::createAlertWindow (const juce::String& ti
                                                           const juce::String& button2, const juce::String& button3,
                                                           juce::MessageBoxIconType iconType, int numButtons, juce::Component* associatedComponent)
 {
-    auto* window = new juce::AlertWindow (title, message, iconType, associatedComponent);
-    window->setOpaque (false);
+    // JUCE's classic set-up gives the results and keys (Return, Escape, first letters) at the plain size; V4's
+    // own version would widen the box and move the buttons down for its larger frame.
+    auto* window = juce::LookAndFeel_V2::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons,
+                                                            associatedComponent);
+    window->setOpaque (false); // drawAlertBox rounds the corners
 
-    using Key = juce::KeyPress;
-    if (numButtons == 1)
-    {
-        window->addButton (button1, 0, Key (Key::escapeKey), Key (Key::returnKey));
-        return window;
-    }
-
-    // Buttons 1 and 2 also answer the lower-case first letter of their texts, unless both letters are equal.
-    const Key letter1 ((int) juce::CharacterFunctions::toLowerCase (button1[0]), 0, 0);
-    Key letter2 ((int) juce::CharacterFunctions::toLowerCase (button2[0]), 0, 0);
-    if (letter1 == letter2)
-        letter2 = Key();
-
-    if (numButtons == 2)
-    {
-        window->addButton (button1, 1, Key (Key::returnKey), letter1);
-        window->addButton (button2, 0, Key (Key::escapeKey), letter2);
-    }
-    else if (numButtons == 3)
-    {
-        window->addButton (button1, 1, letter1);
-        window->addButton (button2, 2, letter2);
-        window->addButton (button3, 0, Key (Key::escapeKey), Key (Key::returnKey));
-    }
+    // Of three buttons the last, the one that cancels, takes Return as well as Escape: none of the others does.
+    if (numButtons == 3)
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getCommandID() == 0)
+                button->addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
     return window;
 }
 

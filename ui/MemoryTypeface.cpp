@@ -4,11 +4,103 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <bitset>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
-    /** JUCE's FreeType typeface without JUCE's font list: the same glyph outlines, advances, ascent and
-        kerning pairs, read the same way. */
+    /** Gathers FreeType's walk over one glyph outline contour by contour and writes each into a path as a
+        closed sub-path, in font units over the font's height with y pointing down. */
+    class OutlineToPath
+    {
+    public:
+        // FreeType hands over every point doubled (shift 1): the on-curve points it implies halfway between
+        // two conic controls then come as exact integers rather than rounded-down halves.
+        static constexpr int shift = 1;
+
+        OutlineToPath (juce::Path& destination, float perDoubledUnit) : path (destination), scale (perDoubledUnit) {}
+
+        static int moveTo (const FT_Vector*, void* user)
+        {
+            // Each contour ends with a segment back to its start, which is all the move says.
+            of (user).endContour();
+            return 0;
+        }
+
+        static int lineTo (const FT_Vector* to, void* user) { return of (user).add ({ 1, { *to } }); }
+        static int conicTo (const FT_Vector* control, const FT_Vector* to, void* user) { return of (user).add ({ 2, { *control, *to } }); }
+        static int cubicTo (const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+        {
+            return of (user).add ({ 3, { *control1, *control2, *to } });
+        }
+
+        /** Writes the contour gathered so far, if any. */
+        void endContour()
+        {
+            if (contour.empty())
+                return;
+
+            // The walk ends every contour with a segment back to its start; a line there is left to the close.
+            const auto written = contour.size() - (contour.back().order == 1 ? 1 : 0);
+            path.startNewSubPath (endOf (contour.size() - 1));
+            for (size_t i = 0; i < written; ++i)
+            {
+                const auto& segment = contour[i];
+                if (segment.order == 1)
+                    path.lineTo (endOf (i));
+                else if (segment.order == 2)
+                    path.quadraticTo (toPath (segment.points[0]), endOf (i));
+                else
+                    path.cubicTo (toPath (segment.points[0]), toPath (segment.points[1]), endOf (i));
+            }
+            path.closeSubPath();
+            contour.clear();
+        }
+
+    private:
+        struct Segment
+        {
+            int order; // 1 line, 2 conic, 3 cubic
+            FT_Vector points[3]; // the controls, then the end
+        };
+
+        static OutlineToPath& of (void* user) { return *static_cast<OutlineToPath*> (user); }
+
+        int add (const Segment& segment)
+        {
+            contour.push_back (segment);
+            return 0;
+        }
+
+        juce::Point<float> toPath (const FT_Vector& v) const { return { scale * (float) v.x, -scale * (float) v.y }; }
+
+        /** Where segment i ends (the last one ends where the contour starts). A point halfway between the
+            controls of two conic segments, where the font leaves the on-curve point out, is the mean of the two
+            controls as placed in the path rather than scaled on its own: that is how JUCE's typeface places
+            it, and a last-bit difference can change how a curve is flattened, so text would differ in pixels. */
+        juce::Point<float> endOf (size_t i) const
+        {
+            const auto& segment = contour[i];
+            const auto& end = segment.points[segment.order - 1];
+            const auto& next = contour[(i + 1) % contour.size()];
+            if (segment.order == 2 && next.order == 2 && 2 * end.x == segment.points[0].x + next.points[0].x
+                && 2 * end.y == segment.points[0].y + next.points[0].y)
+                return (toPath (segment.points[0]) + toPath (next.points[0])) * 0.5f;
+            return toPath (end);
+        }
+
+        juce::Path& path;
+        float scale;
+        std::vector<Segment> contour;
+    };
+
+    /** A typeface of a font file in memory, read through a FreeType library of its own rather than through
+        JUCE's font list: glyph outlines unhinted in font units over (ascender - descender), advances, ascent,
+        and kerning for each pair of characters the first time a text sets that pair. */
     class FreeTypeMemoryTypeface : public juce::CustomTypeface
     {
     public:
@@ -28,8 +120,9 @@ namespace
             if (FT_Select_Charmap (face, ft_encoding_unicode) != 0 && face->num_charmaps > 0)
                 FT_Set_Charmap (face, face->charmaps[0]);
 
-            setCharacteristics (face->family_name, face->style_name,
-                                (float) face->ascender / (float) (face->ascender - face->descender), L' ');
+            fontHeight = (float) (face->ascender - face->descender);
+            hasKerning = FT_HAS_KERNING (face);
+            setCharacteristics (face->family_name, face->style_name, (float) face->ascender / fontHeight, L' ');
         }
 
         ~FreeTypeMemoryTypeface() override
@@ -40,126 +133,117 @@ namespace
                 FT_Done_FreeType (library);
         }
 
+        float getStringWidth (const juce::String& text) override
+        {
+            addKerningOfPairsIn (text);
+            return CustomTypeface::getStringWidth (text);
+        }
+
+        void getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override
+        {
+            addKerningOfPairsIn (text);
+            CustomTypeface::getGlyphPositions (text, glyphs, xOffsets);
+        }
+
         bool loadGlyphIfPossible (juce::juce_wchar character) override
         {
             if (face == nullptr)
                 return false;
 
+            // A character the font lacks loads glyph 0, the font's own "missing" glyph.
             const auto glyphIndex = FT_Get_Char_Index (face, (FT_ULong) character);
             if (FT_Load_Glyph (face, glyphIndex, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0
-                || face->glyph->format != ft_glyph_format_outline)
+                || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
                 return false;
 
-            const auto scale = 1.0f / (float) (face->ascender - face->descender);
             juce::Path shape;
-            if (! appendOutline (shape, face->glyph->outline, scale))
+            if (! outlineToPath (face->glyph->outline, shape))
                 return false;
 
-            addGlyph (character, shape, (float) face->glyph->metrics.horiAdvance * scale);
-            if ((face->face_flags & FT_FACE_FLAG_KERNING) != 0)
-                addKerning ((juce::uint32) character, glyphIndex);
+            addGlyph (character, shape, (float) face->glyph->metrics.horiAdvance * (1.0f / fontHeight));
+            loadedCharacters.insert (character);
             return true;
         }
 
     private:
-        /** The outline as a path: quadratic runs with implied on-curve midpoints, cubic segments, each
-            contour closed. False for a malformed cubic segment. */
-        static bool appendOutline (juce::Path& shape, const FT_Outline& outline, float scaleX)
+        /** The outline as a path of closed contours; false when FreeType finds it malformed. */
+        bool outlineToPath (FT_Outline& outline, juce::Path& shape) const
         {
-            const auto scaleY = -scaleX;
-            const auto* contours = outline.contours;
-            const auto* tags = outline.tags;
-            const auto* points = outline.points;
+            FT_Outline_Funcs walk {};
+            walk.move_to = &OutlineToPath::moveTo;
+            walk.line_to = &OutlineToPath::lineTo;
+            walk.conic_to = &OutlineToPath::conicTo;
+            walk.cubic_to = &OutlineToPath::cubicTo;
+            walk.shift = OutlineToPath::shift;
+            walk.delta = 0;
 
-            for (int c = 0; c < outline.n_contours; ++c)
-            {
-                const int startPoint = c == 0 ? 0 : contours[c - 1] + 1;
-                const int endPoint = contours[c];
-
-                for (int p = startPoint; p <= endPoint; ++p)
-                {
-                    const auto x = scaleX * (float) points[p].x;
-                    const auto y = scaleY * (float) points[p].y;
-
-                    if (p == startPoint)
-                    {
-                        if (FT_CURVE_TAG (tags[p]) == FT_CURVE_TAG_CONIC)
-                        {
-                            auto x2 = scaleX * (float) points[endPoint].x;
-                            auto y2 = scaleY * (float) points[endPoint].y;
-                            if (FT_CURVE_TAG (tags[endPoint]) != FT_CURVE_TAG_ON)
-                            {
-                                x2 = (x + x2) * 0.5f;
-                                y2 = (y + y2) * 0.5f;
-                            }
-                            shape.startNewSubPath (x2, y2);
-                        }
-                        else
-                        {
-                            shape.startNewSubPath (x, y);
-                        }
-                    }
-
-                    if (FT_CURVE_TAG (tags[p]) == FT_CURVE_TAG_ON)
-                    {
-                        if (p != startPoint)
-                            shape.lineTo (x, y);
-                    }
-                    else if (FT_CURVE_TAG (tags[p]) == FT_CURVE_TAG_CONIC)
-                    {
-                        const int next = p == endPoint ? startPoint : p + 1;
-                        auto x2 = scaleX * (float) points[next].x;
-                        auto y2 = scaleY * (float) points[next].y;
-                        if (FT_CURVE_TAG (tags[next]) == FT_CURVE_TAG_CONIC)
-                        {
-                            x2 = (x + x2) * 0.5f;
-                            y2 = (y + y2) * 0.5f;
-                        }
-                        else
-                        {
-                            ++p;
-                        }
-                        shape.quadraticTo (x, y, x2, y2);
-                    }
-                    else if (FT_CURVE_TAG (tags[p]) == FT_CURVE_TAG_CUBIC)
-                    {
-                        const int next1 = p + 1;
-                        const int next2 = p == endPoint - 1 ? startPoint : p + 2;
-                        if (p >= endPoint || FT_CURVE_TAG (tags[next1]) != FT_CURVE_TAG_CUBIC || FT_CURVE_TAG (tags[next2]) != FT_CURVE_TAG_ON)
-                            return false;
-
-                        shape.cubicTo (x, y, scaleX * (float) points[next1].x, scaleY * (float) points[next1].y,
-                                       scaleX * (float) points[next2].x, scaleY * (float) points[next2].y);
-                        p += 2;
-                    }
-                }
-
-                shape.closeSubPath();
-            }
-
+            OutlineToPath receiver (shape, 1.0f / (fontHeight * (float) (1 << OutlineToPath::shift)));
+            if (FT_Outline_Decompose (&outline, &walk, &receiver) != 0)
+                return false;
+            receiver.endContour();
             return true;
         }
 
-        /** Every character that kerns after this one, in the font's own units over its height. */
-        void addKerning (juce::uint32 character, FT_UInt glyphIndex)
+        /** Looks up, once per pair, the kerning between neighbouring characters of the text and hands any
+            non-zero amount to the glyph of the left one, where the base class adds it to the advance. */
+        void addKerningOfPairsIn (const juce::String& text)
         {
-            const auto height = (float) (face->ascender - face->descender);
-            FT_UInt rightGlyphIndex = 0;
-            auto rightCharCode = FT_Get_First_Char (face, &rightGlyphIndex);
+            if (! hasKerning)
+                return;
 
-            while (rightGlyphIndex != 0)
+            auto next = text.getCharPointer();
+            for (auto left = next.getAndAdvance(); left != 0;)
             {
-                FT_Vector kerning;
-                if (FT_Get_Kerning (face, glyphIndex, rightGlyphIndex, FT_KERNING_UNSCALED, &kerning) == 0 && kerning.x != 0)
-                    addKerningPair ((juce::juce_wchar) character, (juce::juce_wchar) rightCharCode, (float) kerning.x / height);
-
-                rightCharCode = FT_Get_Next_Char (face, rightCharCode, &rightGlyphIndex);
+                const auto right = next.getAndAdvance();
+                if (right == 0)
+                    break;
+                if (isFirstLookAt (left, right))
+                    addKerningOfPair (left, right);
+                left = right;
             }
+        }
+
+        /** True the first time a pair is asked about. Every text that is set or measured passes here, so the
+            pairs of Latin-1 characters, nearly all there are, are marked in a table rather than a hash set. */
+        bool isFirstLookAt (juce::juce_wchar left, juce::juce_wchar right)
+        {
+            const auto l = (juce::uint32) left, r = (juce::uint32) right;
+            if (l < 256 && r < 256)
+            {
+                auto mark = examinedLatin1Pairs[(l << 8) | r];
+                if (mark)
+                    return false;
+                mark = true;
+                return true;
+            }
+            return examinedPairs.insert (((std::uint64_t) l << 32) | r).second;
+        }
+
+        void addKerningOfPair (juce::juce_wchar left, juce::juce_wchar right)
+        {
+            // Only characters the font maps kern as the right one; one it lacks is set in another typeface.
+            const auto rightIndex = FT_Get_Char_Index (face, (FT_ULong) right);
+            if (rightIndex == 0)
+                return;
+
+            FT_Vector kerning {};
+            if (FT_Get_Kerning (face, FT_Get_Char_Index (face, (FT_ULong) left), rightIndex, FT_KERNING_UNSCALED, &kerning) != 0
+                || kerning.x == 0)
+                return;
+
+            // The amount lives on the left glyph, which must exist first.
+            if (loadedCharacters.count (left) != 0 || loadGlyphIfPossible (left))
+                addKerningPair (left, right, (float) kerning.x / fontHeight);
         }
 
         juce::MemoryBlock fontData; // FreeType reads the face from it for as long as the face lives
         FT_Library library = nullptr;
         FT_Face face = nullptr;
+        float fontHeight = 1.0f; // ascender - descender, font units
+        bool hasKerning = false;
+        std::unordered_set<juce::juce_wchar> loadedCharacters;
+        std::bitset<256 * 256> examinedLatin1Pairs; // left << 8 | right
+        std::unordered_set<std::uint64_t> examinedPairs; // the others, left << 32 | right
 
         JUCE_DECLARE_NON_COPYABLE (FreeTypeMemoryTypeface)
     };

@@ -7,9 +7,10 @@
     On Linux JUCE makes such a typeface through its list of system fonts, and building that list (once per
     process, at the first typeface) opens every font file the machine has: a tenth of a second with a hundred
     fonts, seconds on a desktop with thousands, all of it on the thread that opens the first editor. This
-    typeface reads its file through a FreeType library of its own instead, exactly as JUCE's would read it
-    (unhinted outlines in font units scaled by 1 / (ascender - descender), advances, ascent and the
-    kerning of every character pair), so text is set and drawn the same. Elsewhere it is JUCE's own.
+    typeface reads its file through a FreeType library of its own instead, with the same results as JUCE's
+    (unhinted outlines in font units scaled by 1 / (ascender - descender), walked by FreeType; advances,
+    ascent, and the kerning of each pair of characters, looked up the first time a text sets that pair), so
+    text is set and drawn the same. Elsewhere it is JUCE's own.
 
     Glyphs load on first use, as with JUCE's typefaces; use a typeface from one thread at a time (the
     message thread in the product). */
