@@ -33,6 +33,20 @@ namespace
         struct stat info;
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
+
+    /** A package read through the regular-file reader: the file the user chose may be a named pipe, which
+        would block the message thread for good, or a device that never ends. Null, with the reason, for
+        anything but a regular file. */
+    std::unique_ptr<juce::ZipFile> openPackage (const juce::File& file, juce::String& whyNot)
+    {
+        auto stream = OutsideFile::open (file, whyNot);
+        if (stream == nullptr)
+        {
+            whyNot = file.getFullPathName() + " " + whyNot;
+            return nullptr;
+        }
+        return std::make_unique<juce::ZipFile> (stream.release(), true);
+    }
 }
 
 LocalDataManager::LocalDataManager (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
@@ -94,8 +108,12 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
     bool written = false;
     if (auto stream = file.createStream())
         written = builder.writeToStream (*stream, nullptr);
-    if (written && juce::ZipFile (file.getTemporaryFile()).getNumEntries() != count)
-        written = false;
+    if (written)
+    {
+        juce::String unreadable;
+        const auto check = openPackage (file.getTemporaryFile(), unreadable);
+        written = check != nullptr && check->getNumEntries() == count;
+    }
     const auto committed = written ? file.commit() : juce::Result::fail (file.getStatus().getErrorMessage());
     if (committed.failed())
     {
@@ -108,7 +126,10 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
 
 bool LocalDataManager::unpack (const juce::File& package, const juce::File& into)
 {
-    juce::ZipFile zip (package);
+    const auto opened = openPackage (package, problem);
+    if (opened == nullptr)
+        return false;
+    auto& zip = *opened;
     const int n = zip.getNumEntries();
     if (n > maxEntries)
         return false;

@@ -7,6 +7,7 @@
 #include "editor/LocalDataManager.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -193,6 +194,40 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
         EXPECT_FALSE (root.getFile().getChildFile ("escaped.txt").exists());
     }
     EXPECT_FALSE (juce::File ("/tmp/absolute.txt").exists());
+}
+
+TEST_F (LocalDataTest, APackageThatIsNoRegularFileIsRefusedWithoutBlocking)
+{
+    // The pipe is held open both ways, so that a reader that opened it anyway would neither block nor fail
+    // here, and would find no archive: only a refusal before opening tells it apart.
+    const auto fifo = root.getFile().getChildFile ("package-pipe.zip");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const int held = ::open (fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE (held, 0);
+    const auto folder = root.getFile().getChildFile ("package-folder.zip");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    struct Case
+    {
+        juce::File package;
+        const char* why;
+    } cases[] = {
+        { fifo, "is a named pipe, not a regular file" },
+        { juce::File ("/dev/zero"), "is a device, not a regular file" },
+        { folder, "is a folder, not a regular file" },
+    };
+    const auto before = snapshot (data);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.package.getFullPathName());
+        EXPECT_EQ (manager->importFrom (c.package), LocalDataManager::ImportResult::unpackFailed);
+        EXPECT_EQ (manager->getProblem(), c.package.getFullPathName() + " " + c.why);
+        EXPECT_EQ (snapshot (data), before);
+        EXPECT_FALSE (manager->getTemporaryFolder().exists());
+    }
+    char byte;
+    EXPECT_LT (::read (held, &byte, 1), 1) << "nothing was taken out of the pipe";
+    ::close (held);
 }
 
 TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupKeepsWhatItHeld)
