@@ -92,8 +92,8 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
     {
         juce::MemoryBlock bytes;
         juce::String whyNot;
-        if (! isRegularFile (f))
-            continue;
+        if (! isRegularFile (f) || AtomicFileWriter::isTemporaryFileName (f.getFileName()))
+            continue; // a write in progress, or one a killed host left, is no data of the user's
         if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))
         {
             problem = "cannot read " + f.getFullPathName() + ": " + whyNot;
@@ -155,6 +155,8 @@ bool LocalDataManager::unpack (const juce::File& package, const juce::File& into
                 return false;
             continue;
         }
+        if (AtomicFileWriter::isTemporaryFileName (dest.getFileName()))
+            continue; // packed by an export that did not know them: a write that never finished
         if (! dest.getParentDirectory().createDirectory())
             return false;
 
@@ -227,8 +229,8 @@ bool LocalDataManager::copyInto (const juce::File& from, const juce::File& into)
                 return false;
             continue;
         }
-        if (! isRegularFile (f))
-            continue; // a link, FIFO, socket or device holds none of the user's data
+        if (! isRegularFile (f) || AtomicFileWriter::isTemporaryFileName (f.getFileName()))
+            continue; // a link, FIFO, socket or device holds none of the user's data, nor an unfinished write
         juce::MemoryBlock bytes;
         juce::String whyNot;
         if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))

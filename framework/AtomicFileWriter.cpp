@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,53 @@ namespace
 
     constexpr int maxLinkHops = 40;
     constexpr size_t streamBufferBytes = 64 * 1024;
+    constexpr int temporaryDigits = 16;
+
+    /** The start of the temporary names of writes to a file of this name: hidden, beside it, under a name
+        nobody else uses; long names are shortened to stay within the file system's limit. */
+    juce::String temporaryPrefix (const juce::String& fileName)
+    {
+        return "." + (fileName.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : fileName) + ".tmp-";
+    }
+
+    /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
+        the file for one a killed process left behind. False only when another holds it; a file system
+        without locks leaves the file unlocked (and so never cleared by another writer). */
+    bool lockTemporary (int fd)
+    {
+        return ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    }
+
+    /** Removes the temporary files of earlier writes to this target that nobody holds any more (a process
+        killed between making one and committing it): regular files of the writer's own name pattern whose
+        lock can be taken. A link of that name, or anything else, is left alone. */
+    void removeStaleTemporaries (const juce::File& resolved)
+    {
+        const auto folder = resolved.getParentDirectory();
+        const auto prefix = temporaryPrefix (resolved.getFileName());
+        juce::StringArray stale;
+        if (DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+        {
+            while (const auto* entry = ::readdir (dir))
+            {
+                const auto name = juce::String::fromUTF8 (entry->d_name);
+                if (name.startsWith (prefix) && AtomicFileWriter::isTemporaryFileName (name))
+                    stale.add (name);
+            }
+            ::closedir (dir);
+        }
+        for (const auto& name : stale)
+        {
+            const auto path = folder.getChildFile (name).getFullPathName();
+            const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat info;
+            if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink (path.toRawUTF8()); // while locked: a writer that opened it meanwhile finds it gone
+            ::close (fd);
+        }
+    }
 }
 
 //==============================================================================
@@ -173,31 +222,52 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
         return;
     }
     resolved = resolveTarget (target);
+    removeStaleTemporaries (resolved);
 
-    // Hidden, beside the target, under a name nobody else uses; long names are shortened to stay within the
-    // file system's limit.
-    const auto base = resolved.getFileName();
-    const auto prefix = "." + (base.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : base) + ".tmp-";
+    const auto prefix = temporaryPrefix (resolved.getFileName());
     juce::Random random;
+    int e = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temporary = resolved.getSiblingFile (prefix + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+        temporary = resolved.getSiblingFile (prefix + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
+        e = errno;
+        if (fd < 0 && e != EEXIST)
             break;
+        // Another writer clearing stale files may have taken it between the open and the lock (and then
+        // removes it): another name.
+        struct stat made;
+        if (fd >= 0 && (! lockTemporary (fd) || ::fstat (fd, &made) != 0 || made.st_nlink == 0))
+        {
+            ::close (fd);
+            fd = -1;
+            e = EEXIST;
+        }
     }
     if (fd < 0)
     {
-        const int e = errno;
         temporary = juce::File();
         fail ("cannot create a file in " + resolved.getParentDirectory().getFullPathName(), e);
         return;
     }
+    // The lock stays until the temporary file is renamed or removed, past the close that commit checks.
+    lockHolder = ::dup (fd);
 
-    // A replaced file keeps its permissions (a private file stays private).
+    // A replaced file keeps its permission bits (a private file stays private); set-user-ID, set-group-ID
+    // and sticky bits are not copied onto a file this program made. Should the bits not take, the write
+    // fails rather than leave the file more open, or otherwise different, than the one it replaces.
     struct stat info;
     if (::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-        ::fchmod (fd, info.st_mode & 07777);
+    {
+        const auto wanted = info.st_mode & 0777;
+        if (::fchmod (fd, wanted) != 0)
+        {
+            const int chmodError = errno;
+            struct stat made;
+            if (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != wanted)
+                fail ("cannot keep the permissions of " + target.getFullPathName(), chmodError);
+        }
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -298,6 +368,7 @@ juce::Result AtomicFileWriter::commit()
         return juce::Result::fail (error);
     }
     temporary = juce::File();
+    releaseLock();
     committed = true;
     syncFolder (resolved.getParentDirectory());
     return juce::Result::ok();
@@ -322,6 +393,23 @@ void AtomicFileWriter::removeTemporary()
         ::unlink (temporary.getFullPathName().toRawUTF8());
         temporary = juce::File();
     }
+    releaseLock();
+}
+
+void AtomicFileWriter::releaseLock()
+{
+    if (lockHolder >= 0)
+    {
+        ::close (lockHolder);
+        lockHolder = -1;
+    }
+}
+
+bool AtomicFileWriter::isTemporaryFileName (const juce::String& name)
+{
+    const auto mark = name.lastIndexOf (".tmp-");
+    const auto digits = name.substring (mark + 5);
+    return name.startsWithChar ('.') && mark > 1 && digits.length() == temporaryDigits && digits.containsOnly ("0123456789abcdef");
 }
 
 juce::Result AtomicFileWriter::writeFile (const juce::File& target, const void* data, size_t numBytes)

@@ -14,7 +14,11 @@
 
     Targets: a symbolic link is written through (the file it names is replaced, the link stays); an
     existing target that is not a regular file (a folder, a device, a FIFO, a socket) is refused and never
-    opened. A replaced file keeps its permission bits. The target's folder must exist.
+    opened. A replaced file keeps its permission bits (0777; never set-user-ID, set-group-ID or sticky), or
+    the write fails. The target's folder must exist.
+
+    Temporary files: ".<name>.tmp-<16 hex digits>", locked (flock) by their writer while it lives. One that
+    a killed process left behind (no lock held) is removed by the next writer of the same target.
 
     Any thread; one writer per target at a time (callers hold the file's lock where several may write it). */
 class AtomicFileWriter
@@ -56,15 +60,22 @@ public:
 
     juce::File getTemporaryFile() const { return temporary; }
 
+    /** True for a name of the writer's temporary files (".<name>.tmp-" and 16 hex digits): a write that was
+        in progress, or one a killed process left behind, never a file of the user's (copies and packages
+        leave them out). */
+    static bool isTemporaryFileName (const juce::String& fileName);
+
 private:
     class Stream;
 
     bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
     void fail (const juce::String& what, int error);
     void removeTemporary();
+    void releaseLock();
 
     juce::File target, resolved, temporary;
     int fd = -1;
+    int lockHolder = -1; // a second handle on the temporary file that keeps its lock past the close
     juce::int64 end = 0; // one past the last byte written
     juce::String error;
     bool streamOpen = false, committed = false;

@@ -233,11 +233,16 @@ TEST_F (LocalDataTest, APackageThatIsNoRegularFileIsRefusedWithoutBlocking)
 TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupKeepsWhatItHeld)
 {
     const auto before = snapshot (data);
-    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") }, { "presets/new.xml", text ("new") }, { "empty/", {} } });
+    // A write that never finished, in the data and in the package (packed by an export that kept them),
+    // reaches neither the new data nor the backup.
+    data.getChildFile (".global.conf.tmp-00000000deadbeef").replaceWithText ("<QuorvaneLabs half");
+    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") }, { "presets/new.xml", text ("new") }, { "empty/", {} },
+                    { "presets/.new.xml.tmp-0123456789abcdef", text ("ne") } });
     EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
     EXPECT_EQ (data.getChildFile ("global.conf").loadFileAsString(), "<QuorvaneLabs new=\"1\"/>");
     EXPECT_EQ (data.getChildFile ("presets/new.xml").loadFileAsString(), "new");
     EXPECT_FALSE (data.getChildFile ("presets/user.xml").exists());
+    EXPECT_FALSE (data.getChildFile ("presets/.new.xml.tmp-0123456789abcdef").exists());
     EXPECT_EQ (snapshot (manager->getBackupFolder()), before);
     EXPECT_FALSE (manager->getTemporaryFolder().exists());
 
@@ -303,6 +308,9 @@ TEST_F (LocalDataTest, ExportStoresEveryRegularFileUncompressedAndReplacesTheOld
     const auto outside = root.getFile().getChildFile ("secret.txt");
     outside.replaceWithText ("not for the package");
     ASSERT_TRUE (outside.createSymbolicLink (data.getChildFile ("link.txt"), true));
+
+    // Writes in progress, or left by a killed host, are not the user's data.
+    data.getChildFile ("presets/.user.xml.tmp-0123456789abcdef").replaceWithText ("old pre");
 
     const auto target = root.getFile().getChildFile ("export.zip");
     target.replaceWithText ("previous export");
