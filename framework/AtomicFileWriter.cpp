@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,6 +60,13 @@ namespace
     juce::String temporaryPrefix (const juce::String& fileName)
     {
         return "." + (fileName.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : fileName) + ".tmp-";
+    }
+
+    /** A fresh name of the writer's pattern beside the file. */
+    juce::File temporaryName (const juce::File& file, juce::Random& random)
+    {
+        return file.getSiblingFile (temporaryPrefix (file.getFileName())
+                                    + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
     }
 
     /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
@@ -224,12 +232,11 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
     resolved = resolveTarget (target);
     removeStaleTemporaries (resolved);
 
-    const auto prefix = temporaryPrefix (resolved.getFileName());
     juce::Random random;
     int e = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temporary = resolved.getSiblingFile (prefix + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
+        temporary = temporaryName (resolved, random);
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         e = errno;
         if (fd < 0 && e != EEXIST)
@@ -324,7 +331,7 @@ std::unique_ptr<juce::OutputStream> AtomicFileWriter::createStream()
     return std::make_unique<Stream> (*this);
 }
 
-juce::Result AtomicFileWriter::commit()
+juce::Result AtomicFileWriter::finish()
 {
     if (committed)
         return juce::Result::fail ("cannot write " + target.getFullPathName() + ": already written");
@@ -355,22 +362,113 @@ juce::Result AtomicFileWriter::commit()
     if (error.isEmpty())
         if (auto check = checkTarget (target); check.failed())
             error = check.getErrorMessage(); // replaced by something else meanwhile
+    if (error.isEmpty() && temporary == juce::File())
+        error = "cannot write " + target.getFullPathName();
 
-    if (error.isEmpty() && temporary != juce::File()
-        && ::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
-        fail ("cannot replace " + target.getFullPathName(), errno);
-
-    if (error.isNotEmpty() || temporary == juce::File())
+    if (error.isNotEmpty())
     {
-        if (error.isEmpty())
-            error = "cannot write " + target.getFullPathName();
         removeTemporary();
         return juce::Result::fail (error);
+    }
+    return juce::Result::ok();
+}
+
+bool AtomicFileWriter::place()
+{
+    if (::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
+    {
+        fail ("cannot replace " + target.getFullPathName(), errno);
+        removeTemporary();
+        return false;
     }
     temporary = juce::File();
     releaseLock();
     committed = true;
     syncFolder (resolved.getParentDirectory());
+    return true;
+}
+
+juce::Result AtomicFileWriter::commit()
+{
+    if (auto finished = finish(); finished.failed())
+        return finished;
+    return place() ? juce::Result::ok() : juce::Result::fail (error);
+}
+
+juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileWriter*> writers)
+{
+    auto result = juce::Result::ok();
+    for (auto* writer : writers)
+        if (result.wasOk())
+            result = writer->finish();
+
+    // Each file a rename replaces is kept under a temporary name of its own until every rename went
+    // through, so that one failing part way puts back what the renames before it replaced.
+    struct Placed
+    {
+        AtomicFileWriter* writer;
+        juce::File kept; // the replaced file, or none when there was none
+    };
+    std::vector<Placed> placed;
+    juce::String notPutBack;
+    for (auto* writer : writers)
+    {
+        if (result.failed())
+            break;
+        juce::File kept;
+        const auto& file = writer->resolved;
+        struct stat info;
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            int error = 0;
+            kept = keepAside (file, error);
+            if (kept == juce::File())
+            {
+                writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", error);
+                writer->removeTemporary();
+                result = juce::Result::fail (writer->error);
+                break;
+            }
+        }
+        if (writer->place())
+        {
+            placed.push_back ({ writer, kept });
+            continue;
+        }
+        result = juce::Result::fail (writer->error);
+        if (kept == juce::File())
+            break;
+        if (file.exists())
+            ::unlink (kept.getFullPathName().toRawUTF8()); // a second link: the file never left its place
+        else if (::rename (kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        {
+            const int renameError = errno;
+            notPutBack << "; " << writer->target.getFullPathName() << " is in " << kept.getFullPathName()
+                       << " and could not be put back: " << reason (renameError);
+        }
+    }
+
+    if (result.failed())
+    {
+        auto message = result.getErrorMessage() + notPutBack;
+        for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+        {
+            const auto& file = p->writer->resolved;
+            const bool undone = p->kept != juce::File()
+                                    ? ::rename (p->kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0
+                                    : ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+            const int undoError = undone ? 0 : errno;
+            if (! undone)
+                message << "; " << p->writer->target.getFullPathName() << " was replaced and could not be put back: " << reason (undoError);
+            p->writer->committed = false;
+        }
+        for (auto* writer : writers)
+            writer->abandon();
+        return juce::Result::fail (message);
+    }
+    for (const auto& p : placed)
+        if (p.kept != juce::File())
+            ::unlink (p.kept.getFullPathName().toRawUTF8());
     return juce::Result::ok();
 }
 
@@ -403,6 +501,30 @@ void AtomicFileWriter::releaseLock()
         ::close (lockHolder);
         lockHolder = -1;
     }
+}
+
+juce::File AtomicFileWriter::keepAside (const juce::File& file, int& error)
+{
+    // A second link keeps the file in place; where links cannot be made it is moved aside.
+    juce::Random random;
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+    {
+        const auto kept = temporaryName (file, random);
+        if (::link (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+            return kept;
+        error = errno;
+        struct stat info;
+        if (error == EEXIST || ::lstat (kept.getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            error = EEXIST;
+            continue;
+        }
+        if (::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+            return kept;
+        error = errno;
+    }
+    return {};
 }
 
 bool AtomicFileWriter::isTemporaryFileName (const juce::String& name)

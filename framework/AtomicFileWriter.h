@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <memory>
 
 /** Writes a file in full or not at all; every file the product writes goes through it.
@@ -43,6 +44,12 @@ public:
         gone) when anything failed on the way. */
     juce::Result commit();
 
+    /** Commits writers as one: every file is written in full (synced, its size checked, closed) before any
+        target is replaced, and should a rename fail part way the targets already replaced are put back as
+        they were. On failure no target has changed, every temporary file is gone and the result names the
+        first failure (and any target that could not be put back). */
+    static juce::Result commitTogether (std::initializer_list<AtomicFileWriter*> writers);
+
     /** Drops what was written: the temporary file is removed, the target stays as it was. */
     void abandon();
 
@@ -69,6 +76,12 @@ private:
     class Stream;
 
     bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
+    /** Everything a commit does before its rename; on failure the temporary file is gone. */
+    juce::Result finish();
+    /** The rename over the target, after finish. */
+    bool place();
+    /** Keeps the file under a fresh temporary name (for putting it back); none when that failed. */
+    static juce::File keepAside (const juce::File& file, int& error);
     void fail (const juce::String& what, int error);
     void removeTemporary();
     void releaseLock();

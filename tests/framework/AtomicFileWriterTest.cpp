@@ -142,6 +142,68 @@ TEST_F (AtomicFileWriterTest, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWr
     EXPECT_TRUE (AtomicFileWriter::isTemporaryFileName (stale.getFileName()));
 }
 
+TEST_F (AtomicFileWriterTest, FilesCommittedTogetherReplaceTheirTargetsAllOrNone)
+{
+    const auto first = folder.getChildFile ("cut.wav"), second = folder.getChildFile ("report.html");
+    enum class Fault
+    {
+        none,
+        firstCutShort,   // its bytes did not all reach the disk: nothing is renamed
+        secondCutShort,
+        secondVanished,  // its rename fails after the first one's went through: the first is put back
+    };
+    struct Row
+    {
+        const char* name;
+        Fault fault;
+        bool firstExisted;
+    };
+    const Row rows[] {
+        { "both written", Fault::none, true },
+        { "both written, neither there before", Fault::none, false },
+        { "the first cut short", Fault::firstCutShort, true },
+        { "the second cut short", Fault::secondCutShort, true },
+        { "the second's rename fails", Fault::secondVanished, true },
+        { "the second's rename fails, the first was not there before", Fault::secondVanished, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        for (const auto& f : { first, second })
+            f.deleteFile();
+        if (row.firstExisted)
+        {
+            ASSERT_TRUE (first.replaceWithText ("the earlier render"));
+            ASSERT_TRUE (second.replaceWithText ("its report"));
+        }
+        const auto before = filesBelow (folder);
+
+        AtomicFileWriter a (first), b (second);
+        ASSERT_TRUE (a.write ("the new render", 14) && b.write ("the new report", 14));
+        if (row.fault == Fault::firstCutShort || row.fault == Fault::secondCutShort)
+        {
+            ASSERT_EQ (::truncate ((row.fault == Fault::firstCutShort ? a : b).getTemporaryFile().getFullPathName().toRawUTF8(), 3), 0);
+        }
+        if (row.fault == Fault::secondVanished)
+        {
+            ASSERT_TRUE (b.getTemporaryFile().deleteFile());
+        }
+
+        const auto result = AtomicFileWriter::commitTogether ({ &a, &b });
+        if (row.fault == Fault::none)
+        {
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "cut.wav", "the new render" },
+                                                                                    { "report.html", "the new report" } }));
+            continue;
+        }
+        EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost);
+        EXPECT_TRUE (result.getErrorMessage().contains ((row.fault == Fault::firstCutShort ? first : second).getFullPathName()))
+            << result.getErrorMessage();
+        EXPECT_TRUE (a.commit().failed() && b.commit().failed()) << "abandoned, both";
+    }
+}
+
 TEST_F (AtomicFileWriterTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
 {
     struct Row

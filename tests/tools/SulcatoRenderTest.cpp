@@ -219,29 +219,41 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
         socket,
         device
     };
+    enum class OnDisk
+    {
+        wav,              // the rendered WAV
+        report,           // the report of an analysis
+        reportOfARender,  // the report of a render, whose WAV goes to a disk with room (and an earlier one)
+    };
     struct Row
     {
         const char* name;
-        bool report;      // the file is the report of an analysis, else the rendered WAV
+        OnDisk file;      // which file lies on the disk
         Kind kind;        // what lies at the file's name
         juce::int64 room; // -1: the disk is not filled
     };
     const Row rows[] {
-        { "WAV, full disk", false, Kind::regular, 0 },
-        { "WAV, nearly full disk", false, Kind::regular, 20 * 1024 }, // of its 28 KB
-        { "WAV into a FIFO", false, Kind::fifo, -1 },
-        { "WAV into a link to a FIFO", false, Kind::linkToFifo, -1 },
-        { "WAV into a socket", false, Kind::socket, -1 },
-        { "WAV into a device", false, Kind::device, -1 },
-        { "report, full disk", true, Kind::regular, 0 },
-        { "report, nearly full disk", true, Kind::regular, 4096 },
-        { "report into a FIFO", true, Kind::fifo, -1 },
+        { "WAV, full disk", OnDisk::wav, Kind::regular, 0 },
+        { "WAV, nearly full disk", OnDisk::wav, Kind::regular, 20 * 1024 }, // of its 28 KB
+        { "WAV into a FIFO", OnDisk::wav, Kind::fifo, -1 },
+        { "WAV into a link to a FIFO", OnDisk::wav, Kind::linkToFifo, -1 },
+        { "WAV into a socket", OnDisk::wav, Kind::socket, -1 },
+        { "WAV into a device", OnDisk::wav, Kind::device, -1 },
+        { "report, full disk", OnDisk::report, Kind::regular, 0 },
+        { "report, nearly full disk", OnDisk::report, Kind::regular, 4096 },
+        { "report into a FIFO", OnDisk::report, Kind::fifo, -1 },
+        // The WAV is written and the report is not: neither replaces its file.
+        { "report of a render, full disk", OnDisk::reportOfARender, Kind::regular, 0 },
+        { "report of a render, nearly full disk", OnDisk::reportOfARender, Kind::regular, 4096 },
+        { "report of a render into a FIFO", OnDisk::reportOfARender, Kind::fifo, -1 },
     };
+    const auto earlierRender = folder.getChildFile ("earlier.wav");
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         testsupport::FullDisk full (disk);
-        const auto file = disk.getChildFile (row.report ? "Sulcato Report.html" : "cut.wav");
+        const auto file = disk.getChildFile (row.file == OnDisk::wav ? "cut.wav" : "Sulcato Report.html");
+        ASSERT_TRUE (earlierRender.replaceWithText ("an earlier render"));
         const auto fifo = disk.getChildFile ("fifo");
         int fifoFd = -1, socketFd = -1;
         switch (row.kind)
@@ -284,8 +296,13 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
             full.fill (row.room);
 
         auto args = render;
-        if (row.report)
+        if (row.file == OnDisk::report)
             args = { "--analyse", input.getFullPathName(), "--report", file.getFullPathName() };
+        else if (row.file == OnDisk::reportOfARender)
+        {
+            args.insert (1, earlierRender.getFullPathName());
+            args.addArray ({ "--report", file.getFullPathName() });
+        }
         else
             args.insert (1, file.getFullPathName());
         const auto run = runTool (args);
@@ -294,6 +311,8 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
             << full.describe() << ": " << run.output;
         EXPECT_TRUE (run.output.contains (file.getFullPathName())) << run.output;
         EXPECT_FALSE (run.output.contains ("Report:") || run.output.contains ("Rendered")) << run.output;
+        EXPECT_EQ (earlierRender.loadFileAsString(), "an earlier render") << "exit code 1: nothing was written";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
         if (fifoFd >= 0)
         {
             char byte;
