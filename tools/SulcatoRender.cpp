@@ -2,6 +2,7 @@
 // analyses a file into the disc side and writes the disc report.
 #include "dsp/SeededRandom.h"
 #include "framework/AtomicFileWriter.h"
+#include "framework/SettingsFiles.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/render/ProgressBar.h"
@@ -27,6 +28,13 @@ int fail (const juce::String& message)
 void warn (const juce::String& message)
 {
     std::cerr << "sulcato-render: warning: " << message << std::endl;
+}
+
+/** Says which settings file was set aside (where it is now, why) or could not be rewritten. */
+void warnOfSettingsFiles()
+{
+    for (const auto& notice : takeSettingsNotices())
+        warn (notice);
 }
 
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE, once one has arrived: the work in hand stops at its next block.
@@ -137,6 +145,13 @@ int main (int argc, char* argv[])
 
     VekSulcatoCvAudioProcessor processor;
     RenderJob job (processor);
+    // The processor reads and writes the settings files as it starts (and a preset or setting may later):
+    // what happened to them is said now, and once more as the run ends, whatever its outcome.
+    warnOfSettingsFiles();
+    const struct SettingsFilesSaid
+    {
+        ~SettingsFilesSaid() { warnOfSettingsFiles(); }
+    } settingsFilesSaid;
 
     if (options.listPresets)
     {

@@ -1,10 +1,13 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
+#include "framework/SettingsFiles.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
 #include "tests/tools/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -341,4 +344,60 @@ TEST_F (SulcatoRender, AnOutputThatIsALinkIsWrittenThrough)
     double rate = 0.0;
     EXPECT_EQ (readAudioFile (real, rate).getNumSamples(), 4800);
     EXPECT_EQ (renders.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+}
+
+TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput)
+{
+    // The processor reads the settings files as the tool starts and writes what is missing; a file it cannot
+    // read is set aside, which the user hears of (and looks for where the presets went). The exit code stays.
+    const auto settings = settingsFolder();
+    const auto conf = settings.getChildFile ("VEK Sulcato ZAN.conf"), global = settings.getChildFile ("global.conf");
+    const auto text = [] (const juce::String& t) { return [t] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (t)); }; };
+    struct Row
+    {
+        const char* name;
+        std::function<void (const juce::File&)> put; // what lies at the product file's name; null: nothing
+        const char* why;                             // what follows the file's name in the warning
+        bool fullDisk;
+    };
+    const Row rows[] {
+        { "a product file cut short", text ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""), "is not well-formed XML", false },
+        { "a product file over the size limit",
+          [] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) maxSettingsFileBytes + 1), 0); },
+          "is larger than 16 MB", false },
+        { "another program's file", text ("<Settings/>"), "holds no QuorvaneLabs settings", false },
+        { "no settings yet, a full disk", nullptr, nullptr, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        settings.deleteRecursively();
+        ASSERT_TRUE (settings.createDirectory().wasOk());
+        testsupport::FullDisk disk (settings);
+        if (row.put != nullptr)
+        {
+            ASSERT_TRUE (conf.create().wasOk());
+            row.put (conf);
+        }
+        const auto before = conf.getSize();
+        if (row.fullDisk)
+            disk.fill (0);
+
+        const auto run = runTool ({ "--list-presets" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("Default")) << "the factory presets are listed";
+        if (row.fullDisk)
+        {
+            for (const auto& file : { global, conf })
+                EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings were not saved: cannot write " + file.getFullPathName()))
+                    << run.output;
+            continue;
+        }
+        const auto aside = conf.getSiblingFile (conf.getFileName() + ".unreadable");
+        EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings file " + conf.getFullPathName() + " " + row.why
+                                          + ": it was set aside as " + aside.getFullPathName()))
+            << run.output;
+        EXPECT_EQ (aside.getSize(), before) << "kept whole";
+    }
+    settings.deleteRecursively();
 }
