@@ -377,7 +377,8 @@ bool AtomicFileWriter::place()
 {
     if (::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
     {
-        fail ("cannot replace " + target.getFullPathName(), errno);
+        const int renameError = errno;
+        fail ("cannot replace " + target.getFullPathName(), renameError);
         removeTemporary();
         return false;
     }
@@ -420,11 +421,11 @@ juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileW
         struct stat info;
         if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
         {
-            int error = 0;
-            kept = keepAside (file, error);
+            int keepError = 0;
+            kept = keepAside (file, keepError);
             if (kept == juce::File())
             {
-                writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", error);
+                writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", keepError);
                 writer->removeTemporary();
                 result = juce::Result::fail (writer->error);
                 break;

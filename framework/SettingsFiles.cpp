@@ -134,7 +134,8 @@ bool moveUnreadableFileAside (const juce::File& file, const juce::String& why)
     const auto what = "the settings file " + file.getFullPathName() + " " + why;
     if (::rename (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) != 0)
     {
-        addNotice (what + " and could not be set aside (" + juce::String (std::strerror (errno)) + "): the settings were not saved");
+        const int renameError = errno;
+        addNotice (what + " and could not be set aside (" + juce::String (std::strerror (renameError)) + "): the settings were not saved");
         return false;
     }
     addNotice (what + ": it was set aside as " + backup.getFullPathName()
