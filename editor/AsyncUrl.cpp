@@ -223,6 +223,8 @@ void AsyncUrl::Request::fetch()
             failure = Reasons::brokenOff;
         else if (! OutsideText::isWellFormedUtf8 (body.getData(), body.getSize()))
             failure = Reasons::notText;
+        else if (body.isEmpty())
+            failure = Reasons::empty; // a success status with nothing after it answers nothing
         else
             text = juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
         return;

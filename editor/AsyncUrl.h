@@ -11,9 +11,9 @@
     body is read in small pieces that check an abort flag, and a request still running when the loader goes
     is left to finish on its own (it shares its state with the thread) with its result dropped.
 
-    Only a whole answer counts: a body shorter than its declared length, a connection that breaks off, a
-    body that is not UTF-8 text and a request still unanswered at its overall deadline (20 s unless set)
-    all fail with a reason (`getFailureReason`), and their partial text reaches nobody.
+    Only a whole answer counts: an empty body, a body shorter than its declared length, a connection that
+    breaks off, a body that is not UTF-8 text and a request still unanswered at its overall deadline (20 s
+    unless set) all fail with a reason (`getFailureReason`), and their partial text reaches nobody.
 
     Only HTTPS, plus plain HTTP to 127.0.0.1 when allowed (tests). Redirects are not followed by the network
     layer: a `Location` is followed only to another HTTPS address, at most 5 times.
@@ -43,9 +43,10 @@ public:
     static constexpr int defaultDeadlineMs = 20000;
 
     /** Why a request failed, shown to the user after the status; empty for plain HTTP outcomes (a status of
-        400 or above, an empty body, no connection). */
+        400 or above, a redirect that is not followed, no connection). */
     struct Reasons
     {
+        static constexpr const char* empty = "the server sent an empty answer";
         static constexpr const char* cutShort = "the answer was cut short";
         static constexpr const char* brokenOff = "the connection broke off";
         static constexpr const char* tooLong = "the answer is too long";

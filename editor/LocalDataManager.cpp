@@ -33,6 +33,20 @@ namespace
         struct stat info;
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
+
+    /** A package read through the regular-file reader: the file the user chose may be a named pipe, which
+        would block the message thread for good, or a device that never ends. Null, with the reason, for
+        anything but a regular file. */
+    std::unique_ptr<juce::ZipFile> openPackage (const juce::File& file, juce::String& whyNot)
+    {
+        auto stream = OutsideFile::open (file, whyNot);
+        if (stream == nullptr)
+        {
+            whyNot = file.getFullPathName() + " " + whyNot;
+            return nullptr;
+        }
+        return std::make_unique<juce::ZipFile> (stream.release(), true);
+    }
 }
 
 LocalDataManager::LocalDataManager (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
@@ -78,8 +92,8 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
     {
         juce::MemoryBlock bytes;
         juce::String whyNot;
-        if (! isRegularFile (f))
-            continue;
+        if (! isRegularFile (f) || AtomicFileWriter::isTemporaryFileName (f.getFileName()))
+            continue; // a write in progress, or one a killed host left, is no data of the user's
         if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))
         {
             problem = "cannot read " + f.getFullPathName() + ": " + whyNot;
@@ -94,8 +108,12 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
     bool written = false;
     if (auto stream = file.createStream())
         written = builder.writeToStream (*stream, nullptr);
-    if (written && juce::ZipFile (file.getTemporaryFile()).getNumEntries() != count)
-        written = false;
+    if (written)
+    {
+        juce::String unreadable;
+        const auto check = openPackage (file.getTemporaryFile(), unreadable);
+        written = check != nullptr && check->getNumEntries() == count;
+    }
     const auto committed = written ? file.commit() : juce::Result::fail (file.getStatus().getErrorMessage());
     if (committed.failed())
     {
@@ -108,7 +126,10 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
 
 bool LocalDataManager::unpack (const juce::File& package, const juce::File& into)
 {
-    juce::ZipFile zip (package);
+    const auto opened = openPackage (package, problem);
+    if (opened == nullptr)
+        return false;
+    auto& zip = *opened;
     const int n = zip.getNumEntries();
     if (n > maxEntries)
         return false;
@@ -134,6 +155,8 @@ bool LocalDataManager::unpack (const juce::File& package, const juce::File& into
                 return false;
             continue;
         }
+        if (AtomicFileWriter::isTemporaryFileName (dest.getFileName()))
+            continue; // packed by an export that did not know them: a write that never finished
         if (! dest.getParentDirectory().createDirectory())
             return false;
 
@@ -206,8 +229,8 @@ bool LocalDataManager::copyInto (const juce::File& from, const juce::File& into)
                 return false;
             continue;
         }
-        if (! isRegularFile (f))
-            continue; // a link, FIFO, socket or device holds none of the user's data
+        if (! isRegularFile (f) || AtomicFileWriter::isTemporaryFileName (f.getFileName()))
+            continue; // a link, FIFO, socket or device holds none of the user's data, nor an unfinished write
         juce::MemoryBlock bytes;
         juce::String whyNot;
         if (! OutsideFile::readWhole (f, (size_t) maxBytes, bytes, whyNot))

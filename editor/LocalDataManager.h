@@ -13,7 +13,8 @@
     while writing), needs "global.conf" at the package's root and every settings and help file the plug-ins
     read to read back with their own readers, builds the new backup beside the old one, and only then swaps
     the folders by renames, undoing them when one fails. Every file it writes, and the exported package, goes
-    through the atomic writer; only regular files are ever read (a FIFO in the folder would block for ever).
+    through the atomic writer; only regular files are ever read, the chosen package included, through the
+    regular-file reader (a FIFO would block for ever, a device never end).
     Message thread; no locks (other instances may read their settings meanwhile). */
 class LocalDataManager
 {

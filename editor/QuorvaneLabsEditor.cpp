@@ -167,6 +167,8 @@ QuorvaneLabsEditor::QuorvaneLabsEditor (QuorvaneLabsAudioProcessor& p, EditorSer
         settingsServices.opener = [this] (const juce::String& target) { return openTarget (target); };
     if (! settingsServices.clock)
         settingsServices.clock = [this] { return clock(); };
+    if (! settingsServices.showBox)
+        settingsServices.showBox = SettingsOverlay::showBoxWithAlertWindow;
     if (services.updateBaseUrl.isNotEmpty())
         updateCheck.setBaseUrl (services.updateBaseUrl);
     updateCheck.getLoader().setAllowLoopbackHttp (services.allowLoopbackHttp);
@@ -515,3 +517,17 @@ juce::String QuorvaneLabsEditor::writeAccessFailureText()
 }
 
 void QuorvaneLabsEditor::showFailure() { showBanner (juce::Colours::red, writeAccessFailureText(), {}, 6000, false); }
+
+void QuorvaneLabsEditor::showSettingsFileNotices()
+{
+    // Taken, so said once whatever the number of editors: a file the processor set aside as it started
+    // (before any editor) is shown by the first editor to open.
+    const auto notices = takeSettingsNotices();
+    if (notices.isEmpty())
+        return;
+    juce::StringArray sentences;
+    for (const auto& notice : notices)
+        sentences.add (notice.substring (0, 1).toUpperCase() + notice.substring (1) + ".");
+    settingsServices.showBox ({ juce::MessageBoxIconType::WarningIcon, UpdateCheck::productName, sentences.joinIntoString ("\n\n"), { "OK" } },
+                              nullptr);
+}

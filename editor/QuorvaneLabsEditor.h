@@ -270,6 +270,8 @@ private:
     void notifyHostAndFlush();
     void stepPreset (bool forward);
     void showFailure();
+    /** Shows what happened to the settings files (a file set aside, a rewrite that failed) in one box, once. */
+    void showSettingsFileNotices();
     BetterSlider* asBoundSlider (juce::Slider*) const;
     void dispatchPresetMessage (const juce::String& message);
     void dispatchSettingsMessage (const juce::String& message);

@@ -111,6 +111,10 @@ void QuorvaneLabsEditor::timerTick()
     showLatencyBannerIfChanged();
     showUpdateBannerIfDue();
 
+    // A settings file set aside or not rewritten is said once the editor shows (its curtain gone).
+    if (tickCounter >= curtainGoneTick)
+        showSettingsFileNotices();
+
     // 15. Help regions follow the layout (only while help mode is on).
     if (auto* help = dynamic_cast<DynamicHelpOverlay*> (overlay.get()))
         registerHelpRegions (*help);

@@ -32,6 +32,14 @@ juce::String SettingsOverlay::supportMailTarget()
            + juce::URL::addEscapeChars (UpdateCheck::productName, true).replace ("+", "%20");
 }
 
+void SettingsOverlay::showBoxWithAlertWindow (const Box& box, std::function<void (int)> then)
+{
+    auto options = juce::MessageBoxOptions().withIconType (box.icon).withTitle (box.title).withMessage (box.message);
+    for (auto& b : box.buttons)
+        options = options.withButton (b);
+    juce::AlertWindow::showAsync (options, [then] (int result) { if (then) then (result); });
+}
+
 SettingsOverlay::SettingsOverlay (const juce::String& title, int format, ParamStateManager& s, UpdateCheck* u)
     : SettingsOverlay (title, format, s, u, Services())
 {
@@ -46,13 +54,7 @@ SettingsOverlay::SettingsOverlay (const juce::String& title, int format, ParamSt
     if (services.opener == nullptr)
         services.opener = [this] (const juce::String& target) { return systemOpener.open (target); };
     if (services.showBox == nullptr)
-        services.showBox = [] (const Box& box, std::function<void (int)> then)
-        {
-            auto options = juce::MessageBoxOptions().withIconType (box.icon).withTitle (box.title).withMessage (box.message);
-            for (auto& b : box.buttons)
-                options = options.withButton (b);
-            juce::AlertWindow::showAsync (options, [then] (int result) { if (then) then (result); });
-        };
+        services.showBox = showBoxWithAlertWindow;
     if (services.chooseFile == nullptr)
         services.chooseFile = [this] (const juce::String& t, const juce::File& start, const juce::String& pattern, bool save,
                                       std::function<void (const juce::File&)> then)

@@ -36,6 +36,9 @@ public:
         juce::StringArray buttons;
     };
 
+    /** Shows a box through JUCE's asynchronous alert window (what `Services::showBox` does unless replaced). */
+    static void showBoxWithAlertWindow (const Box& box, std::function<void (int)> then);
+
     struct Services
     {
         /** Opens a page, a "mailto:" address or a folder; false when it failed. Null: the overlay's own

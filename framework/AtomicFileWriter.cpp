@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,60 @@ namespace
 
     constexpr int maxLinkHops = 40;
     constexpr size_t streamBufferBytes = 64 * 1024;
+    constexpr int temporaryDigits = 16;
+
+    /** The start of the temporary names of writes to a file of this name: hidden, beside it, under a name
+        nobody else uses; long names are shortened to stay within the file system's limit. */
+    juce::String temporaryPrefix (const juce::String& fileName)
+    {
+        return "." + (fileName.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : fileName) + ".tmp-";
+    }
+
+    /** A fresh name of the writer's pattern beside the file. */
+    juce::File temporaryName (const juce::File& file, juce::Random& random)
+    {
+        return file.getSiblingFile (temporaryPrefix (file.getFileName())
+                                    + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
+    }
+
+    /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
+        the file for one a killed process left behind. False only when another holds it; a file system
+        without locks leaves the file unlocked (and so never cleared by another writer). */
+    bool lockTemporary (int fd)
+    {
+        return ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    }
+
+    /** Removes the temporary files of earlier writes to this target that nobody holds any more (a process
+        killed between making one and committing it): regular files of the writer's own name pattern whose
+        lock can be taken. A link of that name, or anything else, is left alone. */
+    void removeStaleTemporaries (const juce::File& resolved)
+    {
+        const auto folder = resolved.getParentDirectory();
+        const auto prefix = temporaryPrefix (resolved.getFileName());
+        juce::StringArray stale;
+        if (DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
+        {
+            while (const auto* entry = ::readdir (dir))
+            {
+                const auto name = juce::String::fromUTF8 (entry->d_name);
+                if (name.startsWith (prefix) && AtomicFileWriter::isTemporaryFileName (name))
+                    stale.add (name);
+            }
+            ::closedir (dir);
+        }
+        for (const auto& name : stale)
+        {
+            const auto path = folder.getChildFile (name).getFullPathName();
+            const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat info;
+            if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink (path.toRawUTF8()); // while locked: a writer that opened it meanwhile finds it gone
+            ::close (fd);
+        }
+    }
 }
 
 //==============================================================================
@@ -173,31 +230,51 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
         return;
     }
     resolved = resolveTarget (target);
+    removeStaleTemporaries (resolved);
 
-    // Hidden, beside the target, under a name nobody else uses; long names are shortened to stay within the
-    // file system's limit.
-    const auto base = resolved.getFileName();
-    const auto prefix = "." + (base.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : base) + ".tmp-";
     juce::Random random;
+    int e = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
-        temporary = resolved.getSiblingFile (prefix + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16));
+        temporary = temporaryName (resolved, random);
         fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
+        e = errno;
+        if (fd < 0 && e != EEXIST)
             break;
+        // Another writer clearing stale files may have taken it between the open and the lock (and then
+        // removes it): another name.
+        struct stat made;
+        if (fd >= 0 && (! lockTemporary (fd) || ::fstat (fd, &made) != 0 || made.st_nlink == 0))
+        {
+            ::close (fd);
+            fd = -1;
+            e = EEXIST;
+        }
     }
     if (fd < 0)
     {
-        const int e = errno;
         temporary = juce::File();
         fail ("cannot create a file in " + resolved.getParentDirectory().getFullPathName(), e);
         return;
     }
+    // The lock stays until the temporary file is renamed or removed, past the close that commit checks.
+    lockHolder = ::dup (fd);
 
-    // A replaced file keeps its permissions (a private file stays private).
+    // A replaced file keeps its permission bits (a private file stays private); set-user-ID, set-group-ID
+    // and sticky bits are not copied onto a file this program made. Should the bits not take, the write
+    // fails rather than leave the file more open, or otherwise different, than the one it replaces.
     struct stat info;
     if (::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-        ::fchmod (fd, info.st_mode & 07777);
+    {
+        const auto wanted = info.st_mode & 0777;
+        if (::fchmod (fd, wanted) != 0)
+        {
+            const int chmodError = errno;
+            struct stat made;
+            if (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != wanted)
+                fail ("cannot keep the permissions of " + target.getFullPathName(), chmodError);
+        }
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -254,7 +331,7 @@ std::unique_ptr<juce::OutputStream> AtomicFileWriter::createStream()
     return std::make_unique<Stream> (*this);
 }
 
-juce::Result AtomicFileWriter::commit()
+juce::Result AtomicFileWriter::finish()
 {
     if (committed)
         return juce::Result::fail ("cannot write " + target.getFullPathName() + ": already written");
@@ -285,21 +362,114 @@ juce::Result AtomicFileWriter::commit()
     if (error.isEmpty())
         if (auto check = checkTarget (target); check.failed())
             error = check.getErrorMessage(); // replaced by something else meanwhile
+    if (error.isEmpty() && temporary == juce::File())
+        error = "cannot write " + target.getFullPathName();
 
-    if (error.isEmpty() && temporary != juce::File()
-        && ::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
-        fail ("cannot replace " + target.getFullPathName(), errno);
-
-    if (error.isNotEmpty() || temporary == juce::File())
+    if (error.isNotEmpty())
     {
-        if (error.isEmpty())
-            error = "cannot write " + target.getFullPathName();
         removeTemporary();
         return juce::Result::fail (error);
     }
+    return juce::Result::ok();
+}
+
+bool AtomicFileWriter::place()
+{
+    if (::rename (temporary.getFullPathName().toRawUTF8(), resolved.getFullPathName().toRawUTF8()) != 0)
+    {
+        const int renameError = errno;
+        fail ("cannot replace " + target.getFullPathName(), renameError);
+        removeTemporary();
+        return false;
+    }
     temporary = juce::File();
+    releaseLock();
     committed = true;
     syncFolder (resolved.getParentDirectory());
+    return true;
+}
+
+juce::Result AtomicFileWriter::commit()
+{
+    if (auto finished = finish(); finished.failed())
+        return finished;
+    return place() ? juce::Result::ok() : juce::Result::fail (error);
+}
+
+juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileWriter*> writers)
+{
+    auto result = juce::Result::ok();
+    for (auto* writer : writers)
+        if (result.wasOk())
+            result = writer->finish();
+
+    // Each file a rename replaces is kept under a temporary name of its own until every rename went
+    // through, so that one failing part way puts back what the renames before it replaced.
+    struct Placed
+    {
+        AtomicFileWriter* writer;
+        juce::File kept; // the replaced file, or none when there was none
+    };
+    std::vector<Placed> placed;
+    juce::String notPutBack;
+    for (auto* writer : writers)
+    {
+        if (result.failed())
+            break;
+        juce::File kept;
+        const auto& file = writer->resolved;
+        struct stat info;
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            int keepError = 0;
+            kept = keepAside (file, keepError);
+            if (kept == juce::File())
+            {
+                writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", keepError);
+                writer->removeTemporary();
+                result = juce::Result::fail (writer->error);
+                break;
+            }
+        }
+        if (writer->place())
+        {
+            placed.push_back ({ writer, kept });
+            continue;
+        }
+        result = juce::Result::fail (writer->error);
+        if (kept == juce::File())
+            break;
+        if (file.exists())
+            ::unlink (kept.getFullPathName().toRawUTF8()); // a second link: the file never left its place
+        else if (::rename (kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        {
+            const int renameError = errno;
+            notPutBack << "; " << writer->target.getFullPathName() << " is in " << kept.getFullPathName()
+                       << " and could not be put back: " << reason (renameError);
+        }
+    }
+
+    if (result.failed())
+    {
+        auto message = result.getErrorMessage() + notPutBack;
+        for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+        {
+            const auto& file = p->writer->resolved;
+            const bool undone = p->kept != juce::File()
+                                    ? ::rename (p->kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0
+                                    : ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+            const int undoError = undone ? 0 : errno;
+            if (! undone)
+                message << "; " << p->writer->target.getFullPathName() << " was replaced and could not be put back: " << reason (undoError);
+            p->writer->committed = false;
+        }
+        for (auto* writer : writers)
+            writer->abandon();
+        return juce::Result::fail (message);
+    }
+    for (const auto& p : placed)
+        if (p.kept != juce::File())
+            ::unlink (p.kept.getFullPathName().toRawUTF8());
     return juce::Result::ok();
 }
 
@@ -322,6 +492,47 @@ void AtomicFileWriter::removeTemporary()
         ::unlink (temporary.getFullPathName().toRawUTF8());
         temporary = juce::File();
     }
+    releaseLock();
+}
+
+void AtomicFileWriter::releaseLock()
+{
+    if (lockHolder >= 0)
+    {
+        ::close (lockHolder);
+        lockHolder = -1;
+    }
+}
+
+juce::File AtomicFileWriter::keepAside (const juce::File& file, int& error)
+{
+    // A second link keeps the file in place; where links cannot be made it is moved aside.
+    juce::Random random;
+    error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
+    {
+        const auto kept = temporaryName (file, random);
+        if (::link (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+            return kept;
+        error = errno;
+        struct stat info;
+        if (error == EEXIST || ::lstat (kept.getFullPathName().toRawUTF8(), &info) == 0)
+        {
+            error = EEXIST;
+            continue;
+        }
+        if (::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+            return kept;
+        error = errno;
+    }
+    return {};
+}
+
+bool AtomicFileWriter::isTemporaryFileName (const juce::String& name)
+{
+    const auto mark = name.lastIndexOf (".tmp-");
+    const auto digits = name.substring (mark + 5);
+    return name.startsWithChar ('.') && mark > 1 && digits.length() == temporaryDigits && digits.containsOnly ("0123456789abcdef");
 }
 
 juce::Result AtomicFileWriter::writeFile (const juce::File& target, const void* data, size_t numBytes)

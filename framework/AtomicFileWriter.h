@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <memory>
 
 /** Writes a file in full or not at all; every file the product writes goes through it.
@@ -14,7 +15,11 @@
 
     Targets: a symbolic link is written through (the file it names is replaced, the link stays); an
     existing target that is not a regular file (a folder, a device, a FIFO, a socket) is refused and never
-    opened. A replaced file keeps its permission bits. The target's folder must exist.
+    opened. A replaced file keeps its permission bits (0777; never set-user-ID, set-group-ID or sticky), or
+    the write fails. The target's folder must exist.
+
+    Temporary files: ".<name>.tmp-<16 hex digits>", locked (flock) by their writer while it lives. One that
+    a killed process left behind (no lock held) is removed by the next writer of the same target.
 
     Any thread; one writer per target at a time (callers hold the file's lock where several may write it). */
 class AtomicFileWriter
@@ -39,6 +44,12 @@ public:
         gone) when anything failed on the way. */
     juce::Result commit();
 
+    /** Commits writers as one: every file is written in full (synced, its size checked, closed) before any
+        target is replaced, and should a rename fail part way the targets already replaced are put back as
+        they were. On failure no target has changed, every temporary file is gone and the result names the
+        first failure (and any target that could not be put back). */
+    static juce::Result commitTogether (std::initializer_list<AtomicFileWriter*> writers);
+
     /** Drops what was written: the temporary file is removed, the target stays as it was. */
     void abandon();
 
@@ -56,15 +67,28 @@ public:
 
     juce::File getTemporaryFile() const { return temporary; }
 
+    /** True for a name of the writer's temporary files (".<name>.tmp-" and 16 hex digits): a write that was
+        in progress, or one a killed process left behind, never a file of the user's (copies and packages
+        leave them out). */
+    static bool isTemporaryFileName (const juce::String& fileName);
+
 private:
     class Stream;
 
     bool writeAt (juce::int64 offset, const void* data, size_t numBytes);
+    /** Everything a commit does before its rename; on failure the temporary file is gone. */
+    juce::Result finish();
+    /** The rename over the target, after finish. */
+    bool place();
+    /** Keeps the file under a fresh temporary name (for putting it back); none when that failed. */
+    static juce::File keepAside (const juce::File& file, int& error);
     void fail (const juce::String& what, int error);
     void removeTemporary();
+    void releaseLock();
 
     juce::File target, resolved, temporary;
     int fd = -1;
+    int lockHolder = -1; // a second handle on the temporary file that keeps its lock past the close
     juce::int64 end = 0; // one past the last byte written
     juce::String error;
     bool streamOpen = false, committed = false;

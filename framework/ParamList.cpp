@@ -73,14 +73,9 @@ bool ParamList::saveXmlFile (const juce::String& fileName)
         return false;
 
     const juce::File file (settingsFilePath (fileName));
-    auto root = readSettingsXml (file);
-    if (! isSettingsRoot (root.get()))
-    {
-        // Never destroy a file we cannot read: keep it beside the fresh one.
-        if (file.exists() && ! moveUnreadableFileAside (file))
-            return false;
-        root = std::make_unique<juce::XmlElement> (settingsRootTag);
-    }
+    auto root = readSettingsForRewrite (file);
+    if (root == nullptr)
+        return false;
 
     writeToXml (*root);
     return writeSettingsXml (*root, file);

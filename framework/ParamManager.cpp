@@ -540,14 +540,9 @@ bool ParamManager::writeCurrentSlotIntoFile (const juce::String& fileName)
 
     const auto file = fileFor (fileName);
     // Read again just before changing it: another instance may have written since we last looked.
-    auto root = readSettingsXml (file);
-    if (! isSettingsRoot (root.get()))
-    {
-        // Never overwrite what we cannot read (it may hold the user's presets): keep it aside.
-        if (file.exists() && ! moveUnreadableFileAside (file))
-            return false;
-        root = std::make_unique<juce::XmlElement> (settingsRootTag);
-    }
+    auto root = readSettingsForRewrite (file);
+    if (root == nullptr)
+        return false;
 
     auto* presetsElement = childIgnoringCase (*root, "presets");
     if (presetsElement == nullptr)

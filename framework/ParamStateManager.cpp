@@ -650,13 +650,9 @@ bool ParamStateManager::setSetting (const juce::String& element, const juce::Str
         return false;
 
     // Read the file again just before changing it, so that nothing another instance wrote is lost.
-    auto document = readSettingsXml (confFile);
-    if (! isSettingsRoot (document.get()))
-    {
-        if (confFile.exists() && ! moveUnreadableFileAside (confFile))
-            return false;
-        document = std::make_unique<juce::XmlElement> (settingsRootTag);
-    }
+    auto document = readSettingsForRewrite (confFile);
+    if (document == nullptr)
+        return false;
     auto* child = childIgnoringCase (*document, element);
     if (child == nullptr)
         child = document->createNewChildElement (element);

@@ -6,6 +6,11 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
 juce::File settingsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (FrameworkInfo::makerName);
@@ -47,11 +52,64 @@ juce::int64 fileTimeMillis (const juce::File& file)
     return file.getLastModificationTime().toMilliseconds();
 }
 
+namespace
+{
+    /** The notices not yet taken. */
+    struct Notices
+    {
+        std::mutex lock;
+        juce::StringArray pending;
+    };
+
+    Notices& notices()
+    {
+        static Notices instance;
+        return instance;
+    }
+
+    // Far more than a session sets aside or fails to write; a list nobody takes stays small.
+    constexpr int maxPendingNotices = 32;
+
+    /** Adds a notice unless the same one waits already (a disk that stays full fails every write alike). */
+    void addNotice (const juce::String& text)
+    {
+        auto& n = notices();
+        const std::lock_guard<std::mutex> held (n.lock);
+        if (n.pending.size() < maxPendingNotices)
+            n.pending.addIfNotAlreadyThere (text);
+    }
+
+    /** The file's document, or null with the reason in the form that follows its name. */
+    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why)
+    {
+        // Read whole and decoded before parsing: JUCE's file parser reads the bytes as UTF-8 unchecked, and a
+        // byte sequence that is not UTF-8 can make it read past the end or never finish. UTF-8 when
+        // well-formed, UTF-16 with a byte-order mark, otherwise Windows-1252.
+        juce::MemoryBlock bytes;
+        if (! OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
+            return nullptr;
+        return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), &why);
+    }
+}
+
+juce::StringArray takeSettingsNotices()
+{
+    auto& n = notices();
+    const std::lock_guard<std::mutex> held (n.lock);
+    juce::StringArray taken;
+    taken.swapWith (n.pending);
+    return taken;
+}
+
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
 {
     const auto before = fileTimeMillis (file);
-    if (AtomicFileWriter::writeText (file, document.toString (settingsTextFormat())).failed())
+    const auto written = AtomicFileWriter::writeText (file, document.toString (settingsTextFormat()));
+    if (written.failed())
+    {
+        addNotice ("the settings were not saved: " + written.getErrorMessage());
         return false;
+    }
     const auto after = fileTimeMillis (file);
     // File times have whole-second resolution here: step to the next second so the change is visible.
     if (before != 0 && after <= before)
@@ -61,25 +119,41 @@ bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot)
 {
-    // Read whole and decoded before parsing: JUCE's file parser reads the bytes as UTF-8 unchecked, and a
-    // byte sequence that is not UTF-8 can make it read past the end or never finish. UTF-8 when
-    // well-formed, UTF-16 with a byte-order mark, otherwise Windows-1252.
     juce::String why;
-    juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> root;
-    if (OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
-        root = OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), &why);
+    auto root = readSettings (file, why);
     if (whyNot != nullptr)
         *whyNot = why.isEmpty() ? juce::String() : file.getFullPathName() + " " + why;
     return root;
 }
 
-bool moveUnreadableFileAside (const juce::File& file)
+bool moveUnreadableFileAside (const juce::File& file, const juce::String& why)
 {
     if (! file.exists())
         return true;
     const auto backup = file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".unreadable", {}, false);
-    return file.moveFileTo (backup);
+    const auto what = "the settings file " + file.getFullPathName() + " " + why;
+    if (::rename (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) != 0)
+    {
+        const int renameError = errno;
+        addNotice (what + " and could not be set aside (" + juce::String (std::strerror (renameError)) + "): the settings were not saved");
+        return false;
+    }
+    addNotice (what + ": it was set aside as " + backup.getFullPathName()
+               + " (with the presets and settings it holds) and a new one was started");
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file)
+{
+    juce::String why;
+    auto root = readSettings (file, why);
+    if (isSettingsRoot (root.get()))
+        return root;
+    // Never destroy a file that cannot be read (it may hold the user's presets): keep it beside the new one.
+    if (file.exists())
+        if (! moveUnreadableFileAside (file, why.isNotEmpty() ? why : juce::String ("holds no ") + settingsRootTag + " settings"))
+            return nullptr;
+    return std::make_unique<juce::XmlElement> (settingsRootTag);
 }
 
 bool isSettingsRoot (const juce::XmlElement* root)

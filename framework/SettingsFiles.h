@@ -25,7 +25,7 @@ const juce::XmlElement::TextFormat& settingsTextFormat();
 juce::int64 fileTimeMillis (const juce::File& file);
 
 /** Writes a document through the AtomicFileWriter, so a reader never sees half a file and a failed write
-    (a full disk included) leaves the old file intact and returns false. The new file's modification time
+    (a full disk included) leaves the old file intact, returns false and is told (takeSettingsNotices). The new file's modification time
     always differs from the old one's (file times have whole-second resolution, so two writes within one
     second would otherwise look like no change to other instances; the time then steps one second ahead).
     Returns the success. Message thread (or any thread holding the file's lock). */
@@ -40,10 +40,22 @@ constexpr size_t maxSettingsFileBytes = 16 << 20;
     file and says why. Never blocks on what lies at the path. */
 std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr);
 
-/** Moves a file that does not parse aside (to a new "<name>.unreadable-N" sibling) so that a fresh
-    document can be written without losing what was in it. Returns false when the move failed; callers
-    must not overwrite the file then. */
-bool moveUnreadableFileAside (const juce::File& file);
+/** Moves a file that could not be read aside (to "<name>.unreadable", or "<name>.unreadable2" and so on when
+    that exists) so that a fresh document can be written without losing what was in it, and tells the user
+    (takeSettingsNotices): which file, where it now is, and why (`why` follows the file's name: "is larger
+    than 16 MB"). Returns false when the move failed (also told); callers must not overwrite the file then. */
+bool moveUnreadableFileAside (const juce::File& file, const juce::String& why);
+
+/** The document of a settings file about to be rewritten: the file's, or a fresh settings root when there is
+    no file or it could not be read, in which case it has been moved aside first (moveUnreadableFileAside).
+    Null when it could not be moved: the caller must not write then. Under the file's lock. */
+std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file);
+
+/** What happened to the settings files that the user must be told of, one sentence each, starting in lower
+    case: a file set aside (see moveUnreadableFileAside), a rewrite that failed (writeSettingsXml). Taking
+    them empties the list, so each is said once: the render tool prints them, the first editor to take them
+    shows them; the same notice waits only once. Any thread. */
+juce::StringArray takeSettingsNotices();
 
 /** True when the root tag is "QuorvaneLabs", ignoring case. */
 bool isSettingsRoot (const juce::XmlElement* root);

@@ -1,5 +1,7 @@
 // sulcato-demo-programme OUTPUT.wav: writes a short test programme made here, so the demo render needs no
 // third-party audio: a sweep, two tones, a beat of low thumps with noise hits, and noise with a slow fade.
+#include "framework/AtomicFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -56,23 +58,27 @@ int main (int argc, char* argv[])
         audio.setSample (1, i, (float) right);
     }
 
+    // Written in full or not at all: a nearly full disk leaves an earlier programme as it was, or no file.
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
+    const auto failed = [&file] (const juce::String& reason)
     {
-        std::cerr << "sulcato-demo-programme: cannot write " << file.getFullPathName() << std::endl;
+        std::cerr << "sulcato-demo-programme: " << reason << " (" << file.getFullPathName() << " is as it was)" << std::endl;
         return 1;
-    }
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return 1;
-    stream.release();
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    };
+    AtomicFileWriter out (file);
+    if (out.getStatus().failed())
+        return failed (out.getStatus().getErrorMessage());
     {
-        std::cerr << "sulcato-demo-programme: writing " << file.getFullPathName() << " failed" << std::endl;
-        return 1;
+        auto stream = out.createStream();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+            return failed ("cannot make a 24 bit WAV writer");
+        stream.release(); // the writer owns it, and writes the header when it goes
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && out.getStatus().wasOk())
+            return failed ("cannot write " + file.getFullPathName());
     }
+    if (const auto written = out.commit(); written.failed())
+        return failed (written.getErrorMessage());
     return 0;
 }

@@ -2,6 +2,7 @@
 // analyses a file into the disc side and writes the disc report.
 #include "dsp/SeededRandom.h"
 #include "framework/AtomicFileWriter.h"
+#include "framework/SettingsFiles.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/render/ProgressBar.h"
@@ -27,6 +28,13 @@ int fail (const juce::String& message)
 void warn (const juce::String& message)
 {
     std::cerr << "sulcato-render: warning: " << message << std::endl;
+}
+
+/** Says which settings file was set aside (where it is now, why) or could not be rewritten. */
+void warnOfSettingsFiles()
+{
+    for (const auto& notice : takeSettingsNotices())
+        warn (notice);
 }
 
 // SIGINT, SIGTERM, SIGHUP or SIGPIPE, once one has arrived: the work in hand stops at its next block.
@@ -114,6 +122,9 @@ int main (int argc, char* argv[])
     if (options.renders())
         if (auto r = AtomicFileWriter::checkTarget (output); r.failed())
             return fail (r.getErrorMessage());
+    // The report's file is made now, empty and hidden, so that a report that could not be written at all
+    // (a missing or read-only folder) stops the run before any work; it is filled at the end.
+    std::unique_ptr<AtomicFileWriter> reportFile;
     if (options.report.isNotEmpty())
     {
         for (const auto* file : { &input, &output, &analysed })
@@ -121,9 +132,9 @@ int main (int argc, char* argv[])
                 return fail ("the report must not overwrite " + file->getFullPathName());
         if (report.isDirectory())
             return fail ("the report " + report.getFullPathName() + " is a folder; name the HTML file to write");
-        if (report.getParentDirectory().isDirectory())
-            if (auto r = AtomicFileWriter::checkTarget (report); r.failed())
-                return fail (r.getErrorMessage());
+        reportFile = std::make_unique<AtomicFileWriter> (report);
+        if (auto r = reportFile->getStatus(); r.failed())
+            return fail (r.getErrorMessage());
     }
 
     // The seed rules the instance's tolerances and, through the process-wide counter the defect
@@ -134,6 +145,13 @@ int main (int argc, char* argv[])
 
     VekSulcatoCvAudioProcessor processor;
     RenderJob job (processor);
+    // The processor reads and writes the settings files as it starts (and a preset or setting may later):
+    // what happened to them is said now, and once more as the run ends, whatever its outcome.
+    warnOfSettingsFiles();
+    const struct SettingsFilesSaid
+    {
+        ~SettingsFilesSaid() { warnOfSettingsFiles(); }
+    } settingsFilesSaid;
 
     if (options.listPresets)
     {
@@ -181,6 +199,9 @@ int main (int argc, char* argv[])
         std::cout << "Analysed " << analysed.getFileName() << " into the disc side" << std::endl;
     }
 
+    std::unique_ptr<AtomicFileWriter> rendered;
+    double breakerSeconds = -1.0;
+    juce::String breakerEffect;
     if (options.renders())
     {
         // The active side spans the whole input, so no part of it falls outside the cut (an analysis sets
@@ -194,12 +215,9 @@ int main (int argc, char* argv[])
 
         // The breaker is latched: the first block that finds it tripped tells when. The engine is read
         // between blocks (a prepare, a Quality change put a new one in place).
-        double breakerSeconds = -1.0;
-        juce::String breakerEffect;
-
         ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
         job.setStopRequest (stopRequested);
-        const auto result = job.render (output, options.bitsPerSample, [&] (double f) {
+        const auto result = job.renderUncommitted (output, options.bitsPerSample, rendered, [&] (double f) {
             progress.update (f);
             const auto& groove = processor.getEngine().getGrooveSimulator();
             if (breakerSeconds < 0.0 && groove.isBreakerTripped())
@@ -220,7 +238,34 @@ int main (int argc, char* argv[])
         progress.finish();
         if (result.failed())
             return fail (result.getErrorMessage());
+    }
 
+    if (reportFile != nullptr)
+    {
+        const auto html = writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
+                                               processor.getBoolValue (ProductParameters::FixedPitchMode))
+                              .replace ("\r\n", "\n");
+        reportFile->write (html.toRawUTF8(), html.getNumBytesAsUTF8());
+    }
+
+    // Nothing has replaced a file yet: a stop up to here leaves the output and the report as they were.
+    if (stopRequested())
+        return interrupted();
+
+    // The output and its report replace their files together or not at all, so a report that cannot be
+    // written (a full disk) never leaves a new render beside an old report, and exit code 1 stays "nothing
+    // was written".
+    const auto committed = rendered != nullptr && reportFile != nullptr ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() })
+                           : rendered != nullptr                       ? rendered->commit()
+                           : reportFile != nullptr                     ? reportFile->commit()
+                                                                       : juce::Result::ok();
+    if (committed.failed())
+        return fail (rendered == nullptr      ? "the report was not written: " + committed.getErrorMessage()
+                     : reportFile == nullptr ? committed.getErrorMessage()
+                                             : committed.getErrorMessage() + "; neither the output nor the report was written");
+
+    if (options.renders())
+    {
         if (breakerSeconds >= 0.0)
             warn ("the cutter's circuit breaker tripped at about " + juce::String (breakerSeconds, 2) + " s" + breakerEffect);
         if (job.getClippedSamples() > 0)
@@ -232,20 +277,7 @@ int main (int argc, char* argv[])
                   << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "
                   << output.getFullPathName() << ", seed " << seed << std::endl;
     }
-
-    // The render is complete by now; a stop skips only what is left.
-    if (stopRequested() && options.report.isNotEmpty())
-        return interrupted (options.renders() ? " (the render was written, the report was not)" : "");
-
-    if (options.report.isNotEmpty())
-    {
-        const auto html = writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
-                                               processor.getBoolValue (ProductParameters::FixedPitchMode));
-        if (! report.getParentDirectory().isDirectory())
-            return fail ("report folder does not exist: " + report.getParentDirectory().getFullPathName());
-        if (auto written = AtomicFileWriter::writeText (report, html.replace ("\r\n", "\n")); written.failed())
-            return fail ("the report was not written: " + written.getErrorMessage());
+    if (reportFile != nullptr)
         std::cout << "Report: " << report.getFullPathName() << std::endl;
-    }
     return 0;
 }

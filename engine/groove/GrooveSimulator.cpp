@@ -153,6 +153,9 @@ void GrooveSimulator::prepare (double newSampleRate, std::int32_t newSeed)
     landMax.setLength ((std::uint32_t) landWindow, 0.0);
     landMin.setLength ((std::uint32_t) landWindow, 0.0);
     lookaheadSamples = (std::int32_t) L;
+    // The look-ahead rings kept their newest frames, as many as the new length holds: a count made at the
+    // old rate must not stand for more than that (Insane to Precise would read 200 %).
+    lookaheadFilled = std::min (lookaheadFilled, lookaheadSamples);
     pitchSmoother.copyCoefficients (designLowPassBiquad (0.1125, 0.5));
     grooveWidthFast = designOnePoleLowPass (318.30988618379064 / R).getCoefficients();
     grooveWidthSlow = designOnePoleLowPassForMovingAverage (2.0 * lookaheadSeconds * R).getCoefficients();

@@ -51,7 +51,8 @@ TEST_F (AsyncUrlTest, RepliesEndInFinishedOrFailedWithTheStatus)
     } cases[] = {
         { LoopbackHttpServer::reply (200, "1.0.6"), "finished 1.0.6" },
         { LoopbackHttpServer::reply (404, "<html><body>Not found</body></html>"), "failed 404" },
-        { LoopbackHttpServer::reply (200, ""), "failed 200" },
+        { LoopbackHttpServer::reply (200, ""), "failed 200 (the server sent an empty answer)" },
+        { LoopbackHttpServer::reply (204, ""), "failed 204 (the server sent an empty answer)" },
         { LoopbackHttpServer::reply (200, big), "failed 200 (the answer is too long)" },
         // A plain-HTTP redirect is not followed.
         { LoopbackHttpServer::reply (302, "", "Location: http://127.0.0.1:1/x\r\n"), "failed 302" },

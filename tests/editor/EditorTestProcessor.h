@@ -63,8 +63,9 @@ protected:
     void SetUp() override
     {
         previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
-        // Presets and settings of earlier tests stay out of this one.
+        // Presets and settings of earlier tests stay out of this one, and so does what they did to them.
         settingsFolder().deleteRecursively();
+        takeSettingsNotices();
     }
     void TearDown() override { juce::LookAndFeel::setDefaultLookAndFeel (previousDefault); }
 

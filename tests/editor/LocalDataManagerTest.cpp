@@ -7,6 +7,7 @@
 #include "editor/LocalDataManager.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,14 +196,53 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
     EXPECT_FALSE (juce::File ("/tmp/absolute.txt").exists());
 }
 
+TEST_F (LocalDataTest, APackageThatIsNoRegularFileIsRefusedWithoutBlocking)
+{
+    // The pipe is held open both ways, so that a reader that opened it anyway would neither block nor fail
+    // here, and would find no archive: only a refusal before opening tells it apart.
+    const auto fifo = root.getFile().getChildFile ("package-pipe.zip");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const int held = ::open (fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE (held, 0);
+    const auto folder = root.getFile().getChildFile ("package-folder.zip");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    struct Case
+    {
+        juce::File package;
+        const char* why;
+    } cases[] = {
+        { fifo, "is a named pipe, not a regular file" },
+        { juce::File ("/dev/zero"), "is a device, not a regular file" },
+        { folder, "is a folder, not a regular file" },
+    };
+    const auto before = snapshot (data);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.package.getFullPathName());
+        EXPECT_EQ (manager->importFrom (c.package), LocalDataManager::ImportResult::unpackFailed);
+        EXPECT_EQ (manager->getProblem(), c.package.getFullPathName() + " " + c.why);
+        EXPECT_EQ (snapshot (data), before);
+        EXPECT_FALSE (manager->getTemporaryFolder().exists());
+    }
+    char byte;
+    EXPECT_LT (::read (held, &byte, 1), 1) << "nothing was taken out of the pipe";
+    ::close (held);
+}
+
 TEST_F (LocalDataTest, AGoodPackageReplacesTheDataAndTheBackupKeepsWhatItHeld)
 {
     const auto before = snapshot (data);
-    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") }, { "presets/new.xml", text ("new") }, { "empty/", {} } });
+    // A write that never finished, in the data and in the package (packed by an export that kept them),
+    // reaches neither the new data nor the backup.
+    data.getChildFile (".global.conf.tmp-00000000deadbeef").replaceWithText ("<QuorvaneLabs half");
+    writePackage ({ { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") }, { "presets/new.xml", text ("new") }, { "empty/", {} },
+                    { "presets/.new.xml.tmp-0123456789abcdef", text ("ne") } });
     EXPECT_EQ (manager->importFrom (package), LocalDataManager::ImportResult::done);
     EXPECT_EQ (data.getChildFile ("global.conf").loadFileAsString(), "<QuorvaneLabs new=\"1\"/>");
     EXPECT_EQ (data.getChildFile ("presets/new.xml").loadFileAsString(), "new");
     EXPECT_FALSE (data.getChildFile ("presets/user.xml").exists());
+    EXPECT_FALSE (data.getChildFile ("presets/.new.xml.tmp-0123456789abcdef").exists());
     EXPECT_EQ (snapshot (manager->getBackupFolder()), before);
     EXPECT_FALSE (manager->getTemporaryFolder().exists());
 
@@ -268,6 +308,9 @@ TEST_F (LocalDataTest, ExportStoresEveryRegularFileUncompressedAndReplacesTheOld
     const auto outside = root.getFile().getChildFile ("secret.txt");
     outside.replaceWithText ("not for the package");
     ASSERT_TRUE (outside.createSymbolicLink (data.getChildFile ("link.txt"), true));
+
+    // Writes in progress, or left by a killed host, are not the user's data.
+    data.getChildFile ("presets/.user.xml.tmp-0123456789abcdef").replaceWithText ("old pre");
 
     const auto target = root.getFile().getChildFile ("export.zip");
     target.replaceWithText ("previous export");

@@ -126,6 +126,7 @@ TEST_F (EditorTest, EveryUpdateCheckOutcomeEndsTheSearchWithAStatus)
         { "Unknown", LoopbackHttpServer::reply (200, "Unknown"), "Can't check update, the server gave no version\n" },
         { "a cut body", LoopbackHttpServer::head (200, 6) + "1.0.1", "Can't check update, the answer was cut short\n" },
         { "an error page", LoopbackHttpServer::reply (503, "<html>busy</html>"), "Can't check update, http error status: 503\n" },
+        { "an empty body", LoopbackHttpServer::reply (200, ""), "Can't check update, the server sent an empty answer\n" },
     };
     const juce::int64 lastCheck = 1'000'000;
     for (auto& c : cases)

@@ -1,6 +1,7 @@
 // The editor's writes of the global settings, a user preset and the product file on a disk that fills up: each
-// is refused with the editor's failure banner, and the files it would have replaced stay byte for byte, so the
-// next start reads the user's presets back instead of setting a cut file aside as unreadable.
+// is refused with the editor's failure banner or its message box, and the files it would have replaced stay
+// byte for byte, so the next start reads the user's presets back instead of setting a cut file aside as
+// unreadable. A file that is set aside is said, once, in the message box.
 
 #include "editor/PresetOverlays.h"
 #include "editor/SettingsOverlay.h"
@@ -17,12 +18,31 @@ namespace
     {
         globalSettings,
         userPreset,
-        productFile
+        productFile,
+        uiScale // a product setting written without a banner of its own
     };
 
     const char* nameOf (Door d)
     {
-        return d == Door::globalSettings ? "global settings" : d == Door::userPreset ? "user preset" : "product file";
+        return d == Door::globalSettings ? "global settings"
+               : d == Door::userPreset   ? "user preset"
+               : d == Door::productFile  ? "product file"
+                                         : "UI scale";
+    }
+
+    /** An editor whose message boxes are recorded (their texts), its timer stopped. */
+    std::unique_ptr<QuorvaneLabsEditor> makeRecordingEditor (Processor& p, juce::StringArray& boxes)
+    {
+        auto services = Processor::stoppedServices();
+        services.settings.showBox = [&boxes] (const SettingsOverlay::Box& box, std::function<void (int)>) { boxes.add (box.message); };
+        return std::make_unique<QuorvaneLabsEditor> (p, services);
+    }
+
+    /** Ticks past the curtain, after which the editor says what happened to the settings files. */
+    void tickPastTheCurtain (QuorvaneLabsEditor& e)
+    {
+        for (int i = 0; i < 5; ++i)
+            e.timerTick();
     }
 
     /** Larger than a write buffer, so that a nearly full disk cuts the new file in its last write: global.conf
@@ -50,6 +70,7 @@ TEST_F (EditorTest, SettingsPresetAndProductFileWritesOnAFullDiskAreRefusedAndLo
     const Row rows[] {
         { Door::globalSettings, false }, { Door::globalSettings, true }, { Door::userPreset, false },
         { Door::userPreset, true },      { Door::productFile, false },   { Door::productFile, true },
+        { Door::uiScale, false },        { Door::uiScale, true },
     };
     for (const auto& row : rows)
     {
@@ -59,7 +80,9 @@ TEST_F (EditorTest, SettingsPresetAndProductFileWritesOnAFullDiskAreRefusedAndLo
         ASSERT_TRUE (folder.createDirectory().wasOk());
         writeUsersFiles (folder);
         Processor p;
-        auto e = makeEditor (p);
+        juce::StringArray boxes;
+        auto e = makeRecordingEditor (p, boxes);
+        tickPastTheCurtain (*e);
 
         const auto files = testsupport::filesBelow (folder);
         testsupport::FullDisk disk (folder);
@@ -76,6 +99,10 @@ TEST_F (EditorTest, SettingsPresetAndProductFileWritesOnAFullDiskAreRefusedAndLo
             ASSERT_NE (add, nullptr);
             add->presetName = "Full";
             e->actionListenerCallback ("addUserPresetOverlay_add");
+        }
+        else if (row.door == Door::uiScale)
+        {
+            e->setUIScale (e->getUIScale() == 1.0f ? 1.25f : 1.0f);
         }
         else
         {
@@ -95,11 +122,47 @@ TEST_F (EditorTest, SettingsPresetAndProductFileWritesOnAFullDiskAreRefusedAndLo
             }
         }
 
-        const auto message = e->getBanner() != nullptr ? e->getBanner()->getText() : juce::String();
-        EXPECT_EQ (testsupport::refusalVerdict (e->getBanner() != nullptr, message, before, testsupport::filesBelow (folder)),
+        // The banner says the folder could not be written, the box why: said, not swallowed.
+        e->timerTick();
+        const auto banner = e->getBanner() != nullptr ? e->getBanner()->getText() : juce::String();
+        EXPECT_EQ (testsupport::refusalVerdict (boxes.size() == 1, boxes.joinIntoString ("|"), before, testsupport::filesBelow (folder)),
                    testsupport::refusedNothingLost)
             << disk.describe();
+        EXPECT_TRUE (boxes[0].startsWith ("The settings were not saved: cannot write " + folder.getFullPathName())) << boxes[0];
+        EXPECT_EQ (banner.isNotEmpty(), row.door != Door::uiScale) << banner;
         e.reset();
     }
     settingsFolder().deleteRecursively();
+}
+
+TEST_F (EditorTest, AProductFileSetAsideIsSaidOnceInTheMessageBox)
+{
+    const auto folder = settingsFolder();
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto conf = folder.getChildFile ("VEK Sulcato ZAN.conf");
+    ASSERT_TRUE (conf.replaceWithText ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""));
+
+    // The processor sets it aside as it starts, before any editor is open.
+    Processor p;
+    const auto aside = conf.getSiblingFile ("VEK Sulcato ZAN.conf.unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+
+    juce::StringArray boxes, laterBoxes;
+    auto first = makeRecordingEditor (p, boxes);
+    first->timerTick();
+    EXPECT_TRUE (boxes.isEmpty()) << "not behind the curtain";
+    tickPastTheCurtain (*first);
+    ASSERT_EQ (boxes.size(), 1);
+    EXPECT_EQ (boxes[0], "The settings file " + conf.getFullPathName() + " is not well-formed XML: it was set aside as "
+                             + aside.getFullPathName() + " (with the presets and settings it holds) and a new one was started.");
+
+    tickPastTheCurtain (*first);
+    Processor another;
+    auto second = makeRecordingEditor (another, laterBoxes);
+    tickPastTheCurtain (*second);
+    EXPECT_EQ (boxes.size(), 1) << "said once";
+    EXPECT_TRUE (laterBoxes.isEmpty()) << "by one editor";
+    second.reset();
+    first.reset();
+    folder.deleteRecursively();
 }

@@ -115,8 +115,8 @@ TEST_F (UpdateCheckTest, FailuresStoreNothingAndNameTheStatus)
     auto check = make();
     juce::String told;
     check->onStatus = [&] (const juce::String& e) { told = e; };
-    check->urlFailed (&check->getLoader(), "200");
-    EXPECT_EQ (told, "http error status: 200");
+    check->urlFailed (&check->getLoader(), "503");
+    EXPECT_EQ (told, "http error status: 503");
     EXPECT_TRUE (setting ("last_update_check", "time").isEmpty());
 }
 

@@ -136,6 +136,67 @@ TEST (LatheEngineTest, UnknownQualityKeepsTheFactorAndPair)
     EXPECT_EQ (engine.getChosenPair(), 4);
 }
 
+TEST (LatheEngineTest, ThePreviewFillStaysWithinItsLookAheadAfterEveryPrepare)
+{
+    // The refresh thread applies a Quality, rate or disc speed change with a prepare and no reset, while
+    // the host plays: the look-ahead gets the new rate's length, and the frames it already holds must be
+    // counted against that length, never the old one (Insane to Precise halves it: a fill of 200 %).
+    struct Step
+    {
+        int quality;
+        double rate, rpm;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<Step> steps; // the first starts the engine, each later one prepares it again
+    };
+    constexpr double rpm33 = 33.333333333333336;
+    const Row rows[] {
+        { "Quality Insane, Precise, Insane, Eco", { { 2, 48000.0, rpm33 }, { 1, 48000.0, rpm33 }, { 2, 48000.0, rpm33 }, { 0, 48000.0, rpm33 } } },
+        // Eco keeps these quick: 96 kHz runs without oversampling, 44.1 kHz at 88.2 kHz.
+        { "rate 96 kHz, 44.1 kHz, 96 kHz", { { 0, 96000.0, rpm33 }, { 0, 44100.0, rpm33 }, { 0, 96000.0, rpm33 } } },
+        { "disc speed 33, 45, 33 rpm", { { 0, 48000.0, rpm33 }, { 0, 48000.0, 45.0 }, { 0, 48000.0, rpm33 } } },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        // Following the host's timeline, where a disc speed change keeps the fill (free running, it restarts).
+        auto switches = Switches::allOn();
+        switches.pickupType = 3;
+        switches.hostTimeline = true;
+        LatheEngine engine;
+        std::int64_t position = 0;
+        for (size_t s = 0; s < row.steps.size(); ++s)
+        {
+            const auto& step = row.steps[s];
+            if (s == 0)
+            {
+                start (engine, step.quality, step.rate, switches, 1, step.rpm);
+            }
+            else
+            {
+                const auto& before = row.steps[s - 1];
+                engine.setQuality (step.quality);
+                if (step.quality != before.quality || step.rate != before.rate)
+                    engine.prepare (step.rate, 1);
+                if (step.rpm != before.rpm)
+                    setDisc (engine, step.rpm, 0.5);
+            }
+            const auto& groove = engine.getGrooveSimulator();
+            const auto after = groove.getPreviewFill();
+            EXPECT_GE (after, 0.0) << "step " << s;
+            EXPECT_LE (after, 1.0) << "step " << s;
+
+            // Played until the look-ahead is full, as it is when the next change comes.
+            const auto in = stereoSine (440.0, step.rate, (size_t) (0.6 * 60.0 / step.rpm * step.rate), 0.1);
+            run (engine, in, 32, position);
+            position += (std::int64_t) in.size();
+            EXPECT_DOUBLE_EQ (groove.getPreviewFill(), 1.0) << "step " << s;
+        }
+    }
+}
+
 TEST (LatheEngineTest, FiguresAt44100)
 {
     LatheEngine engine;

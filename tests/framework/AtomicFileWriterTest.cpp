@@ -88,6 +88,122 @@ TEST_F (AtomicFileWriterTest, ReplacesTheFileKeepingItsPermissionsAndLeavesNothi
     EXPECT_EQ (filesBelow (folder).size(), 1u) << "no temporary file left";
 }
 
+TEST_F (AtomicFileWriterTest, AReplacedFileKeepsItsPermissionBitsAndNeverASetIdOrStickyBit)
+{
+    struct Row
+    {
+        mode_t before, after;
+    };
+    const Row rows[] { { 0600, 0600 }, { 0640, 0640 }, { 04755, 0755 }, { 02750, 0750 }, { 01644, 0644 }, { 07777, 0777 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) row.before));
+        ASSERT_TRUE (target.replaceWithText ("old"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), row.before), 0);
+        ASSERT_TRUE (AtomicFileWriter::writeText (target, "new").wasOk());
+        EXPECT_EQ (modeOf (target) & 07777, row.after);
+    }
+}
+
+TEST_F (AtomicFileWriterTest, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWriteOfItsTarget)
+{
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    const auto put = [this] (const juce::String& name)
+    {
+        const auto f = folder.getChildFile (name);
+        EXPECT_TRUE (f.replaceWithText ("left behind"));
+        return f;
+    };
+    const auto stale = put (".settings.conf.tmp-0123456789abcdef");
+    // Another file's, names that only look alike, and a link of the very pattern are no leftovers of
+    // this target's writes.
+    const juce::File kept[] { put (".presets.conf.tmp-0123456789abcdef"), put (".settings.conf.tmp-0123456789abcde"),
+                              put (".settings.conf.tmp-0123456789abcdeg"), put ("settings.conf.tmp-0123456789abcdef"),
+                              put (".settings.conf.tmp-0123456789abcdef.bak"), folder.getChildFile (".settings.conf.tmp-fedcba9876543210") };
+    ASSERT_TRUE (target.createSymbolicLink (kept[5], true));
+
+    // A writer still at work holds its file: a second writer of the same target leaves it alone.
+    AtomicFileWriter working (target);
+    ASSERT_TRUE (working.write ("the working writer's", 20));
+    EXPECT_FALSE (stale.exists()) << "the working writer cleared it";
+    ASSERT_TRUE (stale.replaceWithText ("left behind again"));
+
+    ASSERT_TRUE (AtomicFileWriter::writeText (target, "new").wasOk());
+    EXPECT_FALSE (stale.exists());
+    for (const auto& f : kept)
+        EXPECT_TRUE (f.exists() || f.isSymbolicLink()) << f.getFileName();
+    EXPECT_TRUE (working.getTemporaryFile().existsAsFile());
+    EXPECT_TRUE (working.commit().wasOk());
+    EXPECT_EQ (target.loadFileAsString(), "the working writer's");
+
+    // Copies and packages leave out every writer's temporary files, and only those.
+    for (const auto& f : kept)
+        EXPECT_EQ (AtomicFileWriter::isTemporaryFileName (f.getFileName()), f == kept[0] || f == kept[5]) << f.getFileName();
+    EXPECT_TRUE (AtomicFileWriter::isTemporaryFileName (stale.getFileName()));
+}
+
+TEST_F (AtomicFileWriterTest, FilesCommittedTogetherReplaceTheirTargetsAllOrNone)
+{
+    const auto first = folder.getChildFile ("cut.wav"), second = folder.getChildFile ("report.html");
+    enum class Fault
+    {
+        none,
+        firstCutShort,   // its bytes did not all reach the disk: nothing is renamed
+        secondCutShort,
+        secondVanished,  // its rename fails after the first one's went through: the first is put back
+    };
+    struct Row
+    {
+        const char* name;
+        Fault fault;
+        bool firstExisted;
+    };
+    const Row rows[] {
+        { "both written", Fault::none, true },
+        { "both written, neither there before", Fault::none, false },
+        { "the first cut short", Fault::firstCutShort, true },
+        { "the second cut short", Fault::secondCutShort, true },
+        { "the second's rename fails", Fault::secondVanished, true },
+        { "the second's rename fails, the first was not there before", Fault::secondVanished, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        for (const auto& f : { first, second })
+            f.deleteFile();
+        if (row.firstExisted)
+        {
+            ASSERT_TRUE (first.replaceWithText ("the earlier render"));
+            ASSERT_TRUE (second.replaceWithText ("its report"));
+        }
+        const auto before = filesBelow (folder);
+
+        AtomicFileWriter a (first), b (second);
+        ASSERT_TRUE (a.write ("the new render", 14) && b.write ("the new report", 14));
+        if (row.fault == Fault::firstCutShort || row.fault == Fault::secondCutShort)
+        {
+            ASSERT_EQ (::truncate ((row.fault == Fault::firstCutShort ? a : b).getTemporaryFile().getFullPathName().toRawUTF8(), 3), 0);
+        }
+        if (row.fault == Fault::secondVanished)
+        {
+            ASSERT_TRUE (b.getTemporaryFile().deleteFile());
+        }
+
+        const auto result = AtomicFileWriter::commitTogether ({ &a, &b });
+        if (row.fault == Fault::none)
+        {
+            ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "cut.wav", "the new render" },
+                                                                                    { "report.html", "the new report" } }));
+            continue;
+        }
+        EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost);
+        EXPECT_TRUE (result.getErrorMessage().contains ((row.fault == Fault::firstCutShort ? first : second).getFullPathName()))
+            << result.getErrorMessage();
+        EXPECT_TRUE (a.commit().failed() && b.commit().failed()) << "abandoned, both";
+    }
+}
+
 TEST_F (AtomicFileWriterTest, AFullDiskFailsTheWriteAndKeepsTheOldFile)
 {
     struct Row

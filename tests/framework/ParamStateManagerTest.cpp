@@ -6,6 +6,7 @@
 #include "framework/ParamStateManager.h"
 #include "framework/SettingsFiles.h"
 #include "tests/framework/StateFilesFixture.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 
 #include <functional>
@@ -160,6 +161,26 @@ TEST_F (StateFiles, FailedSavesAreReported)
     settingsFolder().deleteFile();
 }
 
+TEST_F (StateFiles, AFailedRewriteIsSaidOnceUntilItIsTaken)
+{
+    ParamStateManager state (makeProduct(), confName);
+    ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.0"));
+    const auto saved = confFile().loadFileAsString();
+    testsupport::FullDisk disk (settingsFolder());
+    ASSERT_TRUE (confFile().replaceWithText (saved)); // onto the mounted disk, if there is one
+    disk.fill (0);
+
+    EXPECT_FALSE (state.setSetting ("ui", "ui_scale", "1.25"));
+    EXPECT_FALSE (state.setSetting ("ui", "ui_scale", "1.5"));
+    const auto said = takeSettingsNotices();
+    ASSERT_EQ (said.size(), 1) << said.joinIntoString ("\n");
+    EXPECT_TRUE (said[0].startsWith ("the settings were not saved: cannot write " + confFile().getFullPathName() + ": ")) << said[0];
+    EXPECT_EQ (confFile().loadFileAsString(), saved);
+
+    EXPECT_FALSE (state.setSetting ("ui", "ui_scale", "1.25"));
+    EXPECT_EQ (takeSettingsNotices(), said) << "said again once the first was taken";
+}
+
 TEST_F (StateFiles, SnapSettingsFallBackToTheDefaultSpecification)
 {
     ParamStateManager state (makeProduct(), confName);
@@ -308,6 +329,12 @@ TEST_F (StateFiles, HostileSettingsAndPresetFilesAreRefusedAndNothingIsLost)
         ASSERT_TRUE (state.saveCurrentPreset());
         EXPECT_TRUE (c.isIntact (global.getSiblingFile ("global.conf.unreadable")));
         EXPECT_TRUE (c.isIntact (confFile().getSiblingFile (confName + ".unreadable")));
+        // And said, once each: which file, where it is now, why.
+        juce::StringArray expected;
+        for (const auto& file : { global, confFile() })
+            expected.add ("the settings file " + file.getFullPathName() + " " + c.why + ": it was set aside as " + file.getFullPathName()
+                          + ".unreadable (with the presets and settings it holds) and a new one was started");
+        EXPECT_EQ (takeSettingsNotices(), expected);
         const auto fresh = readSettingsXml (confFile());
         ASSERT_NE (fresh, nullptr);
         EXPECT_EQ (fresh->getChildByName ("ui")->getStringAttribute ("ui_scale"), "1.5");

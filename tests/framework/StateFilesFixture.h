@@ -35,6 +35,7 @@ namespace statefiles
         {
             ParamStateManager::releaseSharedConfiguration();
             settingsFolder().deleteRecursively();
+            takeSettingsNotices();
         }
     };
 }

@@ -12,10 +12,10 @@ struct Run
     juce::String output; ///< stdout and stderr
 };
 
-/** Runs the binary with args and waits for it (two minutes at most). */
-inline Run runTool (const juce::StringArray& args)
+/** Runs a program with args and waits for it (two minutes at most). */
+inline Run runProgram (const char* binary, const juce::StringArray& args)
 {
-    juce::StringArray command { SULCATO_RENDER_BINARY };
+    juce::StringArray command { binary };
     command.addArray (args);
     juce::ChildProcess process;
     Run run;
@@ -26,6 +26,9 @@ inline Run runTool (const juce::StringArray& args)
     run.exitCode = (int) process.getExitCode();
     return run;
 }
+
+/** Runs the sulcato-render binary with args and waits for it (two minutes at most). */
+inline Run runTool (const juce::StringArray& args) { return runProgram (SULCATO_RENDER_BINARY, args); }
 
 /** Runs the binary for a run that prints a few lines (within a pipe's buffer) and must end by itself: one
     still running after timeoutMs is killed and reported with exitCode -1 and finished false. */

@@ -1,10 +1,13 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
+#include "framework/SettingsFiles.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
 #include "tests/tools/RenderTool.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -219,29 +222,41 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
         socket,
         device
     };
+    enum class OnDisk
+    {
+        wav,              // the rendered WAV
+        report,           // the report of an analysis
+        reportOfARender,  // the report of a render, whose WAV goes to a disk with room (and an earlier one)
+    };
     struct Row
     {
         const char* name;
-        bool report;      // the file is the report of an analysis, else the rendered WAV
+        OnDisk file;      // which file lies on the disk
         Kind kind;        // what lies at the file's name
         juce::int64 room; // -1: the disk is not filled
     };
     const Row rows[] {
-        { "WAV, full disk", false, Kind::regular, 0 },
-        { "WAV, nearly full disk", false, Kind::regular, 20 * 1024 }, // of its 28 KB
-        { "WAV into a FIFO", false, Kind::fifo, -1 },
-        { "WAV into a link to a FIFO", false, Kind::linkToFifo, -1 },
-        { "WAV into a socket", false, Kind::socket, -1 },
-        { "WAV into a device", false, Kind::device, -1 },
-        { "report, full disk", true, Kind::regular, 0 },
-        { "report, nearly full disk", true, Kind::regular, 4096 },
-        { "report into a FIFO", true, Kind::fifo, -1 },
+        { "WAV, full disk", OnDisk::wav, Kind::regular, 0 },
+        { "WAV, nearly full disk", OnDisk::wav, Kind::regular, 20 * 1024 }, // of its 28 KB
+        { "WAV into a FIFO", OnDisk::wav, Kind::fifo, -1 },
+        { "WAV into a link to a FIFO", OnDisk::wav, Kind::linkToFifo, -1 },
+        { "WAV into a socket", OnDisk::wav, Kind::socket, -1 },
+        { "WAV into a device", OnDisk::wav, Kind::device, -1 },
+        { "report, full disk", OnDisk::report, Kind::regular, 0 },
+        { "report, nearly full disk", OnDisk::report, Kind::regular, 4096 },
+        { "report into a FIFO", OnDisk::report, Kind::fifo, -1 },
+        // The WAV is written and the report is not: neither replaces its file.
+        { "report of a render, full disk", OnDisk::reportOfARender, Kind::regular, 0 },
+        { "report of a render, nearly full disk", OnDisk::reportOfARender, Kind::regular, 4096 },
+        { "report of a render into a FIFO", OnDisk::reportOfARender, Kind::fifo, -1 },
     };
+    const auto earlierRender = folder.getChildFile ("earlier.wav");
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         testsupport::FullDisk full (disk);
-        const auto file = disk.getChildFile (row.report ? "Sulcato Report.html" : "cut.wav");
+        const auto file = disk.getChildFile (row.file == OnDisk::wav ? "cut.wav" : "Sulcato Report.html");
+        ASSERT_TRUE (earlierRender.replaceWithText ("an earlier render"));
         const auto fifo = disk.getChildFile ("fifo");
         int fifoFd = -1, socketFd = -1;
         switch (row.kind)
@@ -284,8 +299,13 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
             full.fill (row.room);
 
         auto args = render;
-        if (row.report)
+        if (row.file == OnDisk::report)
             args = { "--analyse", input.getFullPathName(), "--report", file.getFullPathName() };
+        else if (row.file == OnDisk::reportOfARender)
+        {
+            args.insert (1, earlierRender.getFullPathName());
+            args.addArray ({ "--report", file.getFullPathName() });
+        }
         else
             args.insert (1, file.getFullPathName());
         const auto run = runTool (args);
@@ -294,6 +314,8 @@ TEST_F (SulcatoRender, AFullDiskOrAnOutputThatIsNoRegularFileIsRefusedAndLosesNo
             << full.describe() << ": " << run.output;
         EXPECT_TRUE (run.output.contains (file.getFullPathName())) << run.output;
         EXPECT_FALSE (run.output.contains ("Report:") || run.output.contains ("Rendered")) << run.output;
+        EXPECT_EQ (earlierRender.loadFileAsString(), "an earlier render") << "exit code 1: nothing was written";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
         if (fifoFd >= 0)
         {
             char byte;
@@ -322,4 +344,60 @@ TEST_F (SulcatoRender, AnOutputThatIsALinkIsWrittenThrough)
     double rate = 0.0;
     EXPECT_EQ (readAudioFile (real, rate).getNumSamples(), 4800);
     EXPECT_EQ (renders.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
+}
+
+TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput)
+{
+    // The processor reads the settings files as the tool starts and writes what is missing; a file it cannot
+    // read is set aside, which the user hears of (and looks for where the presets went). The exit code stays.
+    const auto settings = settingsFolder();
+    const auto conf = settings.getChildFile ("VEK Sulcato ZAN.conf"), global = settings.getChildFile ("global.conf");
+    const auto text = [] (const juce::String& t) { return [t] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (t)); }; };
+    struct Row
+    {
+        const char* name;
+        std::function<void (const juce::File&)> put; // what lies at the product file's name; null: nothing
+        const char* why;                             // what follows the file's name in the warning
+        bool fullDisk;
+    };
+    const Row rows[] {
+        { "a product file cut short", text ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""), "is not well-formed XML", false },
+        { "a product file over the size limit",
+          [] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) maxSettingsFileBytes + 1), 0); },
+          "is larger than 16 MB", false },
+        { "another program's file", text ("<Settings/>"), "holds no QuorvaneLabs settings", false },
+        { "no settings yet, a full disk", nullptr, nullptr, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        settings.deleteRecursively();
+        ASSERT_TRUE (settings.createDirectory().wasOk());
+        testsupport::FullDisk disk (settings);
+        if (row.put != nullptr)
+        {
+            ASSERT_TRUE (conf.create().wasOk());
+            row.put (conf);
+        }
+        const auto before = conf.getSize();
+        if (row.fullDisk)
+            disk.fill (0);
+
+        const auto run = runTool ({ "--list-presets" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("Default")) << "the factory presets are listed";
+        if (row.fullDisk)
+        {
+            for (const auto& file : { global, conf })
+                EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings were not saved: cannot write " + file.getFullPathName()))
+                    << run.output;
+            continue;
+        }
+        const auto aside = conf.getSiblingFile (conf.getFileName() + ".unreadable");
+        EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings file " + conf.getFullPathName() + " " + row.why
+                                          + ": it was set aside as " + aside.getFullPathName()))
+            << run.output;
+        EXPECT_EQ (aside.getSize(), before) << "kept whole";
+    }
+    settings.deleteRecursively();
 }

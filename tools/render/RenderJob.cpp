@@ -204,6 +204,16 @@ double RenderJob::getOutputSeconds() const noexcept
 
 juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress)
 {
+    std::unique_ptr<AtomicFileWriter> written;
+    if (auto rendered = renderUncommitted (output, bitsPerSample, written, progress); rendered.failed())
+        return rendered;
+    return written->commit();
+}
+
+juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPerSample, std::unique_ptr<AtomicFileWriter>& finished,
+                                           const std::function<void (double)>& progress)
+{
+    finished.reset();
     framesWritten = 0;
     clippedSamples = 0;
     outputPeak = 0.0;
@@ -229,7 +239,8 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
         return juce::Result::fail ("output folder does not exist: " + output.getParentDirectory().getFullPathName());
     // Declared before the audio writer, which owns its stream: the stream is gone before the commit, and on
     // every early return the file is dropped after it.
-    AtomicFileWriter file (output);
+    auto owned = std::make_unique<AtomicFileWriter> (output);
+    auto& file = *owned;
     if (file.getStatus().failed())
         return file.getStatus();
 
@@ -354,5 +365,6 @@ juce::Result RenderJob::render (const juce::File& output, int bitsPerSample, con
         interrupted = true;
         return juce::Result::fail ("interrupted");
     }
-    return file.commit();
+    finished = std::move (owned);
+    return juce::Result::ok();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "framework/AtomicFileWriter.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,12 @@ public:
         gets TPDF dither first unless setDither (false) (see OutputQuantiser). A stop request ends the
         render within a block: nothing reaches the target and the result fails with "interrupted". */
     juce::Result render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress = {});
+
+    /** As render, but the finished file (read back whole) is left uncommitted in `finished`, for the caller to
+        commit alone or with the files that belong with it (AtomicFileWriter::commitTogether); the target
+        stays as it was until then, and when `finished` goes uncommitted. */
+    juce::Result renderUncommitted (const juce::File& output, int bitsPerSample, std::unique_ptr<AtomicFileWriter>& finished,
+                                    const std::function<void (double)>& progress = {});
 
     /** 16 bit output is dithered (the default) or only rounded; seed chooses the dither sequence. */
     void setDither (bool shouldDither, std::uint64_t seed = 0) { dither = shouldDither; ditherSeed = seed; }

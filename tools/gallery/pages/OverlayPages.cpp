@@ -56,18 +56,23 @@ namespace
         lookAndFeel.scale = scale;
         gallery::Sheet sheet (scale, juce::Colour (0xff2b2b2b));
 
-        sheet.addRow ("Alert box, document-window title bar with its close button, tooltip");
-        sheet.addPainter ("alert box", 330, 170, [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
+        const auto alertBox = [&lookAndFeel] (const juce::String& title, const juce::String& message, const juce::String& first,
+                                              const juce::String& second, juce::MessageBoxIconType icon, int buttons)
         {
-            std::unique_ptr<juce::AlertWindow> window (lookAndFeel.createAlertWindow (
-                "Overwrite preset", "A preset named \"Lacquer master\" exists. Overwrite it?", "Overwrite", "Cancel", {},
-                juce::MessageBoxIconType::NoIcon, 2, nullptr));
-            window->setLookAndFeel (&lookAndFeel);
-            window->setBounds (area.withZeroOrigin().withHeight (juce::jmin (area.getHeight(), window->getHeight())));
-            g.setOrigin (area.getPosition());
-            window->paintEntireComponent (g, true);
-            window->setLookAndFeel (nullptr);
-        });
+            return [&lookAndFeel, title, message, first, second, icon, buttons] (juce::Graphics& g, juce::Rectangle<int> area)
+            {
+                std::unique_ptr<juce::AlertWindow> window (lookAndFeel.createAlertWindow (title, message, first, second, {}, icon, buttons, nullptr));
+                window->setLookAndFeel (&lookAndFeel);
+                window->setBounds (area.withZeroOrigin().withHeight (juce::jmin (area.getHeight(), window->getHeight())));
+                g.setOrigin (area.getPosition());
+                window->paintEntireComponent (g, true);
+                window->setLookAndFeel (nullptr);
+            };
+        };
+        sheet.addRow ("Alert box, document-window title bar with its close button, tooltip");
+        sheet.addPainter ("alert box", 330, 170,
+                          alertBox ("Overwrite preset", "A preset named \"Lacquer master\" exists. Overwrite it?", "Overwrite", "Cancel",
+                                    juce::MessageBoxIconType::NoIcon, 2));
         sheet.addPainter ("title bar", 300, 30, [&lookAndFeel] (juce::Graphics& g, juce::Rectangle<int> area)
         {
             juce::DocumentWindow window ("Settings", juce::Colours::white, juce::DocumentWindow::closeButton, false);
@@ -81,6 +86,21 @@ namespace
             close->setLookAndFeel (nullptr);
         });
         gallery::addTooltip (sheet, lookAndFeel, "tooltip", "Exports every preset and setting of the maker's products as one zip file", 320, 60);
+
+        // Shown at the size the alert window gives itself for the text.
+        const juce::String settingsFiles ("The settings file /home/engineer/.config/Quorvane Labs/VEK Sulcato ZAN.conf is larger than 16 "
+                                          "MB: it was set aside as /home/engineer/.config/Quorvane Labs/VEK Sulcato ZAN.conf.unreadable "
+                                          "(with the presets and settings it holds) and a new one was started.\n\nThe settings were not "
+                                          "saved: cannot write /home/engineer/.config/Quorvane Labs/global.conf: No space left on device.");
+        std::unique_ptr<juce::AlertWindow> natural (lookAndFeel.createAlertWindow ("VEK Sulcato ZAN", settingsFiles, "OK", {}, {},
+                                                                                  juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+        natural->setLookAndFeel (&lookAndFeel); // laid out again in this look's sizes, as the painter's is
+        const auto naturalWidth = natural->getWidth(), naturalHeight = natural->getHeight();
+        natural->setLookAndFeel (nullptr);
+        sheet.addRow ("The editor's box for the settings files: one set aside as it could not be read, one not saved");
+        sheet.addPainter ("alert box, settings files", (int) std::ceil ((float) naturalWidth / scale),
+                          (int) std::ceil ((float) naturalHeight / scale),
+                          alertBox ("VEK Sulcato ZAN", settingsFiles, "OK", {}, juce::MessageBoxIconType::WarningIcon, 1));
         return sheet.render (lookAndFeel);
     });
 
