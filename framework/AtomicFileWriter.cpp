@@ -69,6 +69,15 @@ namespace
                                     + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
     }
 
+    /** A fresh name beside the file for keeping it while files committed with it are put in place: not the
+        writer's temporary pattern, so that should the process be killed meanwhile, nothing clears it as a
+        stale temporary file (it may be the only copy of the user's file). */
+    juce::File keptName (const juce::File& file, juce::Random& random)
+    {
+        return file.getSiblingFile ("." + (file.getFileName().getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : file.getFileName())
+                                    + ".kept-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
+    }
+
     /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
         the file for one a killed process left behind. False only when another holds it; a file system
         without locks leaves the file unlocked (and so never cleared by another writer). */
@@ -511,7 +520,7 @@ juce::File AtomicFileWriter::keepAside (const juce::File& file, int& error)
     error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt)
     {
-        const auto kept = temporaryName (file, random);
+        const auto kept = keptName (file, random);
         if (::link (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
             return kept;
         error = errno;
