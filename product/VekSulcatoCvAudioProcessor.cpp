@@ -202,9 +202,9 @@ void VekSulcatoCvAudioProcessor::requestEngineWork()
 void VekSulcatoCvAudioProcessor::applyEngineWork()
 {
     // Taken first: a caller that finds the work being done by another thread waits for it to be done. The
-    // engine lock is held only to put the new parts in place (see getEngine).
+    // engine lock is held only to put the new parts in place (see getEngine), the sides lock (which holds up
+    // a side switch under the play head) only once the new engine is built.
     const juce::ScopedLock ml (getModelLock());
-    const juce::ScopedLock sl (sidesLock);
     if (engineWork.exchange (0) == 0 || ! isPrepared())
         return; // done meanwhile, or left to the next prepare, which builds the engine from the parameters
 
@@ -219,6 +219,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
         || lookahead != engine->getLookaheadRevolutions())
         fresh = buildEngine (quality, seed.load());
     auto& next = fresh != nullptr ? *fresh : *engine;
+    const juce::ScopedLock sl (sidesLock);
 
     // The active side's planner at a new span: a copy taking the live one's place (the speed and the
     // look-ahead reach it with the groove geometry). Its store lock stays held until then, so the slots the

@@ -201,8 +201,18 @@ TEST (QuorvaneLabsAudioProcessor, AnEditorsFlushReachesTheDspWhenTheNextBlockSta
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.delivered.front(), RecordingProcessor::meta);
 
-    // A host that stopped calling blocks (suspended processing): after four periods, and at least 500 ms,
-    // the caller delivers again.
+    // A host that says it stopped (JUCE's VST3 wrapper calls reset on setProcessing (false)): the caller
+    // delivers at once; the next block marks the host processing again.
+    p.reset();
+    edit (RecordingProcessor::gain, 0.5f);
+    EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::gain }));
+    p.processBlock (buffer, midi);
+    edit (RecordingProcessor::gain, 0.25f);
+    EXPECT_TRUE (p.delivered.empty());
+    p.processBlock (buffer, midi);
+
+    // A host that stopped calling blocks without a word: after four periods, and at least 500 ms, the caller
+    // delivers again.
     std::this_thread::sleep_for (std::chrono::milliseconds (600));
     edit (RecordingProcessor::mode, 1.0f);
     EXPECT_EQ (p.delivered, (std::vector<int> { RecordingProcessor::mode }));
