@@ -44,7 +44,11 @@ std::int32_t SidePlanner::slotsPerRevolution (double rpm) noexcept
 //==============================================================================
 double SidePlanner::setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double rate)
 {
-    const auto previous = applyTimeline (begin, end, rpm, lookaheadRevolutions, rate);
+    double previous = 0.0;
+    {
+        const juce::SpinLock::ScopedLockType lock (settingsLock);
+        previous = applyTimeline (begin, end, rpm, lookaheadRevolutions, rate);
+    }
     applyStaleMarkers();
     return previous;
 }
@@ -100,13 +104,19 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
         }
 
         // Without the store lock, which guards the slots alone: a new speed comes from the audio thread's
-        // intake, which must not wait for a copy of the store.
-        beginSample = begin;
-        endSample = end;
+        // intake, which must not wait for a copy of the store. What a new speed leaves as it was is not
+        // written again (the side's span, read by other threads).
+        if (begin != beginSample)
+            beginSample = begin;
+        if (end != endSample)
+            endSample = end;
+        if (rate != sampleRate)
+        {
+            sampleRate = rate;
+            samplesPerSlot = rate / slotsPerSecond;
+        }
         settings.rpm = rpm;
-        sampleRate = rate;
         samplesPerRevolution = 1.0 / (rpm / 60.0) * rate;
-        samplesPerSlot = rate / slotsPerSecond;
         live.dirty.store (true);
 
         if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
@@ -164,19 +174,24 @@ void SidePlanner::resizeMarkerBits (std::int32_t n)
 
 void SidePlanner::copyFrom (const SidePlanner& other)
 {
-    settings = other.settings;
-    configured = other.configured;
+    {
+        // The audio thread's intake may be changing other's settings: taken as one.
+        const juce::SpinLock::ScopedLockType lock (other.settingsLock);
+        settings = other.settings;
+        configured = other.configured;
+        samplesPerRevolution = other.samplesPerRevolution;
+    }
     sampleRate = other.sampleRate;
-    samplesPerRevolution = other.samplesPerRevolution;
     samplesPerSlot = other.samplesPerSlot;
     beginSample = other.beginSample;
     endSample = other.endSample;
     slotCount = other.slotCount;
     active = other.active;
-    feedFilter = other.feedFilter;
+    // Its coefficients; the state the audio thread is moving comes with the feed (takeFeedFrom).
+    designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
     restartAccumulator();
     markers = other.markers;
-    markersStale = other.markersStale;
+    markersStale = other.markersStale.load();
 
     {
         const juce::SpinLock::ScopedLockType lock (other.markerLock);
@@ -243,6 +258,38 @@ void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
 }
 
 void SidePlanner::setSettings (const Settings& requested)
+{
+    // The audio thread's intake calls this: it never waits for a thread reading the settings (a model
+    // computation, a copy); settings that meet one wait for the next block (takePendingSettings).
+    if (! settingsLock.tryEnter())
+    {
+        pendingSettings = requested;
+        settingsPending.store (true);
+        return;
+    }
+    settingsPending.store (false);
+    applySettings (requested);
+    settingsLock.exit();
+}
+
+void SidePlanner::takePendingSettings()
+{
+    if (! settingsPending.load (std::memory_order_relaxed) || ! settingsLock.tryEnter())
+        return;
+    if (settingsPending.exchange (false))
+        applySettings (pendingSettings);
+    settingsLock.exit();
+}
+
+SidePlanner::Settings SidePlanner::getSettingsCopy (bool* isConfigured) const
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    if (isConfigured != nullptr)
+        *isConfigured = configured;
+    return settings;
+}
+
+void SidePlanner::applySettings (const Settings& requested)
 {
     auto newSettings = requested;
 
@@ -557,7 +604,9 @@ PlannerClamps SidePlanner::getClamps() const noexcept
 //==============================================================================
 void SidePlanner::computeModel (CoarsePlacementModel& model, const LevelSlotStore& store) const
 {
-    model.compute (store, settings, configured, getClamps());
+    bool isConfigured = false;
+    const auto current = getSettingsCopy (&isConfigured);
+    model.compute (store, current, isConfigured, getClamps());
 }
 
 void SidePlanner::computeModelNow (CoarsePlacementModel& model) const

@@ -88,6 +88,14 @@ public:
     /** Marks the marker slots again if a settings change left them stale. Allocates; under the product's
         model lock. */
     void applyStaleMarkers();
+
+    /** Settings that met a thread reading them (setSettings) are taken now if it is done. Audio thread, at
+        a block's start; allocates nothing. */
+    void takePendingSettings();
+
+    /** The settings (and whether any were set), for threads other than the one that sets them: taken under
+        a lock of their own, which the setter only tries. */
+    Settings getSettingsCopy (bool* isConfigured = nullptr) const;
     const Settings& getSettings() const noexcept { return settings; }
 
     /** False until the first setSettings: until then the model holds only its header. */
@@ -206,9 +214,16 @@ private:
     void eraseSlotsFrom (std::int32_t n) noexcept;
     void resizeMarkerBits (std::int32_t n);
     double applyTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
+    void applySettings (const Settings& requested);
 
+    // The settings, the speed's revolution length and `configured` change under settingsLock, which the setter
+    // on the audio thread only tries (settings that meet it wait in pendingSettings for the next block); the
+    // thread that sets them reads them without it, every other reader takes it (getSettingsCopy).
     Settings settings;
     bool configured = false;
+    mutable juce::SpinLock settingsLock;
+    Settings pendingSettings;
+    std::atomic<bool> settingsPending { false };
     double sampleRate = 44100.0;
     double samplesPerRevolution = 0.0;
     double samplesPerSlot = 44100.0 / slotsPerSecond;
@@ -248,7 +263,7 @@ private:
     std::vector<std::uint8_t> markerBits;
 
     MarkerSet markers;
-    bool markersStale = false; // the marker slots wait to be marked again (applyStaleMarkers)
+    std::atomic<bool> markersStale { false }; // the marker slots wait to be marked again (applyStaleMarkers)
 
     std::atomic<bool> processorActive { true };
     std::atomic<bool> lateralClampOn { false }, verticalClampOn { false }, velocityClampOn { false };

@@ -239,7 +239,8 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
     {
         planner = std::make_unique<SidePlanner>();
         planner->copyFrom (live);
-        planner->setTimeline (first, last, live.getSettings().rpm, live.getSettings().lookaheadRevolutions, liveRate);
+        const auto settings = planner->getSettings();
+        planner->setTimeline (first, last, settings.rpm, settings.lookaheadRevolutions, liveRate);
     }
 
     if (fresh == nullptr && planner == nullptr)

@@ -700,6 +700,7 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
     block.count = std::clamp (block.count, 0, StereoBlock::maxFrames);
     const auto frames = block.count;
     syncMeasurementConfiguration();
+    activePlanner().takePendingSettings();
 
     // 1. host timeline: silence while stopped, a rebuild on start, a seek on jumps and side changes
     if (mode == 0)
