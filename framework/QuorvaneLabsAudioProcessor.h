@@ -27,7 +27,8 @@
     waiting for anyone. While the audio thread does not run (before the first block after prepare, after
     reset, release or suspension, no block for a while) the calling thread stands in for it, holding the
     stand-in lock, only for what is as short as the audio thread's own part; a block that starts meanwhile,
-    as the host resumes, is skipped (silence, counted) rather than wait, except offline, where it waits. */
+    as the host resumes, tries again for standInSpinSeconds and only then is skipped (silence, counted);
+    offline it waits. */
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,

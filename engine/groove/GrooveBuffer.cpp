@@ -333,7 +333,7 @@ void GrooveBuffer::clear() noexcept
 
 void GrooveBuffer::takeClearRequest() noexcept
 {
-    if (clearRequested.exchange (false))
+    if (clearRequested.load (std::memory_order_relaxed) && clearRequested.exchange (false))
         emptyLocked();
 }
 
