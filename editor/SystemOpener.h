@@ -6,9 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include <sys/types.h>
+
 /** Opens a web page, a "mailto:" address or a folder with the desktop's default handler: "xdg-open" started
     directly with the target as its one argument (no shell, so quotes, "$(" and blanks in the target stay
-    text). Finished openers are reaped on the next call and when the object goes. Message thread. */
+    text), by posix_spawn, so that a host's audio thread never waits for a copy of the process. Finished
+    openers are reaped on the next call and when the object goes. Message thread. */
 class SystemOpener
 {
 public:
@@ -26,7 +29,7 @@ public:
 private:
     void reapFinished();
 
-    std::vector<std::unique_ptr<juce::ChildProcess>> running;
+    std::vector<pid_t> running;
 
     JUCE_DECLARE_NON_COPYABLE (SystemOpener)
 };

@@ -470,16 +470,25 @@ void QuorvaneLabsAudioProcessor::requestParameterFlush()
     }
 
     // Standing in for an audio thread that does not run: whether it may is decided under the stand-in lock.
-    if (! audioThreadMayRun())
+    if (standInFor ([this] { flushParameterChanges(); }))
+        return;
+    blockStartRequests.fetch_or (flushRequested);
+}
+
+bool QuorvaneLabsAudioProcessor::standInFor (const std::function<void()>& delivery)
+{
+    if (audioThreadMayRun())
+        return false;
     {
         const juce::ScopedLock si (getStandInLock());
-        if (! audioThreadMayRun())
-        {
-            flushParameterChanges();
-            return;
-        }
+        if (audioThreadMayRun())
+            return false;
+        standInThread = juce::Thread::getCurrentThreadId();
+        delivery();
+        standInThread = nullptr;
     }
-    blockStartRequests.fetch_or (flushRequested);
+    standInFinished();
+    return true;
 }
 
 void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
@@ -535,17 +544,7 @@ void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
     {
         // Before the next block, as when this waited for the processor lock; or now, standing in for an
         // audio thread that does not run.
-        bool done = false;
-        if (! audioThreadMayRun())
-        {
-            const juce::ScopedLock si (getStandInLock());
-            if (! audioThreadMayRun())
-            {
-                applyPriorityParameterChanges();
-                done = true;
-            }
-        }
-        if (! done)
+        if (! standInFor ([this] { applyPriorityParameterChanges(); }))
             blockStartRequests.fetch_or (priorityRequested);
     }
 

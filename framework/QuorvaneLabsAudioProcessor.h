@@ -240,6 +240,14 @@ public:
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
 
 protected:
+    /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held):
+        what a delivery would do that allocates or waits is left to standInFinished. */
+    bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
+
+    /** Called on the thread that stood in for the audio thread to deliver parameters, once it let the
+        stand-in lock go. */
+    virtual void standInFinished() {}
+
     // DataInterface
     bool audioThreadMayRun() const noexcept override;
     bool isAudioThreadInBlock() const noexcept override { return audioInBlock.load (std::memory_order_relaxed); }
@@ -272,6 +280,9 @@ private:
     /** Whether this thread may stand in for the audio thread: it does not run (see audioThreadMayRun), or
         this thread is the one that ran the last block and is between blocks. */
     bool mayStandIn() const noexcept;
+    /** Runs the delivery on this thread, standing in for the audio thread, if it does not run; false if it
+        may (the delivery is then the next block's). */
+    bool standInFor (const std::function<void()>& delivery);
     void takeBlockStartRequests();
     void writeStateXml (juce::XmlElement& root);
     void readStateXml (const juce::XmlElement& root);
@@ -305,6 +316,7 @@ private:
     // Set by every block, cleared by the host's signals that it stopped (reset, release, prepare).
     std::atomic<bool> processing { false };
     std::atomic<juce::Thread::ThreadID> blockThread { nullptr }; // the thread of the current or last block
+    std::atomic<juce::Thread::ThreadID> standInThread { nullptr };
     std::atomic<juce::uint32> lastBlockEndMs { 0 };
     std::atomic<juce::uint32> idleAfterMs { 500 }; // no block for this long: the host does not process
     std::atomic<double> blockPeriodMs { 10.0 };

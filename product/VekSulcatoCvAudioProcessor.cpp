@@ -195,8 +195,15 @@ std::unique_ptr<LatheEngine> VekSulcatoCvAudioProcessor::buildEngine (int qualit
 void VekSulcatoCvAudioProcessor::requestEngineWork()
 {
     engineWork |= engineWorkDue;
-    if (! isOnAudioThread())
-        refreshThread.notify();
+    // From the audio thread the refresh thread does it; standing in for the audio thread, this thread once it
+    // let the stand-in lock go (standInFinished); any other caller now, as the change was asked of it.
+    if (! isOnAudioThread() && ! isStandingInOnThisThread())
+        applyEngineWork();
+}
+
+void VekSulcatoCvAudioProcessor::standInFinished()
+{
+    applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::applyEngineWork()

@@ -178,6 +178,7 @@ public:
     // side model (exchange lock held; the engine lock only tried) and the groove snapshot (engine lock);
     // every command takes what it needs itself and never the callback lock.
     bool answerItem (int index, ItemAnswer& answer) override;
+    void standInFinished() override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
 
@@ -241,8 +242,8 @@ private:
         engineWorkDue = 1
     };
 
-    /** Asks for applyEngineWork: the refresh thread does it within 200 ms. Any thread; from the audio
-        thread it only sets a flag. */
+    /** Asks for applyEngineWork: from the audio thread the refresh thread does it within 200 ms; a thread
+        standing in for the audio thread does it once it let the stand-in lock go; any other does it now. */
     void requestEngineWork();
     /** A new engine for the given quality and seed at the prepared rate, with the speed, look-ahead and every
         other setting the parameters give, ready to take the disc. Allocates; no lock needed. */

@@ -8,6 +8,7 @@
 #include "framework/SettingsFiles.h"
 #include "tests/editor/EditorTestProcessor.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestSupport.h"
 #include "ui/EmbeddedFonts.h"
 
 using editortest::EditorTest;
@@ -549,6 +550,31 @@ TEST (SystemOpener, TargetIsOneArgumentWhateverItHolds)
     }
     SystemOpener opener;
     EXPECT_FALSE (opener.open ("  ")) << "nothing to open, nothing started";
+}
+
+TEST (SystemOpener, StartsTheDesktopsHandlerWithTheTargetAsItsOneArgument)
+{
+    // A stand-in for the desktop's handler, found on the PATH as the real one is: it writes its arguments.
+    const auto folder = testsupport::makeTemporaryFolder ("opener");
+    const auto written = folder.getChildFile ("arguments");
+    const auto handler = folder.getChildFile ("xdg-open");
+    ASSERT_TRUE (handler.replaceWithText ("#!/bin/sh\nprintf '%s|' \"$@\" > \"" + written.getFullPathName() + ".part\"\n"
+                                          "mv \"" + written.getFullPathName() + ".part\" \"" + written.getFullPathName() + "\"\n",
+                                          false, false, "\n"));
+    ASSERT_TRUE (handler.setExecutePermission (true));
+    const auto path = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    setenv ("PATH", (folder.getFullPathName() + ":" + path).toRawUTF8(), 1);
+
+    {
+        SystemOpener opener;
+        const juce::String target = "/tmp/a folder/$(id) `x`";
+        ASSERT_TRUE (opener.open (target));
+        const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+        while (! written.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (5);
+        EXPECT_EQ (written.loadFileAsString(), target + "|");
+    }
+    setenv ("PATH", path.toRawUTF8(), 1);
 }
 
 //==============================================================================

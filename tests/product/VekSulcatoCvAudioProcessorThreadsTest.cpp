@@ -368,25 +368,26 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
     }
     p.reset(); // the host stops processing (setProcessing (false)): the editor stands in from now on
 
-    // A refresh pass holds the model lock. The editor's disc speed change is flushed standing in for the
-    // audio thread: it asks for a new engine and returns, never waiting for the pass with the stand-in
-    // lock held, which a resuming block would find taken.
+    // A refresh pass holds the model lock. The editor's disc speed change is delivered standing in for the
+    // audio thread; the new engine it asks for is made once the stand-in lock is let go, so waiting for the
+    // pass holds nothing a resuming block needs.
     auto& state = p.getStateManager();
     const float speed45 = state.valueToNormalised (P::DiscSpeedRPM, 1.0);
     std::atomic<bool> edited { false };
+    std::thread editor;
     {
         const juce::ScopedLock ml (p.getModelLock());
-        std::thread editor ([&] {
+        editor = std::thread ([&] {
             p.setParameterFromEditor (P::DiscSpeedRPM, speed45);
             edited = true;
         });
         const auto giveUp = Clock::now() + std::chrono::seconds (20);
-        while (! edited && Clock::now() < giveUp)
+        while (state.getParameter (P::DiscSpeedRPM).testChangeFlags (Parameter::processorBit) && Clock::now() < giveUp)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        EXPECT_TRUE (edited.load()) << "the edit waited for the refresh pass";
+        EXPECT_FALSE (state.getParameter (P::DiscSpeedRPM).testChangeFlags (Parameter::processorBit)) << "not delivered";
 
-        // The host resumes on a new thread while the pass goes on: every block runs, allocating nothing
-        // from the thread's first one on.
+        // The host resumes on a new thread while the editor waits for the pass: every block runs, allocating
+        // nothing from the thread's first one on.
         HostAudioThread audio (p, 48000.0, 512, true);
         audio.waitForBlocks (20);
         audio.stop();
@@ -395,8 +396,10 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
         {
             EXPECT_EQ (audio.getMostHeapOperations(), 0u);
         }
-        editor.join();
+        EXPECT_FALSE (edited.load()) << "the new engine was made while the refresh pass held the model lock";
     }
+    // The pass ends, and the editor's new engine is made.
+    editor.join();
 
     // The pass ends; the new engine follows.
     p.applyEngineWork();
