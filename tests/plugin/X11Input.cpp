@@ -10,6 +10,7 @@
 #include <deque>
 
 #include <poll.h>
+#include <unistd.h>
 
 X11Input::X11Input() : display (XOpenDisplay (nullptr)) {}
 
@@ -46,7 +47,11 @@ unsigned long X11Input::findDescendantOfSize (unsigned long parent, int width, i
     return found;
 }
 
-void X11Input::click (unsigned long window, int x, int y) const
+void X11Input::click (unsigned long window, int x, int y) const { pressAndRelease (window, x, y, Button1); }
+
+void X11Input::wheel (unsigned long window, int x, int y, bool up) const { pressAndRelease (window, x, y, up ? Button4 : Button5); }
+
+void X11Input::pressAndRelease (unsigned long window, int x, int y, unsigned int button) const
 {
     if (display == nullptr)
         return;
@@ -67,8 +72,8 @@ void X11Input::click (unsigned long window, int x, int y) const
         b.xbutton.y = y;
         b.xbutton.x_root = rootX;
         b.xbutton.y_root = rootY;
-        b.xbutton.button = Button1;
-        b.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        b.xbutton.button = button;
+        b.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - Button1)) : 0;
         b.xbutton.same_screen = True;
         XSendEvent (display, (Window) window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &b);
     }
@@ -99,6 +104,58 @@ void X11Input::controlKey (unsigned long window, char key) const
     send (KeyRelease, letter, ControlMask);
     send (KeyRelease, XK_Control_L, ControlMask);
     XFlush (display);
+}
+
+void X11Input::key (unsigned long window, const char* keyName) const
+{
+    if (display == nullptr)
+        return;
+    for (const int type : { KeyPress, KeyRelease })
+    {
+        XEvent k {};
+        k.xkey.type = type;
+        k.xkey.display = display;
+        k.xkey.window = (Window) window;
+        k.xkey.root = DefaultRootWindow (display);
+        k.xkey.keycode = XKeysymToKeycode (display, XStringToKeysym (keyName));
+        k.xkey.same_screen = True;
+        XSendEvent (display, (Window) window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &k);
+    }
+    XFlush (display);
+}
+
+unsigned long X11Input::findPopupOfThisProcess() const
+{
+    if (display == nullptr)
+        return 0;
+    const Atom pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+    if (pidAtom == None)
+        return 0;
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &up, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes a {};
+        if (XGetWindowAttributes (display, children[i], &a) == 0 || a.map_state != IsViewable || a.override_redirect == False)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && items == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid())
+                found = children[i];
+            XFree (data);
+        }
+    }
+    if (children != nullptr)
+        XFree (children);
+    return found;
 }
 
 bool X11Input::keepContents (unsigned long window) const

@@ -32,6 +32,16 @@ public:
     /** A key pressed and released with Ctrl held (key: a lower-case letter), sent to the window. */
     void controlKey (unsigned long window, char key) const;
 
+    /** A key pressed and released, by its X name ("Down", "Return", "Escape"), sent to the window. */
+    void key (unsigned long window, const char* keyName) const;
+
+    /** One notch of the mouse wheel at (x, y) in the window's coordinates (up: away from the user). */
+    void wheel (unsigned long window, int x, int y, bool up) const;
+
+    /** A window of this process floating over the others, as its toolkit shows a pop-up menu: mapped,
+        top-level and override-redirect, with this process's id; 0 when there is none. */
+    unsigned long findPopupOfThisProcess() const;
+
     /** Has the X server keep the contents of a top-level window and its descendants off screen (Composite,
         automatic redirection), so that capture reads the window's own pixels even where other windows cover
         it: test processes share one display. Parts hidden until then are exposed, so painted again. False
@@ -42,6 +52,8 @@ public:
     std::vector<std::uint32_t> capture (unsigned long window, int x, int y, int width, int height) const;
 
 private:
+    void pressAndRelease (unsigned long window, int x, int y, unsigned int button) const;
+
     struct _XDisplay* display = nullptr;
 };
 
