@@ -46,6 +46,11 @@ void HostAudioThread::resetWorst() noexcept
     mostHeapOperations = 0;
 }
 
+std::vector<int> HostAudioThread::getSilentBlocks() const
+{
+    return { silentBlocks.begin(), silentBlocks.begin() + silentCount.load() };
+}
+
 std::string HostAudioThread::getWhereItWaited() const
 {
     const juce::SpinLock::ScopedLockType sl (whereLock);
@@ -54,6 +59,8 @@ std::string HostAudioThread::getWhereItWaited() const
 
 void HostAudioThread::run()
 {
+    // Named for profilers and debuggers, as hosts name theirs.
+    juce::Thread::setCurrentThreadName ("host audio");
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (frames / rate));
     juce::AudioBuffer<float> buffer (2, frames);
@@ -87,12 +94,22 @@ void HostAudioThread::run()
             const double asleep = sleep.asleepMs();
             longestSleepMs = std::max (longestSleepMs.load(), asleep);
             mostHeapOperations = std::max (mostHeapOperations.load(), heap);
+            lockWaits += waits.get();
             if (waits.get() > 0)
             {
                 const juce::SpinLock::ScopedLockType sl (whereLock);
                 if (whereItWaited.size() < 20000)
                     whereItWaited += waits.describe();
             }
+        }
+        bool silent = true;
+        for (int ch = 0; ch < 2 && silent; ++ch)
+            for (int i = 0; i < frames && silent; ++i)
+                silent = buffer.getSample (ch, i) == 0.0f;
+        if (const int n = silentCount.load(); silent && n < maxSilentBlocks)
+        {
+            silentBlocks[(size_t) n] = blocks.load();
+            silentCount = n + 1;
         }
         ++blocks;
         next += period;

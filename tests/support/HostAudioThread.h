@@ -10,10 +10,11 @@
 
 /** A host's audio thread: a block of `frames` frames every period of real time at `rate` (a loaded machine
     that runs late goes on from now, no burst), a sine in, until stopped. Per block it records how long the
-    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too) and its heap
-    operations, and it applies the host's automation of one parameter before the block, as a wrapper does
-    with the process data. With takeCallbackLock it holds the processor's callback lock around the block as
-    JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
+    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its heap
+    operations and lock waits, and whether the block came out as exact silence (what a skipped block sounds
+    like, the sine going in); it applies the host's automation of one parameter before the block, as a
+    wrapper does with the process data. With takeCallbackLock it holds the processor's callback lock around
+    the block as JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
 class HostAudioThread
 {
 public:
@@ -35,6 +36,13 @@ public:
     double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
     int getBlockCount() const noexcept { return blocks.load(); }
+    /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
+    std::size_t getLockWaits() const noexcept { return lockWaits.load(); }
+
+    /** The numbers (0 the thread's first) of the blocks whose output was all exact zeros, up to the first
+        maxSilentBlocks of them. */
+    std::vector<int> getSilentBlocks() const;
+    static constexpr int maxSilentBlocks = 4096;
 
     /** Where the thread waited, for failure messages (the first few waits' call stacks). */
     std::string getWhereItWaited() const;
@@ -51,6 +59,9 @@ private:
     std::atomic<double> longestSleepMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
     std::atomic<int> blocks { 0 };
+    std::atomic<std::size_t> lockWaits { 0 };
+    std::vector<int> silentBlocks = std::vector<int> ((std::size_t) maxSilentBlocks); // filled up to silentCount
+    std::atomic<int> silentCount { 0 };
     std::atomic<bool> stopping { false };
     mutable juce::SpinLock whereLock;
     std::string whereItWaited;
