@@ -118,6 +118,8 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
+    // The model lock first, as everywhere: the new side's values may ask for engine work, which takes it.
+    const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || ! juce::isPositiveAndBelow (index, (int) sides.size()))
         return;
