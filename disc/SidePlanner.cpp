@@ -557,6 +557,15 @@ bool SidePlanner::isMarkerSlot (std::int32_t slot) const noexcept
     return slot >= 0 && slot < (std::int32_t) markerBits.size() && markerBits[(size_t) slot] != 0;
 }
 
+bool SidePlanner::tryIsMarkerSlot (std::int32_t slot, bool& isMarker) const noexcept
+{
+    const juce::SpinLock::ScopedTryLockType lock (markerLock);
+    if (! lock.isLocked())
+        return false;
+    isMarker = slot >= 0 && slot < (std::int32_t) markerBits.size() && markerBits[(size_t) slot] != 0;
+    return true;
+}
+
 //==============================================================================
 template <typename Value>
 void SidePlanner::storeIfChanged (std::atomic<Value>& target, Value value) noexcept

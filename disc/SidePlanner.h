@@ -28,11 +28,11 @@ double softLandFactor (double outwardMax, double inwardMin, double land, double 
     and the coarse groove model at 195 slots per second that the groove simulator reads.
 
     Threads:
-    - audio thread: feed, warmFeedFilter, resetFeed, readSlots, readSlot, isMarkerSlot, clearFedMarks. They
-      allocate nothing and never wait: a finished slot goes into the store only when the store lock is free
-      at once (otherwise it waits in a small queue for the next slot), a clear of the fed bits likewise
-      (otherwise it waits for the next slot or model pass), and the marker bits have a lock of their own
-      that is only ever held for a few bit writes.
+    - audio thread: feed, warmFeedFilter, resetFeed, readSlots, readSlot, tryIsMarkerSlot, clearFedMarks.
+      They allocate nothing and never wait: a finished slot goes into the store only when the store lock is
+      free at once (otherwise it waits in a small queue for the next slot), a clear of the fed bits likewise
+      (otherwise it waits for the next slot or model pass), and the marker bits' own lock is only tried
+      (while another thread holds it, the caller asks again later).
     - message thread, under the product's model lock: the timeline and settings setters, the store
       maintenance (clearLevels, clearFedMarks, loadFloats, saveFloats).
     - the engine may clear the live store itself, holding getStoreLock().
@@ -160,8 +160,12 @@ public:
     /** Marks slot as a marker slot (or clears it). */
     void setMarkerSlot (std::int32_t slot, bool isMarker) noexcept;
 
-    /** True when 0 <= slot < slot count and the slot lies in a track marker. Audio thread. */
+    /** True when 0 <= slot < slot count and the slot lies in a track marker. */
     bool isMarkerSlot (std::int32_t slot) const noexcept;
+
+    /** isMarkerSlot for the audio thread: false, isMarker untouched, while another thread is replacing or
+        copying the marker bits. */
+    bool tryIsMarkerSlot (std::int32_t slot, bool& isMarker) const noexcept;
 
     /** Excursion limits the placement assumes while the lathe's processors are active (m, m/s). Each
         marks the planner changed only when something changed. Audio or message thread. */

@@ -427,7 +427,7 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     radius = seekRadiusAt (s1 - 1); // the newest radius of the rebuilt revolution
     pitch = diff;
     currentSlot = slotIndex (s, S);
-    currentSlotIsMarker = planner.isMarkerSlot (currentSlot);
+    currentSlotMarkerKnown = planner.tryIsMarkerSlot (currentSlot, currentSlotIsMarker);
 }
 
 const CoarseSlot& GrooveSimulator::seekSlotAt (std::int32_t index) noexcept
@@ -576,10 +576,11 @@ void GrooveSimulator::updateCurrentSlot (const SidePlanner& planner, std::int64_
 
     const auto slot = currentSlotCursor.at (sideSample, S);
 
-    if (slot != currentSlot)
+    if (slot != currentSlot || ! currentSlotMarkerKnown)
     {
+        // While another thread replaces the marker bits the last slot's answer stands, and the next sample asks again.
         currentSlot = slot;
-        currentSlotIsMarker = planner.isMarkerSlot (slot);
+        currentSlotMarkerKnown = planner.tryIsMarkerSlot (slot, currentSlotIsMarker);
     }
 }
 

@@ -376,7 +376,7 @@ private:
     bool wasPlaying = false;
     SlotCursor currentSlotCursor;
     std::int32_t currentSlot = -1;
-    bool currentSlotIsMarker = false;
+    bool currentSlotIsMarker = false, currentSlotMarkerKnown = false;
     std::int64_t freeRunSamples = 0;
     std::int32_t measureFromRevolution = 1;
     double radiusAtMeasureStart = 0.0, predictedFill = 0.0, predictedSideSeconds = 0.0;

@@ -35,7 +35,8 @@ TEST (SidePlannerModelTest, FeedingReadingRefreshingAndClearingRunTogether)
 
             planner.readSlots ((std::int32_t) (position / 100) - 100, slots);
             ASSERT_TRUE (std::isfinite (slots.back().radius));
-            planner.isMarkerSlot ((std::int32_t) (position / 100));
+            bool isMarker = false;
+            planner.tryIsMarkerSlot ((std::int32_t) (position / 100), isMarker);
             ++audioPasses;
         }
     });
