@@ -7,9 +7,12 @@
 #include "tests/support/ThreadSleepMeter.h"
 #include "X11Input.h"
 
+#include "product_editor/ProductEditorLayout.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <thread>
@@ -62,10 +65,11 @@ float processAndMeasure (juce::AudioPluginInstance& plugin, double rate, int blo
     return peak;
 }
 
-/** A host starts its own desktop long before its audio runs. TEMPORARY: the plug-in's toolkit starts its own
-    in the first editor of the process, and JUCE 7.0.5 forks the host there (a child process asks gsettings
-    for the dark mode where no XSettings manager answers, as on Xvfb), which holds up every thread that writes
-    memory meanwhile: until that is mended, an editor is opened and closed before the audio plays. */
+/** A host starts its own desktop long before its audio runs. The plug-in's toolkit starts its own in the first
+    editor of the process, and where no XSettings manager answers (a bare X server such as Xvfb) JUCE 7.0.5
+    asks gsettings for the theme and scale in a forked child, which holds up every thread of the host that
+    writes memory meanwhile: a desktop's matter, not the plug-in's, so an editor is opened and closed before
+    the audio plays. */
 void startTheDesktops (juce::AudioPluginInstance& plugin)
 {
     juce::Desktop::getInstance();
@@ -359,18 +363,21 @@ TEST_F (Vst3Host, OpeningTheEditorOnABusyMachineNeverHoldsTheAudioThreadUp)
 
 namespace
 {
+/** A host transport's position at 48 kHz, playing, `seconds` in. */
+juce::AudioPlayHead::PositionInfo playingAt (double seconds)
+{
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setTimeInSeconds (seconds);
+    info.setTimeInSamples ((juce::int64) (seconds * 48000.0));
+    info.setBpm (120.0);
+    return info;
+}
+
 /** A host transport that plays from a given time; the test moves it block by block. */
 struct PlayingHead : juce::AudioPlayHead
 {
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSeconds (seconds);
-        info.setTimeInSamples ((juce::int64) (seconds * 48000.0));
-        info.setBpm (120.0);
-        return info;
-    }
+    juce::Optional<PositionInfo> getPosition() const override { return playingAt (seconds); }
     double seconds = 10.0;
 };
 
@@ -588,6 +595,460 @@ std::vector<juce::String> parameterTexts (juce::AudioPluginInstance& plugin)
         texts.push_back (p->getName (100) + "=" + p->getCurrentValueAsText());
     return texts;
 }
+}
+
+namespace
+{
+/** A host transport that plays along with the host's audio thread: from ten seconds on, one block further for
+    every block the thread has processed (the hosting layer asks for the position once a block, on that thread). */
+struct TransportOfTheAudioThread : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const auto* thread = audio.load();
+        return playingAt (10.0 + (thread != nullptr ? thread->getBlockCount() * 512.0 / 48000.0 : 0.0));
+    }
+    std::atomic<const HostAudioThread*> audio { nullptr };
+};
+
+/** A hosted parameter by its name (its index among the host's parameters is getParameterIndex()). */
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    ADD_FAILURE() << "no parameter " << name;
+    return plugin.getParameters()[0];
+}
+
+/** Forks of this process since the first call: fork() runs the handler, a spawn that shares the memory does not. */
+std::atomic<int> forks { 0 };
+void countFork() { ++forks; }
+int forksSoFar()
+{
+    static const int registered = pthread_atfork (countFork, nullptr, nullptr);
+    return registered == 0 ? forks.load() : -1;
+}
+
+/** The plug-in playing in a host: a disc side of three minutes, the host's audio thread running (a block of 512
+    frames every 10.7 ms at 48 kHz, a sine in, the transport rolling with it) on a machine with every core busy,
+    and the product editor in a real window, which the test clicks into, types into and reads back at the X
+    level as its user sees it (the plug-in runs its own copy of the toolkit). */
+class Vst3HostPlaying : public Vst3Host
+{
+protected:
+    void SetUp() override
+    {
+        Vst3Host::SetUp();
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_TRUE (x11.isOpen());
+        keepModulesLoadedForTheLeakCheck();
+
+        plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->setPlayHead (&transport);
+        plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+        plugin->prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto withSide = withThreeMinuteSide (state);
+        ASSERT_GT (withSide.getSize(), 0u) << "no disc side end to move in the state";
+        plugin->setStateInformation (withSide.getData(), (int) withSide.getSize());
+        report.deleteFile();
+
+        // The desktop's opener: one that notes what it was handed, first on the PATH the plug-in searches.
+        const auto bin = testsupport::makeTemporaryFolder ("bin");
+        const auto opener = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"$0.target\"\n", false, false, "\n"));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+        opened = bin.getChildFile ("xdg-open.target");
+        setenv ("PATH", (bin.getFullPathName() + ":" + path).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        audio.reset();
+        busy.reset();
+        setenv ("PATH", path.toRawUTF8(), 1);
+        if (plugin != nullptr)
+        {
+            plugin->releaseResources();
+            plugin->setPlayHead (nullptr);
+        }
+    }
+
+    /** The host's audio thread from here on, a new thread as a host's is; withDesktops: after
+        startTheDesktops, else after the host's only. */
+    void startAudio (bool withDesktops)
+    {
+        if (withDesktops)
+            startTheDesktops (*plugin);
+        else
+            juce::Desktop::getInstance();
+
+        audio = std::make_unique<HostAudioThread> (*plugin, 48000.0, 512, false);
+        transport.audio = audio.get();
+        // What JUCE 7.0.5's VST3 hosting and wrapper allocate and free in a block of their own (the wrapper's
+        // channel mappings), from the new thread's first block on, before any editor exists.
+        audio->waitForBlocks (50, true);
+        wrapperHeapOperations = audio->getMostHeapOperations();
+        // The wrapper's thread_local (inParameterChangedCallback) gets its block from glibc the first time a
+        // parameter change reaches the wrapper on a thread: taken here, with a change the product only stores
+        // (the automated play-head position while the play head is the host's).
+        automate ("Automated Position", 0.5f);
+#if ! SULCATO_SANITIZED
+        busy = std::make_unique<SpinningCores>(); // a thread that gives up the CPU waits a while to get it back
+#endif
+    }
+
+    //==============================================================================
+    // What the user reaches.
+    void openEditor()
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        // Away from the corner where other tests' windows open on a shared display.
+        editor->setTopLeftPosition (juce::jmax (0, 1920 - editor->getWidth()), juce::jmax (0, 1080 - editor->getHeight()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        width = editor->getWidth();
+        scale = width >= 1644 ? 1.5f : width >= 1370 ? 1.25f : 1.0f;
+        toolbar = ProductEditorLayout::toolbarHeightFor (scale);
+        pageArea = { R (7), toolbar + R (6), R (548), R (479) };
+        toolbarStrip = juce::Rectangle<int>::leftTopRightBottom (toolbarButton ("copy").getRight() + R (20), R (3),
+                                                                 placed ("resetButton").getX() - R (20), R (25));
+        // The plug-in's own window, inside whatever the host wrapped around it, read back as the editor drew it
+        // whatever other tests' windows lie over it.
+        const auto host = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        waitFor ("the plug-in's window", [&] { return (window = x11.findDescendantOfSize (host, width, editor->getHeight())) != 0; });
+        ASSERT_TRUE (x11.keepContents (host)) << "reading the window back needs the X server's Composite extension";
+        // Drawn once the curtain is gone, and holding still.
+        lathe.clear();
+        waitFor ("the lathe page", [&] {
+            auto now = capture (pageArea);
+            const bool drawn = changedShare (std::vector<std::uint32_t> (now.size(), 0u), now) > 0.2;
+            const bool still = drawn && changedShare (lathe, now) < 0.01;
+            lathe = std::move (now);
+            return still;
+        });
+        emptyToolbar = capture (toolbarStrip);
+    }
+
+    void showDiscStats()
+    {
+        click (placed ("coarseModelButton"));
+        waitFor ("the statistics page", [&] { return inspecting(); });
+    }
+
+    /** On the statistics page: the statistics fetched again, then the report written (and handed to the
+        desktop's opener). */
+    void refreshStatisticsAndWriteTheReport()
+    {
+        click ({ R (790), toolbar + R (10), R (30), R (34) });
+        const int infoBottom = R (10) + R (27) + R (16) + R (42) + R (26) + R (160);
+        click ({ width - R (138), toolbar + infoBottom + R (10), R (100), R (34) });
+        waitFor ("the report in the desktop's opener", [&] { return opened.loadFileAsString() == report.getFullPathName(); });
+    }
+
+    //==============================================================================
+    /** Runs a user's command while the audio plays, waits until what it set off is done, and checks the audio
+        thread's blocks meanwhile: its longest wait in one (asleep, a wait in JUCE's wrapper for its callback
+        lock too, or spinning on a lock) under 0.5 ms, no heap operation beyond the wrapper's own, and no block
+        skipped. */
+    void measure (const char* name, const std::function<void()>& command)
+    {
+        SCOPED_TRACE (name);
+        audio->resetWorst();
+        const int from = audio->getBlockCount();
+        const auto settings = engineSettings();
+        const auto latency = plugin->getLatencySamples();
+        command();
+
+        // A skipped block comes out as silence. So does a new engine's first output, its latency, and the
+        // run of silent blocks it makes is how the host hears it take over (the refresh thread builds one for
+        // a new Quality, disc speed or look-ahead): that run, and nothing else, may be silent.
+        const bool newEngine = engineSettings() != settings;
+        const auto silentSince = [&] {
+            auto silent = audio->getSilentBlocks();
+            silent.erase (silent.begin(), std::lower_bound (silent.begin(), silent.end(), from));
+            return silent;
+        };
+        if (newEngine)
+            waitFor ("the new engine", [&] {
+                const auto silent = silentSince();
+                return ! silent.empty() && audio->getBlockCount() > silent.back() + 2;
+            });
+        // The blocks that take in what the command handed over.
+        audio->waitForBlocks (4, true);
+        // A new latency is announced over the toolbar for two seconds: the next click there waits for it.
+        if (plugin->getLatencySamples() != latency && editor != nullptr)
+        {
+            waitFor ("the latency banner", [&] { return changedShare (emptyToolbar, capture (toolbarStrip)) > 0.5; });
+            waitFor ("the toolbar again", [&] { return changedShare (emptyToolbar, capture (toolbarStrip)) < 0.01; });
+        }
+
+        const auto silent = silentSince();
+        const int latencyBlocks = (plugin->getLatencySamples() + 511) / 512;
+        if (newEngine && ! silent.empty())
+        {
+            EXPECT_LE ((int) silent.size(), latencyBlocks) << "silent blocks beyond the new engine's latency";
+            EXPECT_EQ (silent.back() - silent.front() + 1, (int) silent.size()) << "silent blocks apart from the new engine's first";
+        }
+        else if (! newEngine)
+        {
+            EXPECT_TRUE (silent.empty()) << silent.size() << " silent blocks, the first " << silent.front() - from << " blocks in";
+        }
+        // The longest wait in one block: asleep, or off the CPU waiting for a lock (a yielding spin lock).
+        const double waited = std::max (audio->getLongestSleepMs(), audio->getLongestLockWaitMs());
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_LT (waited, 0.5) << audio->getWhereItWaited();
+            EXPECT_LE (audio->getMostHeapOperations(), wrapperHeapOperations) << "the plug-in allocated on the audio thread";
+        }
+        RecordProperty (name, (juce::String (waited, 3) + " ms waited, " + juce::String (audio->getMostHeapOperations())
+                               + " heap operations, " + juce::String ((int) silent.size()) + " silent blocks")
+                                  .toStdString());
+    }
+
+    //==============================================================================
+    // The host's side.
+    juce::String text (const char* name) const { return parameterNamed (*plugin, name)->getCurrentValueAsText(); }
+    std::vector<juce::String> texts() const { return parameterTexts (*plugin); }
+    /** What a new engine is built for. */
+    juce::String engineSettings() const { return text ("Quality") + "|" + text ("DiscSpeed") + "|" + text ("Preview/Lookahead"); }
+
+    /** The host moves a parameter through its process data (to `otherwise` when it stands at `normalised`
+        already), and the value it reads back follows. */
+    void automate (const char* name, float normalised, float otherwise = 0.0f)
+    {
+        auto* parameter = parameterNamed (*plugin, name);
+        const auto before = parameter->getCurrentValueAsText();
+        audio->automate (parameter->getParameterIndex(), std::abs (parameter->getValue() - normalised) < 1.0e-4f ? otherwise : normalised);
+        waitFor (juce::String (name) + " from the host", [&] { return parameter->getCurrentValueAsText() != before; });
+        // The host's value changes as the block that carries it starts: that block ends too.
+        audio->waitForBlocks (2, true);
+    }
+
+    //==============================================================================
+    // The window.
+    int R (double v) const { return (int) std::floor (v * scale + 0.5); }
+
+    /** Where the product editor lays a control out, in the window's coordinates (the lathe page sits below the
+        toolbar), for the side count and the disc-time setup mode the layout depends on. */
+    juce::Rectangle<int> placed (const char* name, int sides = 1, bool setup = false) const
+    {
+        ProductEditorLayout layout;
+        layout.compute (ProductEditorLayout::inputsFor (scale, sides, setup));
+        const auto* p = layout.find (name);
+        EXPECT_NE (p, nullptr) << name;
+        if (p == nullptr)
+            return {};
+        return p->frame == ProductEditorLayout::Frame::editor ? p->bounds : p->bounds.translated (0, toolbar);
+    }
+
+    /** The toolbar's buttons as the editor base lays them out: undo, redo, the preset list with the previous
+        and next buttons, A/B and the copy between A and B. */
+    juce::Rectangle<int> toolbarButton (const juce::String& name) const
+    {
+        const int m = R (3), bw = R (24), bh = R (22), g = R (1), sp = R (14), aw = R (36);
+        const juce::Rectangle<int> undo (m, m, bw, bh);
+        const auto redo = undo.translated (bw + g, 0);
+        const juce::Rectangle<int> next (redo.getRight() + sp + R (214) + g, m + R (11), bw, R (11));
+        const juce::Rectangle<int> ab (next.getRight() + sp, m, aw, bh);
+        return name == "undo" ? undo : name == "redo" ? redo : name == "next preset" ? next : name == "A/B" ? ab : ab.translated (aw + g, 0);
+    }
+
+    /** The inspection page's way back. */
+    juce::Rectangle<int> backToLathe() const { return { width - R (120), toolbar + R (10), R (110), R (34) }; }
+
+    /** The microscope's area of the inspection page holds the lathe page's controls while that shows. */
+    bool onLathe() const { return changedShare (lathe, capture (pageArea)) < 0.05; }
+    bool inspecting() const { return changedShare (lathe, capture (pageArea)) > 0.3; }
+
+    std::vector<std::uint32_t> capture (juce::Rectangle<int> r) const
+    {
+        return x11.capture (window, r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    }
+
+    void click (juce::Rectangle<int> control) const { x11.click (window, control.getCentreX(), control.getCentreY()); }
+
+    /** A click, then the change it makes to an area of the window. */
+    void clickChanging (const juce::String& what, juce::Rectangle<int> control, juce::Rectangle<int> area)
+    {
+        const auto before = capture (area);
+        click (control);
+        waitFor (what, [&] { return changedShare (before, capture (area)) > 0.01; });
+    }
+
+    /** Clicked until the click lands: once more every few turns of the message loop until what it sets off
+        has happened. */
+    template <typename Happened>
+    void clickUntil (const juce::String& what, juce::Rectangle<int> control, Happened&& happened)
+    {
+        waitFor (what, [&] {
+            click (control);
+            for (int i = 0; i < 5; ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            return happened();
+        });
+    }
+
+    /** A click, then the change it makes to the values the host reads. */
+    void clickChangingValues (const juce::String& what, juce::Rectangle<int> control)
+    {
+        const auto before = texts();
+        click (control);
+        waitFor (what, [&] { return texts() != before; });
+    }
+
+    /** The Quality button opens a menu of the plug-in's: the item `down` steps down is chosen by keyboard (a
+        menu takes the keys its window gets while it is open). The host's latency follows each Quality. */
+    void chooseQuality (const char* quality, int down)
+    {
+        const auto latency = plugin->getLatencySamples();
+        click (placed ("qualityButton"));
+        if (! waitFor ("the Quality menu", [&] { return x11.findPopupOfThisProcess() != 0; }))
+            return;
+        for (int i = 0; i < down; ++i)
+            x11.key (window, "Down");
+        x11.key (window, "Return");
+        waitFor (quality, [&] { return text ("Quality") == quality && plugin->getLatencySamples() != latency; });
+    }
+
+    /** A notch of the mouse wheel over a combo box steps it one item (a click opens its list). */
+    void wheel (const char* control, bool up)
+    {
+        const auto r = placed (control);
+        x11.wheel (window, r.getCentreX(), r.getCentreY(), up);
+    }
+
+    /** Runs the message loop until what a command set off has happened, however long a loaded machine takes;
+        the time limit only ends a test that has already failed. */
+    template <typename Happened>
+    bool waitFor (const juce::String& what, Happened&& happened)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (! happened())
+        {
+            if (juce::Time::getMillisecondCounterHiRes() - start > 60000.0)
+            {
+                ADD_FAILURE() << what << " did not happen";
+                return false;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return true;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    TransportOfTheAudioThread transport;
+    std::unique_ptr<HostAudioThread> audio;
+    std::unique_ptr<SpinningCores> busy;
+    std::size_t wrapperHeapOperations = 0;
+    const juce::File report = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                  .getChildFile ("Quorvane Labs/Sulcato/Sulcato Report.html");
+    juce::File opened;
+    const juce::String path = juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin");
+
+    X11Input x11;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    unsigned long window = 0;
+    float scale = 1.0f;
+    int toolbar = 28, width = 1096;
+    juce::Rectangle<int> pageArea, toolbarStrip;
+    /** The lathe page's part of pageArea and the empty toolbar strip, as the window opened. */
+    std::vector<std::uint32_t> lathe, emptyToolbar;
+};
+}
+
+TEST_F (Vst3HostPlaying, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock)
+{
+    startAudio (true);
+
+    struct Command
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    juce::MemoryBlock saved;
+    const Command commands[] {
+        { "the editor opened", [&] { openEditor(); } },
+        // The button waits for half a second of groove history recorded while the editor is open: it is clicked
+        // until it lands (where it stands the inspection page has nothing to click).
+        { "Inspect", [&] { clickUntil ("the microscope page", placed ("microscopeButton"), [&] { return inspecting(); }); } },
+        { "Back to Lathe from the microscope", [&] {
+             click (backToLathe());
+             waitFor ("the lathe page", [&] { return onLathe(); });
+         } },
+        { "Disc Stats", [&] { showDiscStats(); } },
+        // The report is handed to the desktop's opener by a spawn: a fork would hold up the audio thread.
+        { "statistics refreshed, and the project report", [&] {
+             const int before = forksSoFar();
+             refreshStatisticsAndWriteTheReport();
+             EXPECT_EQ (forksSoFar(), before) << "the host forked";
+         } },
+        { "Back to Lathe from the statistics", [&] {
+             click (backToLathe());
+             waitFor ("the lathe page", [&] { return onLathe(); });
+         } },
+        { "Quality Insane", [&] { chooseQuality ("Insane", 3); } },
+        { "Quality Eco", [&] { chooseQuality ("Eco", 1); } },
+        { "Quality Precise", [&] { chooseQuality ("Precise", 2); } },
+        { "pickup Hifi", [&] { clickChangingValues ("pickup Hifi", placed ("monitorCButton")); } },
+        { "pickup Lathe: Input", [&] { clickChangingValues ("pickup Lathe: Input", placed ("monitorAButton")); } },
+        { "disc speed 45", [&] {
+             wheel ("discRPMCombo", false);
+             waitFor ("45", [&] { return text ("DiscSpeed") == "45"; });
+         } },
+        { "disc speed 33 1/3", [&] {
+             wheel ("discRPMCombo", true);
+             waitFor ("33 1/3", [&] { return text ("DiscSpeed") == "33 1/3"; });
+         } },
+        { "disc diameter", [&] {
+             const auto before = text ("Disc Diameter");
+             wheel ("discDiameterCombo", true); // from 12" to 10"
+             waitFor ("another diameter", [&] { return text ("Disc Diameter") != before; });
+         } },
+        { "side added", [&] { clickChanging ("a second side", placed ("addDiscSideButton"), placed ("discSideButton0").withWidth (3 * R (27) + R (28))); } },
+        { "side removed", [&] {
+             clickChanging ("one side", placed ("deleteDiscSideButton", 2), placed ("discSideButton0", 2).withWidth (3 * R (27) + R (28)));
+         } },
+        { "disc time setup", [&] { clickChanging ("the setup row", placed ("discTimeSetup"), placed ("discStart", 1, true)); } },
+        // The end first: a start set first would leave a side of a second, too short to confirm. The editor asks
+        // the audio thread for the play head: one click gets its answer however busy the machine.
+        { "side end at the play head", [&] { clickChanging ("a new end", placed ("discEnd", 1, true), placed ("discEndTimeLabel", 1, true)); } },
+        { "side start at the play head", [&] { clickChanging ("a new start", placed ("discStart", 1, true), placed ("discStartTimeLabel", 1, true)); } },
+        { "disc time confirmed", [&] { clickChanging ("the time row", placed ("discTimeConfirm", 1, true), placed ("discStart", 1, true)); } },
+        { "next preset", [&] { clickChangingValues ("the next preset", toolbarButton ("next preset")); } },
+        { "undo", [&] { clickChangingValues ("undo", toolbarButton ("undo")); } },
+        { "redo", [&] { clickChangingValues ("redo", toolbarButton ("redo")); } },
+        // A and B start linked, the A/B button disabled: a copy parts them. B then gets a pickup of its own.
+        { "A > B", [&] { clickChanging ("A/B enabled", toolbarButton ("copy"), toolbarButton ("A/B")); } },
+        { "A/B to B", [&] { clickChanging ("B", toolbarButton ("A/B"), toolbarButton ("A/B")); } },
+        { "pickup Club in B", [&] { clickChangingValues ("pickup Club", placed ("monitorDButton")); } },
+        { "A/B to A", [&] { clickChangingValues ("A", toolbarButton ("A/B")); } },
+        { "state saved", [&] { plugin->getStateInformation (saved); } },
+        { "state loaded", [&] { plugin->setStateInformation (saved.getData(), (int) saved.getSize()); } },
+        { "Quality Insane from the host", [&] { automate ("Quality", 1.0f); } },
+        { "Quality Eco from the host", [&] { automate ("Quality", 0.0f); } },
+        { "Quality Precise from the host", [&] { automate ("Quality", 0.5f); } },
+        { "disc speed from the host", [&] { automate ("DiscSpeed", 0.25f); } },
+        { "disc speed back from the host", [&] { automate ("DiscSpeed", 0.0f, 0.25f); } },
+        { "look-ahead from the host", [&] { automate ("Preview/Lookahead", 0.0f, 1.0f); } },
+        { "pickup from the host", [&] { automate ("Pickup Type", 0.5f); } },
+        { "disc diameter from the host", [&] { automate ("Disc Diameter", 0.0f, 1.0f); } },
+        { "low-pass frequency from the host", [&] { automate ("LP Freq", 0.3f, 0.6f); } },
+        { "preset from the host", [&] { automate ("Program", 3.0f / (float) (plugin->getNumPrograms() - 1)); } },
+        { "the editor closed", [&] { editor.reset(); } },
+    };
+    for (const auto& command : commands)
+        measure (command.name, command.run);
 }
 
 TEST_F (Vst3Host, DeepOrSelfExpandingChunksLeaveTheStateAsItWas)

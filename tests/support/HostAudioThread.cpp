@@ -43,7 +43,10 @@ void HostAudioThread::automate (int index, float normalised)
 void HostAudioThread::resetWorst() noexcept
 {
     longestSleepMs = 0.0;
+    longestLockWaitMs = 0.0;
     mostHeapOperations = 0;
+    const juce::SpinLock::ScopedLockType sl (whereLock);
+    whereItWaited.clear();
 }
 
 std::vector<int> HostAudioThread::getSilentBlocks() const
@@ -92,14 +95,19 @@ void HostAudioThread::run()
                 heap = count.get();
             }
             const double asleep = sleep.asleepMs();
-            longestSleepMs = std::max (longestSleepMs.load(), asleep);
+            // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
+            // has its whole time off the CPU noted apart.
+            const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
             mostHeapOperations = std::max (mostHeapOperations.load(), heap);
             lockWaits += waits.get();
-            if (waits.get() > 0)
+            const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
+            longestSleepMs = std::max (longestSleepMs.load(), asleep);
+            longestLockWaitMs = std::max (longestLockWaitMs.load(), lockWait);
+            if (waits.get() > 0 || longest)
             {
                 const juce::SpinLock::ScopedLockType sl (whereLock);
-                if (whereItWaited.size() < 20000)
-                    whereItWaited += waits.describe();
+                if (longest || whereItWaited.empty())
+                    whereItWaited = waits.describe();
             }
         }
         bool silent = true;

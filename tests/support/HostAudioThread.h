@@ -10,11 +10,12 @@
 
 /** A host's audio thread: a block of `frames` frames every period of real time at `rate` (a loaded machine
     that runs late goes on from now, no burst), a sine in, until stopped. Per block it records how long the
-    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its heap
-    operations and lock waits, and whether the block came out as exact silence (what a skipped block sounds
-    like, the sine going in); it applies the host's automation of one parameter before the block, as a
-    wrapper does with the process data. With takeCallbackLock it holds the processor's callback lock around
-    the block as JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
+    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its lock waits and
+    the time off the CPU of a block with any (a spin lock that yields gives the CPU up without the voluntary
+    switch the sleep counts), its heap operations, and whether the block came out as exact silence (what a
+    skipped block sounds like, the sine going in); it applies the host's automation of one parameter before
+    the block, as a wrapper does with the process data. With takeCallbackLock it holds the processor's
+    callback lock around the block as JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
 class HostAudioThread
 {
 public:
@@ -31,9 +32,11 @@ public:
         before the next block. */
     void automate (int index, float normalised);
 
-    /** Since the last reset: the longest sleep in one block (ms) and the most heap operations in one. */
+    /** Since the last reset: the longest sleep in one block (ms), the longest time off the CPU of one that
+        waited for a lock (ms) and the most heap operations in one. */
     void resetWorst() noexcept;
     double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
+    double getLongestLockWaitMs() const noexcept { return longestLockWaitMs.load(); }
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
     int getBlockCount() const noexcept { return blocks.load(); }
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
@@ -44,7 +47,8 @@ public:
     std::vector<int> getSilentBlocks() const;
     static constexpr int maxSilentBlocks = 4096;
 
-    /** Where the thread waited, for failure messages (the first few waits' call stacks). */
+    /** Since the last reset, where the thread waited in the block that slept or waited longest (or, while none
+        did, in the first with a lock wait): the call stacks of its first few waits, for failure messages. */
     std::string getWhereItWaited() const;
 
 private:
@@ -56,7 +60,7 @@ private:
     const bool takeLock;
     std::atomic<int> automationIndex { -1 };
     std::atomic<float> automationValue { 0.0f };
-    std::atomic<double> longestSleepMs { 0.0 };
+    std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
     std::atomic<int> blocks { 0 };
     std::atomic<std::size_t> lockWaits { 0 };

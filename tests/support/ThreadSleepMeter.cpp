@@ -34,10 +34,10 @@ long ScopedThreadSleep::voluntarySwitches() const noexcept
     return voluntarySwitchesOfThisThread() - switchesAtStart;
 }
 
-double ScopedThreadSleep::asleepMs() const noexcept
+double ScopedThreadSleep::asleepMs() const noexcept { return voluntarySwitches() == 0 ? 0.0 : offCpuMs(); }
+
+double ScopedThreadSleep::offCpuMs() const noexcept
 {
-    if (voluntarySwitches() == 0)
-        return 0.0;
     const auto wall = nowNs (CLOCK_MONOTONIC) - wallStartNs;
     const auto cpu = nowNs (CLOCK_THREAD_CPUTIME_ID) - cpuStartNs;
     return (double) std::max<std::int64_t> (0, wall - cpu) * 1.0e-6;

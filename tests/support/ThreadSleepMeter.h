@@ -18,6 +18,10 @@ public:
     /** Milliseconds asleep so far (0 unless the thread gave up the CPU). */
     double asleepMs() const noexcept;
 
+    /** Milliseconds off the CPU so far, however the thread left it: for a thread known to have waited, as one
+        that spins on a lock and yields does (Linux counts a yield as a pre-emption, not a voluntary switch). */
+    double offCpuMs() const noexcept;
+
     /** Voluntary context switches so far. */
     long voluntarySwitches() const noexcept;
 
