@@ -373,6 +373,13 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
     // pass holds nothing a resuming block needs.
     auto& state = p.getStateManager();
     const float speed45 = state.valueToNormalised (P::DiscSpeedRPM, 1.0);
+    const float speedBefore = state.getParameterNormalised (P::DiscSpeedRPM);
+    // Set (the value and its flag change together under the state lock) and delivered (the flag taken).
+    const auto delivered = [&] {
+        const juce::ScopedLock sl (state.getLock());
+        return state.getParameterNormalised (P::DiscSpeedRPM) != speedBefore
+               && ! state.getParameter (P::DiscSpeedRPM).testChangeFlags (Parameter::processorBit);
+    };
     std::atomic<bool> edited { false };
     std::thread editor;
     {
@@ -382,9 +389,9 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
             edited = true;
         });
         const auto giveUp = Clock::now() + std::chrono::seconds (20);
-        while (state.getParameter (P::DiscSpeedRPM).testChangeFlags (Parameter::processorBit) && Clock::now() < giveUp)
+        while (! delivered() && Clock::now() < giveUp)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        EXPECT_FALSE (state.getParameter (P::DiscSpeedRPM).testChangeFlags (Parameter::processorBit)) << "not delivered";
+        EXPECT_TRUE (delivered()) << "not delivered";
 
         // The host resumes on a new thread while the editor waits for the pass: every block runs, allocating
         // nothing from the thread's first one on.
