@@ -433,7 +433,10 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
         p.setItem (LatheCommand::deleteSide, 0);
     p.getStateInformation (chunks[2]);
 
+    // Playing before the editor asks: until a host's first block the editor answers standing in for it, and a
+    // first block that meets an answer being made is skipped and counted (the framework's own tests).
     HostAudioThread audio (p, 48000.0, 512, true);
+    audio.waitForBlocks (2);
     std::atomic<bool> stop { false };
     std::atomic<int> models { 0 };
 
