@@ -73,12 +73,13 @@ protected:
         }
     }
 
+    /** Sets a parameter and delivers it at once, on a thread where no block runs meanwhile (the engine work
+        it asks for takes the model lock, so not under the callback lock, which prepare takes after it). */
     static void setText (Processor& p, int index, const juce::String& text)
     {
         float n = 0.0f;
         ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (index, text, n)) << text;
         p.getStateManager().setParameterNormalised (index, n);
-        const juce::ScopedLock sl (p.getCallbackLock());
         p.flushParameterChanges();
     }
 
