@@ -46,6 +46,13 @@ public:
         return *this;
     }
 
+    /** ceil (seconds x sampleRate) samples; 0 for negative or non-finite products. */
+    static std::uint32_t lengthFor (double seconds, double sampleRate) noexcept
+    {
+        const auto product = seconds * sampleRate;
+        return (std::isfinite (product) && product > 0.0) ? (std::uint32_t) std::ceil (product) : 0u;
+    }
+
     /** Sets the delay to ceil (seconds x sampleRate) + extra samples (frames); pass seconds = 0 and
         rate = 0 to give the delay in samples. An unchanged length keeps everything (fill is ignored).
         Otherwise the newest history is kept at the top of the new ring, the rest filled with `fill`, so a
@@ -53,9 +60,7 @@ public:
         Allocates: prepare step only. */
     void setDelay (double seconds, double sampleRate, std::uint32_t extra, Element fill)
     {
-        const auto product = seconds * sampleRate;
-        const auto whole = (std::isfinite (product) && product > 0.0) ? (std::uint32_t) std::ceil (product) : 0u;
-        const auto newLength = whole + extra;
+        const auto newLength = lengthFor (seconds, sampleRate) + extra;
 
         if (newLength == length)
             return;

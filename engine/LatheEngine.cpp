@@ -881,30 +881,6 @@ void LatheEngine::setPlannerSettings (const PlannerSettings& p, std::int32_t sid
         setFixedPitch (p.fixedPitch);
 }
 
-void LatheEngine::setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
-                                     double land, double markerPitch, double markerLength, double fixedPitchValue, double dynamicLand,
-                                     double lookaheadRevolutions, double gain, double width, double scale,
-                                     std::pair<double, double> trims, std::int32_t side)
-{
-    PlannerSettings p;
-    p.outerRadius = outerRadius;
-    p.innerRadius = innerRadius;
-    p.rpm = rpm;
-    p.initialGrooveWidth = initialWidth;
-    p.minimalGrooveWidth = minimalWidth;
-    p.land = land;
-    p.markerPitch = markerPitch;
-    p.markerLength = markerLength;
-    p.fixedPitch = fixedPitchValue;
-    p.dynamicLand = dynamicLand;
-    p.lookaheadRevolutions = lookaheadRevolutions;
-    p.latheGain = gain;
-    p.latheWidth = width;
-    p.excursionScale = scale;
-    p.trims = trims;
-    setPlannerSettings (p, side);
-}
-
 void LatheEngine::setMeterCalibration (double ppmGain, double vuGain) noexcept
 {
     groove.ppmGain = ppmGain;

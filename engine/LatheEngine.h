@@ -166,11 +166,6 @@ public:
     void setPlannerSettings (const PlannerSettings& settings, std::int32_t side);
     /** The settings a planner takes from these. */
     static SidePlanner::Settings toSidePlannerSettings (const PlannerSettings& settings) noexcept;
-    /** The product's name for setPlannerSettings, argument by argument. */
-    void setGrooveSettings (double outerRadius, double innerRadius, double rpm, double initialWidth, double minimalWidth,
-                            double land, double markerPitch, double markerLength, double fixedPitch, double dynamicLand,
-                            double lookaheadRevolutions, double latheGain, double latheWidth, double excursionScale,
-                            std::pair<double, double> trims, std::int32_t side);
 
     /** 0 "Digital", 1 "Analog". */
     void setLevelMeterType (std::int32_t type) noexcept { groove.meterType = type; }

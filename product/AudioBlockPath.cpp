@@ -25,9 +25,7 @@ void AudioBlockPath::setPreviewDelay (double seconds, double sampleRate)
 
 std::uint32_t AudioBlockPath::previewLengthFor (double seconds, double sampleRate) noexcept
 {
-    // As the delay line rounds it.
-    const auto product = std::max (0.0, seconds) * sampleRate;
-    return std::isfinite (product) && product > 0.0 ? (std::uint32_t) std::ceil (product) : 0u;
+    return StereoDelayLine::lengthFor (std::max (0.0, seconds), sampleRate);
 }
 
 void AudioBlockPath::exchangeDryDelay (StereoDelayLine& delay, int latencySamples) noexcept

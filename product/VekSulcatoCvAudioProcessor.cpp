@@ -113,7 +113,7 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
     getStateManager().markParameterChanged (P::PickupType);
     if (isPrepared())
     {
-        engineWork |= engineWorkDue;
+        engineWorkDue = true;
         applyEngineWork();
     }
 }
@@ -127,7 +127,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     const juce::ScopedLock sl (sidesLock);
     auto& state = getStateManager();
     state.testAndClearParameterFlags (P::Quality, Parameter::processorBit);
-    engineWork = 0;
+    engineWorkDue = false;
     auto fresh = buildEngine (wantedQuality(), seed.load());
     {
         // The host runs no block while it prepares; an editor standing in for the audio thread waits.
@@ -158,7 +158,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     refreshThread.notify(); // the new engine's groove history's ring, if one is asked for
 
     // The active side's planner at the timeline of this rate and speed, then the models the groove plays.
-    engineWork |= engineWorkDue;
+    engineWorkDue = true;
     applyEngineWork();
     if (parameterBool (P::HostPlayHeadSync))
         refreshSideModels();
@@ -194,7 +194,7 @@ std::unique_ptr<LatheEngine> VekSulcatoCvAudioProcessor::buildEngine (int qualit
 
 void VekSulcatoCvAudioProcessor::requestEngineWork()
 {
-    engineWork |= engineWorkDue;
+    engineWorkDue = true;
     // From the audio thread the refresh thread does it; standing in for the audio thread, this thread once it
     // let the stand-in lock go (standInFinished); any other caller now, as the change was asked of it.
     if (! isOnAudioThread() && ! isStandingInOnThisThread())
@@ -212,7 +212,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
     // engine lock is held only to put the new parts in place (see getEngine), the sides lock (which holds up
     // a side switch under the play head) only once the new engine is built.
     const juce::ScopedLock ml (getModelLock());
-    if (engineWork.exchange (0) == 0 || ! isPrepared())
+    if (! engineWorkDue.exchange (false) || ! isPrepared())
         return; // done meanwhile, or left to the next prepare, which builds the engine from the parameters
 
     const double rate = getPreparedSampleRate();

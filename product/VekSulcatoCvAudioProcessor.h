@@ -237,11 +237,6 @@ public:
 private:
     friend class RefreshThread;
 
-    enum EngineWork : int
-    {
-        engineWorkDue = 1
-    };
-
     /** Asks for applyEngineWork: from the audio thread the refresh thread does it within 200 ms; a thread
         standing in for the audio thread does it once it let the stand-in lock go; any other does it now. */
     void requestEngineWork();
@@ -327,7 +322,7 @@ private:
     AutomatedPlayhead automatedPlayhead;
     bool onlyOfflineSoFar = true;
     bool insideAudioCallback = false;
-    std::atomic<int> engineWork { 0 };
+    std::atomic<bool> engineWorkDue { false };
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
     int timelineSide = 0; // the side whose timeline the state manager's properties hold

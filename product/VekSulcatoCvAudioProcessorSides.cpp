@@ -14,6 +14,7 @@
 #include "disc/TimeText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -356,9 +357,9 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
     // given replaces them; its store lock is held until the new planner took its place, so that nothing the
     // old one measures meanwhile is lost.
     auto* previous = index < count ? engine->getGrooveSimulator().getSidePlanner (index) : nullptr;
-    std::unique_ptr<juce::SpinLock::ScopedLockType> hold;
+    std::optional<juce::SpinLock::ScopedLockType> hold;
     if (previous != nullptr)
-        hold = std::make_unique<juce::SpinLock::ScopedLockType> (previous->getStoreLock());
+        hold.emplace (previous->getStoreLock());
 
     auto planner = makeSidePlanner (index, previous, &levelBlob);
     auto history = makeSideLevelHistory (index, historyBlob);
