@@ -386,8 +386,8 @@ private:
     void reassertMonitorToggles();
     void reassertSideToggles();
     void setSideSpanAtPlayhead (bool start);
-    /** The side's start or end moved to the play head time t. */
-    void moveSideSpanTo (bool start, double t);
+    /** The side's start or end moved to the play head's answer's time. */
+    void moveSideSpanTo (bool start, const juce::var& playhead);
     /** A start or end at the play head that waits for the play head's answer: moved when the answer comes,
         given up (with a bubble saying so) after a second. */
     void refreshPendingSpanAtPlayhead();

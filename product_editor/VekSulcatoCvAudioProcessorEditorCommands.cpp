@@ -183,8 +183,7 @@ void VekSulcatoCvAudioProcessorEditor::setSideSpanAtPlayhead (bool start)
         requestRemoteValue (Item::playhead); // and an earlier answer no longer counts as fresh
         return;
     }
-    const auto& answer = data.getItemValue (Item::playhead);
-    moveSideSpanTo (start, answer.isArray() && answer.size() > 0 ? (double) answer[0] : (double) answer);
+    moveSideSpanTo (start, data.getItemValue (Item::playhead));
 }
 
 void VekSulcatoCvAudioProcessorEditor::refreshPendingSpanAtPlayhead()
@@ -196,8 +195,7 @@ void VekSulcatoCvAudioProcessorEditor::refreshPendingSpanAtPlayhead()
     if (data.isItemFresh (Item::playhead))
     {
         spanAtPlayheadPending = 0;
-        const auto& answer = data.getItemValue (Item::playhead);
-        moveSideSpanTo (start, answer.isArray() && answer.size() > 0 ? (double) answer[0] : (double) answer);
+        moveSideSpanTo (start, data.getItemValue (Item::playhead));
         return;
     }
 
@@ -213,8 +211,9 @@ void VekSulcatoCvAudioProcessorEditor::refreshPendingSpanAtPlayhead()
     requestRemoteValue (Item::playhead);
 }
 
-void VekSulcatoCvAudioProcessorEditor::moveSideSpanTo (bool start, double t)
+void VekSulcatoCvAudioProcessorEditor::moveSideSpanTo (bool start, const juce::var& playhead)
 {
+    const double t = playhead.isArray() && playhead.size() > 0 ? (double) playhead[0] : (double) playhead;
     if (! std::isfinite (t))
         return;
 
