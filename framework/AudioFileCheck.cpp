@@ -1,5 +1,7 @@
 #include "framework/AudioFileCheck.h"
 
+#include "framework/CheckedAudioReader.h"
+#include "framework/FlacFileReader.h"
 #include "framework/OutsideFile.h"
 
 #include <array>
@@ -275,6 +277,87 @@ juce::String checkAiffChunks (ChunkReader& r)
 }
 }
 
+namespace
+{
+/** The stream an uncompressed file's reader reads through, noting where a read first came back short. */
+class WatchedStream final : public juce::InputStream
+{
+public:
+    explicit WatchedStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
+
+    /** Forgets what was seen: the next seek is the start of a read. */
+    void restart() noexcept
+    {
+        firstSeek = -1;
+        shortReadEnd = -1;
+    }
+
+    juce::int64 firstSeek = -1;    // where the read began
+    juce::int64 shortReadEnd = -1; // where the bytes ran out, -1 while none did
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+
+    bool setPosition (juce::int64 position) override
+    {
+        if (firstSeek < 0)
+            firstSeek = position;
+        return source->setPosition (position);
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const auto got = source->read (destBuffer, maxBytesToRead);
+        if (got < maxBytesToRead && shortReadEnd < 0)
+            shortReadEnd = source->getPosition();
+        return got;
+    }
+
+private:
+    const std::unique_ptr<juce::InputStream> source;
+};
+
+/** JUCE's WAV or AIFF reader, whose reads fail where the file holds fewer bytes than the header announced,
+    however they came to be missing (the file cut short while it is read among them): JUCE's readers fill
+    them in with zeros. They seek to the first frame asked for and read on from there. */
+class UncompressedReader final : public CheckedAudioReader
+{
+public:
+    UncompressedReader (std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s)
+        : CheckedAudioReader (nullptr, r->getFormatName()), source (std::move (r)), stream (s)
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+        metadataValues = source->metadataValues;
+    }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                      int numSamples) override
+    {
+        stream.restart();
+        if (! source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples))
+        {
+            failAt (startSampleInFile);
+            return false;
+        }
+        if (stream.shortReadEnd < 0)
+            return true;
+        const auto bytesPerFrame = std::max (1u, numChannels * bitsPerSample / 8);
+        const auto whole = stream.firstSeek >= 0 ? std::max<juce::int64> (0, stream.shortReadEnd - stream.firstSeek) / bytesPerFrame : 0;
+        failAt (startSampleInFile + whole);
+        return false;
+    }
+
+private:
+    const std::unique_ptr<juce::AudioFormatReader> source; // owns the stream
+    WatchedStream& stream;
+};
+}
+
 std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                    juce::String& whyNot)
 {
@@ -292,8 +375,24 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         auto in = OutsideFile::open (file, whyNot);
         if (in == nullptr)
             return {};
-        if (auto* reader = format->createReaderFor (in.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
+        // Read so that damage fails the read instead of sounding as silence: FLAC through libFLAC, WAV and
+        // AIFF with their bytes counted.
+        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+        {
+            if (auto reader = FlacFileReader::open (std::move (in)))
+                return reader;
+            continue;
+        }
+        const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
+        auto watched = uncompressed ? std::make_unique<WatchedStream> (std::move (in)) : nullptr;
+        auto* stream = watched.get();
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (uncompressed ? watched.release() : in.release(), true));
+        if (reader == nullptr)
+            continue;
+        // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
+        if (uncompressed && isUncompressed (*reader))
+            return std::make_unique<UncompressedReader> (std::move (reader), *stream);
+        return reader;
     }
     return {};
 }

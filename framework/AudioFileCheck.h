@@ -23,7 +23,9 @@ public:
     /** A decoder's reader for the file, as AudioFormatManager::createReaderFor (File) makes one, but only for
         a regular file and through OutsideFile's streams, so a named pipe or a device at the path is never
         opened (the decoders would block or read for ever). Null otherwise; whyNot then says why in a phrase
-        that follows "it " when the file is not a regular one, and is empty when no decoder takes the file. */
+        that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
+        For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
+        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot);
 

@@ -2,6 +2,7 @@
 
 #include "engine/groove/SideLevelHistory.h"
 #include "framework/AudioFileCheck.h"
+#include "framework/CheckedAudioReader.h"
 #include "disc/SidePlanner.h"
 
 #include <cmath>
@@ -72,6 +73,11 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
     return reader;
 }
 
+juce::String AnalyserThread::getFailure() const
+{
+    return state.load() == State::failed ? failure : juce::String();
+}
+
 void AnalyserThread::run()
 {
     if (reader == nullptr || checkReader (*reader).isNotEmpty())
@@ -108,6 +114,7 @@ void AnalyserThread::run()
         // A mono file is duplicated into the right channel by the reader.
         if (! reader->read (&buffer, 0, n, position, true, true))
         {
+            failure = CheckedAudioReader::describeReadFailure (*reader, position);
             state = State::failed;
             return;
         }

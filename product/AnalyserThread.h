@@ -16,8 +16,9 @@
     The thread "analyzer" reads the file in blocks of 4096 frames into a private planner and level history
     and, when the whole file was read, gives the two blobs and the file's duration to the hand-over
     function, which the processor runs under its callback lock. A thread asked to exit (the processor is
-    being destroyed) stops after the current block and hands nothing over; a read error hands nothing
-    over either. In both cases the side is left exactly as it was.
+    being destroyed) stops after the current block and hands nothing over; a read error (a damaged file, or
+    one cut short, also while it is read: see CheckedAudioReader) hands nothing over either and says where
+    the audio stopped (getFailure). In both cases the side is left exactly as it was.
 
     Construct on the message thread (it takes the settings the planner needs there); the thread reads
     only its own objects, so nothing it does touches the live planners. */
@@ -56,6 +57,10 @@ public:
 
     State getState() const noexcept { return state.load(); }
 
+    /** Once the state is failed: why, in words that follow "the file's" ("audio stops at 5.61 s (the file is
+        damaged or was cut short)"). Empty otherwise. */
+    juce::String getFailure() const;
+
     /** Frames read so far and the file's length in frames (any thread). */
     std::int64_t getFramesRead() const noexcept { return framesRead.load(); }
     std::int64_t getLengthInFrames() const noexcept { return length; }
@@ -78,6 +83,7 @@ private:
     const Setup setup;
     const HandOver handOver;
     const std::int64_t length;
+    juce::String failure; // written before the state turns failed, read after
     std::atomic<State> state { State::running };
     std::atomic<std::int64_t> framesRead { 0 };
 

@@ -161,6 +161,9 @@ public:
         failed     ///< the file could not be read to the end: the side was left as it was
     };
     AnalysisState getAnalysisState() const noexcept;
+    /** Why the last analysis failed, in words that follow "the file's" (where its audio stopped); empty
+        unless it failed. */
+    juce::String getAnalysisFailure() const;
     /** Waits up to timeoutMs for the running analysis to end; returns the state then. */
     AnalysisState waitForAnalysis (int timeoutMs);
     /** Stops a running analysis (within one block); it hands nothing over. */

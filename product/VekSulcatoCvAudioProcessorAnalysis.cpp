@@ -74,6 +74,11 @@ VekSulcatoCvAudioProcessor::AnalysisState VekSulcatoCvAudioProcessor::getAnalysi
     return AnalysisState::idle;
 }
 
+juce::String VekSulcatoCvAudioProcessor::getAnalysisFailure() const
+{
+    return analyser != nullptr ? analyser->getFailure() : juce::String();
+}
+
 VekSulcatoCvAudioProcessor::AnalysisState VekSulcatoCvAudioProcessor::waitForAnalysis (int timeoutMs)
 {
     if (analyser != nullptr)

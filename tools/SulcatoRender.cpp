@@ -195,7 +195,11 @@ int main (int argc, char* argv[])
             return interrupted();
         }
         if (state != VekSulcatoCvAudioProcessor::AnalysisState::finished)
-            return fail ("analysing " + analysed.getFullPathName() + " failed: the file could not be read to its end");
+        {
+            const auto why = processor.getAnalysisFailure();
+            return fail ("analysing " + analysed.getFullPathName() + " failed: "
+                         + (why.isNotEmpty() ? "its " + why : juce::String ("the file could not be read to its end")));
+        }
         std::cout << "Analysed " << analysed.getFileName() << " into the disc side" << std::endl;
     }
 

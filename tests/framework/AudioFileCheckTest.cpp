@@ -1,12 +1,15 @@
 // Damaged and hostile audio files are refused before a decoder reads a sample; sound files of every format
 // still open and read. Each damaged case used to hang, crash or read silence in JUCE's decoders.
 #include "framework/AudioFileCheck.h"
+#include "framework/CheckedAudioReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 namespace
 {
@@ -135,7 +138,8 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
     auto why = AudioFileCheck::checkHeader (file);
     if (why.isEmpty())
     {
-        reader.reset (formats.createReaderFor (file));
+        juce::String notRegular;
+        reader = AudioFileCheck::openReader (formats, file, notRegular);
         ASSERT_NE (reader, nullptr);
         why = AudioFileCheck::check (*reader, file);
     }
@@ -152,6 +156,97 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
     juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
     ASSERT_TRUE (reader->read (&audio, 0, audio.getNumSamples(), 0, true, true));
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.1f);
+
+    // The samples JUCE's own decoder reads from the file, to the bit.
+    std::unique_ptr<juce::AudioFormatReader> juces (formats.createReaderFor (file));
+    ASSERT_NE (juces, nullptr);
+    ASSERT_EQ (juces->lengthInSamples, reader->lengthInSamples);
+    juce::AudioBuffer<float> expected (2, audio.getNumSamples());
+    ASSERT_TRUE (juces->read (&expected, 0, expected.getNumSamples(), 0, true, true));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) audio.getNumSamples()), 0);
+}
+
+namespace
+{
+/** Truncates a file to `size` bytes, as another program cutting it short would. */
+void cutFile (const juce::File& file, juce::int64 size)
+{
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
+}
+
+/** Where the first FLAC frame begins: its sync code after the stream information. */
+size_t firstFlacFrame (const juce::MemoryBlock& bytes)
+{
+    for (size_t i = 42; i + 1 < bytes.getSize(); ++i)
+        if ((juce::uint8) bytes[i] == 0xff && ((juce::uint8) bytes[i + 1] & 0xfe) == 0xf8)
+            return i;
+    ADD_FAILURE() << "no frame";
+    return bytes.getSize();
+}
+}
+
+TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
+{
+    // JUCE's decoders answered each of these with silence and success: a render or analysis went on to the
+    // end and called the silence the file's.
+    constexpr int frames = 44100;
+    const auto sound = flac (2, frames), soundWav = wav (2, 16, frames);
+    const auto wavData = find (soundWav, "data") + 8;
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+        std::function<void (const juce::File&)> cutWhileRead; // after the first tenth is read; null: none
+        juce::int64 lowest, highest;                           // where the audio may stop, in frames
+    };
+    auto flipped = sound;
+    flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
+    const Row rows[] {
+        { "FLAC cut at 60 %", ".flac", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), nullptr, frames / 2, frames * 6 / 10 },
+        { "FLAC of its header alone", ".flac", juce::MemoryBlock (sound.getData(), firstFlacFrame (sound)), nullptr, 0, 0 },
+        { "FLAC with a flipped bit", ".flac", flipped, nullptr, frames * 4 / 10, frames / 2 },
+        { "FLAC cut short while it is read", ".flac", sound,
+          [&] (const juce::File& f) { cutFile (f, (juce::int64) sound.getSize() / 2); }, frames * 4 / 10, frames / 2 },
+        { "WAV cut short while it is read", ".wav", soundWav,
+          [&] (const juce::File& f) { cutFile (f, (juce::int64) wavData + 4 * 30001 + 2); }, 30001, 30001 },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-damage");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, frames) << "the header still announces the whole length";
+
+        // Read on in blocks, as the render and the analysis do, to the block that fails.
+        juce::AudioBuffer<float> block (2, 4096);
+        juce::int64 position = 0;
+        bool failed = false;
+        for (; position < frames && ! failed; position += block.getNumSamples())
+        {
+            if (row.cutWhileRead != nullptr && position == 4096)
+                row.cutWhileRead (file);
+            failed = ! reader->read (&block, 0, block.getNumSamples(), position, true, true);
+            if (failed)
+                break;
+        }
+        ASSERT_TRUE (failed);
+        const auto* checked = dynamic_cast<const CheckedAudioReader*> (reader.get());
+        ASSERT_NE (checked, nullptr);
+        EXPECT_GE (checked->getFailedFrame(), row.lowest);
+        EXPECT_LE (checked->getFailedFrame(), row.highest);
+        EXPECT_GE (checked->getFailedFrame(), position) << "within the read that failed";
+        EXPECT_EQ (CheckedAudioReader::describeReadFailure (*reader, position),
+                   "audio stops at " + juce::String ((double) checked->getFailedFrame() / 44100.0, 2) + " s (the file is damaged or was cut short)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases),

@@ -206,6 +206,7 @@ TEST (AnalyserThreadAlone, AReadErrorHandsNothingOver)
     ASSERT_TRUE (thread.waitForThreadToExit (10000));
     EXPECT_EQ (thread.getState(), AnalyserThread::State::failed);
     EXPECT_FALSE (handed);
+    EXPECT_EQ (thread.getFailure(), "audio stops at 1.11 s (the file is damaged or was cut short)") << "the block that failed";
 }
 
 TEST (AnalyserThreadAlone, StopsWithinOneBlockAndHandsNothingOver)

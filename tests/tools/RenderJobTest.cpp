@@ -8,8 +8,10 @@
 #include "tests/tools/ReadAudioFile.h"
 
 #include <csignal>
+#include <utility>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -265,6 +267,31 @@ TEST_F (RenderJobTest, UnreadableInputsFailWithTheirName)
 
     EXPECT_TRUE (job.render (folder.getChildFile ("out.wav"), 32).failed());
     EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (RenderJobTest, AnInputCutShortWhileItIsRenderedFailsTheRenderAndWritesNothing)
+{
+    // JUCE's readers read the missing bytes as silence: the render went on and was committed.
+    const auto input = folder.getChildFile ("shrinking.wav"), out = folder.getChildFile ("out.wav");
+    writeWav (input, testSignal (2, 96000, 48000.0), 48000.0, 16);
+    out.replaceWithText ("an earlier render");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (input.loadFileAsData (bytes));
+    const auto dataStart = (juce::int64) bytes.getSize() - 96000 * 4;
+    ASSERT_TRUE (job.openInput (input).wasOk());
+
+    bool cut = false;
+    const auto result = job.render (out, 24, [&] (double)
+    {
+        if (! std::exchange (cut, true))
+        {
+            ASSERT_EQ (::truncate (input.getFullPathName().toRawUTF8(), (off_t) (dataStart + 4 * 60000)), 0);
+        }
+    });
+    EXPECT_EQ (result.getErrorMessage(), "reading input file " + input.getFullPathName()
+                                             + " failed: its audio stops at 1.25 s (the file is damaged or was cut short)");
+    EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "no temporary file left";
 }
 
 TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)

@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFileWriter.h"
 #include "framework/AudioFileCheck.h"
+#include "framework/CheckedAudioReader.h"
 #include "tools/render/OutputQuantiser.h"
 
 #include <algorithm>
@@ -296,7 +297,8 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
             const int fromFile = (int) std::min<juce::int64> (n, length - done);
             if (! reader->read (&block, 0, fromFile, done, true, channels > 1))
             {
-                result = juce::Result::fail ("reading input file " + inputFile.getFullPathName() + " failed");
+                result = juce::Result::fail ("reading input file " + inputFile.getFullPathName() + " failed: its "
+                                             + CheckedAudioReader::describeReadFailure (*reader, done));
                 break;
             }
         }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/CheckedAudioReader.h"
+
+#include <memory>
+#include <vector>
+
+/** A FLAC file read through libFLAC itself. JUCE's FLAC reader ignores the decoder's errors and a stream
+    that ends early, and hands over silence for whatever it could not decode; this one delivers the frames
+    exactly as the stream holds them (the library checks every frame's checksum), in order, and fails the
+    read at the first frame it cannot deliver so (a damaged frame, a gap, the end of a file cut short).
+
+    Reads that go on from the last one decode onwards; others seek. Any one thread at a time. */
+class FlacFileReader final : public CheckedAudioReader
+{
+public:
+    /** Reads the stream's header from in; null when libFLAC finds no stream information of a layout it
+        decodes (the stream is then deleted). A stream whose header leaves the length open (written
+        without seeking back) is decoded once to count its frames, as JUCE's reader does. */
+    static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in);
+
+    ~FlacFileReader() override;
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+private:
+    struct Callbacks;
+    struct Decoder; // libFLAC's decoder, deleted with it
+
+    explicit FlacFileReader (juce::InputStream* in);
+
+    bool start();
+    /** Decodes so that frame `position` is buffered; false (and the failure noted) when it cannot be. */
+    bool decodeFrameAt (juce::int64 position);
+    bool takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples);
+    juce::int64 bufferedEnd() const noexcept { return bufferedStart + bufferedLength; }
+
+    std::unique_ptr<Decoder> decoder;
+    std::vector<std::vector<int>> buffered; // one frame of the stream, left-justified 32-bit samples
+    juce::int64 bufferedStart = 0;
+    int bufferedLength = 0;
+    juce::int64 framesTaken = 0; // FLAC frames the decoder has delivered
+    bool hasStreamInfo = false;
+    bool decoderError = false;
+    bool countingOnly = false;
+    juce::int64 countedLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacFileReader)
+};
