@@ -199,8 +199,11 @@ juce::String LocalDataManager::findUnreadableFile (const juce::File& folder) con
         const auto name = f.getFileName();
         if (name.endsWithIgnoreCase (".conf"))
         {
-            if (! isSettingsRoot (readSettingsXml (f).get()))
-                return name;
+            juce::String whyNot;
+            if (! isSettingsRoot (readSettingsXml (f, &whyNot).get()))
+                return name + " (it " + (whyNot.isNotEmpty() ? whyNot.fromFirstOccurrenceOf (f.getFullPathName() + " ", false, false)
+                                                                  : juce::String ("holds no ") + settingsRootTag + " settings")
+                       + ")";
         }
         else if (name.endsWithIgnoreCase ("_help.json"))
         {

@@ -47,7 +47,7 @@ public:
         done,
         unpackFailed,   // damaged or hostile package, or the temporary folder can't be written
         invalidPackage, // no global.conf at the root
-        unreadableFile, // a settings or help file the plug-ins could not read; getProblem names it
+        unreadableFile, // a settings or help file the plug-ins could not read; getProblem names it (and why)
         backupFailed,   // the new backup could not be made; nothing changed
         swapFailed,     // the folders could not be swapped; nothing changed
         swapIncomplete  // a failed swap could not be undone in full; getProblem says where the data is
@@ -87,6 +87,8 @@ public:
 private:
     bool fails (const juce::String& step) const { return failStep != nullptr && failStep (step); }
     bool unpack (const juce::File& package, const juce::File& into);
+    /** The name of a file at the folder's root that the plug-ins could not read, followed by why when that
+        is known ("global.conf (it is not well-formed XML)"); empty when they read every one. */
     juce::String findUnreadableFile (const juce::File& folder) const;
     bool copyInto (const juce::File& from, const juce::File& into);
     ImportResult swapIn (const juce::File& newData, const juce::File& newBackup);

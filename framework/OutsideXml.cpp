@@ -3,6 +3,8 @@
 #include "framework/OutsideText.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 // Every rule here answers to JUCE 7.0.5's XmlDocument: what it loops on, reads past or recurses into, and the
 // walk below follows its reading step for step. cmake/JuceLibrary.cmake requires that version too.
@@ -153,6 +155,20 @@ namespace
         Chars input;
         bool outOfData = false;
         juce::String reason;
+        std::unordered_set<std::string_view> names; // every element and attribute name met, as bytes of the text
+
+        /** Notes a name the parser would put in its string pool; false past maxDistinctNames. */
+        bool addName (Chars start, Chars end)
+        {
+            const auto* first = start.getAddress();
+            names.emplace (first, (size_t) (end.getAddress() - first));
+            return names.size() <= (size_t) maxDistinctNames;
+        }
+
+        static juce::String tooManyNames()
+        {
+            return "uses more than " + juce::String (maxDistinctNames) + " distinct names of elements and attributes";
+        }
 
         Head refuseHead (const juce::String& why) { reason = why; return Head::refused; }
         Step refuseStep (const juce::String& why) { reason = why; return Step::refused; }
@@ -321,9 +337,11 @@ namespace
             }
             if (level > maxDepth)
                 return refuseHead ("nests elements deeper than " + juce::String (maxDepth) + " levels");
+            if (! addName (input, endOfToken))
+                return refuseHead (tooManyNames());
             input = endOfToken;
 
-            for (;;)
+            for (int attributes = 0;;)
             {
                 skipNextWhiteSpace();
                 const auto c = *input;
@@ -339,13 +357,20 @@ namespace
                 }
                 if (isIdentifierChar (c))
                 {
+                    const auto nameStart = input;
                     input = findEndOfToken (input);
+                    const auto nameEnd = input;
                     skipNextWhiteSpace();
                     if (readNextChar() != '=')
                         return refuseHead (notWellFormed); // expected '=' after an attribute
                     skipNextWhiteSpace();
                     if (*input == '"' || *input == '\'')
                     {
+                        // The parser makes the attribute (and pools its name) here.
+                        if (++attributes > maxAttributesPerElement)
+                            return refuseHead ("has an element with more than " + juce::String (maxAttributesPerElement) + " attributes");
+                        if (! addName (nameStart, nameEnd))
+                            return refuseHead (tooManyNames());
                         if (! readQuotedString())
                             return refuseHead (notWellFormed);
                         continue;

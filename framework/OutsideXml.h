@@ -13,6 +13,13 @@ namespace OutsideXml
         writer and its destructor do too), so the limit is what keeps a hostile document off the stack. */
     constexpr int maxDepth = 64;
 
+    /** The most attributes one element may have, and the most distinct names (of elements and attributes
+        together) one document may use. JUCE's parser keeps every name in its process-wide string pool, whose
+        insertion costs grow with the number of names held: a million distinct names take minutes. The
+        product writes fewer than 100 attributes on an element and a few hundred names in any document. */
+    constexpr int maxAttributesPerElement = 1024;
+    constexpr int maxDistinctNames = 4096;
+
     /** The longest text read, in bytes of UTF-8: above the largest state the product writes (sixteen disc
         sides of two hours' level slots, about 720 MB of base-64), below what JUCE's int-sized strings hold. */
     constexpr size_t maxTextBytes = (size_t) 1 << 30;
@@ -21,6 +28,8 @@ namespace OutsideXml
         says why in words that can follow "it " in a message:
         - text longer than maxTextBytes;
         - elements nested deeper than maxDepth;
+        - an element with more than maxAttributesPerElement attributes, or more than maxDistinctNames
+          distinct names of elements and attributes in the document;
         - a document type: JUCE's parser expands the entities one declares recursively and without limit,
           and the product never writes one;
         - an entity reference in text that stands for markup ("&<a>...;", which JUCE's parser reads as

@@ -2,6 +2,7 @@
 // the local-data page's boxes and choosers (all injected: nothing is shown or launched).
 
 #include "editor/SettingsOverlay.h"
+#include "framework/OutsideXml.h"
 #include "tests/editor/EditorTestKit.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
@@ -388,12 +389,23 @@ TEST_F (SettingsTest, ImportOnAFullDiskOrOfFilesThePluginsCannotReadIsRefusedAnd
         juce::int64 room; // -1: the disk is not filled
         bool dataIsMountPoint;
         const char* title;
+        juce::String said = {}; // in the box too
     };
+    juce::MemoryOutputStream manyNames; // a settings document using more distinct names than the plug-ins read
+    manyNames << "<QuorvaneLabs><a";
+    for (int i = 0; i < OutsideXml::maxDistinctNames; ++i)
+        manyNames << (i % 1000 == 999 ? "/><a" : "") << " n" << i << "=\"1\"";
+    manyNames << "/></QuorvaneLabs>";
     const Row rows[] {
         // JUCE's parser recurses once per level: installed, this would crash every later start.
         { "global.conf nested 40,000 deep",
           { { "global.conf", "<QuorvaneLabs>" + repeated ("<a>", 40000) + repeated ("</a>", 40000) + "</QuorvaneLabs>" } },
           -1, false, "Invalid local data package" },
+        // JUCE's parser pools every name: 700,000 of them were read for 72 s on the message thread.
+        { "global.conf with more distinct names than the plug-ins read", { { "global.conf", manyNames.toString() } }, -1, false,
+          "Invalid local data package",
+          "The package's global.conf (it uses more than " + juce::String (OutsideXml::maxDistinctNames)
+              + " distinct names of elements and attributes) can't be read by the plugins" },
         { "help file nested too deep", { small[0], { "VEK Sulcato ZAN_help.json", repeated ("[", 100) + repeated ("]", 100) } }, -1, false,
           "Invalid local data package" },
         { "product file that does not parse", { small[0], { "VEK Sulcato ZAN.conf", "<QuorvaneLabs><presets>" } }, -1, false,
@@ -434,6 +446,7 @@ TEST_F (SettingsTest, ImportOnAFullDiskOrOfFilesThePluginsCannotReadIsRefusedAnd
         editortest::pump();
         ASSERT_EQ (boxes.size(), 1);
         EXPECT_TRUE (boxes[0].startsWith (row.title)) << boxes[0];
+        EXPECT_TRUE (boxes[0].contains (row.said)) << boxes[0];
         EXPECT_EQ (testsupport::refusalVerdict (! boxes[0].startsWith ("Local data import complete"), boxes[0], before,
                                                 testsupport::filesBelow (appData.getFile())),
                    testsupport::refusedNothingLost)

@@ -114,3 +114,76 @@ TEST (OutsideXml, MalformedDocumentsEndTheWalkAsTheParserWouldFail)
         EXPECT_EQ (parsed == nullptr, juce::parseXML (text) == nullptr) << text;
     }
 }
+
+namespace
+{
+/** count attributes named a<first>, a<first + 1>, ... */
+juce::String attributes (int count, int first = 0)
+{
+    juce::MemoryOutputStream text;
+    for (int i = first; i < first + count; ++i)
+        text << " a" << i << "=\"1\"";
+    return text.toString();
+}
+
+/** A root "r" holding elements "e" with `names` distinct attribute names in all (at most 1000 on one). */
+juce::String distinctAttributeNames (int names)
+{
+    juce::MemoryOutputStream text;
+    text << "<r>";
+    for (int first = 0; first < names; first += 1000)
+        text << "<e" << attributes (std::min (1000, names - first), first) << "/>";
+    text << "</r>";
+    return text.toString();
+}
+
+/** A root "r" holding `count` children, each with a name of its own. */
+juce::String distinctElementNames (int count)
+{
+    juce::MemoryOutputStream text;
+    text << "<r>";
+    for (int i = 0; i < count; ++i)
+        text << "<e" << i << "/>";
+    text << "</r>";
+    return text.toString();
+}
+}
+
+TEST (OutsideXml, AttributesOfAnElementAndDistinctNamesOfADocumentAreBounded)
+{
+    // JUCE's parser keeps every name in a process-wide pool whose insertions slow with its size: a product
+    // file or a host's state with a million distinct names held a host's start or a project's load for
+    // minutes.
+    const int perElement = OutsideXml::maxAttributesPerElement, names = OutsideXml::maxDistinctNames;
+    const auto tooManyAttributes = "has an element with more than " + juce::String (perElement) + " attributes";
+    const auto tooManyNames = "uses more than " + juce::String (names) + " distinct names of elements and attributes";
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        juce::String why; ///< empty: read
+    };
+    const Case cases[] = {
+        { "attributes of one element at the limit", "<r" + attributes (perElement) + "/>", {} },
+        { "one attribute more", "<r" + attributes (perElement + 1) + "/>", tooManyAttributes },
+        { "one more on an open element", "<r><e" + attributes (perElement + 1) + "></e></r>", tooManyAttributes },
+        { "distinct attribute names at the limit (with r and e)", distinctAttributeNames (names - 2), {} },
+        { "one distinct attribute name more", distinctAttributeNames (names - 1), tooManyNames },
+        { "a million distinct attribute names", distinctAttributeNames (1000000), tooManyNames },
+        { "distinct element names at the limit (with r)", distinctElementNames (names - 1), {} },
+        { "one distinct element name more", distinctElementNames (names), tooManyNames },
+        { "an element name that is an attribute name too counts once", "<r><a0" + attributes (perElement) + "/>" + distinctAttributeNames (names - 2).substring (3), {} },
+        // Names used again cost nothing more.
+        { "the same names on many elements", "<r>" + juce::String::repeatedString ("<e" + attributes (perElement) + "/>", 200) + "</r>", {} },
+        // What the parser does not read as an attribute is not counted.
+        { "names inside values, comments and text", "<r v=\"" + attributes (names + 1).replace ("\"", "'") + "\"><!--" + attributes (names + 1) + "-->"
+                                                        + attributes (names + 1).replace ("\"", "'") + "</r>", {} },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String why;
+        const auto parsed = OutsideXml::parse (c.text, &why);
+        EXPECT_EQ (parsed == nullptr, c.why.isNotEmpty()) << c.name;
+        EXPECT_EQ (why, c.why) << c.name;
+    }
+}

@@ -252,6 +252,17 @@ juce::String nestedSettings (int depth)
            + "</QuorvaneLabs>";
 }
 
+/** Settings whose elements use `names` distinct attribute names. */
+juce::String settingsWithNames (int names)
+{
+    juce::MemoryOutputStream text;
+    text << "<QuorvaneLabs>";
+    for (int i = 0; i < names; ++i)
+        text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << i << "=\"1\"";
+    text << "/></QuorvaneLabs>";
+    return text.toString();
+}
+
 HostileFile hostileText (const char* name, const juce::String& text, const juce::String& why)
 {
     return { name, [text] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (text, false, false, nullptr)); }, why,
@@ -265,6 +276,8 @@ std::vector<HostileFile> hostileFiles()
         hostileText ("30,000 levels", nestedSettings (30000), deep),
         hostileText ("40,000 levels", nestedSettings (40000), deep),
         hostileText ("one level over the limit", nestedSettings (OutsideXml::maxDepth + 1), deep),
+        hostileText ("a distinct name over the limit", settingsWithNames (OutsideXml::maxDistinctNames),
+                     "uses more than " + juce::String (OutsideXml::maxDistinctNames) + " distinct names of elements and attributes"),
         hostileText ("an entity that expands itself", "<!DOCTYPE QuorvaneLabs [<!ENTITY &xy \"ab&xy;\">]><QuorvaneLabs>&&xy;</QuorvaneLabs>",
                      "declares a document type"),
         hostileText ("larger than the limit",

@@ -408,6 +408,17 @@ juce::String stateNested (int depth)
     return "<VEKSulcatoZAN LandUM=\"25\"><param>" + juce::String::repeatedString ("<a>", depth - 2)
            + juce::String::repeatedString ("</a>", depth - 2) + "</param></VEKSulcatoZAN>";
 }
+
+// Our root with a value that would apply, and elements in the disc element using `names` distinct attribute names.
+juce::String stateWithNames (int names)
+{
+    juce::MemoryOutputStream text;
+    text << "<VEKSulcatoZAN LandUM=\"25\"><param>";
+    for (int i = 0; i < names; ++i)
+        text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << i << "=\"1\"";
+    text << "/></param></VEKSulcatoZAN>";
+    return text.toString();
+}
 }
 
 TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
@@ -423,6 +434,7 @@ TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
     for (const auto& [name, xml] : { std::pair<const char*, juce::String> { "30,000 levels", stateNested (30000) },
                                      { "40,000 levels", stateNested (40000) },
                                      { "one level over the limit", stateNested (OutsideXml::maxDepth + 1) },
+                                     { "more distinct names than the limit", stateWithNames (OutsideXml::maxDistinctNames) },
                                      { "an entity that expands itself",
                                        "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN LandUM=\"25\">&&xy;</VEKSulcatoZAN>" } })
     {

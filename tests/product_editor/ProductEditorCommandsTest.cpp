@@ -372,13 +372,19 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
                + "</VEKSulcatoZAN>";
     };
     const auto code = "<VEKSulcatoZAN InputTrim=\"-3.0\" LandUM=\"60\">";
+    juce::MemoryOutputStream manyNames; // more distinct names than the parser is given
+    manyNames << code << "<a";
+    for (int i = 0; i < OutsideXml::maxDistinctNames; ++i)
+        manyNames << (i % 1000 == 999 ? "/><a" : "") << " n" << i << "=\"1\"";
+    manyNames << "/></VEKSulcatoZAN>";
     const auto shared = "<VEKSulcatoZAN _preset_name=\"Deep\" InputTrim=\"-3.0\" LandUM=\"60\">";
 
-    // Each crashed the editor (and the host with it) in JUCE's recursive parser.
+    // Each crashed the editor (and the host with it) in JUCE's recursive parser, or would hold it in the parser's name pool.
     for (const auto& [name, text] : { std::pair<const char*, juce::String> { "30,000 levels", nestedCode (code, 30000) },
                                       { "40,000 levels", nestedCode (code, 40000) },
                                       { "one level over the limit", nestedCode (code, OutsideXml::maxDepth + 1) },
                                       { "a share code, 30,000 levels", nestedCode (shared, 30000) },
+                                      { "more distinct names than the limit", manyNames.toString() },
                                       { "an entity that expands itself",
                                         "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN InputTrim=\"-3.0\">&&xy;</VEKSulcatoZAN>" },
                                       { "an entity standing for elements",
