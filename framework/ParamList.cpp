@@ -46,15 +46,15 @@ static juce::String ownText (const juce::XmlElement& element)
 void ParamList::loadFromFile (const juce::String& fileName)
 {
     const juce::File file (settingsFilePath (fileName));
-    if (! file.existsAsFile())
+    auto root = readSettingsXml (file);
+    if (! isSettingsRoot (root.get()))
     {
+        // Missing: written from the current values. Anything else that does not read (a folder in its place,
+        // a file too large, damaged or foreign) is set aside first and the user told, as the product file is
+        // when the processor starts, instead of being ignored until some later save.
         saveXmlFile (fileName);
         return;
     }
-
-    auto root = readSettingsXml (file);
-    if (! isSettingsRoot (root.get()) || count == 0)
-        return;
 
     for (int i = 0; i < count; ++i)
     {

@@ -26,7 +26,9 @@ public:
     int getCount() const { return count; }
 
     /** Reads every parameter from the element of the same tag (ignoring case) in the file; a missing file
-        is written from the current values. A file that does not parse or has a foreign root is ignored. */
+        is written from the current values. Anything else that does not read as settings (a folder, a file
+        that is too large, does not parse or has a foreign root) is set aside with a notice
+        (moveUnreadableFileAside) and the current values written in its place. */
     void loadFromFile (const juce::String& fileName);
 
     /** Writes the values into the file, keeping every other element and attribute of a readable file.

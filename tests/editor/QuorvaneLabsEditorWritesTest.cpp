@@ -135,17 +135,20 @@ TEST_F (EditorTest, SettingsPresetAndProductFileWritesOnAFullDiskAreRefusedAndLo
     settingsFolder().deleteRecursively();
 }
 
-TEST_F (EditorTest, AProductFileSetAsideIsSaidOnceInTheMessageBox)
+TEST_F (EditorTest, AProductOrGlobalSettingsFileSetAsideIsSaidOnceInTheMessageBox)
 {
     const auto folder = settingsFolder();
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    const auto conf = folder.getChildFile ("VEK Sulcato ZAN.conf");
+    const auto conf = folder.getChildFile ("VEK Sulcato ZAN.conf"), global = folder.getChildFile ("global.conf");
     ASSERT_TRUE (conf.replaceWithText ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""));
+    ASSERT_TRUE (global.replaceWithText ("<!DOCTYPE QuorvaneLabs><QuorvaneLabs/>"));
 
-    // The processor sets it aside as it starts, before any editor is open.
+    // The processor sets them aside as it starts, before any editor is open (the global settings were
+    // ignored without a word).
     Processor p;
-    const auto aside = conf.getSiblingFile ("VEK Sulcato ZAN.conf.unreadable");
+    const auto aside = conf.getSiblingFile ("VEK Sulcato ZAN.conf.unreadable"), globalAside = global.getSiblingFile ("global.conf.unreadable");
     ASSERT_TRUE (aside.existsAsFile());
+    ASSERT_TRUE (globalAside.existsAsFile());
 
     juce::StringArray boxes, laterBoxes;
     auto first = makeRecordingEditor (p, boxes);
@@ -153,7 +156,9 @@ TEST_F (EditorTest, AProductFileSetAsideIsSaidOnceInTheMessageBox)
     EXPECT_TRUE (boxes.isEmpty()) << "not behind the curtain";
     tickPastTheCurtain (*first);
     ASSERT_EQ (boxes.size(), 1);
-    EXPECT_EQ (boxes[0], "The settings file " + conf.getFullPathName() + " is not well-formed XML: it was set aside as "
+    EXPECT_EQ (boxes[0], "The settings file " + global.getFullPathName() + " declares a document type: it was set aside as "
+                             + globalAside.getFullPathName() + " (with the presets and settings it holds) and a new one was started.\n\n"
+                             + "The settings file " + conf.getFullPathName() + " is not well-formed XML: it was set aside as "
                              + aside.getFullPathName() + " (with the presets and settings it holds) and a new one was started.");
 
     tickPastTheCurtain (*first);

@@ -129,25 +129,30 @@ TEST_F (ParamListFiles, TextInsideAChildElementIsNotPartOfTheValue)
     EXPECT_EQ (reloaded.getParameter (1).getValue(), 150.0);
 }
 
-TEST_F (ParamListFiles, UnreadableOrForeignFilesAreIgnoredAndKeptAside)
+TEST_F (ParamListFiles, UnreadableOrForeignFilesAreSetAsideWithANoticeAsTheyLoad)
 {
-    for (const char* content : { "QuorvaneLabs sliderMode=linear", "<Other><sliderMode>linear</sliderMode></Other>" })
+    // They were ignored without a word until a save, while a product file was set aside and said at once.
+    takeSettingsNotices();
+    for (const auto& [content, why] : { std::pair<const char*, const char*> { "QuorvaneLabs sliderMode=linear", "is not well-formed XML" },
+                                        { "<Other><sliderMode>linear</sliderMode></Other>", "holds no QuorvaneLabs settings" } })
     {
         settingsFolder().deleteRecursively();
         settingsFolder().createDirectory();
-        settingsFile ("global.conf").replaceWithText (content);
+        const auto file = settingsFile ("global.conf"), aside = settingsFile ("global.conf.unreadable");
+        file.replaceWithText (content);
 
         GlobalParamList globals (4);
         fillGlobals (globals);
         globals.setFileAndLoad ("global.conf");
         EXPECT_EQ (globals.getParameter (0).getText(), "velocity") << content;
-        EXPECT_EQ (settingsFile ("global.conf").loadFileAsString(), content) << "not rewritten by a load";
-
-        ASSERT_TRUE (globals.saveToFile());
-        auto root = juce::XmlDocument::parse (settingsFile ("global.conf"));
+        EXPECT_EQ (aside.loadFileAsString(), content) << "the old content survives aside";
+        EXPECT_EQ (takeSettingsNotices(), juce::StringArray ("the settings file " + file.getFullPathName() + " " + why + ": it was set aside as "
+                                                             + aside.getFullPathName()
+                                                             + " (with the presets and settings it holds) and a new one was started"));
+        auto root = juce::XmlDocument::parse (file);
         ASSERT_NE (root, nullptr);
         EXPECT_EQ (root->getTagName(), "QuorvaneLabs");
-        EXPECT_EQ (settingsFile ("global.conf.unreadable").loadFileAsString(), content) << "the old content survives aside";
+        EXPECT_EQ (root->getChildByName ("sliderMode")->getAllSubText(), "velocity") << "the current values";
     }
 }
 

@@ -326,14 +326,15 @@ TEST_F (StateFiles, HostileSettingsAndPresetFilesAreRefusedAndNothingIsLost)
             EXPECT_EQ (why, file.getFullPathName() + " " + c.why);
         }
 
-        // Loads refuse it and change nothing.
+        // Loads refuse it and change nothing; the global settings' load keeps it aside, whole, and writes
+        // what the program holds, as the product's first setting does when the processor starts.
         globals.setFileAndLoad ("global.conf");
         EXPECT_EQ (globals.getParameter (0).getText(), "linear");
         state.refreshFromConfigurationFile();
         EXPECT_EQ (state.getPresetName (8), "Keeper");
         EXPECT_TRUE (state.getParamManager().getSlot (8).inUse);
         EXPECT_FLOAT_EQ (state.getParameterNormalised (0), 0.9f);
-        EXPECT_TRUE (c.isIntact (global));
+        EXPECT_TRUE (c.isIntact (global.getSiblingFile ("global.conf.unreadable")));
         EXPECT_TRUE (c.isIntact (confFile()));
 
         // Saves keep it aside, whole, and write what the program holds.

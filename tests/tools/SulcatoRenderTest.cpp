@@ -404,54 +404,67 @@ TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput
 {
     // The processor reads the settings files as the tool starts and writes what is missing; a file it cannot
     // read is set aside, which the user hears of (and looks for where the presets went). The exit code stays.
+    // The global settings were ignored without a word, where the product file was set aside and said.
     const auto settings = settingsFolder();
     const auto conf = settings.getChildFile ("VEK Sulcato ZAN.conf"), global = settings.getChildFile ("global.conf");
     const auto text = [] (const juce::String& t) { return [t] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (t)); }; };
     struct Row
     {
         const char* name;
-        std::function<void (const juce::File&)> put; // what lies at the product file's name; null: nothing
-        const char* why;                             // what follows the file's name in the warning
+        std::function<void (const juce::File&)> put; // what lies at the file's name; null: nothing
+        juce::String why;                            // what follows the file's name in the warning
         bool fullDisk;
     };
     const Row rows[] {
-        { "a product file cut short", text ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""), "is not well-formed XML", false },
-        { "a product file over the size limit",
+        { "cut short", text ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\""), "is not well-formed XML", false },
+        { "over the size limit",
           [] (const juce::File& f) { ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) maxSettingsFileBytes + 1), 0); },
           "is larger than 16 MB", false },
+        { "binary", [] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData ("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); }, "is not well-formed XML", false },
+        { "a document type", text ("<!DOCTYPE QuorvaneLabs><QuorvaneLabs/>"), "declares a document type", false },
+        { "nested too deep", text ("<QuorvaneLabs>" + juce::String::repeatedString ("<a>", 100) + "</QuorvaneLabs>"),
+          "nests elements deeper than 64 levels", false },
+        { "a named pipe", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); },
+          "is a named pipe, not a regular file", false },
         { "another program's file", text ("<Settings/>"), "holds no QuorvaneLabs settings", false },
-        { "no settings yet, a full disk", nullptr, nullptr, true },
+        { "no settings yet, a full disk", nullptr, {}, true },
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (row.name);
-        settings.deleteRecursively();
-        ASSERT_TRUE (settings.createDirectory().wasOk());
-        testsupport::FullDisk disk (settings);
-        if (row.put != nullptr)
+        for (const auto& file : { conf, global })
         {
-            ASSERT_TRUE (conf.create().wasOk());
-            row.put (conf);
-        }
-        const auto before = conf.getSize();
-        if (row.fullDisk)
-            disk.fill (0);
+            SCOPED_TRACE (juce::String (row.name) + ": " + file.getFileName());
+            settings.deleteRecursively();
+            ASSERT_TRUE (settings.createDirectory().wasOk());
+            testsupport::FullDisk disk (settings);
+            if (row.put != nullptr)
+            {
+                ASSERT_TRUE (file.create().wasOk());
+                row.put (file);
+            }
+            const auto before = file.getSize();
+            if (row.fullDisk)
+                disk.fill (0);
 
-        const auto run = runTool ({ "--list-presets" });
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (run.output.contains ("Default")) << "the factory presets are listed";
-        if (row.fullDisk)
-        {
-            for (const auto& file : { global, conf })
-                EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings were not saved: cannot write " + file.getFullPathName()))
-                    << run.output;
-            continue;
+            bool finished = false;
+            const auto run = rendertool::runToolExpectingItToEnd ({ "--list-presets" }, finished);
+            ASSERT_TRUE (finished) << "the tool hung";
+            EXPECT_EQ (run.exitCode, 0) << run.output;
+            EXPECT_TRUE (run.output.contains ("Default")) << "the factory presets are listed";
+            if (row.fullDisk)
+            {
+                for (const auto& f : { global, conf })
+                    EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings were not saved: cannot write " + f.getFullPathName()))
+                        << run.output;
+                break;
+            }
+            const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable");
+            EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings file " + file.getFullPathName() + " " + row.why
+                                              + ": it was set aside as " + aside.getFullPathName()))
+                << run.output;
+            EXPECT_EQ (aside.getSize(), before) << "kept whole";
+            EXPECT_EQ (run.output.indexOf ("set aside"), run.output.lastIndexOf ("set aside")) << "said once, of that file alone";
         }
-        const auto aside = conf.getSiblingFile (conf.getFileName() + ".unreadable");
-        EXPECT_TRUE (run.output.contains ("sulcato-render: warning: the settings file " + conf.getFullPathName() + " " + row.why
-                                          + ": it was set aside as " + aside.getFullPathName()))
-            << run.output;
-        EXPECT_EQ (aside.getSize(), before) << "kept whole";
     }
     settings.deleteRecursively();
 }
