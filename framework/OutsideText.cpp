@@ -134,4 +134,32 @@ juce::String decode (const void* data, size_t numBytes)
         return juce::String::fromUTF8 (reinterpret_cast<const char*> (b), (int) length);
     return fromWindows1252 (b, length);
 }
+
+juce::String escapeControls (const juce::String& text)
+{
+    const auto isControl = [] (juce::juce_wchar c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); };
+    auto p = text.getCharPointer();
+    for (; ! p.isEmpty() && ! isControl (*p); ++p) {}
+    if (p.isEmpty())
+        return text;
+
+    juce::String escaped;
+    for (p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (! isControl (c))
+            escaped += juce::String::charToString (c);
+        else if (c == '\t')
+            escaped += "\\t";
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c <= 0x7f)
+            escaped += "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else
+            escaped += "\\u" + juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+    }
+    return escaped;
+}
 }

@@ -25,4 +25,11 @@ namespace OutsideText
         when well-formed (a UTF-8 byte-order mark is skipped), or else Windows-1252. The text ends at the
         first zero character. */
     juce::String decode (const void* data, size_t numBytes);
+
+    /** The text as a terminal or a log may show it: every control character (U+0000 to U+001F, U+007F and
+        U+0080 to U+009F) written as an escape ("\t", "\n", "\r", "\x1b", "\u009b"), everything else as it
+        is. A name or a path from outside (a preset's name, a file's) may hold escape sequences that would
+        move the cursor, recolour or clear the screen, or hide what follows; every message that shows one on
+        a terminal goes through here. */
+    juce::String escapeControls (const juce::String& text);
 }

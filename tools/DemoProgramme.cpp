@@ -1,6 +1,7 @@
 // sulcato-demo-programme OUTPUT.wav: writes a short test programme made here, so the demo render needs no
 // third-party audio: a sweep, two tones, a beat of low thumps with noise hits, and noise with a slow fade.
 #include "framework/AtomicFileWriter.h"
+#include "framework/OutsideText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -62,7 +63,8 @@ int main (int argc, char* argv[])
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     const auto failed = [&file] (const juce::String& reason)
     {
-        std::cerr << "sulcato-demo-programme: " << reason << " (" << file.getFullPathName() << " is as it was)" << std::endl;
+        std::cerr << "sulcato-demo-programme: " << OutsideText::escapeControls (reason + " (" + file.getFullPathName() + " is as it was)")
+                  << std::endl;
         return 1;
     };
     AtomicFileWriter out (file);

@@ -8,6 +8,7 @@
 //   stickerTexture.png (2048 px): the disc label, a warm radial gradient with the product's and the maker's
 //       names in the embedded Open Sans and the centre hole, its edge circle touching the image's sides.
 // Everything is drawn here with JUCE from fixed seeds: a run reproduces the committed files.
+#include "framework/OutsideText.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -230,7 +231,7 @@ int main (int argc, char* argv[])
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     if (! folder.createDirectory())
     {
-        std::cerr << "cannot create " << folder.getFullPathName() << std::endl;
+        std::cerr << "cannot create " << OutsideText::escapeControls (folder.getFullPathName()) << std::endl;
         return 1;
     }
 
@@ -249,7 +250,7 @@ int main (int argc, char* argv[])
     {
         if (! write (image, folder.getChildFile (name)))
         {
-            std::cerr << "cannot write " << folder.getChildFile (name).getFullPathName() << std::endl;
+            std::cerr << "cannot write " << OutsideText::escapeControls (folder.getChildFile (name).getFullPathName()) << std::endl;
             result = 1;
         }
     }

@@ -2,6 +2,7 @@
 // analyses a file into the disc side and writes the disc report.
 #include "dsp/SeededRandom.h"
 #include "framework/AtomicFileWriter.h"
+#include "framework/OutsideText.h"
 #include "framework/SettingsFiles.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
@@ -19,15 +20,19 @@ namespace
 {
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
 
+// Messages quote names and paths from outside (files, presets, arguments): shown escaped, their control
+// characters cannot act on the terminal.
+juce::String shown (const juce::String& text) { return OutsideText::escapeControls (text); }
+
 int fail (const juce::String& message)
 {
-    std::cerr << "sulcato-render: " << message << std::endl;
+    std::cerr << "sulcato-render: " << shown (message) << std::endl;
     return 1;
 }
 
 void warn (const juce::String& message)
 {
-    std::cerr << "sulcato-render: warning: " << message << std::endl;
+    std::cerr << "sulcato-render: warning: " << shown (message) << std::endl;
 }
 
 /** Says which settings file was set aside (where it is now, why) or could not be rewritten. */
@@ -95,7 +100,7 @@ int main (int argc, char* argv[])
     juce::String error;
     if (! RenderOptions::parse (args, options, error))
     {
-        std::cerr << "sulcato-render: " << error << "\nTry 'sulcato-render --help'." << std::endl;
+        std::cerr << "sulcato-render: " << shown (error) << "\nTry 'sulcato-render --help'." << std::endl;
         return 2;
     }
     if (options.help)
@@ -156,7 +161,7 @@ int main (int argc, char* argv[])
     if (options.listPresets)
     {
         for (const auto& [number, name] : job.listPresets())
-            std::cout << juce::String (number).paddedLeft (' ', 4) << "  " << name << "\n";
+            std::cout << juce::String (number).paddedLeft (' ', 4) << "  " << shown (name) << "\n";
         std::cout.flush();
         return 0;
     }
@@ -200,7 +205,7 @@ int main (int argc, char* argv[])
             return fail ("analysing " + analysed.getFullPathName() + " failed: "
                          + (why.isNotEmpty() ? "its " + why : juce::String ("the file could not be read to its end")));
         }
-        std::cout << "Analysed " << analysed.getFileName() << " into the disc side" << std::endl;
+        std::cout << "Analysed " << shown (analysed.getFileName()) << " into the disc side" << std::endl;
     }
 
     std::unique_ptr<AtomicFileWriter> rendered;
@@ -277,11 +282,11 @@ int main (int argc, char* argv[])
                   + " bit output (peak +" + juce::String (juce::Decibels::gainToDecibels (job.getOutputPeak()), 2)
                   + " dBFS); choose --bits 32 or lower the level");
 
-        std::cout << "Rendered " << input.getFileName() << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
+        std::cout << "Rendered " << shown (input.getFileName()) << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
                   << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "
-                  << output.getFullPathName() << ", seed " << seed << std::endl;
+                  << shown (output.getFullPathName()) << ", seed " << seed << std::endl;
     }
     if (reportFile != nullptr)
-        std::cout << "Report: " << report.getFullPathName() << std::endl;
+        std::cout << "Report: " << shown (report.getFullPathName()) << std::endl;
     return 0;
 }

@@ -89,3 +89,21 @@ TEST (OutsideText, SnapListsWithOverlongFormsAreSafe)
         EXPECT_TRUE (std::isfinite (v));
     EXPECT_GE (parameter.nearestSnapNormalised (0.5f), 0.0f);
 }
+
+TEST (OutsideText, ControlCharactersAreEscapedForATerminalAndNothingElse)
+{
+    // A name from outside printed raw could clear the screen, retitle the window or hide what follows.
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "plain name 01", "plain name 01" },
+        { juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5 back\\slash"), juce::String::fromUTF8 ("caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5 back\\slash") },
+        { "\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07" },
+        { "tab\there\nline\rback", "tab\\there\\nline\\rback" },
+        { "\x01\x1f\x7f", "\\x01\\x1f\\x7f" },
+        // C1 controls: U+009B is a one-character CSI for terminals that take C1.
+        { juce::String::charToString (0x9b) + "31m" + juce::String::charToString (0x80) + juce::String::charToString (0x9f),
+          "\\u009b31m\\u0080\\u009f" },
+        { juce::String::charToString (0xa0) + "nbsp", juce::String::charToString (0xa0) + "nbsp" },
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ (OutsideText::escapeControls (text), shown) << shown;
+}

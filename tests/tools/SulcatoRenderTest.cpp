@@ -400,6 +400,46 @@ TEST_F (SulcatoRender, AnOutputThatIsALinkIsWrittenThrough)
     EXPECT_EQ (renders.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no temporary file left";
 }
 
+TEST_F (SulcatoRender, ControlCharactersInNamesAndPathsAreShownEscaped)
+{
+    // A preset's name and a file's reached the terminal raw: escape sequences in them cleared the screen,
+    // retitled the window or recoloured what followed.
+    const auto settings = settingsFolder();
+    ASSERT_TRUE (settings.createDirectory().wasOk());
+    ASSERT_TRUE (settings.getChildFile ("VEK Sulcato ZAN.conf")
+                     .replaceWithText ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Evil&#27;[2J&#27;]0;owned&#7;&#x9b;31m\tend\"/>"
+                                       "</presets></QuorvaneLabs>"));
+    const auto shownName = juce::String ("Evil\\x1b[2J\\x1b]0;owned\\x07\\u009b31m\\tend");
+    const auto missing = folder.getChildFile (juce::String::fromUTF8 ("missing\x1b[31m\r.wav"));
+    writeTone (input, 44100.0, 1, 0.05);
+
+    struct Case
+    {
+        juce::StringArray args;
+        juce::String said;
+        int exitCode;
+    };
+    const Case cases[] {
+        { { "--list-presets" }, "1000  " + shownName + "\n", 0 },
+        { { missing.getFullPathName(), output.getFullPathName() }, "input file not found: " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 1 },
+        { { "--analyse", missing.getFullPathName() }, "file not found: " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 1 },
+        { { "--preset", juce::String::fromUTF8 ("no\x1b[2Jsuch"), "--analyse", input.getFullPathName() },
+          "unknown preset \"no\\x1b[2Jsuch\"; presets: ", 1 },
+        { { "--preset", juce::String::fromUTF8 ("no\x1b[2Jsuch"), "--analyse", input.getFullPathName() }, "1000 \"" + shownName + "\"", 1 },
+        { { juce::String::fromUTF8 ("--bits\x1b[2J") }, "--bits\\x1b[2J", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" ").replace ("\x1b", "ESC"));
+        const auto run = runTool (c.args);
+        EXPECT_EQ (run.exitCode, c.exitCode);
+        EXPECT_TRUE (run.output.contains (c.said)) << run.output.replace ("\x1b", "ESC");
+        for (auto p = run.output.getCharPointer(); ! p.isEmpty(); ++p)
+            ASSERT_TRUE (*p == '\n' || ! (*p < 0x20 || (*p >= 0x7f && *p <= 0x9f))) << "control character " << (int) *p;
+    }
+    settings.deleteRecursively();
+}
+
 TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput)
 {
     // The processor reads the settings files as the tool starts and writes what is missing; a file it cannot
