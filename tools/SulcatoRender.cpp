@@ -143,6 +143,10 @@ int main (int argc, char* argv[])
         return wrongCommand ("the output must not be the input file " + input.getFullPathName());
     if (options.renders() && options.analyse.isNotEmpty() && isSameFile (analysed, output))
         return wrongCommand ("the output must not be the analysed file " + analysed.getFullPathName());
+    if (options.report.isNotEmpty())
+        for (const auto* file : { &input, &output, &analysed })
+            if ((file == &analysed ? options.analyse.isNotEmpty() : options.renders()) && isSameFile (report, *file))
+                return wrongCommand ("the report must not overwrite " + file->getFullPathName());
     if (options.renders() && output.isDirectory())
         return fail ("the output " + output.getFullPathName() + " is a folder; name the WAV file to write");
     // Refused before any work: a device, FIFO or socket in the output's place is never replaced (a link is
@@ -158,9 +162,6 @@ int main (int argc, char* argv[])
     std::unique_ptr<AtomicFileWriter> reportFile;
     if (options.report.isNotEmpty())
     {
-        for (const auto* file : { &input, &output, &analysed })
-            if ((file == &analysed ? options.analyse.isNotEmpty() : options.renders()) && isSameFile (report, *file))
-                return wrongCommand ("the report must not overwrite " + file->getFullPathName());
         if (report.isDirectory())
             return fail ("the report " + report.getFullPathName() + " is a folder; name the HTML file to write");
         if (const auto why = notReplaceable (report); why.isNotEmpty())
