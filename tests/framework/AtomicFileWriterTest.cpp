@@ -150,7 +150,8 @@ TEST_F (AtomicFileWriterTest, AFileIsPrivateWhileWrittenAndTakesItsPermissionBit
     const auto previousUmask = ::umask (022);
     for (const auto& row : rows)
     {
-        SCOPED_TRACE (juce::String::toHexString (row.before) + ", umask " + juce::String::toHexString ((int) row.umask));
+        SCOPED_TRACE ((row.before < 0 ? juce::String ("no file") : juce::String::formatted ("%04o", row.before))
+                      + juce::String::formatted (", umask %04o", (unsigned) row.umask));
         target.deleteFile();
         if (row.before >= 0)
         {

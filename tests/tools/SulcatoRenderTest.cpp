@@ -297,7 +297,7 @@ TEST_F (SulcatoRender, AnOutputOrReportTheUserMayNotBothReadAndWriteIsRefusedBef
     for (const auto& row : rows)
     {
         const auto file = row.report ? report : cut;
-        SCOPED_TRACE ((row.report ? "report " : "output ") + juce::String::toHexString ((int) row.mode));
+        SCOPED_TRACE (juce::String::formatted (row.report ? "report %04o" : "output %04o", (unsigned) row.mode));
         for (const auto& f : { cut, report })
         {
             ASSERT_TRUE (f.replaceWithText (f == cut ? "an earlier render" : "its report"));
