@@ -36,11 +36,11 @@ TEST (AtomicFileWriterThreads, TwoCommitsOfTheSameFilesLandOneAfterTheOtherWhole
     // Between the first commit's renames a second commit of the same files starts and runs as far as it
     // can: to its end, or until it waits for the first.
     std::thread second;
-    std::atomic<bool> secondDone { false };
+    std::atomic<bool> secondStarted { false }, secondDone { false };
     juce::Result secondResult = juce::Result::ok();
     AtomicFileWriter::afterRenameForTests = [&] (int renamesDone) {
-        if (renamesDone != 1 || second.joinable())
-            return;
+        if (renamesDone != 1 || secondStarted.exchange (true))
+            return; // the second commit's own renames
         second = std::thread ([&] {
             AtomicFileWriter a (wav), b (report);
             a.write ("second render", 13);
