@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 #include <dirent.h>
@@ -69,14 +73,88 @@ namespace
                                     + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
     }
 
+    juce::String keptPrefix (const juce::String& fileName)
+    {
+        return "." + (fileName.getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : fileName) + ".kept-";
+    }
+
     /** A fresh name beside the file for keeping it while files committed with it are put in place: not the
-        writer's temporary pattern, so that should the process be killed meanwhile, nothing clears it as a
-        stale temporary file (it may be the only copy of the user's file). */
+        writer's temporary pattern, so that the clearing of stale temporary files never takes it (where links
+        cannot be made it is the user's file itself, moved aside). */
     juce::File keptName (const juce::File& file, juce::Random& random)
     {
-        return file.getSiblingFile ("." + (file.getFileName().getNumBytesAsUTF8() > 200 ? juce::String ("sulcato") : file.getFileName())
-                                    + ".kept-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
+        return file.getSiblingFile (keptPrefix (file.getFileName())
+                                    + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', temporaryDigits));
     }
+
+    /** Whether a name is one of keptName's for a file of this name. */
+    bool isKeptCopyName (const juce::String& name, const juce::String& fileName)
+    {
+        const auto prefix = keptPrefix (fileName);
+        const auto digits = name.substring (prefix.length());
+        return name.startsWith (prefix) && digits.length() == temporaryDigits && digits.containsOnly ("0123456789abcdef");
+    }
+
+    /** The permission bits a file made now gets (0666 less the umask), read without changing the umask,
+        which another thread may be relying on; none when it cannot be read. */
+    std::optional<mode_t> newFileMode()
+    {
+        const int fd = ::open ("/proc/self/status", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        char text[4096];
+        const auto length = ::read (fd, text, sizeof (text) - 1);
+        ::close (fd);
+        if (length <= 0)
+            return std::nullopt;
+        text[length] = 0;
+        const char* line = std::strstr (text, "\nUmask:");
+        if (line == nullptr)
+            return std::nullopt;
+        char* end = nullptr;
+        const auto mask = std::strtoul (line + 7, &end, 8);
+        if (end == line + 7 || mask > 0777)
+            return std::nullopt;
+        return (mode_t) (0666 & ~mask);
+    }
+
+    /** An exclusive flock on a folder, held while files committed together are put in place in it, so that
+        two commits of the same files never interleave their renames, and a kept copy found while nobody holds
+        it is known to be left over. A file system without locks leaves the folder unlocked. */
+    class FolderLock
+    {
+    public:
+        FolderLock (const juce::File& folder, bool wait)
+        {
+            fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return;
+            int r;
+            while ((r = ::flock (fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR)
+            {
+            }
+            held = r == 0;
+        }
+        ~FolderLock()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+        bool isHeld() const { return held; }
+
+        /** The folder's identity, so that a folder reached by two paths is locked once. */
+        static std::pair<dev_t, ino_t> identity (const juce::File& folder)
+        {
+            struct stat info {};
+            ::stat (folder.getFullPathName().toRawUTF8(), &info);
+            return { info.st_dev, info.st_ino };
+        }
+
+    private:
+        int fd = -1;
+        bool held = false;
+        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+    };
 
     /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
         the file for one a killed process left behind. False only when another holds it; a file system
@@ -86,14 +164,18 @@ namespace
         return ::flock (fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
     }
 
-    /** Removes the temporary files of earlier writes to this target that nobody holds any more (a process
-        killed between making one and committing it): regular files of the writer's own name pattern whose
-        lock can be taken. A link of that name, or anything else, is left alone. */
+    /** Removes what earlier writes to this target left that nobody holds any more (a process killed between
+        making a file and committing it): regular files of the writer's temporary name pattern whose lock can
+        be taken, and copies kept aside by a commit of files together that was killed before it cleared them,
+        found while no commit holds the folder, and only while the target is there (where links cannot be
+        made, a kept copy with no target beside it is the user's file moved aside, and is left for the user).
+        A link of those names, or anything else, is left alone. */
     void removeStaleTemporaries (const juce::File& resolved)
     {
         const auto folder = resolved.getParentDirectory();
-        const auto prefix = temporaryPrefix (resolved.getFileName());
-        juce::StringArray stale;
+        const auto fileName = resolved.getFileName();
+        const auto prefix = temporaryPrefix (fileName);
+        juce::StringArray stale, kept;
         if (DIR* dir = ::opendir (folder.getFullPathName().toRawUTF8()))
         {
             while (const auto* entry = ::readdir (dir))
@@ -101,8 +183,22 @@ namespace
                 const auto name = juce::String::fromUTF8 (entry->d_name);
                 if (name.startsWith (prefix) && AtomicFileWriter::isTemporaryFileName (name))
                     stale.add (name);
+                else if (isKeptCopyName (name, fileName))
+                    kept.add (name);
             }
             ::closedir (dir);
+        }
+        if (! kept.isEmpty())
+        {
+            struct stat info;
+            const FolderLock noCommit (folder, false);
+            if (noCommit.isHeld() && ::lstat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                for (const auto& name : kept)
+                {
+                    const auto path = folder.getChildFile (name).getFullPathName();
+                    if (::lstat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                        ::unlink (path.toRawUTF8());
+                }
         }
         for (const auto& name : stale)
         {
@@ -246,7 +342,9 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
     {
         temporary = temporaryName (resolved, random);
-        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        // Private from the start: no other user may open it while it is written (a handle opened now would
+        // read the whole file later); it gets the target's permission bits only once every byte is in.
+        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         e = errno;
         if (fd < 0 && e != EEXIST)
             break;
@@ -266,24 +364,10 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
         fail ("cannot create a file in " + resolved.getParentDirectory().getFullPathName(), e);
         return;
     }
-    // The lock stays until the temporary file is renamed or removed, past the close that commit checks.
-    lockHolder = ::dup (fd);
-
-    // A replaced file keeps its permission bits (a private file stays private); set-user-ID, set-group-ID
-    // and sticky bits are not copied onto a file this program made. Should the bits not take, the write
-    // fails rather than leave the file more open, or otherwise different, than the one it replaces.
-    struct stat info;
-    if (::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-    {
-        const auto wanted = info.st_mode & 0777;
-        if (::fchmod (fd, wanted) != 0)
-        {
-            const int chmodError = errno;
-            struct stat made;
-            if (::fstat (fd, &made) != 0 || (made.st_mode & 07777) != wanted)
-                fail ("cannot keep the permissions of " + target.getFullPathName(), chmodError);
-        }
-    }
+    // The lock stays until the temporary file is renamed or removed, past the close that commit checks; like
+    // every handle the writer opens, it is not inherited by a program started meanwhile (which would keep a
+    // killed writer's file locked, so uncleared, for as long as it runs).
+    lockHolder = ::fcntl (fd, F_DUPFD_CLOEXEC, 0);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -351,7 +435,16 @@ juce::Result AtomicFileWriter::finish()
     }
     if (fd >= 0 && error.isEmpty())
     {
+        // Every byte is in: the file gets its final permission bits now, before the rename. A replaced file
+        // keeps its own (a private file stays private); set-user-ID, set-group-ID and sticky bits are not
+        // copied onto a file this program made; a new file gets what the umask leaves of 0666 (private when
+        // that cannot be read). Should the bits not take, the write fails rather than leave the file more
+        // open, or otherwise different, than the one it replaces.
         struct stat info;
+        const auto wanted = ::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+                                ? std::optional<mode_t> (info.st_mode & 0777)
+                                : newFileMode();
+        const int chmodError = wanted.has_value() && ::fchmod (fd, *wanted) != 0 ? errno : 0;
         if (::fsync (fd) != 0)
             fail ("cannot write " + target.getFullPathName(), errno);
         else if (::fstat (fd, &info) != 0)
@@ -359,6 +452,8 @@ juce::Result AtomicFileWriter::finish()
         else if ((juce::int64) info.st_size != end)
             error = "cannot write " + target.getFullPathName() + ": " + juce::String ((juce::int64) info.st_size) + " of "
                     + juce::String (end) + " bytes reached the disk";
+        else if (wanted.has_value() && (info.st_mode & 07777) != *wanted)
+            fail ("cannot keep the permissions of " + target.getFullPathName(), chmodError != 0 ? chmodError : EPERM);
     }
     if (fd >= 0)
     {
@@ -392,18 +487,27 @@ bool AtomicFileWriter::place()
         return false;
     }
     temporary = juce::File();
-    releaseLock();
     committed = true;
-    syncFolder (resolved.getParentDirectory());
     return true;
+}
+
+void AtomicFileWriter::settle()
+{
+    releaseLock();
+    syncFolder (resolved.getParentDirectory());
 }
 
 juce::Result AtomicFileWriter::commit()
 {
     if (auto finished = finish(); finished.failed())
         return finished;
-    return place() ? juce::Result::ok() : juce::Result::fail (error);
+    if (! place())
+        return juce::Result::fail (error);
+    settle();
+    return juce::Result::ok();
 }
+
+std::function<void (int)> AtomicFileWriter::afterRenameForTests;
 
 juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileWriter*> writers)
 {
@@ -411,74 +515,112 @@ juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileW
     for (auto* writer : writers)
         if (result.wasOk())
             result = writer->finish();
+    if (result.failed())
+    {
+        for (auto* writer : writers)
+            writer->abandon();
+        return result;
+    }
 
-    // Each file a rename replaces is kept under a temporary name of its own until every rename went
-    // through, so that one failing part way puts back what the renames before it replaced.
+    // Two commits of the same files (two renders to one output and report) never interleave their renames:
+    // each holds the targets' folders from its first keeping aside to its last rename, so the second's files
+    // land whole after the first's. Folders are taken in one order, so commits of overlapping sets cannot
+    // wait for each other in a circle.
+    std::map<std::pair<dev_t, ino_t>, juce::File> folders;
+    for (auto* writer : writers)
+        folders.emplace (FolderLock::identity (writer->resolved.getParentDirectory()), writer->resolved.getParentDirectory());
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    for (const auto& [identity, folder] : folders)
+        locks.push_back (std::make_unique<FolderLock> (folder, true));
+
+    // Each file a rename replaces is kept under a name of its own until every rename went through, so that
+    // one failing part way puts back what the renames before it replaced. They are all kept before the first
+    // rename, and nothing else is done between the renames (syncs, removals and unlocking wait until after
+    // the last): a hard kill there, which nothing can undo, meets as short a window as can be.
     struct Placed
     {
         AtomicFileWriter* writer;
         juce::File kept; // the replaced file, or none when there was none
+        bool placed = false;
     };
-    std::vector<Placed> placed;
-    juce::String notPutBack;
+    std::vector<Placed> steps;
     for (auto* writer : writers)
     {
-        if (result.failed())
-            break;
-        juce::File kept;
-        const auto& file = writer->resolved;
+        steps.push_back ({ writer, {} });
         struct stat info;
-        if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
-        {
-            int keepError = 0;
-            kept = keepAside (file, keepError);
-            if (kept == juce::File())
-            {
-                writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", keepError);
-                writer->removeTemporary();
-                result = juce::Result::fail (writer->error);
-                break;
-            }
-        }
-        if (writer->place())
-        {
-            placed.push_back ({ writer, kept });
+        if (::lstat (writer->resolved.getFullPathName().toRawUTF8(), &info) != 0)
             continue;
-        }
-        result = juce::Result::fail (writer->error);
-        if (kept == juce::File())
-            break;
-        if (file.exists())
-            ::unlink (kept.getFullPathName().toRawUTF8()); // a second link: the file never left its place
-        else if (::rename (kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
+        int keepError = 0;
+        steps.back().kept = keepAside (writer->resolved, keepError);
+        if (steps.back().kept == juce::File())
         {
-            const int renameError = errno;
-            notPutBack << "; " << writer->target.getFullPathName() << " is in " << kept.getFullPathName()
-                       << " and could not be put back: " << reason (renameError);
+            writer->fail ("cannot keep " + writer->target.getFullPathName() + " until the files written with it are in place", keepError);
+            result = juce::Result::fail (writer->error);
+            break;
         }
     }
 
+    int renamed = 0;
+    if (result.wasOk())
+        for (auto& step : steps)
+        {
+            if (! step.writer->place())
+            {
+                result = juce::Result::fail (step.writer->error);
+                break;
+            }
+            step.placed = true;
+            if (afterRenameForTests)
+                afterRenameForTests (++renamed);
+        }
+
+    juce::String notPutBack;
     if (result.failed())
     {
-        auto message = result.getErrorMessage() + notPutBack;
-        for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+        // Back as they were, last first: a placed file's kept copy goes back over it (or the file it made
+        // goes); a file not placed never left its place unless links could not be made and it was moved.
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
         {
-            const auto& file = p->writer->resolved;
-            const bool undone = p->kept != juce::File()
-                                    ? ::rename (p->kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0
-                                    : ::unlink (file.getFullPathName().toRawUTF8()) == 0;
-            const int undoError = undone ? 0 : errno;
+            const auto& file = step->writer->resolved;
+            const auto& kept = step->kept;
+            if (! step->placed && kept == juce::File())
+                continue;
+            bool undone = true;
+            if (step->placed)
+                undone = kept != juce::File() ? ::rename (kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0
+                                              : ::unlink (file.getFullPathName().toRawUTF8()) == 0;
+            else if (file.exists())
+                ::unlink (kept.getFullPathName().toRawUTF8()); // a second link: the file never left its place
+            else
+                undone = ::rename (kept.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
             if (! undone)
-                message << "; " << p->writer->target.getFullPathName() << " was replaced and could not be put back: " << reason (undoError);
-            p->writer->committed = false;
+            {
+                const int undoError = errno;
+                notPutBack << "; " << step->writer->target.getFullPathName()
+                           << (! step->placed                 ? " is in " + kept.getFullPathName() + " and could not be put back: "
+                               : kept != juce::File() ? " was replaced and could not be put back (the replaced file is " + kept.getFullPathName() + "): "
+                                                      : " was replaced and could not be put back: ")
+                           << reason (undoError);
+            }
+            step->writer->committed = false;
         }
+    }
+    else
+    {
+        for (const auto& step : steps)
+            if (step.kept != juce::File())
+                ::unlink (step.kept.getFullPathName().toRawUTF8());
+    }
+    locks.clear();
+
+    if (result.failed())
+    {
         for (auto* writer : writers)
             writer->abandon();
-        return juce::Result::fail (message);
+        return juce::Result::fail (result.getErrorMessage() + notPutBack);
     }
-    for (const auto& p : placed)
-        if (p.kept != juce::File())
-            ::unlink (p.kept.getFullPathName().toRawUTF8());
+    for (auto* writer : writers)
+        writer->settle();
     return juce::Result::ok();
 }
 

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -15,11 +16,16 @@
 
     Targets: a symbolic link is written through (the file it names is replaced, the link stays); an
     existing target that is not a regular file (a folder, a device, a FIFO, a socket) is refused and never
-    opened. A replaced file keeps its permission bits (0777; never set-user-ID, set-group-ID or sticky), or
-    the write fails. The target's folder must exist.
+    opened. The target's folder must exist.
+
+    Permissions: the temporary file is made 0600, so no other user can open it while it is written; once
+    every byte is in, before the rename, it gets the replaced file's permission bits (0777; never
+    set-user-ID, set-group-ID or sticky), or for a new file what the umask leaves of 0666; should they not
+    take, the write fails.
 
     Temporary files: ".<name>.tmp-<16 hex digits>", locked (flock) by their writer while it lives. One that
-    a killed process left behind (no lock held) is removed by the next writer of the same target.
+    a killed process left behind (no lock held) is removed by the next writer of the same target. Every
+    handle the writer opens is closed on exec.
 
     Any thread; one writer per target at a time (callers hold the file's lock where several may write it). */
 class AtomicFileWriter
@@ -47,8 +53,19 @@ public:
     /** Commits writers as one: every file is written in full (synced, its size checked, closed) before any
         target is replaced, and should a rename fail part way the targets already replaced are put back as
         they were. On failure no target has changed, every temporary file is gone and the result names the
-        first failure (and any target that could not be put back). */
+        first failure (and any target that could not be put back).
+
+        The replaced files are kept aside (".<name>.kept-<16 hex digits>", a second link where the file
+        system makes links, else the file moved) from before the first rename until the last; commits of
+        files in the same folders are serialised (flock on the folders) over that span, so two commits of
+        the same files never leave one's file beside the other's. Two renames are not one step: a hard kill
+        between them leaves the files renamed so far beside the others' earlier versions, and the kept
+        copies, which the next write of their target removes while no commit runs and the target is there. */
     static juce::Result commitTogether (std::initializer_list<AtomicFileWriter*> writers);
+
+    /** For tests: called by commitTogether after each rename (with the number of renames done so far), while
+        it holds its folders' locks. Set while no commit runs. */
+    static std::function<void (int renamesDone)> afterRenameForTests;
 
     /** Drops what was written: the temporary file is removed, the target stays as it was. */
     void abandon();
@@ -80,7 +97,9 @@ private:
     juce::Result finish();
     /** The rename over the target, after finish. */
     bool place();
-    /** Keeps the file under a fresh temporary name (for putting it back); none when that failed. */
+    /** After the rename: lets the temporary file's lock go and syncs the folder. */
+    void settle();
+    /** Keeps the file under a fresh kept-copy name (for putting it back); none when that failed. */
     static juce::File keepAside (const juce::File& file, int& error);
     void fail (const juce::String& what, int error);
     void removeTemporary();

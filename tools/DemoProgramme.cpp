@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <csignal>
 #include <iostream>
 
 int main (int argc, char* argv[])
@@ -59,7 +60,10 @@ int main (int argc, char* argv[])
         audio.setSample (1, i, (float) right);
     }
 
-    // Written in full or not at all: a nearly full disk leaves an earlier programme as it was, or no file.
+    // Written in full or not at all: a nearly full disk leaves an earlier programme as it was, or no file. A
+    // file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing the
+    // process with its temporary file left.
+    std::signal (SIGXFSZ, SIG_IGN);
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     const auto failed = [&file] (const juce::String& reason)
     {

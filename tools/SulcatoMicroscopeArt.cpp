@@ -7,12 +7,15 @@
 //       under the soft boxes;
 //   stickerTexture.png (2048 px): the disc label, a warm radial gradient with the product's and the maker's
 //       names in the embedded Open Sans and the centre hole, its edge circle touching the image's sides.
-// Everything is drawn here with JUCE from fixed seeds: a run reproduces the committed files.
+// Everything is drawn here with JUCE from fixed seeds: a run reproduces the committed files. Each file is written
+// in full or not at all; the first that cannot be ends the run with exit code 1 and the reason.
+#include "framework/AtomicFileWriter.h"
 #include "framework/OutsideText.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <iostream>
 #include <vector>
 
@@ -198,20 +201,26 @@ juce::Image label()
     return image;
 }
 
-bool write (const juce::Image& image, const juce::File& file)
+/** Encodes in memory (JUCE's JPEG writer cannot take a stream that fails: on a full disk it crashed) and
+    writes the file in full or not at all. */
+juce::Result write (const juce::Image& image, const juce::File& file)
 {
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    if (! stream.openedOk())
-        return false;
+    juce::MemoryOutputStream encoded;
+    bool made = false;
     if (file.hasFileExtension ("jpg"))
     {
         juce::JPEGImageFormat jpeg;
         jpeg.setQuality (0.92f);
-        return jpeg.writeImageToStream (image, stream);
+        made = jpeg.writeImageToStream (image, encoded);
     }
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, stream);
+    else
+    {
+        juce::PNGImageFormat png;
+        made = png.writeImageToStream (image, encoded);
+    }
+    if (! made)
+        return juce::Result::fail ("cannot encode " + file.getFullPathName());
+    return AtomicFileWriter::writeFile (file, encoded.getData(), encoded.getDataSize());
 }
 
 juce::JUCEApplicationBase* noApplication() { return nullptr; }
@@ -225,6 +234,9 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    // A file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing
+    // the process.
+    std::signal (SIGXFSZ, SIG_IGN);
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI gui;
 
@@ -248,10 +260,11 @@ int main (int argc, char* argv[])
     int result = 0;
     for (const auto& [name, image] : images)
     {
-        if (! write (image, folder.getChildFile (name)))
+        if (const auto written = write (image, folder.getChildFile (name)); written.failed())
         {
-            std::cerr << "cannot write " << OutsideText::escapeControls (folder.getChildFile (name).getFullPathName()) << std::endl;
+            std::cerr << "sulcato-microscope-art: " << OutsideText::escapeControls (written.getErrorMessage()) << std::endl;
             result = 1;
+            break;
         }
     }
     EmbeddedFonts::deleteInstance();

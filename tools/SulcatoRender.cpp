@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -78,15 +81,35 @@ int interrupted (const char* detail = "")
 // never share a generator's sequence.
 constexpr std::uint32_t generatorSeedsPerSeed = 64;
 
-/** True when both names reach the same file: the same path, or an existing file reached through a link,
-    a linked folder or another hard link. Replacing such an output would replace the input itself. */
+/** True when both names reach the same file: the same path, the file a write would replace through links
+    (dangling ones included: a link to a name where nothing is yet), a linked folder, or an existing file
+    under another hard link. Replacing one of them would replace the other. */
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
-    if (a == b)
+    if (a == b || AtomicFileWriter::resolveTarget (a) == AtomicFileWriter::resolveTarget (b))
         return true;
     struct stat sa {}, sb {};
     return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/** A command that names one file twice is a wrong command (exit code 2), refused before any work. */
+int wrongCommand (const juce::String& message)
+{
+    std::cerr << "sulcato-render: " << message << "\nTry 'sulcato-render --help'." << std::endl;
+    return 2;
+}
+
+/** Why an existing file may not be replaced by this user: one they may not both read and write is
+    refused before any work rather than found out after the render. Empty when it may (or is not there). */
+juce::String notReplaceable (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info;
+    if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode) || ::faccessat (AT_FDCWD, path.toRawUTF8(), R_OK | W_OK, AT_EACCESS) == 0)
+        return {};
+    const int error = errno;
+    return "cannot write " + path + ": " + juce::String (std::strerror (error)) + " (it is there and you may not both read and write it)";
 }
 }
 
@@ -112,6 +135,9 @@ int main (int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     installStopHandlers();
+    // A file-size limit (ulimit -f) fails the write that reaches it (EFBIG), which ends the run like a full
+    // disk, instead of killing the process with its temporary file left behind.
+    std::signal (SIGXFSZ, SIG_IGN);
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto input = cwd.getChildFile (options.input);
@@ -119,7 +145,13 @@ int main (int argc, char* argv[])
     const auto analysed = cwd.getChildFile (options.analyse);
     const auto report = cwd.getChildFile (options.report);
     if (options.renders() && isSameFile (input, output))
-        return fail ("the output must not be the input file " + input.getFullPathName());
+        return wrongCommand ("the output must not be the input file " + input.getFullPathName());
+    if (options.renders() && options.analyse.isNotEmpty() && isSameFile (analysed, output))
+        return wrongCommand ("the output must not be the analysed file " + analysed.getFullPathName());
+    if (options.report.isNotEmpty())
+        for (const auto* file : { &input, &output, &analysed })
+            if ((file == &analysed ? options.analyse.isNotEmpty() : options.renders()) && isSameFile (report, *file))
+                return wrongCommand ("the report must not overwrite " + file->getFullPathName());
     if (options.renders() && output.isDirectory())
         return fail ("the output " + output.getFullPathName() + " is a folder; name the WAV file to write");
     // Refused before any work: a device, FIFO or socket in the output's place is never replaced (a link is
@@ -127,16 +159,18 @@ int main (int argc, char* argv[])
     if (options.renders())
         if (auto r = AtomicFileWriter::checkTarget (output); r.failed())
             return fail (r.getErrorMessage());
+    if (options.renders())
+        if (const auto why = notReplaceable (output); why.isNotEmpty())
+            return fail (why);
     // The report's file is made now, empty and hidden, so that a report that could not be written at all
     // (a missing or read-only folder) stops the run before any work; it is filled at the end.
     std::unique_ptr<AtomicFileWriter> reportFile;
     if (options.report.isNotEmpty())
     {
-        for (const auto* file : { &input, &output, &analysed })
-            if (isSameFile (report, *file))
-                return fail ("the report must not overwrite " + file->getFullPathName());
         if (report.isDirectory())
             return fail ("the report " + report.getFullPathName() + " is a folder; name the HTML file to write");
+        if (const auto why = notReplaceable (report); why.isNotEmpty())
+            return fail (why);
         reportFile = std::make_unique<AtomicFileWriter> (report);
         if (auto r = reportFile->getStatus(); r.failed())
             return fail (r.getErrorMessage());

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -44,6 +46,36 @@ namespace
         }
         return writer.commit();
     }
+
+    /** The handles this process holds on the folder or anything in it that a program it starts would
+        inherit (no close-on-exec), as "fd -> path". */
+    juce::StringArray inheritedHandlesInto (const juce::File& folder)
+    {
+        juce::StringArray inherited;
+        const auto root = folder.getFullPathName();
+        if (DIR* dir = ::opendir ("/proc/self/fd"))
+        {
+            const int own = ::dirfd (dir);
+            while (const auto* entry = ::readdir (dir))
+            {
+                const int fd = std::atoi (entry->d_name);
+                if (entry->d_name[0] == '.' || fd == own)
+                    continue;
+                const auto path = juce::File ("/proc/self/fd").getChildFile (entry->d_name).getLinkedTarget().getFullPathName();
+                if ((path == root || path.startsWith (root + "/")) && (::fcntl (fd, F_GETFD) & FD_CLOEXEC) == 0)
+                    inherited.add (juce::String (fd) + " -> " + path);
+            }
+            ::closedir (dir);
+        }
+        return inherited;
+    }
+
+    /** Sets the writer's test hook for one scope. */
+    struct AfterEachRename
+    {
+        explicit AfterEachRename (std::function<void (int)> hook) { AtomicFileWriter::afterRenameForTests = std::move (hook); }
+        ~AfterEachRename() { AtomicFileWriter::afterRenameForTests = nullptr; }
+    };
 
     class AtomicFileWriterTest : public ::testing::Test
     {
@@ -103,6 +135,67 @@ TEST_F (AtomicFileWriterTest, AReplacedFileKeepsItsPermissionBitsAndNeverASetIdO
         ASSERT_TRUE (AtomicFileWriter::writeText (target, "new").wasOk());
         EXPECT_EQ (modeOf (target) & 07777, row.after);
     }
+}
+
+TEST_F (AtomicFileWriterTest, AFileIsPrivateWhileWrittenAndTakesItsPermissionBitsOnlyAsItLands)
+{
+    // Under umask 0 a file made open stays readable to every user from its creation: another user who opens
+    // it meanwhile reads the whole file through that handle later, whatever is done to its bits.
+    struct Row
+    {
+        int before; // -1: no file there
+        mode_t umask, after;
+    };
+    const Row rows[] { { 0644, 0, 0644 }, { 0600, 0, 0600 }, { 0640, 022, 0640 }, { -1, 0, 0666 }, { -1, 022, 0644 }, { -1, 077, 0600 } };
+    const auto previousUmask = ::umask (022);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE ((row.before < 0 ? juce::String ("no file") : juce::String::formatted ("%04o", row.before))
+                      + juce::String::formatted (", umask %04o", (unsigned) row.umask));
+        target.deleteFile();
+        if (row.before >= 0)
+        {
+            ASSERT_TRUE (target.replaceWithText ("old"));
+            ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), (mode_t) row.before), 0);
+        }
+        ::umask (row.umask);
+        {
+            AtomicFileWriter writer (target);
+            const auto temporary = writer.getTemporaryFile();
+            EXPECT_EQ (modeOf (temporary) & 07777, 0600u) << "as made";
+            {
+                auto stream = writer.createStream();
+                ASSERT_NE (stream, nullptr);
+                stream->writeString (bytesOf (100000));
+            }
+            EXPECT_EQ (modeOf (temporary) & 07777, 0600u) << "with every byte in";
+            ASSERT_TRUE (writer.commit().wasOk());
+        }
+        EXPECT_EQ (modeOf (target) & 07777, row.after);
+    }
+    ::umask (previousUmask);
+}
+
+TEST_F (AtomicFileWriterTest, NoHandleTheWriterHoldsIsInheritedByAProgramItsProcessStarts)
+{
+    // An inherited handle on a temporary file keeps its lock for as long as the program runs, so a killed
+    // writer's file survives the next write.
+    const auto report = folder.getChildFile ("report.html");
+    AtomicFileWriter a (target), b (report);
+    {
+        auto stream = a.createStream();
+        ASSERT_NE (stream, nullptr);
+        stream->writeString ("settings");
+        EXPECT_EQ (inheritedHandlesInto (folder), juce::StringArray()) << "while written";
+    }
+    ASSERT_TRUE (b.write ("report", 6));
+    bool looked = false;
+    const AfterEachRename hook ([&] (int) {
+        looked = true;
+        EXPECT_EQ (inheritedHandlesInto (folder), juce::StringArray()) << "while committed together";
+    });
+    ASSERT_TRUE (AtomicFileWriter::commitTogether ({ &a, &b }).wasOk());
+    EXPECT_TRUE (looked);
 }
 
 TEST_F (AtomicFileWriterTest, ATemporaryFileLeftByAKilledWriterGoesWithTheNextWriteOfItsTarget)
@@ -291,4 +384,69 @@ TEST_F (AtomicFileWriterTest, ALinkIsWrittenThroughAndWhatIsNoRegularFileIsNever
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("does not exist")) << result.getErrorMessage();
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
+}
+
+TEST_F (AtomicFileWriterTest, AHardKillBetweenTheRenamesLeavesKeptCopiesThatTheNextWritesOfTheirTargetsClear)
+{
+    const auto wav = folder.getChildFile ("cut.wav"), report = folder.getChildFile ("report.html");
+    ASSERT_TRUE (wav.replaceWithText ("the earlier render"));
+    ASSERT_TRUE (report.replaceWithText ("its report"));
+
+    // A child killed (as by SIGKILL: nothing runs after) once the first file is in place.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        AtomicFileWriter a (wav), b (report);
+        a.write ("the new render", 14);
+        b.write ("the new report", 14);
+        AtomicFileWriter::afterRenameForTests = [] (int) { ::_exit (0); };
+        AtomicFileWriter::commitTogether ({ &a, &b });
+        ::_exit (1);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "killed between the renames";
+
+    // The two files could not be replaced in one step: the new render stands beside the earlier report.
+    const auto kept = [this] (const juce::File& of) { return folder.findChildFiles (juce::File::findFiles, false, "." + of.getFileName() + ".kept-*"); };
+    EXPECT_EQ (wav.loadFileAsString(), "the new render");
+    EXPECT_EQ (report.loadFileAsString(), "its report");
+    ASSERT_EQ (kept (wav).size(), 1);
+    ASSERT_EQ (kept (report).size(), 1);
+
+    // A kept copy goes with the next write of its target, and only of its target.
+    ASSERT_TRUE (AtomicFileWriter::writeText (wav, "a later render").wasOk());
+    EXPECT_EQ (kept (wav).size(), 0);
+    EXPECT_EQ (kept (report).size(), 1);
+    // One whose target is not there is left: where links cannot be made, it is the user's file moved aside.
+    const auto reportKept = kept (report)[0];
+    ASSERT_TRUE (report.deleteFile());
+    ASSERT_TRUE (AtomicFileWriter::writeText (report, "a later report").wasOk());
+    EXPECT_EQ (reportKept.loadFileAsString(), "its report");
+    ASSERT_TRUE (AtomicFileWriter::writeText (report, "the report after").wasOk());
+    EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "cut.wav", "a later render" }, { "report.html", "the report after" } }));
+}
+
+TEST_F (AtomicFileWriterTest, AnotherWriteOfTheSameFileMeanwhileLeavesTheCommitEverythingItNeedsToPutBack)
+{
+    // A second render to the same output starting up (its writer clears what it takes for left-over files)
+    // while the first commits; the first's second rename then fails, and the replaced output must go back.
+    const auto wav = folder.getChildFile ("cut.wav"), report = folder.getChildFile ("report.html");
+    ASSERT_TRUE (wav.replaceWithText ("the earlier render"));
+    ASSERT_TRUE (report.replaceWithText ("its report"));
+    const auto before = filesBelow (folder);
+
+    AtomicFileWriter a (wav), b (report);
+    ASSERT_TRUE (a.write ("the new render", 14) && b.write ("the new report", 14));
+    const AfterEachRename hook ([&] (int renamesDone) {
+        if (renamesDone != 1)
+            return;
+        AtomicFileWriter another (wav);
+        EXPECT_TRUE (another.getStatus().wasOk());
+        EXPECT_TRUE (b.getTemporaryFile().deleteFile());
+    });
+    const auto result = AtomicFileWriter::commitTogether ({ &a, &b });
+    EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost)
+        << result.getErrorMessage();
 }

@@ -7,6 +7,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 
 #include <fcntl.h>
@@ -85,11 +87,11 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
     struct Case { juce::StringArray args; const char* named; int exitCode; };
     const juce::String in = input.getFullPathName();
     const Case cases[] {
-        { { in, in }, "must not be the input", 1 },
-        { { in, sub.getFullPathName() + "/../tone.wav" }, "must not be the input", 1 },
-        { { in, link.getFullPathName() }, "must not be the input", 1 },
-        { { in, hardLink.getFullPathName() }, "must not be the input", 1 },
-        { { in, sub.getFullPathName() + "/up/tone.wav" }, "must not be the input", 1 },
+        { { in, in }, "must not be the input", 2 },
+        { { in, sub.getFullPathName() + "/../tone.wav" }, "must not be the input", 2 },
+        { { in, link.getFullPathName() }, "must not be the input", 2 },
+        { { in, hardLink.getFullPathName() }, "must not be the input", 2 },
+        { { in, sub.getFullPathName() + "/up/tone.wav" }, "must not be the input", 2 },
         { { folder.getChildFile ("missing.wav").getFullPathName(), output.getFullPathName() }, "missing.wav", 1 },
         { { input.getFullPathName(), output.getFullPathName(), "--set", "NoSuchParameter=1" }, "NoSuchParameter", 1 },
         { { input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Turbo" }, "Turbo", 1 },
@@ -191,9 +193,9 @@ TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
     const Case cases[] {
         { { "--analyse", folder.getChildFile ("missing.wav").getFullPathName() }, "missing.wav", 1 },
         { { "--analyse", report.getFullPathName() }, "Sulcato Report.html", 1 },
-        { { "--analyse", input.getFullPathName(), "--report", input.getFullPathName() }, "must not overwrite", 1 },
-        { { "--analyse", input.getFullPathName(), "--report", linkToInput.getFullPathName() }, "must not overwrite", 1 },
-        { { input.getFullPathName(), output.getFullPathName(), "--report", output.getFullPathName() }, "must not overwrite", 1 },
+        { { "--analyse", input.getFullPathName(), "--report", input.getFullPathName() }, "must not overwrite", 2 },
+        { { "--analyse", input.getFullPathName(), "--report", linkToInput.getFullPathName() }, "must not overwrite", 2 },
+        { { input.getFullPathName(), output.getFullPathName(), "--report", output.getFullPathName() }, "must not overwrite", 2 },
         { { "--analyse", input.getFullPathName(), "--report", folder.getChildFile ("no/such/folder/r.html").getFullPathName() }, "folder", 1 },
         { { "--report", report.getFullPathName() }, "INPUT and an OUTPUT", 2 },
     };
@@ -258,6 +260,118 @@ TEST_F (SulcatoRender, ADamagedFlacEndsTheRunSayingWhereItsAudioStopsAndWritesNo
             EXPECT_FALSE (output.exists());
             EXPECT_FALSE (report.exists());
         }
+    }
+}
+
+TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
+{
+    // The report written over the WAV it describes, through a link to where the WAV is yet to be: the run
+    // ended with exit code 0 and the HTML in the output's place.
+    writeTone (input, 48000.0, 1, 0.1);
+    const auto report = folder.getChildFile ("report.html"), linked = folder.getChildFile ("linked");
+    const auto link = [] (const juce::File& to, const juce::File& at) { ASSERT_TRUE (to.createSymbolicLink (at, true)); };
+    const juce::String in = input.getFullPathName(), out = output.getFullPathName(), rep = report.getFullPathName(), ln = linked.getFullPathName();
+    struct Row
+    {
+        const char* name;
+        std::function<void()> setUp;
+        juce::StringArray args;
+        const char* said;
+    };
+    const Row rows[] {
+        { "the report a link to where the output is yet to be", [&] { link (output, linked); }, { in, out, "--report", ln }, "must not overwrite" },
+        { "the report a link to the output", [&] { output.replaceWithText ("an earlier render"); link (output, linked); }, { in, out, "--report", ln }, "must not overwrite" },
+        { "the output a link to where the report is yet to be", [&] { link (report, linked); }, { in, ln, "--report", rep }, "must not overwrite" },
+        { "the output a link to the report", [&] { report.replaceWithText ("its report"); link (report, linked); }, { in, ln, "--report", rep }, "must not overwrite" },
+        { "the output a link to the analysed file", [&] { link (input, linked); }, { "--analyse", in, in, ln }, "must not be the input" },
+        { "the output the analysed file", [&] { folder.getChildFile ("side.wav").replaceWithText ("the side"); },
+          { "--analyse", folder.getChildFile ("side.wav").getFullPathName(), in, folder.getChildFile ("side.wav").getFullPathName() },
+          "must not be the analysed file" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        for (const auto& f : { output, report, linked })
+            f.deleteFile();
+        row.setUp();
+        const auto before = testsupport::filesBelow (folder);
+        const auto run = runTool (row.args);
+        EXPECT_EQ (run.exitCode, 2) << run.output;
+        EXPECT_TRUE (run.output.contains (row.said)) << run.output;
+        EXPECT_EQ (testsupport::filesBelow (folder), before);
+    }
+}
+
+TEST_F (SulcatoRender, AFileSizeLimitFailsTheWriteLikeAFullDisk)
+{
+    // Under `ulimit -f` the write past the limit raised SIGXFSZ, which killed the tool (exit code 153) and
+    // left its temporary file. Its default action is what the test's own process leaves its children.
+    writeTone (input, 48000.0, 1, 1.0); // a 144 KB render
+    const auto report = folder.getChildFile ("report.html");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+    ASSERT_TRUE (report.replaceWithText ("its report"));
+    const auto before = testsupport::filesBelow (folder);
+    const auto previous = std::signal (SIGXFSZ, SIG_DFL);
+
+    // 100 blocks of 512 bytes, as a POSIX shell counts them.
+    const auto run = rendertool::runProgram ("/bin/sh", { "-c", "ulimit -f 100 && \"$0\" \"$@\"", SULCATO_RENDER_BINARY, input.getFullPathName(),
+                                                        output.getFullPathName(), "--report", report.getFullPathName(), "-q", "--set", "Quality=Eco" });
+    std::signal (SIGXFSZ, previous);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("cannot write " + output.getFullPathName() + ": " + juce::String (std::strerror (EFBIG)))) << run.output;
+    EXPECT_EQ (testsupport::filesBelow (folder), before) << "the old files kept, no temporary file left";
+}
+
+TEST_F (SulcatoRender, AnOutputOrReportTheUserMayNotBothReadAndWriteIsRefusedBeforeTheRender)
+{
+    // Found out only at the end, after the whole render: "the written file does not read back in full".
+    // Permissions bind a user other than root: as root the tool runs as nobody, in a folder of nobody's.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && ! juce::File ("/usr/bin/setpriv").existsAsFile())
+        GTEST_SKIP() << "running as root without setpriv (util-linux) to run the tool as another user";
+    char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File own (pattern);
+    const struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeOwn { own };
+    const auto home = own.getChildFile ("home"), work = own.getChildFile ("work");
+    ASSERT_TRUE (home.createDirectory().wasOk() && work.createDirectory().wasOk());
+    const auto tone = work.getChildFile ("tone.wav"), cut = work.getChildFile ("cut.wav"), report = work.getChildFile ("report.html");
+    writeTone (tone, 48000.0, 1, 0.2);
+    for (const auto& f : { own, home, work, tone })
+    {
+        ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
+    }
+
+    struct Row
+    {
+        bool report; // the report's mode is the one set, else the output's
+        mode_t mode;
+    };
+    const Row rows[] { { false, 0200 }, { false, 0100 }, { false, 0000 }, { true, 0200 }, { true, 0000 } };
+    for (const auto& row : rows)
+    {
+        const auto file = row.report ? report : cut;
+        SCOPED_TRACE (juce::String::formatted (row.report ? "report %04o" : "output %04o", (unsigned) row.mode));
+        for (const auto& f : { cut, report })
+        {
+            ASSERT_TRUE (f.replaceWithText (f == cut ? "an earlier render" : "its report"));
+            ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), f == file ? row.mode : 0644), 0);
+            ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
+        }
+        const auto before = testsupport::filesBelow (work);
+
+        juce::StringArray args { "HOME=" + home.getFullPathName() };
+        if (asRoot)
+            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
+        args.addArray ({ SULCATO_RENDER_BINARY, tone.getFullPathName(), cut.getFullPathName(), "--report", report.getFullPathName(), "-q",
+                         "--set", "Quality=Eco" });
+        const auto run = rendertool::runProgram ("/usr/bin/env", args);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot write " + file.getFullPathName() + ": " + juce::String (std::strerror (EACCES)))) << run.output;
+        EXPECT_EQ (testsupport::filesBelow (work), before);
+        struct stat info {};
+        ::stat (file.getFullPathName().toRawUTF8(), &info);
+        EXPECT_EQ (info.st_mode & 07777, row.mode);
     }
 }
 

@@ -3,11 +3,13 @@
 // is also compared with the committed one of the same name in the given folder (pixels for images, bytes
 // otherwise); the exit code is 1 when any differs or is missing. To update the committed artwork:
 //     sulcato-artwork --out resources/data
+#include "framework/AtomicFileWriter.h"
 #include "tools/artwork/Artwork.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -34,11 +36,14 @@ namespace
 
                 const auto bytes = artwork::encode (item);
                 const auto file = out.getChildFile (item.fileName);
-                if (! out.createDirectory() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+                // A disk that is full for one file is full for the next: the first failed write ends the run.
+                auto result = out.createDirectory();
+                if (result.wasOk())
+                    result = AtomicFileWriter::writeFile (file, bytes.getData(), bytes.getSize());
+                if (result.failed())
                 {
-                    std::cerr << "cannot write " << file.getFullPathName() << "\n";
-                    ++failures;
-                    continue;
+                    std::cerr << "sulcato-artwork: " << result.getErrorMessage() << "\n";
+                    return 1;
                 }
                 ++written;
 
@@ -82,6 +87,10 @@ int main (int argc, char** argv)
             return 2;
         }
     }
+
+    // A file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing
+    // the process.
+    std::signal (SIGXFSZ, SIG_IGN);
 
     // Without an application object JUCE sets up X only when createInstance is set.
     juce::JUCEApplicationBase::createInstance = &noApplication;

@@ -1,9 +1,12 @@
 // sulcato-gallery [--out DIR] [--only TEXT] [--list]: renders every registered gallery page (tools/gallery/pages)
 // at the UI scales 1.0, 1.25 and 1.5 to DIR/<group>/<name>@<scale>.png (DIR defaults to "gallery"). Exits with
-// 1 when a page renders nothing or a file cannot be written.
+// 1 when a page renders nothing, and at once, with the reason, when a file cannot be written (each file is
+// written in full or not at all).
+#include "framework/AtomicFileWriter.h"
 #include "tools/gallery/Gallery.h"
 #include "ui/EmbeddedFonts.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -40,16 +43,23 @@ namespace
             {
                 const auto image = page.render (juce::String (scale).getFloatValue());
                 const auto file = out.getChildFile (page.group).getChildFile (page.name + "@" + scale + ".png");
-                file.getParentDirectory().createDirectory();
-                file.deleteFile();
 
                 juce::PNGImageFormat png;
-                std::unique_ptr<juce::FileOutputStream> stream (file.createOutputStream());
-                if (! image.isValid() || stream == nullptr || ! png.writeImageToStream (image, *stream))
+                juce::MemoryOutputStream encoded;
+                if (! image.isValid() || ! png.writeImageToStream (image, encoded))
                 {
-                    std::cerr << "cannot render or write " << file.getFullPathName() << "\n";
+                    std::cerr << "sulcato-gallery: cannot render " << file.getFullPathName() << "\n";
                     ++failures;
                     continue;
+                }
+                // A disk that is full for one picture is full for the next: the first failed write ends the run.
+                auto result = file.getParentDirectory().createDirectory();
+                if (result.wasOk())
+                    result = AtomicFileWriter::writeFile (file, encoded.getData(), encoded.getDataSize());
+                if (result.failed())
+                {
+                    std::cerr << "sulcato-gallery: " << result.getErrorMessage() << "\n";
+                    return 1;
                 }
                 ++written;
             }
@@ -86,6 +96,10 @@ int main (int argc, char** argv)
     const auto home = juce::File::createTempFile ("sulcato-gallery-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    // A file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing
+    // the process.
+    std::signal (SIGXFSZ, SIG_IGN);
 
     // Without an application object JUCE sets up X only when createInstance is set.
     juce::JUCEApplicationBase::createInstance = &noApplication;
