@@ -141,12 +141,8 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         blockPath.setPreviewDelay (60.0 / getSpeedRpm() * getLookaheadRevolutions(), sampleRate);
         blockPath.clearPreviewDelay();
 
-        // Reported directly (the host is preparing); the base's deferred-latency record follows.
         const int latency = (int) engine->getLatencySamples();
-        setLatencyDeferred (latency);
-        takeLatencyChangePending (true);
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
+        reportLatencyWhilePreparing (latency);
 
         blockPath.prepare (sampleRate, latency, hostBypass);
 
