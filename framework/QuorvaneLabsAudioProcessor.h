@@ -150,7 +150,8 @@ public:
     GlobalParamList& getGlobalSettings() { return globalSettings; }
     juce::XmlElement& getExtraState() { return extraState; }
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
-    double getPreparedSampleRate() const { return preparedSampleRate; }
+    /** The rate of the last prepare. Any thread. */
+    double getPreparedSampleRate() const { return preparedSampleRate.load(); }
     bool isPrepared() const { return prepared.load(); }
 
     /** Runs `edit` where no block runs meanwhile and returns once it has run: on the audio thread when its
@@ -298,7 +299,7 @@ private:
 
     ParamStateManager stateManager;
     GlobalParamList globalSettings { 7 };
-    double preparedSampleRate = 44100.0;
+    std::atomic<double> preparedSampleRate { 44100.0 };
     double smootherRate = 0.0;
     juce::AudioProcessorParameter* bypassAdapter = nullptr;
     int bypassIndex = -1;
