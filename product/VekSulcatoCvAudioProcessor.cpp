@@ -379,11 +379,14 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
 void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
 {
     // The engine is read under the engine lock and kept by the ring lock (engine work takes it before it frees
-    // the engine that went); the ring is made or freed under no other lock.
+    // the engine that went); the ring is made or freed under no other lock. The engine lock is only tried: a
+    // groove snapshot holds it while it copies the history, and the next pass comes within 200 ms.
     std::unique_lock<std::mutex> ring (grooveRingLock, std::defer_lock);
     LatheEngine* live = nullptr;
     {
-        const juce::ScopedLock el (engineLock);
+        const juce::GenericScopedTryLock<juce::CriticalSection> el (engineLock);
+        if (! el.isLocked())
+            return;
         ring.lock();
         live = engine.get();
     }

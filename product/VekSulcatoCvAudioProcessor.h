@@ -278,7 +278,8 @@ private:
     /** The values that changed since `built` was configured are delivered again. Between blocks. */
     void markValuesChangedSince (const BuiltEngine& built);
     /** Makes or frees the live engine's groove history ring as last asked, holding the groove ring lock and
-        no other (the ring is up to several hundred megabytes). The refresh thread. */
+        no other (the ring is up to several hundred megabytes); while the engine lock is taken, nothing (the
+        next pass does it). The refresh thread. */
     void makeGrooveHistoryRing();
     /** The quality the engine should run at (the offline rendering choice included). */
     int wantedQuality() const;
