@@ -520,6 +520,28 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), 45.0);
 }
 
+TEST_F (DiscSides, AnEditorStandingInForAStoppedHostWaitsForNoRefreshPass)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    p.reset(); // the host stops processing: the editor delivers its changes and answers its queries itself
+    auto& state = p.getStateManager();
+
+    // A refresh pass holds the model lock (a long model computation) while the editor's tick delivers a
+    // change and asks for the play head, standing in for the audio thread.
+    std::atomic<bool> done { false };
+    std::thread editor;
+    {
+        const juce::ScopedLock ml (p.getModelLock());
+        editor = std::thread ([&] {
+            p.setParameterFromEditor (P::InputTrim, state.valueToNormalised (P::InputTrim, -3.0));
+            done = p.fetchItem (LatheDataItem::playhead);
+        });
+        EXPECT_TRUE (eventually ([&] { return done.load(); })) << "the editor waited for the refresh pass";
+    }
+    editor.join();
+}
+
 TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver)
 {
     // Chunks of one, three and no sides, each side a few seconds long so that a restore stays quick.
