@@ -154,8 +154,7 @@ void SidePlanner::setSampleRate (double rate) noexcept
     samplesPerRevolution = 1.0 / (settings.rpm / 60.0) * rate;
     samplesPerSlot = rate / slotsPerSecond;
     live.dirty.store (true);
-    restartAccumulator();
-    deferredCount = 0;
+    restartAccumulator(); // the slot being accumulated goes; finished ones keep their (rate-free) indexes
     changed.store (1);
 }
 
@@ -186,7 +185,7 @@ void SidePlanner::copyFrom (const SidePlanner& other)
     beginSample = other.beginSample;
     endSample = other.endSample;
     slotCount = other.slotCount;
-    active = other.active;
+    active.store (other.active.load());
     // Its coefficients; the state the audio thread is moving comes with the feed (takeFeedFrom).
     designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
     restartAccumulator();
@@ -240,6 +239,9 @@ void SidePlanner::copyFrom (const SidePlanner& other)
 void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
 {
     feedFilter = other.feedFilter;
+    // A new measuring pass asked of other (a preprocessor change) is this planner's as well.
+    if (other.fedClearPending.exchange (false))
+        fedClearPending.store (true);
     if (beginSample != other.beginSample || sampleRate != other.sampleRate || accumulatorLength != other.accumulatorLength)
         return;
 
@@ -250,11 +252,20 @@ void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
     pendingMax = other.pendingMax;
     pendingPrevious = other.pendingPrevious;
     pendingRise = other.pendingRise;
-    deferred = other.deferred;
+    std::swap (deferred, other.deferred); // the same room on both sides: nothing allocated
     deferredCount = other.deferredCount;
     other.deferredCount = 0;
-    if (other.fedClearPending.exchange (false))
-        fedClearPending.store (true);
+}
+
+void SidePlanner::takeSettingsFrom (const SidePlanner& other) noexcept
+{
+    // Run by the thread that delivers settings to other, between blocks: nothing changes them meanwhile.
+    setSettings (other.settingsPending.load() ? other.pendingSettings : other.settings);
+    setLateralClamp (other.lateralClamp.load(), other.lateralClampOn.load());
+    setVerticalClamp (other.verticalClamp.load(), other.verticalClampOn.load());
+    setVelocityClamp (other.velocityClamp.load(), other.velocityClampOn.load());
+    setProcessorActive (other.processorActive.load());
+    setActive (other.active.load());
 }
 
 void SidePlanner::setSettings (const Settings& requested)
@@ -317,11 +328,8 @@ void SidePlanner::applyStaleMarkers()
 
 void SidePlanner::setActive (bool shouldBeActive) noexcept
 {
-    if (shouldBeActive != active)
-    {
-        active = shouldBeActive;
+    if (active.exchange (shouldBeActive) != shouldBeActive)
         changed.store (1);
-    }
 }
 
 //==============================================================================
@@ -448,7 +456,7 @@ void SidePlanner::storeFinishedSlot (std::int32_t index, const LevelSlot& slot) 
         return;
     }
 
-    // the store is busy (a copy or a clear): keep the slot for the next time rather than wait
+    // the store is busy (a copy or a model pass): keep the slot for the next time rather than wait
     if (deferredCount == (int) deferred.size())
     {
         std::move (deferred.begin() + 1, deferred.end(), deferred.begin());
@@ -504,7 +512,8 @@ void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
 
     markersStale = false;
     markers = markerSet;
-    const auto length = settings.markerLength;
+    // The audio thread's intake may be changing the settings.
+    const auto length = getSettingsCopy().markerLength;
     std::vector<std::uint8_t> bits;
 
     {

@@ -60,8 +60,9 @@ public:
         rpm or rate clears the store. A new rate redesigns the feed filter. Returns the previous lookahead. */
     double setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
 
-    /** Rescales begin and end to the new rate (floor); the side keeps its slot count and its measured levels.
-        Allocates nothing (an engine swap does it between blocks). */
+    /** Rescales begin and end to the new rate (floor); the side keeps its slot count, its measured levels and
+        the finished slots still waiting for the store. Allocates nothing (an engine swap does it between
+        blocks). */
     void setSampleRate (double rate) noexcept;
 
     /** Makes this planner, which no other thread sees yet, the same as `other`: timeline, settings, clamps,
@@ -72,8 +73,15 @@ public:
 
     /** Continues other's feed (filter state, the slot being accumulated, finished slots waiting for the
         store) where the timeline allows it: same begin, rate and slot length; otherwise only the filter
-        state. Between blocks, as this planner takes other's place. No allocation. */
+        state. A clear of the fed bits that other still owes comes along either way. Between blocks, as this
+        planner takes other's place. No allocation. */
     void takeFeedFrom (SidePlanner& other) noexcept;
+
+    /** Takes other's settings (those still waiting for the next block too), clamps and processor switch as
+        they are now, keeping this planner's own timeline: what reached other after this planner was copied
+        from it. Between blocks on the thread that delivers them, as this planner takes other's place; no
+        allocation. */
+    void takeSettingsFrom (const SidePlanner& other) noexcept;
 
     /** Begin and end sample of the side. */
     std::pair<std::int64_t, std::int64_t> getTimeline() const noexcept { return { beginSample, endSample }; }
@@ -101,8 +109,9 @@ public:
     /** False until the first setSettings: until then the model holds only its header. */
     bool isConfigured() const noexcept { return configured; }
 
+    /** The processor switch (audio thread's intake; any thread reads it). */
     void setActive (bool shouldBeActive) noexcept;
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept { return active.load(); }
 
     std::int64_t getBeginSample() const noexcept { return beginSample; }
     std::int64_t getEndSample() const noexcept { return endSample; }
@@ -234,7 +243,7 @@ private:
     std::int64_t beginSample = 0;
     std::int64_t endSample = 0;
     std::int32_t slotCount = 0;
-    bool active = false;
+    std::atomic<bool> active { false };
 
     // feed state (audio thread)
     StereoBiquad feedFilter;
@@ -250,8 +259,11 @@ private:
         std::uint32_t generation = 0;
     };
 
-    // finished slots that met a busy store lock; written at the next slot that gets it
-    std::array<DeferredSlot, 16> deferred;
+    // Finished slots that met a busy store lock, written at the next slot that gets it: a copy being made and
+    // handed over holds the lock until the swap, a model pass while it takes its snapshot. Room for far more
+    // side time than either takes (made here, so the audio thread never allocates); beyond it the oldest go.
+    static constexpr double deferredSeconds = 4.0;
+    std::vector<DeferredSlot> deferred = std::vector<DeferredSlot> ((size_t) (deferredSeconds * slotsPerSecond));
     int deferredCount = 0;
     // a clear of the fed bits that met a busy store lock; done by the next holder, before anything else
     std::atomic<bool> fedClearPending { false };

@@ -80,7 +80,7 @@ public:
                 return;
             }
 
-            copyNewestInto (ring, length, position, newRing, newLength, fill);
+            copyNewestInto (ring, length, position, newRing, newLength, fill, true);
         }
 
         AlignedStorage::release (ring);
@@ -95,7 +95,7 @@ public:
     void copyHistoryFrom (const BasicDelayLine& other, Element fill = Element {}) noexcept
     {
         if (length > 0)
-            copyNewestInto (other.ring, other.length, other.position, ring, length, fill);
+            copyNewestInto (other.ring, other.length, other.position, ring, length, fill, false);
         position = 0;
     }
 
@@ -204,26 +204,31 @@ public:
     }
 
 private:
-    // The newest inputs of a ring (oldest at `from`) to the top of another, oldest first; the rest `fill`.
+    // The newest inputs of a ring (oldest at `from`) to the top of another, oldest first; the rest `fill`,
+    // unless the target is new (zeroed by the system) and the fill 0.
     static void copyNewestInto (const Element* source, std::uint32_t sourceLength, std::uint32_t from,
-                                Element* target, std::uint32_t targetLength, Element fill) noexcept
+                                Element* target, std::uint32_t targetLength, Element fill, bool targetIsNew) noexcept
     {
         auto left = sourceLength;
         auto index = from == 0 ? (sourceLength == 0 ? 0u : sourceLength - 1) : from - 1;
+        auto slot = targetLength;
 
-        for (auto slot = targetLength; slot-- > 0;)
+        for (; slot > 0 && left > 0; --left)
         {
-            if (left > 0)
-            {
-                target[slot] = source[index];
-                index = index == 0 ? sourceLength - 1 : index - 1;
-                --left;
-            }
-            else
-            {
-                target[slot] = fill;
-            }
+            target[--slot] = source[index];
+            index = index == 0 ? sourceLength - 1 : index - 1;
         }
+
+        if (! targetIsNew || ! isZero (fill))
+            std::fill (target, target + slot, fill);
+    }
+
+    static bool isZero (Element x) noexcept
+    {
+        if constexpr (isStereoLane<Element>)
+            return x.left == 0.0 && x.right == 0.0;
+        else
+            return x == 0.0;
     }
 
     Element* ring = nullptr;

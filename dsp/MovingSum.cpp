@@ -1,6 +1,7 @@
 #include "dsp/MovingSum.h"
 
 #include <algorithm>
+#include <new>
 
 namespace
 {
@@ -13,7 +14,7 @@ void BasicMovingSum<Lane, unchangedLengthFill>::setLength (std::uint32_t n, Lane
 {
     n = std::max (n, 1u);
 
-    if (n != ring.size())
+    if (n != length)
         resize (n);
     else if (unchangedLengthFill == UnchangedLengthFill::skipped)
         return;
@@ -25,15 +26,22 @@ void BasicMovingSum<Lane, unchangedLengthFill>::setLength (std::uint32_t n, Lane
 template <typename Lane, UnchangedLengthFill unchangedLengthFill>
 void BasicMovingSum<Lane, unchangedLengthFill>::matchLength (const BasicMovingSum& other)
 {
-    if (other.ring.size() != ring.size() && ! other.ring.empty())
-        resize ((std::uint32_t) other.ring.size());
+    if (other.length != length && other.length > 0)
+        resize (other.length);
 }
 
 template <typename Lane, UnchangedLengthFill unchangedLengthFill>
 void BasicMovingSum<Lane, unchangedLengthFill>::resize (std::uint32_t n)
 {
     writeDeferred();
-    ring.resize (n, Lane {});
+    // The values kept from the start, the new ones 0 as the system hands them out.
+    auto* resized = AlignedStorage::allocateArray<Lane> (n);
+    if (resized == nullptr)
+        throw std::bad_alloc();
+    std::copy_n (ring, std::min (n, length), resized);
+    AlignedStorage::release (ring);
+    ring = resized;
+    length = n;
     inverseLength = 1.0 / (double) n;
 
     if (position >= n)
@@ -41,10 +49,36 @@ void BasicMovingSum<Lane, unchangedLengthFill>::resize (std::uint32_t n)
 }
 
 template <typename Lane, UnchangedLengthFill unchangedLengthFill>
+BasicMovingSum<Lane, unchangedLengthFill>& BasicMovingSum<Lane, unchangedLengthFill>::operator= (const BasicMovingSum& other)
+{
+    if (this == &other)
+        return *this;
+
+    if (other.length != length)
+    {
+        auto* copy = other.length > 0 ? AlignedStorage::allocateArray<Lane> (other.length) : nullptr;
+        if (other.length > 0 && copy == nullptr)
+            throw std::bad_alloc();
+        AlignedStorage::release (ring);
+        ring = copy;
+        length = other.length;
+    }
+    std::copy_n (other.ring, length, ring);
+    position = other.position;
+    inverseLength = other.inverseLength;
+    cycleSum = other.cycleSum;
+    carrySum = other.carrySum;
+    cycleCount = other.cycleCount;
+    deferredValue = other.deferredValue;
+    deferred = other.deferred;
+    return *this;
+}
+
+template <typename Lane, UnchangedLengthFill unchangedLengthFill>
 void BasicMovingSum<Lane, unchangedLengthFill>::writeDeferred() noexcept
 {
     if (deferred)
-        std::fill (ring.begin() + position, ring.end(), deferredValue);
+        std::fill (ring + position, ring + length, deferredValue);
 
     deferred = false;
 }
@@ -53,11 +87,11 @@ template <typename Lane, UnchangedLengthFill unchangedLengthFill>
 void BasicMovingSum<Lane, unchangedLengthFill>::fill (Lane x) noexcept
 {
     deferredValue = x;
-    deferred = ! ring.empty();
+    deferred = length > 0;
     position = 0;
     cycleSum = Lane {};
     cycleCount = 0;
-    carrySum = x * (double) ring.size();
+    carrySum = x * (double) length;
 }
 
 template class BasicMovingSum<double, UnchangedLengthFill::skipped>;

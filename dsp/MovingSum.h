@@ -1,9 +1,9 @@
 #pragma once
 
+#include "dsp/AlignedStorage.h"
 #include "dsp/Lane.h"
 
 #include <cstdint>
-#include <vector>
 
 /** What setLength does with a fill when the length stays the same. The stereo windows refill (their owners
     restart a window by setting its length again); the mono ones leave an unchanged window alone. */
@@ -25,25 +25,30 @@ class BasicMovingSum
 {
 public:
     BasicMovingSum() = default;
+    ~BasicMovingSum() { AlignedStorage::release (ring); }
+    /** Copies allocate; an assignment between windows of one length allocates nothing (a saved state put back
+        on the audio thread). */
+    BasicMovingSum (const BasicMovingSum& other) { *this = other; }
+    BasicMovingSum& operator= (const BasicMovingSum& other);
 
     /** Adds x and drops the oldest value. Does nothing before the first setLength. */
     void push (Lane x) noexcept
     {
-        if (ring.empty())
+        if (length == 0)
             return;
 
         cycleSum += x;
         carrySum -= deferred ? deferredValue : ring[position];
         ring[position] = x;
 
-        if (++position >= ring.size())
+        if (++position >= length)
         {
             position = 0;
             deferred = false; // the pass after a fill has written every value
         }
 
         // ">=" rather than "==": after the length shrank the count may already be past it.
-        if (++cycleCount >= (std::int32_t) ring.size())
+        if (++cycleCount >= (std::int32_t) length)
         {
             carrySum = cycleSum;
             cycleSum = Lane {};
@@ -68,7 +73,7 @@ public:
 
     Lane getSum() const noexcept { return cycleSum + carrySum; }
     Lane getMean() const noexcept { return (cycleSum + carrySum) * inverseLength; }
-    std::uint32_t getLength() const noexcept { return (std::uint32_t) ring.size(); }
+    std::uint32_t getLength() const noexcept { return length; }
     std::uint32_t getPosition() const noexcept { return position; }
     Lane getCarrySum() const noexcept { return carrySum; }
     Lane getCycleSum() const noexcept { return cycleSum; }
@@ -77,7 +82,9 @@ private:
     void resize (std::uint32_t n);
     void writeDeferred() noexcept;
 
-    std::vector<Lane> ring;
+    // Zeroed by the system as it is handed out (AlignedStorage), so that a new window costs no pass.
+    Lane* ring = nullptr;
+    std::uint32_t length = 0;
     std::uint32_t position = 0;
     double inverseLength = 1.0;
     Lane cycleSum {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedStorage.h"
+#include "dsp/Lane.h"
 #include "dsp/StereoFrame.h"
 
 #include <algorithm>
@@ -129,7 +130,8 @@ public:
         treeSize = computeTreeSize (n);
         tree = AlignedStorage::allocateArray<Element> ((std::size_t) treeSize + 1);
         length = tree != nullptr ? n : 0u;
-        fillNow (fillValue);
+        // The new tree is zeroed by the system: a fill of 0 writes only the neutral filler entries.
+        writeLevels (fillValue, ! isZero (fillValue));
     }
 
     /** Window of ceil (seconds x rate) values (at least 1), filled with fillValue; nothing when unchanged.
@@ -156,28 +158,7 @@ public:
     }
 
     /** fill, written out at once (every level). */
-    void fillNow (Element x) noexcept
-    {
-        position = 0;
-        deferred = false;
-
-        if (tree == nullptr)
-            return;
-
-        std::size_t levelStart = 0;
-        std::size_t count = length;
-
-        while (count > 1)
-        {
-            const auto padded = AlignedStorage::padToMultipleOf8 (count);
-            std::fill (tree + levelStart, tree + levelStart + count, x);
-            std::fill (tree + levelStart + count, tree + levelStart + padded, Traits::neutral());
-            levelStart += padded;
-            count = padded / 8;
-        }
-
-        tree[treeSize] = x;
-    }
+    void fillNow (Element x) noexcept { writeLevels (x, true); }
 
     /** The window becomes valueAt (0) .. valueAt (n - 1), oldest first, as if a fill were followed by n
         pushes of them, but built bottom-up in one pass. Position 0. */
@@ -270,6 +251,39 @@ public:
     const Element* data() const noexcept { return tree; }
 
 private:
+    /** fillNow; with writeEntries false the entries are left as they are (a new tree's zeros). */
+    void writeLevels (Element x, bool writeEntries) noexcept
+    {
+        position = 0;
+        deferred = false;
+
+        if (tree == nullptr)
+            return;
+
+        std::size_t levelStart = 0;
+        std::size_t count = length;
+
+        while (count > 1)
+        {
+            const auto padded = AlignedStorage::padToMultipleOf8 (count);
+            if (writeEntries)
+                std::fill (tree + levelStart, tree + levelStart + count, x);
+            std::fill (tree + levelStart + count, tree + levelStart + padded, Traits::neutral());
+            levelStart += padded;
+            count = padded / 8;
+        }
+
+        tree[treeSize] = x;
+    }
+
+    static bool isZero (Element x) noexcept
+    {
+        if constexpr (isStereoLane<Element>)
+            return x.left == 0.0 && x.right == 0.0;
+        else
+            return x == 0.0;
+    }
+
     /** Before the push at leaf p in the pass after a deferred fill: the groups that this push is the first
         to reach (at level 0 when p starts a group, one level up whenever the node below starts its group
         too) get the fill value, filler entries the neutral one. */

@@ -175,8 +175,9 @@ void QuorvaneLabsEditor::showLatencyBannerIfChanged()
 {
     if (! processor.takeLatencyChanged())
         return;
+    // A change back, or one made while the host did not process, announces nothing.
     const int pending = processor.getRequestedLatency();
-    if (pending == processor.getLatencySamples())
+    if (pending == processor.getLatencyBeforeChange())
     {
         closeBanner();
         return;
@@ -185,7 +186,8 @@ void QuorvaneLabsEditor::showLatencyBannerIfChanged()
     const auto format = processor.wrapperType;
     if (format == juce::AudioProcessor::wrapperType_VST || format == juce::AudioProcessor::wrapperType_VST3)
     {
-        // These hosts take a new latency while they play: report it now.
+        // These hosts take a new latency while they play: it is reported (here, if the processor's own report on
+        // the message thread has not come yet).
         showBanner (latencyBannerColour, text, {}, 2000, false);
         processor.reportRequestedLatency();
         processor.tryFlushParameterChanges();

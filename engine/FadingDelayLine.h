@@ -1,8 +1,10 @@
 #pragma once
 
+#include "dsp/AlignedStorage.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <new>
 
 /** A whole-sample delay whose length can change on the audio thread without allocating and without a
     click: the ring is sized once for the largest delay, always holds the real history, and a new length
@@ -19,11 +21,23 @@ template <typename Element>
 class FadingDelayLine
 {
 public:
-    /** Room for delays of 0 to maxDelay samples and the crossfade length in samples (0 = jump).
-        The ring is zeroed and the delay becomes 0. Allocates. */
+    FadingDelayLine() = default;
+    ~FadingDelayLine() { AlignedStorage::release (ring); }
+    FadingDelayLine (const FadingDelayLine&) = delete;
+    FadingDelayLine& operator= (const FadingDelayLine&) = delete;
+
+    /** Room for delays of 0 to maxDelay samples and the crossfade length in samples (0 = jump). The ring
+        reads as zeros (taps not yet written read the reset value) and the delay becomes 0. Allocates. */
     void prepare (std::uint32_t maxDelay, std::uint32_t crossfadeLength)
     {
-        ring.assign ((std::size_t) maxDelay + 1, Element {});
+        // Zeroed by the system as it is handed out: seconds of samples at the longest delays are not written.
+        AlignedStorage::release (ring);
+        ring = nullptr;
+        size = 0;
+        ring = AlignedStorage::allocateArray<Element> ((std::size_t) maxDelay + 1);
+        if (ring == nullptr)
+            throw std::bad_alloc();
+        size = maxDelay + 1;
         resetValue = Element {};
         written = 0;
         writePosition = 0;
@@ -69,8 +83,6 @@ public:
     /** Delays count samples from in into out (in place allowed). */
     void process (const Element* in, Element* out, int count) noexcept
     {
-        const auto size = (std::uint32_t) ring.size();
-
         if (size == 0)
         {
             std::copy (in, in + count, out);
@@ -84,12 +96,12 @@ public:
 
             if (currentDelay == targetDelay)
             {
-                out[i] = at (currentDelay, size);
+                out[i] = at (currentDelay);
             }
             else
             {
                 const double g = (double) fadePosition / (double) fadeLength;
-                out[i] = at (targetDelay, size) * g + at (currentDelay, size) * (1.0 - g);
+                out[i] = at (targetDelay) * g + at (currentDelay) * (1.0 - g);
 
                 if (++fadePosition >= fadeLength)
                 {
@@ -105,12 +117,12 @@ public:
 
     /** The delay being faded to (or held), in samples. */
     std::uint32_t getDelay() const noexcept { return targetDelay; }
-    std::uint32_t getMaxDelay() const noexcept { return ring.empty() ? 0u : (std::uint32_t) ring.size() - 1; }
+    std::uint32_t getMaxDelay() const noexcept { return size == 0 ? 0u : size - 1; }
     bool isFading() const noexcept { return currentDelay != targetDelay; }
 
 private:
     /** The sample delay samples before the one just written (the reset value if none was written since). */
-    Element at (std::uint32_t delay, std::uint32_t size) const noexcept
+    Element at (std::uint32_t delay) const noexcept
     {
         if (delay >= written)
             return resetValue;
@@ -118,7 +130,8 @@ private:
         return ring[writePosition >= delay ? writePosition - delay : writePosition + size - delay];
     }
 
-    std::vector<Element> ring;
+    Element* ring = nullptr;
+    std::uint32_t size = 0;
     Element resetValue {};
     std::uint32_t written = 0; // samples written since the reset, at most the ring's size
     std::uint32_t writePosition = 0;

@@ -38,9 +38,6 @@ public:
         processorBit = 0x1,
         editorBit = 0x2,
         hostBit = 0x4,
-        /** Cleared by a product that builds a new DSP from the values: those that change meanwhile are
-            delivered again once it goes live. */
-        rebuildBit = 0x8,
         valueChangedBits = 0xffff,
         rangeChangedBit = 0x10000,
         limitedRangeChangedBit = 0x20000,

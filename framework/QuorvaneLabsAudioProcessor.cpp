@@ -589,22 +589,44 @@ void QuorvaneLabsAudioProcessor::setLatencyDeferred (int samples)
 {
     if (samples == requestedLatency)
         return;
+    // What the editor announces is a change made while the host processes (told at once or not): from the
+    // latency the host had at the first change it has not yet taken.
     requestedLatency = samples;
-    latencyChanged = true;
+    if (! latencyChanged.exchange (true))
+        latencyBeforeChange = isHostProcessing() ? reportedLatency.load() : samples;
 
+    // VST and VST3 hosts take a new latency while they play, as do Audio Unit hosts REAPER and Logic and AAX
+    // hosts; the others learn it at the next report.
     const juce::PluginHostType host;
-    const bool reportNow = (wrapperType == wrapperType_AudioUnit && (host.isReaper() || host.isLogic()))
-                        || wrapperType == wrapperType_AAX
-                        || ! isHostProcessing();
-    if (! reportNow)
+    const bool takenWhilePlaying = wrapperType == wrapperType_VST || wrapperType == wrapperType_VST3
+                                || (wrapperType == wrapperType_AudioUnit && (host.isReaper() || host.isLogic()))
+                                || wrapperType == wrapperType_AAX;
+    if (! takenWhilePlaying && isHostProcessing())
     {
         latencyChangePending = true;
         return;
     }
 
-    if (samples != getLatencySamples())
-        setLatencySamples (samples);
-    latencyChangePending = false;
+    // From the message thread, which the wrappers tell their hosts on: the engine's new latency is set on the
+    // thread that built the engine.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        reportRequestedLatency();
+        return;
+    }
+    latencyChangePending = true;
+    latencyReporter.triggerAsyncUpdate();
+}
+
+void QuorvaneLabsAudioProcessor::reportLatencyWhilePreparing (int samples)
+{
+    if (samples != requestedLatency.exchange (samples))
+    {
+        latencyBeforeChange = samples; // the host takes it with the preparation: nothing to announce
+        latencyChanged = true;
+    }
+    reportRequestedLatency();
 }
 
 bool QuorvaneLabsAudioProcessor::takeLatencyChangePending (bool clear)
@@ -618,6 +640,7 @@ void QuorvaneLabsAudioProcessor::reportRequestedLatency()
 {
     const int samples = requestedLatency;
     latencyChangePending = false;
+    reportedLatency = samples;
     if (samples != getLatencySamples())
         setLatencySamples (samples);
 }

@@ -105,13 +105,20 @@ public:
     void setParameterFromEditor (int index, float normalised);
     void beginHostGesture (int hostPosition);
     void endHostGesture (int hostPosition);
+    /** Asks the host for a new latency: reported now where the host takes it (VST and VST3 hosts while they
+        play too, AAX, Audio Unit in REAPER and Logic, any host that does not process), from the message thread
+        (posted there from any other), else left pending. Not the audio thread. */
     void setLatencyDeferred (int samples);
+    /** Tells the host a new latency at once, as part of its preparation (the thread that prepares). */
+    void reportLatencyWhilePreparing (int samples);
     bool takeLatencyChangePending (bool clear);
     /** True once after every change of the requested latency (setLatencyDeferred), whether it was reported
         at once or left pending; the editor shows its latency banner from it. Any thread. */
     bool takeLatencyChanged();
-    /** Reports the requested latency to the host now and clears the pending flag (the editor does this for
-        VST and VST3, whose hosts take a change while they play). Message thread. */
+    /** The latency the host had when the changes takeLatencyChanged reports began, for the editor's banner:
+        the requested one itself when they were made while the host did not process (nothing to announce). */
+    int getLatencyBeforeChange() const noexcept { return latencyBeforeChange.load(); }
+    /** Reports the requested latency to the host now and clears the pending flag. Message thread. */
     void reportRequestedLatency();
     /** Stores the "always highest quality when rendering" choice (read at prepare) and writes it to the
         product setting rendering/always_highest_quality ("yes" or "no"). Message thread. */
@@ -143,7 +150,8 @@ public:
     GlobalParamList& getGlobalSettings() { return globalSettings; }
     juce::XmlElement& getExtraState() { return extraState; }
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
-    double getPreparedSampleRate() const { return preparedSampleRate; }
+    /** The rate of the last prepare. Any thread. */
+    double getPreparedSampleRate() const { return preparedSampleRate.load(); }
     bool isPrepared() const { return prepared.load(); }
 
     /** Runs `edit` where no block runs meanwhile and returns once it has run: on the audio thread when its
@@ -291,7 +299,7 @@ private:
 
     ParamStateManager stateManager;
     GlobalParamList globalSettings { 7 };
-    double preparedSampleRate = 44100.0;
+    std::atomic<double> preparedSampleRate { 44100.0 };
     double smootherRate = 0.0;
     juce::AudioProcessorParameter* bypassAdapter = nullptr;
     int bypassIndex = -1;
@@ -303,6 +311,8 @@ private:
     std::atomic<int> requestedLatency { 0 };
     std::atomic<bool> latencyChangePending { false };
     std::atomic<bool> latencyChanged { false };
+    std::atomic<int> latencyBeforeChange { 0 };
+    std::atomic<int> reportedLatency { 0 }; // what reportRequestedLatency last told the host
     std::atomic<bool> alwaysHighestQualityWhenRendering { false };
     juce::String instanceName;
     bool instanceNameIsAutomatic = true;
@@ -323,6 +333,15 @@ private:
     std::atomic<std::uint32_t> skippedBlocks { 0 };
     std::atomic<DspEdit*> pendingEdit { nullptr };
     std::mutex editPosters; // one runWithDsp at a time
+
+    /** Reports the requested latency on the message thread. */
+    struct LatencyReporter : juce::AsyncUpdater
+    {
+        explicit LatencyReporter (QuorvaneLabsAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override { owner.reportRequestedLatency(); }
+        QuorvaneLabsAudioProcessor& owner;
+    };
+    LatencyReporter latencyReporter { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneLabsAudioProcessor)
 };

@@ -8,6 +8,7 @@
 #include "disc/TimeText.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -111,11 +112,7 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
     seed = juce::jlimit (0, 9999998, newSeed);
     getStateManager().markParameterChanged (P::PickupType);
-    if (isPrepared())
-    {
-        engineWorkDue = true;
-        applyEngineWork();
-    }
+    applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -123,30 +120,35 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
-    const juce::ScopedLock ml (getModelLock());
-    const juce::ScopedLock sl (sidesLock);
     auto& state = getStateManager();
     state.testAndClearParameterFlags (P::Quality, Parameter::processorBit);
     engineWorkDue = false;
-    auto fresh = buildEngine (wantedQuality(), seed.load());
+    std::unique_ptr<BuiltEngine> stale, built;
     {
+        // Live from here on for engine work, whose putting in place waits for the model lock below; one built
+        // for another rate (or figures) goes.
+        const std::lock_guard<std::mutex> building (engineBuildLock);
+        stale = std::move (builtEngine);
+        built = buildEngine (wantedFigures());
+        liveFigures = built->figures;
+    }
+    {
+        const juce::ScopedLock ml (getModelLock());
+        const juce::ScopedLock sl (sidesLock);
         // The host runs no block while it prepares; an editor standing in for the audio thread waits.
         const juce::ScopedLock el (engineLock);
         const juce::ScopedLock si (getStandInLock());
-        fresh->takeDiscFrom (*engine);
-        std::swap (engine, fresh);
+        built->engine->takeDiscFrom (*engine);
+        std::swap (engine, built->engine);
         internalSampleCounter = 0;
 
+        markValuesChangedSince (*built);
         applyAllParameterChanges();
         blockPath.setPreviewDelay (60.0 / getSpeedRpm() * getLookaheadRevolutions(), sampleRate);
         blockPath.clearPreviewDelay();
 
-        // Reported directly (the host is preparing); the base's deferred-latency record follows.
         const int latency = (int) engine->getLatencySamples();
-        setLatencyDeferred (latency);
-        takeLatencyChangePending (true);
-        if (latency != getLatencySamples())
-            setLatencySamples (latency);
+        reportLatencyWhilePreparing (latency);
 
         blockPath.prepare (sampleRate, latency, hostBypass);
 
@@ -154,14 +156,20 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
             planner->offline = false;
         lastSideFound = -1;
     }
-    fresh.reset();
+    // The engine before goes once no groove history ring is being made for it, outside every other lock.
+    {
+        const std::lock_guard<std::mutex> ring (grooveRingLock);
+    }
+    built.reset();
     refreshThread.notify(); // the new engine's groove history's ring, if one is asked for
 
     // The active side's planner at the timeline of this rate and speed, then the models the groove plays.
-    engineWorkDue = true;
     applyEngineWork();
     if (parameterBool (P::HostPlayHeadSync))
+    {
+        const juce::ScopedLock ml (getModelLock());
         refreshSideModels();
+    }
 }
 
 int VekSulcatoCvAudioProcessor::wantedQuality() const
@@ -171,134 +179,218 @@ int VekSulcatoCvAudioProcessor::wantedQuality() const
     return parameterInt (P::Quality);
 }
 
-std::unique_ptr<LatheEngine> VekSulcatoCvAudioProcessor::buildEngine (int quality, int engineSeed)
+VekSulcatoCvAudioProcessor::EngineFigures VekSulcatoCvAudioProcessor::wantedFigures() const
 {
-    // Values changed from here on reach the new engine again once it is live.
-    auto& state = getStateManager();
-    for (int i = 0; i < state.getNumParameters(); ++i)
-        state.testAndClearParameterFlags (i, Parameter::rebuildBit);
+    return { wantedQuality(), seed.load(), getSpeedRpm(), getLookaheadRevolutions(), getPreparedSampleRate() };
+}
 
-    auto fresh = std::make_unique<LatheEngine>();
-    fresh->setQuality (quality);
-    fresh->setSpeed (getSpeedRpm(), getLookaheadRevolutions());
-    fresh->prepare (getPreparedSampleRate(), engineSeed);
+std::unique_ptr<VekSulcatoCvAudioProcessor::BuiltEngine> VekSulcatoCvAudioProcessor::buildEngine (const EngineFigures& figures)
+{
+    auto built = std::make_unique<BuiltEngine>();
+    built->figures = figures;
+    // Before the engine reads them: a value that changes from here on differs when it goes live.
+    auto& state = getStateManager();
+    built->values.resize ((size_t) state.getNumParameters());
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        built->values[(size_t) i] = state.getParameter (i).getValue();
+
+    built->engine = std::make_unique<LatheEngine>();
+    auto& fresh = *built->engine;
+    const double rate = figures.rate;
+    fresh.setQuality (figures.quality);
+    fresh.setSpeed (figures.rpm, figures.lookahead);
+    fresh.prepare (rate, figures.seed);
     // The display meters run only while the editor (or a query) reads them.
-    fresh->setMeterGating (true);
-    configureEngine (*fresh);
+    fresh.setMeterGating (true);
+    configureEngine (fresh);
     // Its first groove starts from the active side's geometry (its planner stands in for that side's until
     // it takes the disc).
-    fresh->setPlannerSettings (livePlannerSettings(), -1);
-    fresh->reset();
-    return fresh;
+    fresh.setPlannerSettings (livePlannerSettings(), -1);
+    fresh.reset();
+
+    built->latency = (int) fresh.getLatencySamples();
+    built->dryDelay.setDelay (0.0, 0.0, (std::uint32_t) std::max (0, built->latency), {});
+    built->previewDelay.setDelay (60.0 / figures.rpm * figures.lookahead, rate, 0, {});
+    return built;
+}
+
+void VekSulcatoCvAudioProcessor::markValuesChangedSince (const BuiltEngine& built)
+{
+    auto& state = getStateManager();
+    const int count = std::min (state.getNumParameters(), (int) built.values.size());
+    for (int i = 0; i < count; ++i)
+        if (state.getParameter (i).getValue() != built.values[(size_t) i])
+            state.markParameterChanged (i);
 }
 
 void VekSulcatoCvAudioProcessor::requestEngineWork()
 {
-    engineWorkDue = true;
     // From the audio thread the refresh thread does it; standing in for the audio thread, this thread once it
     // let the stand-in lock go (standInFinished); any other caller now, as the change was asked of it.
-    if (! isOnAudioThread() && ! isStandingInOnThisThread())
+    if (isOnAudioThread())
+        engineWorkDue = true;
+    else if (isStandingInOnThisThread())
+        engineWorkStandingIn = true;
+    else
         applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::standInFinished()
 {
-    applyEngineWork();
+    // Only what a delivery asked for: an editor's query answered standing in waits for no engine work.
+    if (engineWorkStandingIn.exchange (false))
+        applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::applyEngineWork()
 {
-    // Taken first: a caller that finds the work being done by another thread waits for it to be done. The
-    // engine lock is held only to put the new parts in place (see getEngine), the sides lock (which holds up
-    // a side switch under the play head) only once the new engine is built.
-    const juce::ScopedLock ml (getModelLock());
-    if (! engineWorkDue.exchange (false) || ! isPrepared())
-        return; // done meanwhile, or left to the next prepare, which builds the engine from the parameters
+    if (! isPrepared())
+        return; // left to the next prepare, which builds the engine from the parameters
 
-    const double rate = getPreparedSampleRate();
-    const int quality = wantedQuality();
-    const double rpm = getSpeedRpm();
-    const double lookahead = getLookaheadRevolutions();
-
-    // A new engine: all the allocating and designing happens here, while the old one goes on playing.
-    std::unique_ptr<LatheEngine> fresh;
-    if (quality != engine->getQuality() || seed.load() != engine->getSeed() || rpm != engine->getSpeedRpm()
-        || lookahead != engine->getLookaheadRevolutions())
-        fresh = buildEngine (quality, seed.load());
-    auto& next = fresh != nullptr ? *fresh : *engine;
-    const juce::ScopedLock sl (sidesLock);
-
-    // The active side's planner at a new span: a copy taking the live one's place (the speed and the
-    // look-ahead reach it with the groove geometry). Its store lock stays held until then, so the slots the
-    // live one finishes meanwhile wait for the copy.
-    const int side = noSidesMode.load() ? 0 : activeSide;
-    auto& live = *engine->getGrooveSimulator().getSidePlanner (side);
-    // Its span is the timeline properties' (the active side's live timeline), as the planner was given it;
-    // after a side switch under the play head they still hold the side before, and the record is the span.
-    const auto span = sidePlannerSpan (noSidesMode.load() || timelineSide == activeSide ? -1 : activeSide);
-    const double liveRate = live.getSampleRate();
-    const auto factor = (std::int64_t) std::floor (liveRate / rate + 0.5);
-    const auto first = (std::int64_t) (span.first * rate) * factor;
-    const auto last = (std::int64_t) (span.second * rate) * factor;
+    // What goes is freed at the end, once every lock below is let go (declared first, destroyed last): the
+    // engine before (with its groove history ring), a build no longer wanted, the active side's planner before
+    // its new span, the delays the new ones replace.
+    std::unique_ptr<BuiltEngine> retired, unwanted;
     std::unique_ptr<SidePlanner> planner;
-    const juce::SpinLock::ScopedLockType hold (live.getStoreLock());
-    if (live.getBeginSample() != first || live.getEndSample() != last)
+
+    // A new engine when the live one is not what the parameters ask for, built (seconds, hundreds of
+    // megabytes at the highest rates) while every other thread goes on: the build lock only keeps builds one
+    // at a time. A build another thread finished and has not yet put in place serves this caller too; one made
+    // for what the parameters no longer ask for (or before a prepare at another rate) goes.
     {
-        planner = std::make_unique<SidePlanner>();
-        planner->copyFrom (live);
-        const auto settings = planner->getSettings();
-        planner->setTimeline (first, last, settings.rpm, settings.lookaheadRevolutions, liveRate);
+        std::unique_ptr<BuiltEngine> stale;
+        const std::lock_guard<std::mutex> building (engineBuildLock);
+        const auto wanted = wantedFigures();
+        if (wanted != liveFigures && (builtEngine == nullptr || builtEngine->figures != wanted))
+        {
+            stale = std::move (builtEngine);
+            builtEngine = buildEngine (wanted);
+        }
     }
 
-    if (fresh == nullptr && planner == nullptr)
-        return;
-
-    // What follows the new latency and speed, made beforehand too.
-    const int latency = (int) next.getLatencySamples();
-    StereoDelayLine dryDelay, previewDelay;
-    const bool newDry = latency != blockPath.getLatency();
-    const bool newPreview = AudioBlockPath::previewLengthFor (60.0 / rpm * lookahead, rate) != blockPath.getPreviewLength();
-    if (newDry)
-        dryDelay.setDelay (0.0, 0.0, (std::uint32_t) std::max (0, latency), {});
-    if (newPreview)
-        previewDelay.setDelay (60.0 / rpm * lookahead, rate, 0, {});
-    const bool rebuilt = fresh != nullptr;
-    const juce::ScopedLock el (engineLock);
-    if (rebuilt)
-        fresh->requestGrooveHistory (engine->getGrooveSimulator().getGrooveHistoryRequest());
-
-    runWithDsp ([&] {
-        if (planner != nullptr)
-            engine->getGrooveSimulator().exchangeSidePlanner (side, planner);
-        if (rebuilt)
+    bool rebuilt = false, moreToDo = false;
+    int latency = 0;
+    {
+        // The model lock keeps the engine and its planners as they are (every change holds it), the sides
+        // lock the active side and its timeline.
+        const juce::ScopedLock ml (getModelLock());
+        std::unique_ptr<BuiltEngine> fresh;
         {
-            fresh->takeDiscFrom (*engine);
-            std::swap (engine, fresh);
+            const std::lock_guard<std::mutex> building (engineBuildLock);
+            const auto wanted = wantedFigures();
+            if (builtEngine != nullptr && (wanted == liveFigures || builtEngine->figures.rate != wanted.rate))
+                unwanted = std::move (builtEngine); // not needed, or made before a prepare at another rate
+            else if (builtEngine != nullptr)
+                fresh = std::move (builtEngine); // the newest build, the live engine being older
+            // Parameters that moved on while it was built (or since): another pass follows.
+            moreToDo = wanted != liveFigures && (fresh == nullptr || fresh->figures != wanted);
         }
-        if (newDry)
-            blockPath.exchangeDryDelay (dryDelay, latency);
-        if (newPreview)
-            blockPath.exchangePreviewDelay (previewDelay);
-        // Every value that changed while the new engine was built reaches it now, and the calibration and
-        // the groove geometry follow the new speed in the engine and the planner.
-        auto& state = getStateManager();
-        for (int i = 0; i < state.getNumParameters(); ++i)
-            if (state.testAndClearParameterFlags (i, Parameter::rebuildBit) && rebuilt)
-                state.markParameterChanged (i);
-        state.markParameterChanged (P::dBFS_for_0_dB);
-    });
+        const juce::ScopedLock sl (sidesLock);
+        // The live engine's rate, which its planners follow (a prepare may have set another one already).
+        const double rate = engine->getSampleRate();
+
+        // The active side's planner at a new span: a copy taking the live one's place (the speed and the
+        // look-ahead reach it with the groove geometry). The live one's store lock is held from the copy to the
+        // swap, so the slots it finishes meanwhile wait in its queue and go on in the copy.
+        const int side = noSidesMode.load() ? 0 : activeSide;
+        auto& live = *engine->getGrooveSimulator().getSidePlanner (side);
+        // Its span is the timeline properties' (the active side's live timeline), as the planner was given it;
+        // after a side switch under the play head they still hold the side before, and the record is the span.
+        const auto span = sidePlannerSpan (noSidesMode.load() || timelineSide == activeSide ? -1 : activeSide);
+        const double liveRate = live.getSampleRate();
+        const auto factor = (std::int64_t) std::floor (liveRate / rate + 0.5);
+        const auto first = (std::int64_t) (span.first * rate) * factor;
+        const auto last = (std::int64_t) (span.second * rate) * factor;
+        std::optional<juce::SpinLock::ScopedLockType> hold;
+        if (live.getBeginSample() != first || live.getEndSample() != last)
+        {
+            planner = std::make_unique<SidePlanner>();
+            hold.emplace (live.getStoreLock());
+            planner->copyFrom (live);
+            const auto settings = planner->getSettings();
+            planner->setTimeline (first, last, settings.rpm, settings.lookaheadRevolutions, liveRate);
+        }
+
+        rebuilt = fresh != nullptr;
+        if (rebuilt || planner != nullptr)
+        {
+            latency = rebuilt ? fresh->latency : blockPath.getLatency();
+            const bool newDry = rebuilt && latency != blockPath.getLatency();
+            const bool newPreview = rebuilt && fresh->previewDelay.getLength() != blockPath.getPreviewLength();
+            const juce::ScopedLock el (engineLock);
+            if (rebuilt)
+                fresh->engine->requestGrooveHistory (engine->getGrooveSimulator().getGrooveHistoryRequest());
+
+            runWithDsp ([&] {
+                if (planner != nullptr)
+                {
+                    auto& groove = engine->getGrooveSimulator();
+                    groove.exchangeSidePlanner (side, planner);
+                    // What reached the live planner since it was copied: clamps, settings, the processor switch.
+                    groove.getSidePlanner (side)->takeSettingsFrom (*planner);
+                }
+                if (rebuilt)
+                {
+                    fresh->engine->takeDiscFrom (*engine);
+                    std::swap (engine, fresh->engine);
+                    if (newDry)
+                        blockPath.exchangeDryDelay (fresh->dryDelay, latency);
+                    if (newPreview)
+                        blockPath.exchangePreviewDelay (fresh->previewDelay);
+                    // Every value that changed while the new engine was built reaches it now.
+                    markValuesChangedSince (*fresh);
+                }
+                // The calibration and the groove geometry follow the new speed in the engine and the planner.
+                getStateManager().markParameterChanged (P::dBFS_for_0_dB);
+            });
+
+            if (rebuilt)
+            {
+                const std::lock_guard<std::mutex> building (engineBuildLock);
+                liveFigures = fresh->figures;
+                retired = std::move (fresh); // now holding the engine before
+            }
+        }
+    }
 
     if (rebuilt)
     {
-        // The old engine goes here, with its groove history's ring; the refresh thread makes the new one's
-        // (up to several hundred megabytes: never on the editor's thread).
-        fresh.reset();
+        // The engine before goes once no groove history ring is being made for it; the new one's ring (up to
+        // several hundred megabytes: never on the editor's thread) is the refresh thread's.
+        {
+            const std::lock_guard<std::mutex> ring (grooveRingLock);
+        }
+        retired.reset();
         if (juce::Thread::getCurrentThread() == &refreshThread)
-            engine->applyGrooveHistoryRequest();
+            makeGrooveHistoryRing();
         else
             refreshThread.notify();
         setLatencyDeferred (latency);
+        // The values delivered again go in at the next block, or now while the host does not process.
+        requestParameterFlush();
     }
+    if (moreToDo)
+    {
+        engineWorkDue = true;
+        refreshThread.notify();
+    }
+}
+
+void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
+{
+    // The engine is read under the engine lock and kept by the ring lock (engine work takes it before it frees
+    // the engine that went); the ring is made or freed under no other lock. The engine lock is only tried: a
+    // groove snapshot holds it while it copies the history, and the next pass comes within 200 ms.
+    std::unique_lock<std::mutex> ring (grooveRingLock, std::defer_lock);
+    LatheEngine* live = nullptr;
+    {
+        const juce::GenericScopedTryLock<juce::CriticalSection> el (engineLock);
+        if (! el.isLocked())
+            return;
+        ring.lock();
+        live = engine.get();
+    }
+    live->applyGrooveHistoryRequest();
 }
 
 void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
@@ -622,14 +714,11 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
             return;
 
         const juce::ScopedNoDenormals noDenormals;
-        // First: an editor waits for the groove history's ring. The model lock keeps the engine (a new
-        // one takes it); the editor's snapshot and requests do not wait for the ring.
-        {
-            const juce::ScopedLock ml (modelLock);
-            processor.engine->applyGrooveHistoryRequest();
-        }
+        // First: an editor waits for the groove history's ring. The editor's snapshot and requests do not.
+        processor.makeGrooveHistoryRing();
         processor.refreshProjectSpanFromProperties (true);
-        processor.applyEngineWork();
+        if (processor.engineWorkDue.exchange (false))
+            processor.applyEngineWork();
 
         const juce::ScopedLock ml (modelLock);
         processor.refreshSideModels();

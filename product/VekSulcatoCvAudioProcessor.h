@@ -13,6 +13,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 /** The product's audio processor: one per plug-in instance.
@@ -26,9 +28,11 @@
     wrapper takes the callback lock. What changes the DSP is made beforehand, without any lock the audio
     thread takes, and put in place between blocks by runWithDsp (pointer swaps and small copies): a new
     engine for Quality, seed, disc speed and look-ahead (built by the refresh thread within 200 ms of the
-    change), new planners and level histories for the disc sides. One lock order: the model lock, the sides
-    lock, the engine lock, then the base's stand-in and exchange locks. The audio thread never takes the
-    model or the engine lock and only tries the sides lock. */
+    change, under no lock another thread needs), new planners and level histories for the disc sides. One
+    lock order: the model lock, the sides lock, the engine lock, then the base's stand-in and exchange locks;
+    the build lock may be taken under any of them and the groove ring lock under the engine lock, and the
+    holders of either take no other. The audio thread never takes the model, build, engine or groove ring
+    lock and only tries the sides lock. */
 class VekSulcatoCvAudioProcessor : public QuorvaneLabsAudioProcessor
 {
 public:
@@ -59,9 +63,10 @@ public:
     //==============================================================================
     /** Builds a new engine when Quality, the seed, the disc speed or the look-ahead no longer match the
         live one, moves the active side's planner to the timeline the parameters give, and puts both in
-        place between blocks; reports the new latency (or leaves it pending while the host plays). The
-        parameter intake asks for it; the refresh thread does it. Not the audio thread; the caller holds
-        no lock. */
+        place between blocks; reports the new latency. Returns once the live engine and planner are the ones
+        the parameters asked for when it was called. The build, and the freeing of what goes, hold no lock
+        another thread needs; values set meanwhile reach the new parts. The parameter intake asks for it;
+        the refresh thread does it. Not the audio thread. */
     void applyEngineWork();
 
     /** The host's (or the automated) play head. Audio thread only: it reads the host's play head. */
@@ -243,9 +248,42 @@ private:
     /** Asks for applyEngineWork: from the audio thread the refresh thread does it within 200 ms; a thread
         standing in for the audio thread does it once it let the stand-in lock go; any other does it now. */
     void requestEngineWork();
-    /** A new engine for the given quality and seed at the prepared rate, with the speed, look-ahead and every
-        other setting the parameters give, ready to take the disc. Allocates; no lock needed. */
-    std::unique_ptr<LatheEngine> buildEngine (int quality, int engineSeed);
+
+    /** What an engine is built for: when the parameters (or a prepare) ask for other figures, a new engine
+        replaces it. */
+    struct EngineFigures
+    {
+        int quality = -1, seed = -1;
+        double rpm = 0.0, lookahead = 0.0, rate = 0.0;
+
+        bool operator== (const EngineFigures& o) const noexcept
+        {
+            return quality == o.quality && seed == o.seed && rpm == o.rpm && lookahead == o.lookahead && rate == o.rate;
+        }
+        bool operator!= (const EngineFigures& o) const noexcept { return ! operator== (o); }
+    };
+    EngineFigures wantedFigures() const;
+
+    /** A new engine with what goes live with it: the parameter values it was configured from (read before
+        it read them, so that those that differ when it goes live are delivered to it again), and the dry and
+        preview delays for its latency and speed. */
+    struct BuiltEngine
+    {
+        std::unique_ptr<LatheEngine> engine;
+        EngineFigures figures;
+        std::vector<double> values;
+        int latency = 0;
+        StereoDelayLine dryDelay, previewDelay;
+    };
+    /** A new engine for the figures, with every other setting the parameters give, ready to take the disc.
+        Allocates; the build lock held. */
+    std::unique_ptr<BuiltEngine> buildEngine (const EngineFigures& figures);
+    /** The values that changed since `built` was configured are delivered again. Between blocks. */
+    void markValuesChangedSince (const BuiltEngine& built);
+    /** Makes or frees the live engine's groove history ring as last asked, holding the groove ring lock and
+        no other (the ring is up to several hundred megabytes); while the engine lock is taken, nothing (the
+        next pass does it). The refresh thread. */
+    void makeGrooveHistoryRing();
     /** The quality the engine should run at (the offline rendering choice included). */
     int wantedQuality() const;
     /** Every engine setting the parameters give, on `target` (a new engine before it goes live). */
@@ -320,12 +358,20 @@ private:
     juce::AudioFormatManager audioFormats;
     RefreshThread refreshThread { *this };
     AudioBlockPath blockPath;
-    bool defectsActive = true;
     bool automatedPlayheadOn = false;
     AutomatedPlayhead automatedPlayhead;
     bool onlyOfflineSoFar = true;
     bool insideAudioCallback = false;
-    std::atomic<bool> engineWorkDue { false };
+    std::atomic<bool> engineWorkDue { false };      // for the refresh thread
+    std::atomic<bool> engineWorkStandingIn { false }; // asked by a delivery standing in: standInFinished does it
+    // Engine builds, one at a time; the engine built and not yet live, and the figures of the live one. Its
+    // holders take no other lock, so a thread holding any may wait for it.
+    std::mutex engineBuildLock;
+    std::unique_ptr<BuiltEngine> builtEngine;
+    EngineFigures liveFigures;
+    // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
+    // goes is freed only after taking it.
+    std::mutex grooveRingLock;
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
     int timelineSide = 0; // the side whose timeline the state manager's properties hold

@@ -202,17 +202,12 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
             break;
 
         case P::PickupDefectActive:
-        {
-            const bool active = parameterBool (P::PickupDefectActive);
-            if (active != defectsActive)
-            {
-                defectsActive = active;
-                for (int dependent : { P::PickupDustActive, P::PickupNoiseActive, P::PickupWearActive,
-                                       P::PickupTrackingAngleAuto, P::PickupRIAADecode })
-                    state.markParameterChanged (dependent);
-            }
+            // Every delivery, a repeated one too: a new engine that takes it again must get the settings that
+            // follow it, whatever the engine before had.
+            for (int dependent : { P::PickupDustActive, P::PickupNoiseActive, P::PickupWearActive,
+                                   P::PickupTrackingAngleAuto, P::PickupRIAADecode })
+                state.markParameterChanged (dependent);
             break;
-        }
 
         case P::ImperialDistances:
             applyDistanceSystem();

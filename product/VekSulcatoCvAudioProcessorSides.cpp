@@ -363,6 +363,8 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
 
     auto planner = makeSidePlanner (index, previous, &levelBlob);
     auto history = makeSideLevelHistory (index, historyBlob);
+    // The active side's planner gets its values from the parameters' delivery, which goes on meanwhile.
+    const bool active = previous != nullptr && index == (noSidesMode.load() ? 0 : activeSide);
 
     const juce::ScopedLock el (engineLock);
     runWithDsp ([&] {
@@ -370,6 +372,9 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
         if (historyBlob == nullptr && index < engine->getSideLevelHistoryCount())
             history.copySlotsFrom (engine->getSideLevelHistory (index));
         engine->exchangeSide (index, planner, history);
+        // What reached the planner in place since the new one was made from the values.
+        if (active)
+            engine->getGrooveSimulator().getSidePlanner (index)->takeSettingsFrom (*planner);
     });
     hold.reset();
 

@@ -85,9 +85,11 @@ void GrooveBuffer::Buffer::taperEnds() noexcept
 }
 
 //==============================================================================
-GrooveBuffer::Ring::Ring (std::uint64_t size)
-    : records ((size_t) size), lateral ((size_t) size), vertical ((size_t) size)
+GrooveBuffer::Ring::Ring (std::uint64_t length)
+    : records ((size_t) length, true), lateral ((size_t) length, true), vertical ((size_t) length, true)
 {
+    if (records != nullptr && lateral != nullptr && vertical != nullptr)
+        size = length;
 }
 
 GrooveBuffer::GrooveBuffer() = default;
@@ -168,7 +170,7 @@ void GrooveBuffer::emptyLocked() noexcept
 
 std::unique_ptr<GrooveBuffer::Ring> GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
 {
-    const auto newCapacity = newRing != nullptr ? (std::uint64_t) newRing->records.size() : 0;
+    const auto newCapacity = newRing != nullptr ? newRing->size : 0;
 
     acquire();
     std::swap (ring, newRing);
@@ -209,7 +211,7 @@ void GrooveBuffer::setRecording (bool shouldRecord)
             size = capacityForRate (rate, seconds);
         }
 
-        // Made and zeroed outside every lock: at the highest rates this takes tens of milliseconds or more.
+        // Made outside every lock: at the highest rates it is hundreds of megabytes.
         auto newRing = size > 0 ? std::make_unique<Ring> (size) : nullptr;
 
         const std::lock_guard<std::mutex> cl (controlLock);

@@ -26,7 +26,7 @@
     copy is always one contiguous, time-ordered run that ends at the newest record of the moment the
     snapshot began.
 
-    Recording on and off and snapshots need no lock of the caller's: the ring is made, zeroed and freed,
+    Recording on and off and snapshots need no lock of the caller's: the ring is made and freed,
     and the snapshot sized, outside every lock the audio thread takes, so they may (and should) run
     without the processor's callback lock. Two small locks of their own keep them apart from each other
     and from a re-prepare; the audio thread never takes either.
@@ -131,13 +131,16 @@ private:
         bool followsHost = false;
     };
 
+    /** The history's storage. Hundreds of megabytes at the highest rates: it starts as the zeroed memory the
+        system hands out (calloc), which filling by hand would take seconds to write through. */
     struct Ring
     {
-        explicit Ring (std::uint64_t capacity);
+        explicit Ring (std::uint64_t length);
 
-        std::vector<GrooveRecord> records;
-        std::vector<float> lateral;
-        std::vector<float> vertical;
+        juce::HeapBlock<GrooveRecord> records;
+        juce::HeapBlock<float> lateral;
+        juce::HeapBlock<float> vertical;
+        std::uint64_t size = 0; ///< 0 when the system had no memory for it
     };
 
     void acquire() const noexcept;

@@ -46,9 +46,10 @@ void GrooveSimulator::HistoryRing::setLength (std::uint32_t n)
 {
     n = std::max (n, 1u);
 
-    if (n != values.size())
+    if (n != length)
     {
-        values.assign (n, 0.0);
+        values.calloc (n);
+        length = n;
         position = 0;
     }
 }

@@ -236,10 +236,12 @@ public:
     bool breakerAction = false;
 
 private:
-    /** One revolution of past radii: read the oldest, then store the newest in its place. */
+    /** One revolution of past radii: read the oldest, then store the newest in its place. A new length
+        starts from the zeroed memory the system hands out (megabytes at the highest rates). */
     struct HistoryRing
     {
-        std::vector<double> values;
+        juce::HeapBlock<double, true> values;
+        std::uint32_t length = 0;
         std::uint32_t position = 0;
 
         void setLength (std::uint32_t n);
@@ -247,10 +249,10 @@ private:
         void replaceOldest (double x) noexcept
         {
             values[position] = x;
-            if (++position == values.size())
+            if (++position == length)
                 position = 0;
         }
-        std::uint32_t size() const noexcept { return (std::uint32_t) values.size(); }
+        std::uint32_t size() const noexcept { return length; }
     };
 
     /** Entries of a ring that a seek or a groove restart set all at once: entry k is the k-th value the

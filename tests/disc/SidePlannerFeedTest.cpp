@@ -183,3 +183,80 @@ TEST_F (PlannerFeed, ResetFeedRestartsAtTheSideStart)
     EXPECT_FALSE (stored (1));
     EXPECT_TRUE (stored (2));
 }
+
+TEST_F (PlannerFeed, SlotsFinishedWhileTheStoreIsHeldForAHandOverAreKept)
+{
+    // A copy of the planner is made and put in its place while the store stays held (engine work), or the
+    // engine it feeds changes rate: the seconds of side time finished meanwhile all reach the store.
+    for (const bool newRate : { false, true })
+    {
+        SCOPED_TRACE (newRate ? "new rate" : "copy");
+        SidePlanner original;
+        original.setTimeline (0, (std::int64_t) rate * 2, 33.333333333333336, 0.5, rate);
+        auto copy = std::make_unique<SidePlanner>();
+        auto* fed = &original;
+        for (std::int64_t p = 0; p < 500; ++p)
+            original.feed (0.1, 0.1, p);
+        {
+            const juce::SpinLock::ScopedLockType hold (original.getStoreLock());
+            for (std::int64_t p = 500; p < 30500; ++p) // 300 slots, one and a half seconds of the side
+                original.feed (0.1, 0.1, p);
+            if (newRate)
+            {
+                original.setSampleRate (rate * 2.0);
+            }
+            else
+            {
+                copy->copyFrom (original);
+                copy->takeFeedFrom (original);
+                fed = copy.get();
+            }
+        }
+        // The next slot finished writes them.
+        const auto scale = newRate ? 2 : 1;
+        for (std::int64_t p = 30500 * scale; p < 30700 * scale; ++p)
+            fed->feed (0.1, 0.1, p);
+        EXPECT_EQ (fed->getLevelStore().getStoredCount(), 307);
+    }
+}
+
+TEST_F (PlannerFeed, WhatReachesAPlannerAfterItWasCopiedReachesTheCopyThatTakesItsPlace)
+{
+    SidePlanner::Settings settings;
+    settings.land = 1.2e-5;
+    planner.setSettings (settings);
+    planner.setActive (true);
+    feedRange (0, 300);
+    SidePlanner copy;
+    copy.copyFrom (planner);
+    copy.setTimeline (0, (std::int64_t) rate * 3, 33.333333333333336, 0.5, rate); // a new span: no feed to continue
+
+    // Delivered to the planner still in place: settings, clamps, the processor switch, and a new measuring
+    // pass that met a busy store (it waits for the next slot or model pass).
+    settings.land = 1.02e-4;
+    planner.setSettings (settings);
+    planner.setVelocityClamp (0.13, true);
+    planner.setLateralClamp (5.0e-5, true);
+    planner.setVerticalClamp (2.0e-5, true);
+    planner.setProcessorActive (false);
+    planner.setActive (false);
+    {
+        const juce::SpinLock::ScopedLockType hold (planner.getStoreLock());
+        planner.clearFedMarks();
+    }
+    copy.takeFeedFrom (planner);
+    copy.takeSettingsFrom (planner);
+
+    EXPECT_EQ (copy.getSettings().land, 1.02e-4);
+    EXPECT_EQ (copy.getTimeline().second, (std::int64_t) rate * 3) << "its own span";
+    const auto clamps = copy.getClamps();
+    EXPECT_EQ (clamps.velocity, 0.13);
+    EXPECT_TRUE (clamps.velocityOn);
+    EXPECT_EQ (clamps.lateral, 5.0e-5);
+    EXPECT_EQ (clamps.vertical, 2.0e-5);
+    EXPECT_FALSE (clamps.processorActive);
+    EXPECT_FALSE (copy.isActive());
+    copy.refresh(); // a model pass takes the clear of the fed bits it owes
+    EXPECT_FALSE (copy.getLevelStore().isFed (1));
+    EXPECT_TRUE (copy.getLevelStore().isStored (1));
+}

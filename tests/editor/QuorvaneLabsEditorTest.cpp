@@ -257,14 +257,13 @@ TEST_F (EditorTest, LatencyBannerByPluginFormat)
         auto e = makeEditor (p);
         p.prepareToPlay (48000.0, 512);
         p.setLatencyDeferred (300);
-        EXPECT_EQ (p.getLatencySamples(), 0) << "pending while the host plays";
+        EXPECT_EQ (p.getLatencySamples(), 300) << "told while the host plays";
         e->timerTick();
         ASSERT_NE (e->getBanner(), nullptr);
         EXPECT_EQ (e->getBanner()->getText(), "The plugin latency has been changed to 300 samples.");
         EXPECT_EQ (e->getBanner()->getDurationMs(), 2000);
         EXPECT_EQ (e->getBanner()->getColour(), juce::Colour (0xffcdff80));
         EXPECT_FALSE (e->isBannerCloseOnPrepare());
-        EXPECT_EQ (p.getLatencySamples(), 300) << "applied at once";
     }
     {
         WrapperScope other (juce::AudioProcessor::wrapperType_Undefined);

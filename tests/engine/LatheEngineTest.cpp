@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <complex>
+#include <fstream>
 
 using namespace latheengine;
 
@@ -625,4 +629,32 @@ TEST (LatheEngineTest, SettingsMadeBeforeTheFirstBlockPlayFromTheStartAndLaterCh
     EXPECT_EQ (product.getMonitorGainRamp().getPosition(), product.getMonitorGainRamp().getLength() - 32 * f);
     EXPECT_EQ (product.getBaseProcessorRamp().getPosition(), product.getBaseProcessorRamp().getLength() - 32);
     EXPECT_EQ (product.getOversampledProcessorRamp().getPosition(), product.getOversampledProcessorRamp().getLength() - 32 * f);
+}
+
+TEST (LatheEngineTest, APreparedEngineStartsInTheZeroedMemoryTheSystemHandsOut)
+{
+    // The engine's rings and windows start empty: written through by hand, the megabytes of a new engine at the
+    // highest rates would all be written, and taken into memory, before it plays.
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "the sanitizers own the allocator";
+    const auto residentBytes = [] {
+        std::ifstream statm ("/proc/self/statm");
+        std::int64_t pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * (std::int64_t) sysconf (_SC_PAGESIZE);
+    };
+    LatheEngine engine;
+    engine.setQuality (LatheEngine::qualityInsane);
+    engine.setSpeed (100.0 / 6.0, 1.0); // the longest look-ahead: a revolution at 16 2/3 rpm
+    std::atomic<std::int64_t> allocated { 0 };
+    const auto before = residentBytes();
+    {
+        const ScopedLargeAllocationHook large (1 << 16, [&allocated] (std::size_t bytes, bool isFree) {
+            if (! isFree)
+                allocated += (std::int64_t) bytes;
+        });
+        engine.prepare (96000.0, 1);
+    }
+    ASSERT_GT (allocated.load(), 50'000'000);
+    EXPECT_LT (residentBytes() - before, allocated.load() / 4);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/ReaperFakes.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -289,6 +290,35 @@ TEST (QuorvaneLabsAudioProcessor, LatencyIsReportedAtOnceOnlyWhileTheHostIsNotPr
     EXPECT_EQ (p.getRequestedLatency(), 100);
     p.setLatencyDeferred (200);
     EXPECT_EQ (p.getLatencySamples(), 200);
+}
+
+TEST (QuorvaneLabsAudioProcessor, HostsThatTakeANewLatencyWhileTheyPlayAreToldOnTheMessageThread)
+{
+    const testsupport::ScopedGuiInit gui; // this thread is the message thread
+    using W = juce::AudioProcessor::WrapperType;
+    const std::pair<W, bool> wrappers[] { { W::wrapperType_VST3, true }, { W::wrapperType_VST, true },
+                                          { W::wrapperType_Standalone, false }, { W::wrapperType_Undefined, false } };
+    for (const auto& [wrapper, told] : wrappers)
+    {
+        SCOPED_TRACE ((int) wrapper);
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+        RecordingProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (W::wrapperType_Undefined);
+        p.prepareToPlay (48000.0, 512); // the host processes from here on
+
+        // Asked on another thread (the one that built a new engine): nothing is told there.
+        std::thread ([&p] { p.setLatencyDeferred (300); }).join();
+        EXPECT_EQ (p.getLatencySamples(), 0);
+        EXPECT_TRUE (p.takeLatencyChangePending (false));
+
+        // The message thread's queue up to a message posted after the request.
+        std::atomic<bool> reached { false };
+        juce::MessageManager::callAsync ([&reached] { reached = true; });
+        while (! reached)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        EXPECT_EQ (p.getLatencySamples(), told ? 300 : 0);
+        EXPECT_EQ (p.takeLatencyChangePending (false), ! told);
+    }
 }
 
 TEST (QuorvaneLabsAudioProcessor, EveryLatencyChangeIsSignalledOnceAndAPendingOneCanBeReportedNow)

@@ -15,6 +15,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace
@@ -1049,6 +1050,32 @@ TEST_F (Vst3HostPlaying, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkip
     };
     for (const auto& command : commands)
         measure (command.name, command.run);
+}
+
+TEST_F (Vst3HostPlaying, TheHostIsToldEachNewEnginesLatencyWhileItPlaysWithNoEditorOpen)
+{
+    // What each Quality's engine has, as an instance of its own that the host prepares with it reports.
+    const std::pair<const char*, float> qualities[] { { "Insane", 1.0f }, { "Eco", 0.0f }, { "Precise", 0.5f } };
+    std::map<juce::String, int> latencies;
+    for (const auto& [quality, normalised] : qualities)
+    {
+        auto reference = load();
+        ASSERT_NE (reference, nullptr);
+        parameterNamed (*reference, "Quality")->setValue (normalised);
+        reference->setPlayConfigDetails (2, 2, 48000.0, 512);
+        reference->prepareToPlay (48000.0, 512);
+        waitFor ("the reference's latency", [&] { return reference->getLatencySamples() > 0; });
+        latencies[quality] = reference->getLatencySamples();
+        reference->releaseResources();
+    }
+    ASSERT_NE (latencies["Insane"], latencies["Eco"]);
+
+    startAudio (false);
+    for (const auto& [quality, normalised] : qualities)
+    {
+        automate ("Quality", normalised);
+        waitFor (juce::String ("the host told ") + quality + "'s latency", [&, q = quality] { return plugin->getLatencySamples() == latencies[q]; });
+    }
 }
 
 TEST_F (Vst3Host, DeepOrSelfExpandingChunksLeaveTheStateAsItWas)

@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -168,6 +169,32 @@ TEST_F (ProductProcessor, AQualityChangeWhilePlayingIsHeldBackAndMovesTheDryPath
     prepare (rate);
     EXPECT_EQ (processor->getLatencySamples(), after);
     EXPECT_FALSE (processor->takeLatencyChangePending (false));
+}
+
+TEST_F (ProductProcessor, AProgramChangeBuildsANewEngineOnlyForANewQualitySeedSpeedOrLookAhead)
+{
+    prepare (48000.0);
+    const auto program = [this] (const char* number) {
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (processor->getProgramName (i).startsWith (number))
+                return i;
+        ADD_FAILURE() << "no program " << number;
+        return 0;
+    };
+    // The factory's programs, all at Precise, of 33 1/3 or 45 rpm and of 12" or 7" discs. The host changes
+    // them while no block runs: what a change asks of the engine is in place when it returns.
+    processor->setCurrentProgram (program ("02 "));
+    const std::tuple<const char*, bool, double> changes[] { { "04 ", false, 100.0 / 3.0 }, { "05 ", false, 100.0 / 3.0 },
+                                                            { "03 ", true, 45.0 },        { "06 ", false, 45.0 },
+                                                            { "07 ", true, 100.0 / 3.0 } };
+    for (const auto& [number, rebuilt, rpm] : changes)
+    {
+        SCOPED_TRACE (number);
+        const auto* before = &processor->getEngine();
+        processor->setCurrentProgram (program (number));
+        EXPECT_EQ (&processor->getEngine() != before, rebuilt);
+        EXPECT_DOUBLE_EQ (processor->getEngine().getSpeedRpm(), rpm);
+    }
 }
 
 TEST_F (ProductProcessor, NonFiniteOrRunawayInputNeverReachesTheOutput)

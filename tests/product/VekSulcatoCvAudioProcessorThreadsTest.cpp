@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 using namespace disctest;
@@ -76,6 +77,111 @@ private:
     std::atomic<bool> stopping { false };
     std::atomic<double> longestWait { 0.0 };
     std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+}
+
+namespace
+{
+/** Waits until `happened`, however long a loaded machine takes; the limit only ends a test that has failed. */
+template <typename Happened>
+bool eventually (Happened&& happened)
+{
+    const auto giveUp = Clock::now() + std::chrono::seconds (30);
+    while (! happened())
+    {
+        if (Clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
+
+/** Asked on a thread that is about to allocate or free a large block: which of the locks that the audio
+    thread, the editor and the host's threads take it holds meanwhile. Another thread tries each: one that the
+    asking thread holds stays taken while it waits here, one that another thread holds for a moment (the audio
+    thread takes the callback lock around its blocks and tries the sides and store locks) is free again soon. */
+class LockProbe
+{
+public:
+    explicit LockProbe (VekSulcatoCvAudioProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~LockProbe()
+    {
+        stopping = true;
+        thread.join();
+    }
+
+    /** On the allocating thread. */
+    void check (std::size_t bytes, bool isFree)
+    {
+        const std::lock_guard<std::mutex> oneAtATime (asking);
+        if (found.isNotEmpty())
+            return; // one is enough to fail the test, and each costs the probe's patience
+        asked = true;
+        while (asked.load())
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
+        if (held.isNotEmpty())
+        {
+            const auto* named = juce::Thread::getCurrentThread();
+            found = juce::String (isFree ? "a free of " : "an allocation of ") + juce::String ((juce::int64) bytes) + " bytes on "
+                    + (named != nullptr ? "the thread \"" + named->getThreadName() + "\"" : juce::String ("a thread of the test"))
+                    + " with the " + held + " held";
+        }
+    }
+
+    /** The first large allocation or free that held one, described; empty when none did. */
+    juce::String getFound()
+    {
+        const std::lock_guard<std::mutex> oneAtATime (asking);
+        return found;
+    }
+
+private:
+    void run()
+    {
+        while (! stopping)
+        {
+            if (! asked.load())
+            {
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+                continue;
+            }
+            held = {};
+            const auto takenFor = [] (const auto& lock) {
+                const auto giveUp = Clock::now() + std::chrono::seconds (5);
+                while (! lock.tryEnter())
+                {
+                    if (Clock::now() > giveUp)
+                        return true;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                lock.exit();
+                return false;
+            };
+            const std::pair<const char*, const juce::CriticalSection*> locks[] {
+                { "model lock", &processor.getModelLock() },       { "sides lock", &processor.getSidesLock() },
+                { "engine lock", &processor.getEngineLock() },     { "callback lock", &processor.getCallbackLock() },
+                { "stand-in lock", &processor.getStandInLock() }, { "exchange lock", &processor.getExchangeLock() }
+            };
+            for (const auto& [name, lock] : locks)
+                if (takenFor (*lock))
+                    held << (held.isEmpty() ? "" : ", ") << name;
+            // The active side's store: its planner stays where it is while the engine lock is held.
+            if (processor.getEngineLock().tryEnter())
+            {
+                if (takenFor (processor.getEngine().getGrooveSimulator().getSidePlanner (-1)->getStoreLock()))
+                    held << (held.isEmpty() ? "" : ", ") << "store lock";
+                processor.getEngineLock().exit();
+            }
+            asked = false;
+        }
+    }
+
+    VekSulcatoCvAudioProcessor& processor;
+    std::mutex asking;
+    std::atomic<bool> asked { false }, stopping { false };
+    juce::String held, found;
     std::thread thread;
 };
 }
@@ -414,6 +520,28 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), 45.0);
 }
 
+TEST_F (DiscSides, AnEditorStandingInForAStoppedHostWaitsForNoRefreshPass)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    p.reset(); // the host stops processing: the editor delivers its changes and answers its queries itself
+    auto& state = p.getStateManager();
+
+    // A refresh pass holds the model lock (a long model computation) while the editor's tick delivers a
+    // change and asks for the play head, standing in for the audio thread.
+    std::atomic<bool> done { false };
+    std::thread editor;
+    {
+        const juce::ScopedLock ml (p.getModelLock());
+        editor = std::thread ([&] {
+            p.setParameterFromEditor (P::InputTrim, state.valueToNormalised (P::InputTrim, -3.0));
+            done = p.fetchItem (LatheDataItem::playhead);
+        });
+        EXPECT_TRUE (eventually ([&] { return done.load(); })) << "the editor waited for the refresh pass";
+    }
+    editor.join();
+}
+
 TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver)
 {
     // Chunks of one, three and no sides, each side a few seconds long so that a restore stays quick.
@@ -480,4 +608,160 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
 
     EXPECT_GT (models.load(), 0);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+}
+
+TEST_F (DiscSides, EngineWorkAllocatesAndFreesHoldingNoLockAnotherThreadNeeds)
+{
+    Processor p;
+#if SULCATO_SANITIZED
+    setText (p, P::Quality, "Eco"); // the sanitizers' shadow memory would multiply the largest ring
+#else
+    // Insane at 48 kHz: a new engine's buffers run to megabytes, its groove history ring to 280 MB.
+    setText (p, P::Quality, "Insane");
+#endif
+    prepare (p, 48000.0, 512);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 60.0)); // its store and models stay small
+    auto& state = p.getStateManager();
+    HostAudioThread audio (p, 48000.0, 512, true);
+    // The editor's lathe page records the groove history.
+    p.sendValue (LatheCommand::recordGrooveHistory, true);
+    const auto settled = [&] {
+        const juce::ScopedLock el (p.getEngineLock());
+        const auto& engine = p.getEngine();
+        return engine.getQuality() == state.getParameterInt (P::Quality) && engine.getSeed() == p.getSeed()
+               && engine.getSpeedRpm() == p.getSpeedRpm() && engine.getLookaheadRevolutions() == p.getLookaheadRevolutions()
+               && engine.getGrooveSimulator().isGrooveHistoryRecording();
+    };
+    ASSERT_TRUE (eventually (settled));
+
+    // Every large allocation and free from here on, on any thread, is checked for the locks it holds.
+    LockProbe probe (p);
+    std::unique_ptr<ScopedLargeAllocationHook> hook;
+    if (ScopedLargeAllocationHook::isAvailable())
+        hook = std::make_unique<ScopedLargeAllocationHook> (1 << 20, [&probe] (std::size_t bytes, bool isFree) { probe.check (bytes, isFree); });
+
+    const auto automate = [&] (int index, const char* text) {
+        float n = 0.0f;
+        ASSERT_TRUE (state.parameterTextToNormalised (index, text, n)) << text;
+        audio.automate (index, n);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes {
+        { "Quality from the host", [&] { automate (P::Quality, "Precise"); } },
+        { "disc speed from the host", [&] { automate (P::DiscSpeedRPM, "45"); } },
+        { "look-ahead from the host", [&] { automate (P::PreviewLookaheadR, "1"); } },
+        { "a new seed from the editor", [&] { p.sendValue (LatheCommand::reseed, {}); } },
+        { "Quality from the editor", [&] { p.setParameterFromEditor (P::Quality, state.valueToNormalised (P::Quality, 2.0)); } },
+    };
+    for (const auto& [name, change] : changes)
+    {
+        SCOPED_TRACE (name);
+        change();
+        audio.waitForBlocks (2);
+        // Done: the engine the parameters ask for is live, and its ring made.
+        EXPECT_TRUE (eventually (settled));
+    }
+    hook.reset();
+    EXPECT_EQ (probe.getFound(), juce::String());
+}
+
+TEST_F (DiscSides, ValuesSetWhileTheirPartIsReplacedReachTheNewPart)
+{
+    // The thread that makes the new part stops at each large allocation until it frees one (what went, once the
+    // new part is live), and the host's automation moves values there, waiting until a block delivered them to
+    // the part still in place. Once the new part is live, it has the values last set.
+    struct Change
+    {
+        const char* name;
+        std::function<void (Processor&)> replace;  // sets the replacement off
+        std::function<bool (Processor&)> replaced; // the new part is live
+        std::vector<int> moved;                    // each to its next value at every stop
+        std::function<bool (Processor&)> reached;  // the live part has the parameters' values
+    };
+    const auto planner = [] (Processor& p) -> SidePlanner& { return *p.getEngine().getGrooveSimulator().getSidePlanner (-1); };
+    const auto plannerHasThem = [planner] (Processor& p) {
+        const auto& live = planner (p);
+        return live.getClamps().velocity == p.getDspValue (P::VelocityLimit) * 0.01 && live.isActive() == p.getBoolValue (P::ProcessorActive)
+               && live.getSettingsCopy().land == p.getDspValue (P::LandUM) * 1e-6;
+    };
+    const auto spanEnds = [planner] (double seconds) {
+        return [planner, seconds] (Processor& p) { return planner (p).getEndSample() == (std::int64_t) (seconds * planner (p).getSampleRate()); };
+    };
+    const Change changes[] {
+        { "defects switched while a new engine is built for a Quality change",
+          [] (Processor& p) { p.getParameters()[P::Quality]->setValue (1.0f); },
+          [] (Processor& p) { return p.getEngine().getQuality() == LatheEngine::qualityInsane; },
+          { P::PickupDefectActive },
+          // The RIAA decoder follows the defects: the plain one while they are off.
+          [] (Processor& p) { return p.getEngine().getGrooveSimulator().riaaMode == (p.getBoolValue (P::PickupDefectActive) ? 2 : 0); } },
+        { "the velocity limit, the land and the processors while engine work moves the side's span",
+          [] (Processor& p) { p.setProjectSpan (0.0, 120.0); },
+          spanEnds (120.0),
+          { P::VelocityLimit, P::LandUM, P::ProcessorActive },
+          plannerHasThem },
+        { "the same while the editor moves the side's span",
+          [] (Processor& p) { p.setItem (LatheCommand::projectSpan, span (0.0, 180.0)); },
+          spanEnds (180.0),
+          { P::VelocityLimit, P::LandUM, P::ProcessorActive },
+          plannerHasThem },
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        Processor p;
+        setText (p, P::Quality, "Eco");
+        setText (p, P::PickupRIAADecode, "Velocity");
+        prepare (p, 48000.0, 512);
+        p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+        auto& state = p.getStateManager();
+        HostAudioThread audio (p, 48000.0, 512, true);
+        audio.waitForBlocks (4);
+
+        // Every stop moves each value one step, to a value it has not had (a switch, to the other), and waits
+        // until blocks delivered it and what it re-applies.
+        int stops = 0;
+        std::atomic<bool> freed { false };
+        const auto moveValues = [&] {
+            ++stops;
+            for (int index : change.moved)
+            {
+                const float now = state.getParameterNormalised (index);
+                const float n = state.getParameter (index).getNumSteps() == 2 ? 1.0f - now : std::fmod (now + 1.0f / 64.0f, 1.0f);
+                audio.automate (index, n);
+                eventually ([&] {
+                    if (state.getParameterNormalised (index) != n)
+                        return false;
+                    for (int i = 0; i < state.getNumParameters(); ++i)
+                        if (state.getParameter (i).testChangeFlags (Parameter::processorBit))
+                            return false;
+                    return true;
+                });
+            }
+        };
+        {
+            std::unique_ptr<ScopedLargeAllocationHook> hook;
+            if (ScopedLargeAllocationHook::isAvailable())
+                hook = std::make_unique<ScopedLargeAllocationHook> (1 << 16, [&] (std::size_t, bool isFree) {
+                    if (isFree)
+                        freed = true;
+                    else if (! freed)
+                        moveValues();
+                });
+            change.replace (p);
+            const auto replaced = [&] {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                return change.replaced (p);
+            };
+            EXPECT_TRUE (eventually (replaced));
+        }
+        if (ScopedLargeAllocationHook::isAvailable())
+        {
+            EXPECT_GT (stops, 0) << "no value moved while the part was replaced";
+        }
+        const auto reached = [&] {
+            const juce::ScopedLock sl (p.getCallbackLock());
+            return change.reached (p);
+        };
+        EXPECT_TRUE (eventually (reached));
+    }
 }

@@ -1,8 +1,51 @@
 #include "tests/support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
+
+namespace
+{
+    std::atomic<ScopedLargeAllocationHook*> largeAllocationHook { nullptr };
+    std::atomic<int> largeAllocationCalls { 0 };
+    // No hook is active unless one exists: the allocator functions look at this before anything else.
+    std::atomic<std::size_t> largeAllocationMinimum { ~std::size_t (0) };
+    thread_local bool insideLargeAllocationHook = false;
+}
+
+ScopedLargeAllocationHook::ScopedLargeAllocationHook (std::size_t minimumBytes, Callback onLarge)
+    : minimum (minimumBytes), callback (std::move (onLarge))
+{
+    largeAllocationHook = this;
+    largeAllocationMinimum = minimum;
+}
+
+ScopedLargeAllocationHook::~ScopedLargeAllocationHook()
+{
+    largeAllocationMinimum = ~std::size_t (0);
+    largeAllocationHook = nullptr;
+    while (largeAllocationCalls.load() > 0)
+        std::this_thread::yield();
+}
+
+void ScopedLargeAllocationHook::noteLarge (std::size_t bytes, bool isFree) noexcept
+{
+    if (insideLargeAllocationHook || bytes < largeAllocationMinimum.load (std::memory_order_relaxed))
+        return;
+    // Counted before the hook is read: the destructor, which clears it first, then waits for this call.
+    ++largeAllocationCalls;
+    if (auto* hook = largeAllocationHook.load(); hook != nullptr && bytes >= hook->minimum)
+    {
+        insideLargeAllocationHook = true;
+        hook->callback (bytes, isFree);
+        insideLargeAllocationHook = false;
+    }
+    --largeAllocationCalls;
+}
 
 #if ! SULCATO_SANITIZED
+
+#include <malloc.h>
 
 // Every heap allocation and free in this test binary (operator new and delete, calloc-based aligned
 // storage) reaches one of these; they count on the calling thread and forward to glibc's own allocator.
@@ -33,12 +76,14 @@ extern "C"
     void* malloc (std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (size, false);
         return __libc_malloc (size);
     }
 
     void* calloc (std::size_t n, std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (n * size, false);
         return __libc_calloc (n, size);
     }
 
@@ -46,30 +91,36 @@ extern "C"
     {
         if (p != nullptr && countingDepth > 0)
             ++freeCount;
+        if (p != nullptr && largeAllocationMinimum.load (std::memory_order_relaxed) != ~std::size_t (0))
+            ScopedLargeAllocationHook::noteLarge (malloc_usable_size (p), true);
         __libc_free (p);
     }
 
     void* realloc (void* p, std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (size, false);
         return __libc_realloc (p, size);
     }
 
     void* aligned_alloc (std::size_t alignment, std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (size, false);
         return __libc_memalign (alignment, size);
     }
 
     void* memalign (std::size_t alignment, std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (size, false);
         return __libc_memalign (alignment, size);
     }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     {
         count();
+        ScopedLargeAllocationHook::noteLarge (size, false);
         void* p = __libc_memalign (alignment, size);
         if (p == nullptr)
             return 12; // ENOMEM

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 /** Counts heap allocations and frees made by the current thread while a ScopedAllocationCount lives,
     through replaced malloc, free and friends (AllocationCounter.cpp). For checking that audio-thread calls
@@ -34,4 +35,29 @@ public:
 
 private:
     std::size_t allocationsAtStart, freesAtStart;
+};
+
+/** While it lives, `onLarge (bytes, isFree)` runs on whichever thread is about to allocate, or to free, a block
+    of at least minimumBytes (not on a thread already inside it): a test stops a thread there to see what it
+    holds while it allocates, or changes something at that moment. The destructor returns once no call runs.
+    Sanitized builds call nothing (isAvailable), as ScopedAllocationCount counts nothing there. */
+class ScopedLargeAllocationHook
+{
+public:
+    using Callback = std::function<void (std::size_t bytes, bool isFree)>;
+
+    ScopedLargeAllocationHook (std::size_t minimumBytes, Callback onLarge);
+    ~ScopedLargeAllocationHook();
+
+    static constexpr bool isAvailable() noexcept { return ScopedAllocationCount::isAvailable(); }
+
+    /** Called by the replaced allocator functions. */
+    static void noteLarge (std::size_t bytes, bool isFree) noexcept;
+
+private:
+    const std::size_t minimum;
+    const Callback callback;
+
+    ScopedLargeAllocationHook (const ScopedLargeAllocationHook&) = delete;
+    ScopedLargeAllocationHook& operator= (const ScopedLargeAllocationHook&) = delete;
 };

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 namespace
@@ -15,6 +18,15 @@ namespace
     {
         for (std::int64_t p = first; p < first + count; ++p)
             buffer.push ((double) p, (double) p + 1e-4, centre, 0.25, -0.5, p, followsHost);
+    }
+
+    /** The memory of this process that is in RAM, bytes. */
+    std::int64_t residentBytes()
+    {
+        std::ifstream statm ("/proc/self/statm");
+        std::int64_t pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return resident * (std::int64_t) sysconf (_SC_PAGESIZE);
     }
 
     GrooveBuffer& recordingBuffer (GrooveBuffer& buffer, double rate)
@@ -39,6 +51,26 @@ TEST (GrooveBufferTest, RingExistsOnlyWhileRecording)
 
     buffer.setRecording (false);
     EXPECT_EQ (buffer.getCapacity(), 0u);
+}
+
+TEST (GrooveBufferTest, ANewRingIsTheSystemsZeroedMemoryUntilTheHistoryFillsIt)
+{
+    // 18 s at 384 kHz, about 280 MB: filled by hand it would all be written, and taken into memory, before
+    // the first point.
+    GrooveBuffer buffer;
+    buffer.setSampleRate (8 * 48000.0);
+    const auto before = residentBytes();
+    buffer.setRecording (true);
+    const auto ringBytes = (std::int64_t) (buffer.getCapacity() * (sizeof (GrooveRecord) + 2 * sizeof (float)));
+    ASSERT_GT (ringBytes, 200'000'000);
+    EXPECT_LT (residentBytes() - before, ringBytes / 4);
+
+    // It holds what is pushed, and nothing before.
+    pushRun (buffer, 0, 1000);
+    const auto snapshot = buffer.getSnapshot();
+    ASSERT_EQ (snapshot->fill, 1000u);
+    EXPECT_EQ (snapshot->records[0].wallA, 0.0);
+    EXPECT_EQ (snapshot->records[999].wallA, 999.0);
 }
 
 TEST (GrooveBufferTest, PositionJumpRestartsTheRing)
