@@ -132,7 +132,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     {
         // The host runs no block while it prepares; an editor standing in for the audio thread waits.
         const juce::ScopedLock el (engineLock);
-        const juce::ScopedLock si (getStandInLock());
+        const StandInLock::ScopedLockType si (getStandInLock());
         fresh->takeDiscFrom (*engine);
         std::swap (engine, fresh);
         internalSampleCounter = 0;

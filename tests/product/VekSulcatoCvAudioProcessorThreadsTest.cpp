@@ -281,11 +281,28 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     measure (p, 0, 3000, 0.3f);
 
     // The host's audio thread, each block under the callback lock as JUCE's wrappers take it.
-    HostAudioThread audio (p, 48000.0, 512, true);
-    audio.waitForBlocks (10);
+    auto audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
+    audio->waitForBlocks (10);
 #if ! SULCATO_SANITIZED
     const SpinningCores busy; // every core taken: a thread that gives up the CPU waits a while for it again
 #endif
+    // The open editor's tick: its queries at 100 Hz, answered by the audio thread, or standing in for it while
+    // the host has stopped.
+    std::atomic<bool> editorOpen { true };
+    std::atomic<int> ticks { 0 };
+    std::thread editor ([&] {
+        const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                             31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+        while (editorOpen)
+        {
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            ++ticks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
     auto& state = p.getStateManager();
     const auto normalised = [&state] (int index, const char* text) {
         float n = 0.0f;
@@ -293,7 +310,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         return n;
     };
     const auto fromEditor = [&] (int index, const char* text) { p.setParameterFromEditor (index, normalised (index, text)); };
-    const auto fromHost = [&] (int index, const char* text) { audio.automate (index, normalised (index, text)); };
+    const auto fromHost = [&] (int index, const char* text) { audio->automate (index, normalised (index, text)); };
     const auto notifyAndFlush = [&p] {
         p.notifyHostOfParameterChanges();
         p.tryFlushParameterChanges();
@@ -330,25 +347,44 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         { "reseeded", [&] { p.sendValue (LatheCommand::reseed, {}); } },
         { "levels cleared", [&] { p.sendValue (LatheCommand::clearLevels, {}); } },
         { "thermal reset", [&] { p.sendValue (LatheCommand::resetThermal, {}); } },
+        // The host stops processing (setProcessing (false)) and resumes on a new thread as the editor's next
+        // tick begins, a preset and a Quality chosen meanwhile.
+        { "the host stopped and resumed", [&] {
+             for (int round = 0; round < 10; ++round)
+             {
+                 audio.reset();
+                 p.reset();
+                 state.selectPreset (round % 8);
+                 notifyAndFlush();
+                 fromEditor (P::Quality, round % 2 == 0 ? "Eco" : "Precise");
+                 const int from = ticks.load();
+                 while (ticks.load() == from)
+                     std::this_thread::yield();
+                 audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
+                 audio->waitForBlocks (2);
+             }
+         } },
     };
 
     for (const auto& [name, action] : actions)
     {
         SCOPED_TRACE (name);
-        audio.resetWorst();
+        audio->resetWorst();
         action();
         // Until what the action set off is done: the engine work (a new engine, a planner at a new span),
         // then the blocks that take it in.
-        audio.waitForBlocks (2);
+        audio->waitForBlocks (2);
         p.applyEngineWork();
-        audio.waitForBlocks (4);
+        audio->waitForBlocks (4);
         if (ScopedAllocationCount::isAvailable())
         {
-            EXPECT_EQ (audio.getMostHeapOperations(), 0u);
-            EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+            EXPECT_EQ (audio->getMostHeapOperations(), 0u);
+            EXPECT_LT (audio->getLongestSleepMs(), 0.5) << audio->getWhereItWaited();
         }
     }
-    audio.stop();
+    editorOpen = false;
+    editor.join();
+    audio->stop();
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 
     // The actions took effect.
@@ -433,17 +469,15 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
         p.setItem (LatheCommand::deleteSide, 0);
     p.getStateInformation (chunks[2]);
 
-    // Playing before the editor asks: until a host's first block the editor answers standing in for it, and a
-    // first block that meets an answer being made is skipped and counted (the framework's own tests).
-    HostAudioThread audio (p, 48000.0, 512, true);
-    audio.waitForBlocks (2);
     std::atomic<bool> stop { false };
-    std::atomic<int> models { 0 };
+    std::atomic<int> models { 0 }, ticks { 0 };
 
-    // The editor's ticks: the side model, the spans and the side count, as fast as they go.
+    // The editor's ticks: the side model, the spans and the side count, as fast as they go. Until the host's
+    // first block it answers standing in for the audio thread, and that block meets it doing so.
     std::thread editor ([&] {
         while (! stop)
         {
+            ++ticks;
             p.sendValue (LatheCommand::forgetSentModel, {});
             p.requestItem (LatheDataItem::model);
             p.requestItem (LatheDataItem::sideSpans);
@@ -454,6 +488,9 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
             EXPECT_LE (p.getSideCount(), Processor::maxSideCount);
         }
     });
+    while (ticks.load() < 2)
+        std::this_thread::yield();
+    HostAudioThread audio (p, 48000.0, 512, true);
 
     for (int round = 0; round < 6; ++round)
     {
@@ -479,5 +516,63 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
     audio.stop();
 
     EXPECT_GT (models.load(), 0);
+    EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+}
+
+TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    processSilence (p, 4);
+#if ! SULCATO_SANITIZED
+    const SpinningCores busy; // a thread standing in may lose its core at any moment
+#endif
+
+    // The editor: its tick's queries at 100 Hz (a new editor's side model among them), and every tenth tick
+    // the next preset. It says when a tick begins.
+    const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                         31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> ticks { 0 };
+    std::thread editor ([&] {
+        auto& state = p.getStateManager();
+        for (int n = 0; ! stop; ++n)
+        {
+            ++ticks;
+            p.sendValue (LatheCommand::forgetSentModel, {});
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            if (n % 10 == 9)
+            {
+                state.selectPreset ((n / 10) % 8);
+                p.notifyHostOfParameterChanges();
+                p.tryFlushParameterChanges();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    // The host stops processing (setProcessing (false)) and resumes as a tick begins, again and again: the
+    // first block meets the editor standing in, or about to.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 100; ++round)
+    {
+        p.reset();
+        const int from = ticks.load();
+        while (ticks.load() == from)
+            std::this_thread::yield();
+        for (int b = 0; b < 3; ++b)
+        {
+            buffer.clear();
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        }
+    }
+    stop = true;
+    editor.join();
+
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 }
