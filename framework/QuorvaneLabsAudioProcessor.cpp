@@ -553,15 +553,19 @@ void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
     if (isInsideBlockOnThisThread())
     {
         applyPriorityParameterChanges();
-    }
-    else
-    {
-        // Before the next block, as when this waited for the processor lock; or now, standing in for an
-        // audio thread that does not run.
-        if (! standInFor ([this] { applyPriorityParameterChanges(); }))
-            blockStartRequests.fetch_or (priorityRequested);
+        return;
     }
 
+    // Before the next block, as when this waited for the processor lock; or now, standing in for an audio
+    // thread that does not run.
+    if (! standInFor ([this] { applyPriorityParameterChanges(); }))
+        blockStartRequests.fetch_or (priorityRequested);
+    sendChangedValuesToHost();
+}
+
+void QuorvaneLabsAudioProcessor::sendChangedValuesToHost()
+{
+    jassert (! isInsideBlockOnThisThread());
     for (int i = 0; i < stateManager.getNumParameters(); ++i)
     {
         if (! stateManager.testAndClearParameterFlags (i, Parameter::hostBit))
@@ -579,11 +583,13 @@ void QuorvaneLabsAudioProcessor::setParameterFromEditor (int index, float normal
     stateManager.setParameterNormalised (index, normalised);
     requestParameterFlush();
 
+    // The host bit is taken before the value is read: a change made while the host takes this one over (the
+    // play head loading a side) keeps its bit, and the host hears of it too.
+    stateManager.testAndClearParameterFlags (index, Parameter::hostBit);
     const float v = stateManager.normaliseForHost (index, stateManager.getParameterNormalised (index));
     const int h = hostIndexOf (index);
     if (juce::isPositiveAndBelow (h, (int) hostParameters.size()))
         hostParameters[(size_t) h]->sendValueChangedMessageToListeners (v);
-    stateManager.testAndClearParameterFlags (index, Parameter::hostBit);
 }
 
 void QuorvaneLabsAudioProcessor::beginHostGesture (int hostPosition)

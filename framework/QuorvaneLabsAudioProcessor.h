@@ -101,7 +101,14 @@ public:
         found the processor lock free); otherwise this thread flushes them now. Never waits on the audio
         thread. Any thread but the audio thread. */
     void requestParameterFlush();
+    /** Delivers the changed priority parameters (see requestParameterFlush) and tells the host of every value
+        changed since it last heard (sendChangedValuesToHost). Inside a block only the first: the host hears
+        of those values when another thread calls sendChangedValuesToHost. */
     void notifyHostOfParameterChanges();
+    /** Tells the host of every value that changed since it last heard of it. Not the audio thread: JUCE's
+        parameter listener lock, which a wrapper holds on the host's or the editor's thread for as long as
+        the host's callbacks take, is taken for each value. */
+    void sendChangedValuesToHost();
     void setParameterFromEditor (int index, float normalised);
     void beginHostGesture (int hostPosition);
     void endHostGesture (int hostPosition);

@@ -460,7 +460,11 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
     loadActiveSideValues();
     engine->getGrooveSimulator().activeSide = found;
     selectedSide = found; // written into the state when it is saved
-    notifyHostOfParameterChanges();
+    // The host hears of the side's values from the refresh thread's next pass (within 200 ms): sending them
+    // takes each parameter's listener lock, which the editor's thread holds for as long as the host takes
+    // over a value it sends.
+    applyPriorityParameterChanges();
+    sideValuesForHost = true;
 }
 
 //==============================================================================
@@ -628,6 +632,8 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
             const juce::ScopedLock ml (modelLock);
             processor.engine->applyGrooveHistoryRequest();
         }
+        if (processor.sideValuesForHost.exchange (false))
+            processor.sendChangedValuesToHost();
         processor.refreshProjectSpanFromProperties (true);
         processor.applyEngineWork();
 

@@ -323,6 +323,7 @@ private:
     bool onlyOfflineSoFar = true;
     bool insideAudioCallback = false;
     std::atomic<bool> engineWorkDue { false };
+    std::atomic<bool> sideValuesForHost { false }; // the play head switched sides: the refresh thread tells the host
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
     int timelineSide = 0; // the side whose timeline the state manager's properties hold

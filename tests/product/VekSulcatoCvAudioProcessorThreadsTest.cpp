@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace disctest;
@@ -77,6 +78,41 @@ private:
     std::atomic<double> longestWait { 0.0 };
     std::atomic<int> blocks { 0 };
     std::thread thread;
+};
+}
+
+namespace
+{
+/** A host transport that plays from `offset` seconds on, one block further each time the audio thread asks. */
+struct RollingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSeconds (offset.load() + (double) asked++ * 512.0 / 48000.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+    std::atomic<double> offset { 0.0 };
+    mutable std::atomic<int> asked { 0 };
+};
+
+/** A host's listener to one parameter that, on the thread named, takes its time over a value (the wrapper
+    holds the parameter's listener lock meanwhile). */
+struct SlowHostListener : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float value) override
+    {
+        if (juce::Thread::getCurrentThreadId() == slowOn.load())
+            meanwhile();
+        else
+            heard = value;
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::atomic<juce::Thread::ThreadID> slowOn { nullptr };
+    std::function<void()> meanwhile;
+    std::atomic<float> heard { -1.0f }; // the last value from another thread
 };
 }
 
@@ -277,8 +313,14 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     prepare (p, 48000.0, 512);
     p.setItem (LatheCommand::projectSpan, span (0.0, 1200.0));
     p.setItem (LatheCommand::addSide, 1300.0);
+    p.setItem (LatheCommand::selectSide, 1);
+    setText (p, P::LandUM, "45"); // a value of its own, which the host hears of when the play head enters it
     p.setItem (LatheCommand::selectSide, 0);
     measure (p, 0, 3000, 0.3f);
+    // The host's transport plays side 0.
+    RollingPlayHead transport;
+    transport.offset = 100.0;
+    p.setPlayHead (&transport);
 
     // The host's audio thread, each block under the callback lock as JUCE's wrappers take it.
     auto audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
@@ -318,7 +360,47 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     juce::MemoryBlock chunk;
 
     // What a user reaches in the editor, and what a host's automation changes, while the audio plays.
+    // The play head enters side 1 while the editor's thread sends the land to the host, whose listener takes
+    // its time over it (until the switch and two blocks after it), and it goes back to side 0.
+    const auto playHeadCrossesSides = [&] {
+        auto* land = p.getParameters()[P::LandUM];
+        SlowHostListener host;
+        std::atomic<bool> sending { false };
+        host.meanwhile = [&] {
+            sending = true;
+            const auto giveUp = Clock::now() + std::chrono::seconds (2);
+            while (p.getActiveSide() != 1 && Clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const int from = audio->getBlockCount();
+            while (audio->getBlockCount() < from + 2 && Clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        land->addListener (&host);
+        std::thread editorsThread ([&] {
+            host.slowOn = juce::Thread::getCurrentThreadId();
+            fromEditor (P::LandUM, "60");
+        });
+        while (! sending)
+            std::this_thread::yield();
+        transport.offset = 1400.0;
+        editorsThread.join();
+        EXPECT_EQ (p.getActiveSide(), 1);
+        // The host hears of the side's own value, from another thread than the audio thread.
+        const auto heardBy = Clock::now() + std::chrono::seconds (20);
+        while (host.heard.load() != land->getValue() && Clock::now() < heardBy)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (host.heard.load(), land->getValue());
+        land->removeListener (&host);
+
+        transport.offset = 100.0;
+        const auto giveUp = Clock::now() + std::chrono::seconds (20);
+        while (p.getActiveSide() != 0 && Clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (p.getActiveSide(), 0);
+    };
+
     const std::vector<std::pair<const char*, std::function<void()>>> actions {
+        { "the play head into the other side and back", playHeadCrossesSides },
         { "Quality Insane from the editor", [&] { fromEditor (P::Quality, "Insane"); } },
         { "Quality Eco from the host", [&] { fromHost (P::Quality, "Eco"); } },
         { "Quality Precise from the editor", [&] { fromEditor (P::Quality, "Precise"); } },
@@ -385,6 +467,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     editorOpen = false;
     editor.join();
     audio->stop();
+    p.setPlayHead (nullptr);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 
     // The actions took effect.
