@@ -129,8 +129,9 @@ TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp
     prepare (p, 48000.0, 512);
 
     // Making and zeroing the ring takes from tens of milliseconds to seconds on a loaded machine: the editor's
-    // thread goes round as often as it can in two seconds, and at least once.
-    ProcessingThread audio (p, 512, 1.0);
+    // thread goes round as often as it can in two seconds, and at least once. The host's audio thread plays
+    // meanwhile, each block under the callback lock.
+    HostAudioThread audio (p, 48000.0, 512, true);
     int rounds = 0, snapshots = 0;
     const auto end = Clock::now() + std::chrono::seconds (2);
     while (rounds == 0 || Clock::now() < end)
@@ -144,8 +145,13 @@ TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp
     audio.stop();
 
     EXPECT_EQ (snapshots, rounds);
-    EXPECT_GT (audio.blocksDone(), 10);
-    EXPECT_LT (audio.longestWaitMs(), 5.0);
+    EXPECT_GT (audio.getBlockCount(), 10);
+    // Whatever it would have waited in: the groove history's lock, a lock of the product's, the heap's.
+    if (ScopedLockWaitCount::isAvailable())
+    {
+        EXPECT_EQ (audio.getLockWaits(), 0u) << audio.getWhereItWaited();
+        EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+    }
 }
 
 TEST_F (DiscSides, ServingAFullTicksRequestsNeitherAllocatesNorWaitsOnTheAudioThread)
