@@ -504,7 +504,7 @@ void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
 
     markersStale = false;
     markers = markerSet;
-    const auto length = settings.markerLength;
+    const auto length = getSettingsCopy().markerLength; // the intake may set the settings meanwhile
     std::vector<std::uint8_t> bits;
 
     {

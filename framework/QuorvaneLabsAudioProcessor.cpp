@@ -248,9 +248,10 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>
 // thread's part before it could see the block (the host resumes after it stopped processing), so the block
 // must not touch the processor's state yet. What a thread does standing in is short (a parameter flush, a
 // query's answers, the swap of a change made beforehand), and it stops between two deliveries or answers
-// once it sees the block: a real-time block looks again for up to standInSpinSeconds, spinning, never
-// sleeping, and once more after that (this thread may have lost its core meanwhile), and is skipped
-// (silence, counted) only when the lock stays held. Offline the render waits, losing nothing.
+// once it sees the block: a real-time block looks again for up to a quarter of its period (standInSpinSeconds
+// at least), spinning, never sleeping, and once more after that (this thread may have lost its core
+// meanwhile), and is skipped (silence, counted) only when the lock stays held. What the period leaves is
+// ample for the block's own work. Offline the render waits, losing nothing.
 QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
     : processor (p)
 {
@@ -269,7 +270,7 @@ QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& 
     }
 
     const auto start = juce::Time::getHighResolutionTicks();
-    const auto limit = juce::Time::secondsToHighResolutionTicks (standInSpinSeconds);
+    const auto limit = juce::Time::secondsToHighResolutionTicks (std::max (standInSpinSeconds, 0.25e-3 * p.blockPeriodMs.load()));
     for (bool last = false; standIn.isHeld();)
     {
         if (last)

@@ -27,8 +27,8 @@
     waiting for anyone. While the audio thread does not run (before the first block after prepare, after
     reset, release or suspension, no block for a while) the calling thread stands in for it, holding the
     stand-in lock, only for what is as short as the audio thread's own part, and leaves the rest of a flush
-    to a block that starts meanwhile, as the host resumes; that block looks again for standInSpinSeconds
-    and only then is skipped (silence, counted); offline it waits. */
+    to a block that starts meanwhile, as the host resumes; that block looks again for a quarter of its
+    period (standInSpinSeconds at least) and only then is skipped (silence, counted); offline it waits. */
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
@@ -166,12 +166,13 @@ public:
         return audioInBlock.load() && blockThread.load() == juce::Thread::getCurrentThreadId();
     }
 
-    /** How long a real-time block that finds the stand-in lock held looks again before it is skipped. */
+    /** How long a real-time block that finds the stand-in lock held looks again before it is skipped, at least:
+        a quarter of its period where that is longer. */
     static constexpr double standInSpinSeconds = 100.0e-6;
 
     /** Real-time blocks skipped (silence) because a thread standing in for the audio thread held the
-        stand-in lock for longer than standInSpinSeconds as the host resumed (it lost its core meanwhile,
-        or a single delivery or edit took that long). Any thread. */
+        stand-in lock for longer than a quarter of a block period as the host resumed (it lost its core
+        meanwhile, or a single delivery or edit took that long). Any thread. */
     std::uint32_t getSkippedBlockCount() const noexcept { return skippedBlocks.load(); }
 
     /** How long one block of the prepared size lasts at the prepared rate, ms (at least 1). Any thread. */
