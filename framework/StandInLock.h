@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <thread>
 
 /** Held by a thread that does the audio thread's part while the audio thread does not run (answering the
     editor's plain queries, delivering parameters, putting an edit in place).
@@ -21,8 +22,12 @@ class StandInLock
 public:
     using ScopedLockType = juce::GenericScopedLock<StandInLock>;
 
+    /** Gives up the rest of this thread's time slice first: the part it stands in for then runs at the start
+        of a new one, and a loaded machine does not take the core away halfway through while a resuming block
+        waits for it. */
     void enter() const noexcept
     {
+        std::this_thread::yield();
         serial.enter();
         holds.fetch_add (1);
     }
