@@ -436,7 +436,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         { "levels cleared", [&] { p.sendValue (LatheCommand::clearLevels, {}); } },
         { "thermal reset", [&] { p.sendValue (LatheCommand::resetThermal, {}); } },
         // The host stops processing (setProcessing (false)) and resumes on a new thread as the editor's next
-        // tick begins, a preset and a Quality chosen meanwhile.
+        // tick begins, a preset (and with it a Quality) chosen meanwhile.
         { "the host stopped and resumed", [&] {
              for (int round = 0; round < 10; ++round)
              {
@@ -444,7 +444,6 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
                  p.reset();
                  state.selectPreset (round % 8);
                  notifyAndFlush();
-                 fromEditor (P::Quality, round % 2 == 0 ? "Eco" : "Precise");
                  const int from = ticks.load();
                  while (ticks.load() == from)
                      std::this_thread::yield();
