@@ -475,7 +475,11 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     p.setPlayHead (nullptr);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 
-    // The actions took effect.
+    // The actions took effect, once the host stopped and what its blocks had not taken in yet (a preset's many
+    // values reach the DSP over a few blocks) was delivered.
+    p.reset();
+    p.requestParameterFlush();
+    p.applyEngineWork();
     const juce::ScopedLock ml (p.getModelLock());
     EXPECT_EQ (p.getEngine().getQuality(), state.getParameterInt (P::Quality));
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
