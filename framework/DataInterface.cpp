@@ -241,11 +241,15 @@ void DataInterface::serveSelfLocking()
 }
 
 // The caller holds the exchange lock. Plain answers go into their slots, object answers (message thread
-// only) into objectAnswers; requests of a kind not served here stay pending.
-void DataInterface::serveUnderExchangeLock (bool plainToo, bool objectsToo) noexcept
+// only) into objectAnswers; requests of a kind not served here stay pending. A thread standing in stops at a
+// block that started meanwhile and waits for it: the block answers the rest.
+void DataInterface::serveUnderExchangeLock (bool plainToo, bool objectsToo, bool standingIn) noexcept
 {
     for (int i = 0; i < numItems; ++i)
     {
+        if (standingIn && isAudioThreadInBlock())
+            return;
+
         const auto access = itemAccess[(size_t) i];
         if (access == Access::locksItself || (access == Access::plain && ! plainToo) || (access == Access::object && ! objectsToo))
             continue;
@@ -292,21 +296,16 @@ int DataInterface::servePendingRequests()
 }
 
 // Objects always; the plain queries too while the audio thread does not run, standing in for it. The
-// stand-in lock is taken only then: a running audio thread tries it when its blocks start.
+// stand-in lock is taken only then, and only for the plain answers' reading (a resuming block waits for
+// it): the objects, which need nothing of the audio thread's, and the vars are made after, under the
+// exchange lock alone.
 void DataInterface::serveOnCallingThread()
 {
     if (! audioThreadMayRun())
     {
-        // The stand-in lock only for the answers' reading (a resuming block waits for it); the vars are made
-        // after, under the exchange lock alone.
-        {
-            const juce::ScopedLock si (standInLock);
-            const juce::ScopedLock el (exchangeLock);
-            serveUnderExchangeLock (! audioThreadMayRun(), true);
-        }
+        const StandInLock::ScopedLockType si (standInLock);
         const juce::ScopedLock el (exchangeLock);
-        publishAnswers();
-        return;
+        serveUnderExchangeLock (! audioThreadMayRun(), false, true);
     }
 
     const juce::ScopedLock el (exchangeLock);
@@ -466,7 +465,7 @@ juce::var DataInterface::answerNow (int index)
     {
         bool stoodIn = false;
         {
-            const juce::ScopedLock si (standInLock);
+            const StandInLock::ScopedLockType si (standInLock);
             if (! audioThreadMayRun())
             {
                 answered = answerItem (index, answer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AudioProcessorRemoteDSP.h"
+#include "framework/StandInLock.h"
 
 #include <array>
 #include <atomic>
@@ -159,8 +160,9 @@ public:
 
     /** Held by a thread that does the audio thread's part while it does not run: answering plain queries
         here, delivering parameters in the processor. The processor takes it, after its callback lock, to
-        change whether the audio thread may run, and the audio thread tries it when a block starts. */
-    juce::CriticalSection& getStandInLock() noexcept { return standInLock; }
+        change whether the audio thread may run, and a block looks at it when it starts. A thread holding it
+        leaves the rest of its part to a block that started meanwhile (isAudioThreadInBlock). */
+    StandInLock& getStandInLock() noexcept { return standInLock; }
 
     /** How long a poll waits for an audio thread inside a block to start serving (ms). */
     static constexpr int audioStartTimeoutMs = 10;
@@ -203,7 +205,7 @@ private:
     void clearFresh (int index);
     bool hasPending (Access access) const;
     void serveSelfLocking();
-    void serveUnderExchangeLock (bool plainToo, bool objectsToo) noexcept;
+    void serveUnderExchangeLock (bool plainToo, bool objectsToo, bool standingIn = false) noexcept;
     void publishAnswers();
     void serveOnCallingThread();
     bool waitForAudioThread (double startTimeoutMs);
@@ -216,7 +218,7 @@ private:
     };
 
     juce::CriticalSection* lock;
-    juce::CriticalSection standInLock;
+    StandInLock standInLock;
     juce::CriticalSection exchangeLock;
     std::array<juce::var, numItems> items;
     std::array<std::atomic<int>, numItems> pending {};

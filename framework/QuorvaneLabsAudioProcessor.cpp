@@ -149,7 +149,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     blockPeriodMs = std::max (1.0, periodMs);
     idleAfterMs = (juce::uint32) juce::jlimit (500.0, 1000.0, 4.0 * periodMs);
     // From the first block on the audio thread answers the editor's plain queries and takes its changes.
-    const juce::ScopedLock si (getStandInLock());
+    const StandInLock::ScopedLockType si (getStandInLock());
     lastBlockEndMs = juce::Time::getMillisecondCounter();
     prepared = true;
 }
@@ -244,44 +244,42 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>
     processBlockDouble (buffer, midi, true);
 }
 
-// The block announces itself, then tries the stand-in lock: taken means another thread began doing this
+// The block announces itself, then looks at the stand-in lock: held means another thread began doing this
 // thread's part before it could see the block (the host resumes after it stopped processing), so the block
 // must not touch the processor's state yet. What a thread does standing in is short (a parameter flush, a
-// query's answers, the swap of a change made beforehand): a real-time block tries again for up to 100 us,
-// spinning, never sleeping, and is skipped (silence, counted) only when the lock stays taken longer.
-// Offline the render waits, losing nothing.
+// query's answers, the swap of a change made beforehand), and it stops between two deliveries or answers
+// once it sees the block: a real-time block looks again for up to a quarter of its period (standInSpinSeconds
+// at least), spinning, never sleeping, and once more after that (this thread may have lost its core
+// meanwhile), and is skipped (silence, counted) only when the lock stays held. What the period leaves is
+// ample for the block's own work. Offline the render waits, losing nothing.
 QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
     : processor (p)
 {
     p.blockThread.store (juce::Thread::getCurrentThreadId());
     p.audioInBlock.store (true);
     p.processing.store (true);
-    auto& standIn = p.getStandInLock();
-    if (standIn.tryEnter())
+    const auto& standIn = p.getStandInLock();
+    if (! standIn.isHeld())
+        return;
+
+    if (p.isNonRealtime())
     {
-        standIn.exit();
+        while (standIn.isHeld())
+            std::this_thread::yield();
+        return;
     }
-    else if (p.isNonRealtime())
+
+    const auto start = juce::Time::getHighResolutionTicks();
+    const auto limit = juce::Time::secondsToHighResolutionTicks (std::max (standInSpinSeconds, 0.25e-3 * p.blockPeriodMs.load()));
+    for (bool last = false; standIn.isHeld();)
     {
-        standIn.enter();
-        standIn.exit();
-    }
-    else
-    {
-        const auto start = juce::Time::getHighResolutionTicks();
-        const auto limit = juce::Time::secondsToHighResolutionTicks (standInSpinSeconds);
-        mayRun = false;
-        while (juce::Time::getHighResolutionTicks() - start < limit)
+        if (last)
         {
-            if (standIn.tryEnter())
-            {
-                standIn.exit();
-                mayRun = true;
-                break;
-            }
-        }
-        if (! mayRun)
+            mayRun = false;
             p.skippedBlocks.fetch_add (1);
+            return;
+        }
+        last = juce::Time::getHighResolutionTicks() - start >= limit;
     }
 }
 
@@ -386,10 +384,22 @@ void QuorvaneLabsAudioProcessor::deliverIfChanged (int index)
         parameterChanged (index);
 }
 
+bool QuorvaneLabsAudioProcessor::aBlockWaitsForThisStandIn() const noexcept
+{
+    return isStandingInOnThisThread() && audioInBlock.load();
+}
+
 void QuorvaneLabsAudioProcessor::applyPriorityParameterChanges()
 {
     for (int index : priorityParameters)
+    {
+        if (aBlockWaitsForThisStandIn())
+        {
+            blockStartRequests.fetch_or (priorityRequested); // the rest is that block's
+            return;
+        }
         deliverIfChanged (index);
+    }
 }
 
 void QuorvaneLabsAudioProcessor::processParameterChanges (int numSamples)
@@ -438,6 +448,11 @@ void QuorvaneLabsAudioProcessor::flushParameterChanges()
         int deliveredThisPass = 0;
         for (int i = 0; i < count && delivered < budget; ++i)
         {
+            if (aBlockWaitsForThisStandIn())
+            {
+                blockStartRequests.fetch_or (flushRequested); // the rest is that block's
+                return;
+            }
             if (stateManager.testAndClearParameterFlags (i, Parameter::processorBit))
             {
                 parameterChanged (i);
@@ -480,7 +495,7 @@ bool QuorvaneLabsAudioProcessor::standInFor (const std::function<void()>& delive
     if (audioThreadMayRun())
         return false;
     {
-        const juce::ScopedLock si (getStandInLock());
+        const StandInLock::ScopedLockType si (getStandInLock());
         if (audioThreadMayRun())
             return false;
         standInThread = juce::Thread::getCurrentThreadId();
@@ -506,7 +521,7 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
     {
         if (mayStandIn())
         {
-            const juce::ScopedLock si (getStandInLock());
+            const StandInLock::ScopedLockType si (getStandInLock());
             if (mayStandIn())
             {
                 edit();
@@ -539,15 +554,19 @@ void QuorvaneLabsAudioProcessor::notifyHostOfParameterChanges()
     if (isInsideBlockOnThisThread())
     {
         applyPriorityParameterChanges();
-    }
-    else
-    {
-        // Before the next block, as when this waited for the processor lock; or now, standing in for an
-        // audio thread that does not run.
-        if (! standInFor ([this] { applyPriorityParameterChanges(); }))
-            blockStartRequests.fetch_or (priorityRequested);
+        return;
     }
 
+    // Before the next block, as when this waited for the processor lock; or now, standing in for an audio
+    // thread that does not run.
+    if (! standInFor ([this] { applyPriorityParameterChanges(); }))
+        blockStartRequests.fetch_or (priorityRequested);
+    sendChangedValuesToHost();
+}
+
+void QuorvaneLabsAudioProcessor::sendChangedValuesToHost()
+{
+    jassert (! isInsideBlockOnThisThread());
     for (int i = 0; i < stateManager.getNumParameters(); ++i)
     {
         if (! stateManager.testAndClearParameterFlags (i, Parameter::hostBit))
@@ -565,11 +584,13 @@ void QuorvaneLabsAudioProcessor::setParameterFromEditor (int index, float normal
     stateManager.setParameterNormalised (index, normalised);
     requestParameterFlush();
 
+    // The host bit is taken before the value is read: a change made while the host takes this one over (the
+    // play head loading a side) keeps its bit, and the host hears of it too.
+    stateManager.testAndClearParameterFlags (index, Parameter::hostBit);
     const float v = stateManager.normaliseForHost (index, stateManager.getParameterNormalised (index));
     const int h = hostIndexOf (index);
     if (juce::isPositiveAndBelow (h, (int) hostParameters.size()))
         hostParameters[(size_t) h]->sendValueChangedMessageToListeners (v);
-    stateManager.testAndClearParameterFlags (index, Parameter::hostBit);
 }
 
 void QuorvaneLabsAudioProcessor::beginHostGesture (int hostPosition)

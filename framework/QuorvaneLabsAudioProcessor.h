@@ -26,9 +26,9 @@
     (runWithDsp) are handed to the audio thread, which takes them at its next block or sub-block without
     waiting for anyone. While the audio thread does not run (before the first block after prepare, after
     reset, release or suspension, no block for a while) the calling thread stands in for it, holding the
-    stand-in lock, only for what is as short as the audio thread's own part; a block that starts meanwhile,
-    as the host resumes, tries again for standInSpinSeconds and only then is skipped (silence, counted);
-    offline it waits. */
+    stand-in lock, only for what is as short as the audio thread's own part, and leaves the rest of a flush
+    to a block that starts meanwhile, as the host resumes; that block looks again for a quarter of its
+    period (standInSpinSeconds at least) and only then is skipped (silence, counted); offline it waits. */
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
@@ -101,7 +101,14 @@ public:
         found the processor lock free); otherwise this thread flushes them now. Never waits on the audio
         thread. Any thread but the audio thread. */
     void requestParameterFlush();
+    /** Delivers the changed priority parameters (see requestParameterFlush) and tells the host of every value
+        changed since it last heard (sendChangedValuesToHost). Inside a block only the first: the host hears
+        of those values when another thread calls sendChangedValuesToHost. */
     void notifyHostOfParameterChanges();
+    /** Tells the host of every value that changed since it last heard of it. Not the audio thread: JUCE's
+        parameter listener lock, which a wrapper holds on the host's or the editor's thread for as long as
+        the host's callbacks take, is taken for each value. */
+    void sendChangedValuesToHost();
     void setParameterFromEditor (int index, float normalised);
     void beginHostGesture (int hostPosition);
     void endHostGesture (int hostPosition);
@@ -167,11 +174,13 @@ public:
         return audioInBlock.load() && blockThread.load() == juce::Thread::getCurrentThreadId();
     }
 
-    /** How long a real-time block that finds the stand-in lock taken tries again before it is skipped. */
+    /** How long a real-time block that finds the stand-in lock held looks again before it is skipped, at least:
+        a quarter of its period where that is longer. */
     static constexpr double standInSpinSeconds = 100.0e-6;
 
     /** Real-time blocks skipped (silence) because a thread standing in for the audio thread held the
-        stand-in lock for longer than standInSpinSeconds as the host resumed. Any thread. */
+        stand-in lock for longer than a quarter of a block period as the host resumed (it lost its core
+        meanwhile, or a single delivery or edit took that long). Any thread. */
     std::uint32_t getSkippedBlockCount() const noexcept { return skippedBlocks.load(); }
 
     /** How long one block of the prepared size lasts at the prepared rate, ms (at least 1). Any thread. */
@@ -251,6 +260,10 @@ protected:
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held):
         what a delivery would do that allocates or waits is left to standInFinished. */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
+
+    /** Standing in, a block that started meanwhile waits for this thread: the delivery stops between two
+        parameters and leaves the rest to that block. */
+    bool aBlockWaitsForThisStandIn() const noexcept;
 
     /** Called on the thread that stood in for the audio thread to deliver parameters, once it let the
         stand-in lock go. */

@@ -137,7 +137,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         const juce::ScopedLock sl (sidesLock);
         // The host runs no block while it prepares; an editor standing in for the audio thread waits.
         const juce::ScopedLock el (engineLock);
-        const juce::ScopedLock si (getStandInLock());
+        const StandInLock::ScopedLockType si (getStandInLock());
         built->engine->takeDiscFrom (*engine);
         std::swap (engine, built->engine);
         internalSampleCounter = 0;
@@ -552,7 +552,11 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
     loadActiveSideValues();
     engine->getGrooveSimulator().activeSide = found;
     selectedSide = found; // written into the state when it is saved
-    notifyHostOfParameterChanges();
+    // The host hears of the side's values from the refresh thread's next pass (within 200 ms): sending them
+    // takes each parameter's listener lock, which the editor's thread holds for as long as the host takes
+    // over a value it sends.
+    applyPriorityParameterChanges();
+    sideValuesForHost = true;
 }
 
 //==============================================================================
@@ -716,6 +720,8 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         const juce::ScopedNoDenormals noDenormals;
         // First: an editor waits for the groove history's ring. The editor's snapshot and requests do not.
         processor.makeGrooveHistoryRing();
+        if (processor.sideValuesForHost.exchange (false))
+            processor.sendChangedValuesToHost();
         processor.refreshProjectSpanFromProperties (true);
         if (processor.engineWorkDue.exchange (false))
             processor.applyEngineWork();

@@ -372,6 +372,7 @@ private:
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
     // goes is freed only after taking it.
     std::mutex grooveRingLock;
+    std::atomic<bool> sideValuesForHost { false }; // the play head switched sides: the refresh thread tells the host
     std::atomic<double> projectBeginSeconds { 0.0 };
     std::atomic<double> projectEndSeconds { 1.0 };
     int timelineSide = 0; // the side whose timeline the state manager's properties hold

@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -13,31 +14,41 @@ TEST (Parameter, ChangeBitsSurviveConcurrentConsumers)
     constexpr int rounds = 20000;
     std::atomic<int> seen[3] { { 0 }, { 0 }, { 0 } };
     std::atomic<bool> stop { false };
+    // A thread with nothing to take tries again a few times, then sleeps a moment rather than yield: on a
+    // machine whose cores are all busy a yield hands the core to another process for its whole time slice,
+    // and the rounds took minutes.
+    const auto idle = [] (int& misses) {
+        if (++misses > 64)
+            std::this_thread::sleep_for (std::chrono::microseconds (20));
+    };
 
     std::vector<std::thread> consumers;
     for (int c = 0; c < 3; ++c)
         consumers.emplace_back ([&, c]
         {
             const int bit = 1 << c;
-            // Yielding while there is nothing to take keeps the test quick on two cores, where the four
-            // threads share them.
-            while (! stop.load())
+            for (int misses = 0; ! stop.load();)
             {
                 if (p.testAndClearFlags (bit))
+                {
                     ++seen[c];
+                    misses = 0;
+                }
                 else
-                    std::this_thread::yield();
+                {
+                    idle (misses);
+                }
             }
         });
 
     for (int i = 0; i < rounds; ++i)
     {
-        while (p.testChangeFlags (0x7))
-            std::this_thread::yield();
+        for (int misses = 0; p.testChangeFlags (0x7);)
+            idle (misses);
         p.setChangeFlags (0xffff);
     }
-    while (p.testChangeFlags (0x7))
-        std::this_thread::yield();
+    for (int misses = 0; p.testChangeFlags (0x7);)
+        idle (misses);
     stop = true;
     for (auto& t : consumers)
         t.join();

@@ -1,11 +1,14 @@
 // A block that starts while another thread stands in for the audio thread (the host resuming after it
-// suspended processing): skipped in real time rather than waited for, waited for offline.
+// suspended processing): skipped in real time rather than waited for, waited for offline; a stand-in that
+// sees the block leaves the rest of its part to it.
 #include "framework/DecibelParameter.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 #include "tests/support/LockWaitCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace
@@ -88,5 +91,130 @@ TEST (QuorvaneLabsAudioProcessor, ABlockStartingWhileAnotherThreadStandsInIsSkip
                 EXPECT_EQ (waits, 0u);
             }
         }
+    }
+}
+
+namespace
+{
+/** Three parameters and two plain queries whose delivery and answer a test may hold up (`during`, told whether
+    the audio thread runs it); a block doubles its input and serves the queries at its sub-block. */
+struct ObservedProcessor : QuorvaneLabsAudioProcessor
+{
+    static std::unique_ptr<ParamManager> params()
+    {
+        auto pm = std::make_unique<ParamManager> (3, 2, 2);
+        for (int i = 0; i < 3; ++i)
+            pm->setParameter (i, std::make_unique<DecibelParameter> ("Gain" + juce::String (i), "Gain", "dB", -24.0, 24.0, 0.0, 1));
+        pm->initialisePresetSlots();
+        return pm;
+    }
+
+    ObservedProcessor()
+        : QuorvaneLabsAudioProcessor (params(), {}, BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo()), {})
+    {
+    }
+
+    void parameterChanged (int index) override { observe (index); }
+
+    bool answerItem (int index, ItemAnswer& answer) override
+    {
+        observe (index);
+        answer.setInt (index);
+        return true;
+    }
+
+    void processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool) override
+    {
+        ++blocks;
+        processParameterChanges (buffer.getNumSamples());
+        buffer.applyGain (2.0);
+    }
+
+    void observe (int index)
+    {
+        const bool audio = isInsideBlockOnThisThread();
+        (audio ? onAudioThread : elsewhere).fetch_or (1 << index);
+        if (during)
+            during (index, audio);
+    }
+
+    bool aBlockHasStarted() const noexcept { return isAudioThreadInBlock(); }
+
+    std::function<void (int, bool)> during;
+    std::atomic<int> onAudioThread { 0 }, elsewhere { 0 }, blocks { 0 };
+};
+}
+
+TEST (QuorvaneLabsAudioProcessor, AStandInLeavesTheRestToABlockThatStartsMeanwhileWhichRunsInFull)
+{
+    // The editor stands in for a host that stopped: a parameter flush, or its plain queries. The host resumes
+    // while the first delivery or answer is under way; what comes after it would hold the stand-in until the
+    // block gave up, were it done there.
+    struct Case
+    {
+        const char* name;
+        std::function<void (ObservedProcessor&)> standIn;
+    };
+    const Case cases[] {
+        { "a parameter flush", [] (ObservedProcessor& p) {
+             for (int i = 0; i < 3; ++i)
+                 p.getStateManager().setParameterNormalised (i, 0.75f);
+             p.requestParameterFlush();
+         } },
+        { "the editor's queries", [] (ObservedProcessor& p) {
+             for (int i = 0; i < 3; ++i)
+                 p.requestItem (i);
+             p.sendRequests();
+             p.pollReplies();
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // Blocks of up to four seconds: the block looks for a second for the stand-in to give way, however long
+        // a loaded machine keeps the stand-in's thread from seeing the block.
+        ObservedProcessor p;
+        p.setPlayConfigDetails (2, 2, 48000.0, 192000);
+        p.prepareToPlay (48000.0, 192000);
+        p.reset(); // the host stopped processing: the editor stands in
+
+        std::atomic<bool> underWay { false }, blockReturned { false };
+        p.during = [&] (int index, bool audio) {
+            if (audio)
+                return;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            if (index == 0)
+            {
+                underWay = true;
+                while (! p.aBlockHasStarted() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+            }
+            else
+            {
+                while (! blockReturned && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::yield();
+            }
+        };
+        std::thread editor ([&] { c.standIn (p); });
+
+        while (! underWay)
+            std::this_thread::yield();
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        buffer.setSample (0, 0, 0.25f);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi); // the host resumes
+        blockReturned = true;
+        editor.join();
+        EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+        EXPECT_EQ (p.blocks.load(), 1);
+        EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 0.5f);
+
+        // The rest is the audio thread's: this block's, or a later one's where the editor's thread held the
+        // exchange lock at its sub-blocks.
+        for (int more = 0; more < 100 && p.onAudioThread.load() != 0b110; ++more)
+            p.processBlock (buffer, midi);
+        EXPECT_EQ (p.elsewhere.load(), 0b001) << "the stand-in went on past the block";
+        EXPECT_EQ (p.onAudioThread.load(), 0b110) << "the audio thread did not take the rest";
     }
 }

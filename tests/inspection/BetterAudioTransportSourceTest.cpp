@@ -86,27 +86,40 @@ TEST_F (BetterAudioTransportSourceTest, AStopEndsWithOneChangeMessageWithOrWitho
 {
     auto* mm = juce::MessageManager::getInstance();
 
-    // The callback fades out: the message comes at the timer's next tick.
+    // Waits for the stop's message, however late a loaded machine runs the timers; how many ticks a timer of
+    // the transport's period had meanwhile (the transport's own countdown is counted in the same ticks).
+    struct Ticks : juce::Timer
+    {
+        void timerCallback() override { ++count; }
+        int count = 0;
+    };
+    const auto ticksUntilTheMessage = [&] {
+        Ticks ticks;
+        ticks.startTimer (2);
+        while (counter.changes == 0 && ticks.count < 100 * BetterAudioTransportSource::stopCountdownTicks)
+            mm->runDispatchLoopUntil (10);
+        return ticks.count;
+    };
+    constexpr int countdown = BetterAudioTransportSource::stopCountdownTicks;
+
+    // The callback fades out: the message comes at the timer's next tick, long before the countdown ends.
     startPlaying (512);
     mm->runDispatchLoopUntil (20);
     counter.changes = 0;
     transport.stop();
     juce::AudioBuffer<float> block (2, 512);
     transport.getNextAudioBlock ({ &block, 0, 512 });
+    EXPECT_LT (ticksUntilTheMessage(), countdown / 2);
     mm->runDispatchLoopUntil (100);
     EXPECT_EQ (counter.changes, 1);
 
-    // No callback runs any more: the stop is still reported, after about a second, once.
+    // No callback runs any more: the stop is still reported, after the countdown, once.
     transport.start();
     mm->runDispatchLoopUntil (20);
     counter.changes = 0;
-    const auto begin = juce::Time::getMillisecondCounter();
     transport.stop();
-    while (counter.changes == 0 && juce::Time::getMillisecondCounter() - begin < 5000)
-        mm->runDispatchLoopUntil (10);
-    const auto waited = juce::Time::getMillisecondCounter() - begin;
+    EXPECT_GE (ticksUntilTheMessage(), countdown / 2);
     EXPECT_EQ (counter.changes, 1);
-    EXPECT_GE (waited, 900u);
     mm->runDispatchLoopUntil (100);
     EXPECT_EQ (counter.changes, 1);
 }

@@ -2,6 +2,7 @@
 #include "tests/support/GuiTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -138,10 +139,16 @@ TEST_F (MicroscopeComponentThreads, RebuildsAndStateWritesRaceNoFrame)
         std::this_thread::yield();
     }
 
-    // Let the stand-in take over the last builds.
-    const int seen = frames.load();
-    while (frames.load() < seen + 3)
-        std::this_thread::yield();
+    // A loaded machine may have given the stand-in no frame in one of the modes: each mode's last build is
+    // taken over by a frame in that mode.
+    for (bool microscope : { true, false })
+    {
+        view.setMicroscopeMode (microscope);
+        const auto& mesh = microscope ? *view.grooveMesh : *view.statisticsMesh;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (mesh.uploads.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+    }
     running = false;
     render.join();
 

@@ -1140,17 +1140,23 @@ TEST_F (Vst3Host, ADeepPasteLeavesTheStateAsItWas)
     };
 
     // Another application holds the clipboard; a click on the toolbar's empty stretch gives the editor the
-    // keyboard, and Ctrl+V reads the clipboard there and pastes. Bounded by time, not by a count, so that a
-    // loaded machine only makes it slower.
+    // keyboard, and Ctrl+V reads the clipboard there and pastes. Both come again every second until the editor
+    // asks for the clipboard: on a loaded machine a click may reach the window before it takes the keyboard.
+    // Bounded by time, not by a count, so that a loaded machine only makes it slower.
     const auto paste = [&] (const std::string& text, auto&& done) {
         X11ClipboardOwner clipboard (text);
         ASSERT_TRUE (clipboard.holdsTheSelection());
-        x11.click (window, R (640), R (14));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        x11.controlKey (window, 'v');
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        while (juce::Time::getMillisecondCounterHiRes() - start < 30000.0)
+        double lastTry = -1.0e9;
+        while (juce::Time::getMillisecondCounterHiRes() - start < 60000.0)
         {
+            if (clipboard.answeredRequests() == 0 && juce::Time::getMillisecondCounterHiRes() - lastTry > 1000.0)
+            {
+                x11.click (window, R (640), R (14));
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                x11.controlKey (window, 'v');
+                lastTry = juce::Time::getMillisecondCounterHiRes();
+            }
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
             if (clipboard.answeredRequests() > 0 && done())
                 return;

@@ -1,9 +1,10 @@
 // Disc side operations: placement of added sides, what select and delete do with the live values, the
-// no-sides mode, the side limit and the planners' clamps.
+// no-sides mode, the side limit, the planners' clamps and the order in which they take the product's locks.
 #include "tests/product/DiscSidesFixture.h"
 
 #include "product/GrooveFollowingRanges.h"
 #include "product/GrooveWidthClamp.h"
+#include "tests/support/LockOrderChecker.h"
 
 using namespace disctest;
 
@@ -325,4 +326,47 @@ TEST_F (DiscSides, RangesFollowEveryWidthTakenInWhileAnEditorClearsItsChangeBits
     takeIn (90.0, "pitch mode");
     EXPECT_DOUBLE_EQ (planner (p, -1).getClamps().vertical,
                       grooveWidthClampMetres (90.0, p.getDspValue (P::WidthLimit), p.getDspValue (P::MinimalGrooveWidthUM), true));
+}
+
+TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
+{
+    if (! ScopedLockOrderCheck::isAvailable())
+        GTEST_SKIP() << "sanitized builds: ThreadSanitizer reports lock-order inversions itself";
+
+    // Sides of two speeds: a switch between them asks for a new engine, whose work takes the model lock.
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    setText (p, P::DiscSpeedRPM, "45");
+    p.setItem (LatheCommand::storeSide, {});
+
+    // Every thread of the process, the refresh thread's passes included, from here on.
+    const ScopedLockOrderCheck order { ScopedLockOrderCheck::lock ("model lock", p.getModelLock()),
+                                       ScopedLockOrderCheck::lock ("sides lock", p.getSidesLock()),
+                                       ScopedLockOrderCheck::lock ("engine lock", p.getEngineLock()),
+                                       ScopedLockOrderCheck::lock ("stand-in lock", p.getStandInLock()),
+                                       ScopedLockOrderCheck::lock ("exchange lock", p.getExchangeLock()) };
+    // Stopped (the editor stands in for the audio thread), then between blocks of a host that plays.
+    for (bool playing : { false, true })
+    {
+        SCOPED_TRACE (playing ? "playing" : "stopped");
+        for (int side : { 0, 1, 0 })
+        {
+            p.setItem (LatheCommand::selectSide, side);
+            if (playing)
+                processSilence (p);
+        }
+        p.setItem (LatheCommand::addSide, 2000.0);
+        p.setItem (LatheCommand::selectSide, 2);
+        p.setItem (LatheCommand::projectSpan, span (2000.0, 2100.0));
+        p.setItem (LatheCommand::deleteSide, 2);
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        p.applyEngineWork();
+        if (playing)
+            processSilence (p);
+    }
+    EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm()) << "the switches asked for no engine work";
+    EXPECT_EQ (order.count(), 0u) << order.describe();
 }

@@ -92,6 +92,9 @@ std::vector<juce::String> setEveryStoredParameterAwayFromItsDefault (VekSulcatoC
         }
     }
     {
+        // In the product's order: the engine work the delivery asks for takes the model lock, and prepare takes
+        // the callback lock inside it.
+        const juce::ScopedLock ml (p.getModelLock());
         const juce::ScopedLock sl (p.getCallbackLock());
         p.flushParameterChanges();
     }
@@ -236,9 +239,10 @@ TEST_F (DiscSides, ARestoreLeavesTheSideModelsToTheRefreshThread)
         return model != nullptr && model->slotCount == plan.getSlotCount();
     };
     {
-        // Holding the model lock keeps the refresh thread out until the restore has been looked at.
-        const juce::ScopedLock cl (fresh.getCallbackLock());
+        // Holding the model lock keeps the refresh thread out until the restore has been looked at; the callback
+        // lock is taken inside it, in the product's order.
         const juce::ScopedLock ml (fresh.getModelLock());
+        const juce::ScopedLock cl (fresh.getCallbackLock());
         fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
         ASSERT_EQ (fresh.getSideCount(), 2);
         for (int side = 0; side < 2; ++side)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <functional>
 #include <thread>
 
 using namespace disctest;
@@ -162,11 +163,13 @@ private:
             const std::pair<const char*, const juce::CriticalSection*> locks[] {
                 { "model lock", &processor.getModelLock() },       { "sides lock", &processor.getSidesLock() },
                 { "engine lock", &processor.getEngineLock() },     { "callback lock", &processor.getCallbackLock() },
-                { "stand-in lock", &processor.getStandInLock() }, { "exchange lock", &processor.getExchangeLock() }
+                { "exchange lock", &processor.getExchangeLock() }
             };
             for (const auto& [name, lock] : locks)
                 if (takenFor (*lock))
                     held << (held.isEmpty() ? "" : ", ") << name;
+            if (takenFor (processor.getStandInLock()))
+                held << (held.isEmpty() ? "" : ", ") << "stand-in lock";
             // The active side's store: its planner stays where it is while the engine lock is held.
             if (processor.getEngineLock().tryEnter())
             {
@@ -184,6 +187,38 @@ private:
     juce::String held, found;
     std::thread thread;
 };
+
+/** A host transport that plays from `offset` seconds on, one block further each time the audio thread asks. */
+struct RollingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSeconds (offset.load() + (double) asked++ * 512.0 / 48000.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+    std::atomic<double> offset { 0.0 };
+    mutable std::atomic<int> asked { 0 };
+};
+
+/** A host's listener to one parameter that, on the thread named, takes its time over a value (the wrapper
+    holds the parameter's listener lock meanwhile). */
+struct SlowHostListener : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float value) override
+    {
+        if (juce::Thread::getCurrentThreadId() == slowOn.load())
+            meanwhile();
+        else
+            heard = value;
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    std::atomic<juce::Thread::ThreadID> slowOn { nullptr };
+    std::function<void()> meanwhile;
+    std::atomic<float> heard { -1.0f }; // the last value from another thread
+};
 }
 
 TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp)
@@ -199,8 +234,9 @@ TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp
     prepare (p, 48000.0, 512);
 
     // Making and zeroing the ring takes from tens of milliseconds to seconds on a loaded machine: the editor's
-    // thread goes round as often as it can in two seconds, and at least once.
-    ProcessingThread audio (p, 512, 1.0);
+    // thread goes round as often as it can in two seconds, and at least once. The host's audio thread plays
+    // meanwhile, each block under the callback lock.
+    HostAudioThread audio (p, 48000.0, 512, true);
     int rounds = 0, snapshots = 0;
     const auto end = Clock::now() + std::chrono::seconds (2);
     while (rounds == 0 || Clock::now() < end)
@@ -214,8 +250,13 @@ TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp
     audio.stop();
 
     EXPECT_EQ (snapshots, rounds);
-    EXPECT_GT (audio.blocksDone(), 10);
-    EXPECT_LT (audio.longestWaitMs(), 5.0);
+    EXPECT_GT (audio.getBlockCount(), 10);
+    // Whatever it would have waited in: the groove history's lock, a lock of the product's, the heap's.
+    if (ScopedLockWaitCount::isAvailable())
+    {
+        EXPECT_EQ (audio.getLockWaits(), 0u) << audio.getWhereItWaited();
+        EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+    }
 }
 
 TEST_F (DiscSides, ServingAFullTicksRequestsNeitherAllocatesNorWaitsOnTheAudioThread)
@@ -383,15 +424,38 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     prepare (p, 48000.0, 512);
     p.setItem (LatheCommand::projectSpan, span (0.0, 1200.0));
     p.setItem (LatheCommand::addSide, 1300.0);
+    p.setItem (LatheCommand::selectSide, 1);
+    setText (p, P::LandUM, "45"); // a value of its own, which the host hears of when the play head enters it
     p.setItem (LatheCommand::selectSide, 0);
     measure (p, 0, 3000, 0.3f);
+    // The host's transport plays side 0.
+    RollingPlayHead transport;
+    transport.offset = 100.0;
+    p.setPlayHead (&transport);
 
     // The host's audio thread, each block under the callback lock as JUCE's wrappers take it.
-    HostAudioThread audio (p, 48000.0, 512, true);
-    audio.waitForBlocks (10);
+    auto audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
+    audio->waitForBlocks (10);
 #if ! SULCATO_SANITIZED
     const SpinningCores busy; // every core taken: a thread that gives up the CPU waits a while for it again
 #endif
+    // The open editor's tick: its queries at 100 Hz, answered by the audio thread, or standing in for it while
+    // the host has stopped.
+    std::atomic<bool> editorOpen { true };
+    std::atomic<int> ticks { 0 };
+    std::thread editor ([&] {
+        const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                             31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+        while (editorOpen)
+        {
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            ++ticks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
     auto& state = p.getStateManager();
     const auto normalised = [&state] (int index, const char* text) {
         float n = 0.0f;
@@ -399,7 +463,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         return n;
     };
     const auto fromEditor = [&] (int index, const char* text) { p.setParameterFromEditor (index, normalised (index, text)); };
-    const auto fromHost = [&] (int index, const char* text) { audio.automate (index, normalised (index, text)); };
+    const auto fromHost = [&] (int index, const char* text) { audio->automate (index, normalised (index, text)); };
     const auto notifyAndFlush = [&p] {
         p.notifyHostOfParameterChanges();
         p.tryFlushParameterChanges();
@@ -407,7 +471,47 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     juce::MemoryBlock chunk;
 
     // What a user reaches in the editor, and what a host's automation changes, while the audio plays.
+    // The play head enters side 1 while the editor's thread sends the land to the host, whose listener takes
+    // its time over it (until the switch and two blocks after it), and it goes back to side 0.
+    const auto playHeadCrossesSides = [&] {
+        auto* land = p.getParameters()[P::LandUM];
+        SlowHostListener host;
+        std::atomic<bool> sending { false };
+        host.meanwhile = [&] {
+            sending = true;
+            const auto giveUp = Clock::now() + std::chrono::seconds (2);
+            while (p.getActiveSide() != 1 && Clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            const int from = audio->getBlockCount();
+            while (audio->getBlockCount() < from + 2 && Clock::now() < giveUp)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        land->addListener (&host);
+        std::thread editorsThread ([&] {
+            host.slowOn = juce::Thread::getCurrentThreadId();
+            fromEditor (P::LandUM, "60");
+        });
+        while (! sending)
+            std::this_thread::yield();
+        transport.offset = 1400.0;
+        editorsThread.join();
+        EXPECT_EQ (p.getActiveSide(), 1);
+        // The host hears of the side's own value, from another thread than the audio thread.
+        const auto heardBy = Clock::now() + std::chrono::seconds (20);
+        while (host.heard.load() != land->getValue() && Clock::now() < heardBy)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (host.heard.load(), land->getValue());
+        land->removeListener (&host);
+
+        transport.offset = 100.0;
+        const auto giveUp = Clock::now() + std::chrono::seconds (20);
+        while (p.getActiveSide() != 0 && Clock::now() < giveUp)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_EQ (p.getActiveSide(), 0);
+    };
+
     const std::vector<std::pair<const char*, std::function<void()>>> actions {
+        { "the play head into the other side and back", playHeadCrossesSides },
         { "Quality Insane from the editor", [&] { fromEditor (P::Quality, "Insane"); } },
         { "Quality Eco from the host", [&] { fromHost (P::Quality, "Eco"); } },
         { "Quality Precise from the editor", [&] { fromEditor (P::Quality, "Precise"); } },
@@ -436,28 +540,51 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         { "reseeded", [&] { p.sendValue (LatheCommand::reseed, {}); } },
         { "levels cleared", [&] { p.sendValue (LatheCommand::clearLevels, {}); } },
         { "thermal reset", [&] { p.sendValue (LatheCommand::resetThermal, {}); } },
+        // The host stops processing (setProcessing (false)) and resumes on a new thread as the editor's next
+        // tick begins, a preset (and with it a Quality) chosen meanwhile.
+        { "the host stopped and resumed", [&] {
+             for (int round = 0; round < 10; ++round)
+             {
+                 audio.reset();
+                 p.reset();
+                 state.selectPreset (round % 8);
+                 notifyAndFlush();
+                 const int from = ticks.load();
+                 while (ticks.load() == from)
+                     std::this_thread::yield();
+                 audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
+                 audio->waitForBlocks (2);
+             }
+         } },
     };
 
     for (const auto& [name, action] : actions)
     {
         SCOPED_TRACE (name);
-        audio.resetWorst();
+        audio->resetWorst();
         action();
         // Until what the action set off is done: the engine work (a new engine, a planner at a new span),
         // then the blocks that take it in.
-        audio.waitForBlocks (2);
+        audio->waitForBlocks (2);
         p.applyEngineWork();
-        audio.waitForBlocks (4);
+        audio->waitForBlocks (4);
         if (ScopedAllocationCount::isAvailable())
         {
-            EXPECT_EQ (audio.getMostHeapOperations(), 0u);
-            EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+            EXPECT_EQ (audio->getMostHeapOperations(), 0u);
+            EXPECT_LT (audio->getLongestSleepMs(), 0.5) << audio->getWhereItWaited();
         }
     }
-    audio.stop();
+    editorOpen = false;
+    editor.join();
+    audio->stop();
+    p.setPlayHead (nullptr);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 
-    // The actions took effect.
+    // The actions took effect, once the host stopped and what its blocks had not taken in yet (a preset's many
+    // values reach the DSP over a few blocks) was delivered.
+    p.reset();
+    p.requestParameterFlush();
+    p.applyEngineWork();
     const juce::ScopedLock ml (p.getModelLock());
     EXPECT_EQ (p.getEngine().getQuality(), state.getParameterInt (P::Quality));
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
@@ -561,17 +688,15 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
         p.setItem (LatheCommand::deleteSide, 0);
     p.getStateInformation (chunks[2]);
 
-    // Playing before the editor asks: until a host's first block the editor answers standing in for it, and a
-    // first block that meets an answer being made is skipped and counted (the framework's own tests).
-    HostAudioThread audio (p, 48000.0, 512, true);
-    audio.waitForBlocks (2);
     std::atomic<bool> stop { false };
-    std::atomic<int> models { 0 };
+    std::atomic<int> models { 0 }, ticks { 0 };
 
-    // The editor's ticks: the side model, the spans and the side count, as fast as they go.
+    // The editor's ticks: the side model, the spans and the side count, as fast as they go. Until the host's
+    // first block it answers standing in for the audio thread, and that block meets it doing so.
     std::thread editor ([&] {
         while (! stop)
         {
+            ++ticks;
             p.sendValue (LatheCommand::forgetSentModel, {});
             p.requestItem (LatheDataItem::model);
             p.requestItem (LatheDataItem::sideSpans);
@@ -582,6 +707,9 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
             EXPECT_LE (p.getSideCount(), Processor::maxSideCount);
         }
     });
+    while (ticks.load() < 2)
+        std::this_thread::yield();
+    HostAudioThread audio (p, 48000.0, 512, true);
 
     for (int round = 0; round < 6; ++round)
     {
@@ -764,4 +892,62 @@ TEST_F (DiscSides, ValuesSetWhileTheirPartIsReplacedReachTheNewPart)
         };
         EXPECT_TRUE (eventually (reached));
     }
+}
+
+TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
+{
+    Processor p;
+    prepare (p, 48000.0, 512);
+    processSilence (p, 4);
+#if ! SULCATO_SANITIZED
+    const SpinningCores busy; // a thread standing in may lose its core at any moment
+#endif
+
+    // The editor: its tick's queries at 100 Hz (a new editor's side model among them), and every tenth tick
+    // the next preset. It says when a tick begins.
+    const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                         31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> ticks { 0 };
+    std::thread editor ([&] {
+        auto& state = p.getStateManager();
+        for (int n = 0; ! stop; ++n)
+        {
+            ++ticks;
+            p.sendValue (LatheCommand::forgetSentModel, {});
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            if (n % 10 == 9)
+            {
+                state.selectPreset ((n / 10) % 8);
+                p.notifyHostOfParameterChanges();
+                p.tryFlushParameterChanges();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+
+    // The host stops processing (setProcessing (false)) and resumes as a tick begins, again and again: the
+    // first block meets the editor standing in, or about to.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int round = 0; round < 100; ++round)
+    {
+        p.reset();
+        const int from = ticks.load();
+        while (ticks.load() == from)
+            std::this_thread::yield();
+        for (int b = 0; b < 3; ++b)
+        {
+            buffer.clear();
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        }
+    }
+    stop = true;
+    editor.join();
+
+    EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 }

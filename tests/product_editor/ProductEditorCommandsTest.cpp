@@ -275,6 +275,16 @@ TEST_F (ProductEditorCommands, SideStartAndEndMoveTheSpanAndTheMarksFollow)
     playheadAt (160.0);
     tick();
     EXPECT_EQ (takeLog(), "") << "a late answer moves nothing";
+
+    // The next click waits its own second: an answer a few ticks late moves the side again.
+    processor.scriptFrom (-1, LatheDataItem::playhead, juce::var());
+    click (e.discEnd);
+    for (int t = 0; t < 3; ++t)
+        tick();
+    EXPECT_EQ (e.spanAtPlayheadPending, 2) << "given up at once after the earlier click gave up";
+    playheadAt (170.0);
+    tick();
+    EXPECT_EQ (takeLog(), "0[10.0,170.0]");
 }
 
 TEST_F (ProductEditorCommands, MenusSetTheirParametersAndIgnoreForeignComponents)

@@ -1,5 +1,7 @@
 #include "tests/support/LockWaitCounter.h"
 
+#include "tests/support/LockOrderChecker.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -85,21 +87,43 @@ std::string ScopedLockWaitCount::describe() const
 
 // A thread that counts tries a mutex first: only one that another thread holds costs a wait. The rest wait
 // by their nature. Every module of the process binds these names here, this program's dynamic symbol table
-// exporting them (they override libc's).
+// exporting them (they override libc's). The mutex functions also tell the lock-order check what each thread
+// takes and lets go.
 extern "C"
 {
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         static const auto lock = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+        ScopedLockOrderCheck::beforeBlockingLock (mutex);
+        int result = EBUSY;
         if (current != nullptr && ! noting)
         {
             static const auto tryLock = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
-            const int result = tryLock (mutex);
-            if (result != EBUSY)
-                return result;
-            ScopedLockWaitCount::noteWait();
+            result = tryLock (mutex);
+            if (result == EBUSY)
+                ScopedLockWaitCount::noteWait();
         }
-        return lock (mutex);
+        if (result == EBUSY)
+            result = lock (mutex);
+        if (result == 0)
+            ScopedLockOrderCheck::acquired (mutex);
+        return result;
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* mutex)
+    {
+        static const auto tryLock = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_trylock");
+        const int result = tryLock (mutex);
+        if (result == 0)
+            ScopedLockOrderCheck::acquired (mutex);
+        return result;
+    }
+
+    int pthread_mutex_unlock (pthread_mutex_t* mutex)
+    {
+        static const auto unlock = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_unlock");
+        ScopedLockOrderCheck::released (mutex);
+        return unlock (mutex);
     }
 
     int sched_yield()

@@ -133,6 +133,10 @@ namespace testsupport
                 switch (response.then)
                 {
                     case Response::Then::close:
+                        // The end of the answer goes out with its last byte, as a server ends a body without a
+                        // declared length: a close left until this thread next gets a core would come, on a
+                        // loaded machine, after the client's stall rule gave up on the connection.
+                        ::shutdown (c->getRawSocketHandle(), SHUT_WR);
                         c->waitUntilReady (true, 500); // let the client read before the close
                         break;
                     case Response::Then::reset:
