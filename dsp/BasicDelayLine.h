@@ -205,22 +205,25 @@ public:
 
 private:
     // The newest inputs of a ring (oldest at `from`) to the top of another, oldest first; the rest `fill`,
-    // unless the target is new (zeroed by the system) and the fill 0.
+    // unless the target is new (zeroed by the system) and the fill 0. At most two contiguous runs: a new
+    // engine's delays take over the running ones between two blocks, megabytes at the longest look-aheads.
     static void copyNewestInto (const Element* source, std::uint32_t sourceLength, std::uint32_t from,
                                 Element* target, std::uint32_t targetLength, Element fill, bool targetIsNew) noexcept
     {
-        auto left = sourceLength;
-        auto index = from == 0 ? (sourceLength == 0 ? 0u : sourceLength - 1) : from - 1;
-        auto slot = targetLength;
+        const auto count = source != nullptr ? std::min (sourceLength, targetLength) : 0u;
+        auto* const top = target + (targetLength - count);
 
-        for (; slot > 0 && left > 0; --left)
+        if (count > 0)
         {
-            target[--slot] = source[index];
-            index = index == 0 ? sourceLength - 1 : index - 1;
+            // The newest `count` inputs start `count` before the oldest's place, going round.
+            const auto start = (std::uint32_t) (((std::uint64_t) from + sourceLength - count) % sourceLength);
+            const auto firstRun = std::min (count, sourceLength - start);
+            std::copy (source + start, source + start + firstRun, top);
+            std::copy (source, source + (count - firstRun), top + firstRun);
         }
 
         if (! targetIsNew || ! isZero (fill))
-            std::fill (target, target + slot, fill);
+            std::fill (target, top, fill);
     }
 
     static bool isZero (Element x) noexcept

@@ -146,3 +146,28 @@ TEST (DelayLine, ProcessSampleContinuesWhereBlocksLeaveOffAndPassesThroughAtLeng
         }
     }
 }
+
+TEST (DelayLine, ACopyTakesTheNewestHistoryWhereverTheRingStands)
+{
+    // Every place of the source's oldest input, into shorter, equal and longer delays.
+    for (std::uint32_t targetLength : { 3u, 5u, 8u })
+        for (int fed = 0; fed <= 12; ++fed)
+        {
+            SCOPED_TRACE ("target " + std::to_string (targetLength) + ", fed " + std::to_string (fed));
+            DelayLine source, target;
+            source.setDelay (0, 0, 5, 0.0);
+            target.setDelay (0, 0, targetLength, 0.0);
+            std::vector<double> timeline (5, 0.0); // what the source holds, oldest first
+            for (int i = 1; i <= fed; ++i)
+            {
+                run (source, { (double) i });
+                timeline.push_back (i);
+            }
+            target.copyHistoryFrom (source, -1.0);
+
+            const auto kept = std::min<std::uint32_t> (5, targetLength);
+            std::vector<double> expected (targetLength - kept, -1.0);
+            expected.insert (expected.end(), timeline.end() - kept, timeline.end());
+            EXPECT_EQ (run (target, std::vector<double> (targetLength, 100.0)), expected);
+        }
+}
