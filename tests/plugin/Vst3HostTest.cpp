@@ -914,8 +914,15 @@ protected:
     {
         const auto latency = plugin->getLatencySamples();
         click (placed ("qualityButton"));
-        if (! waitFor ("the Quality menu", [&] { return x11.findPopupOfThisProcess() != 0; }))
+        // The menu itself: a tooltip of the editor's floats the same way, and keys sent while it alone is up
+        // reach no menu. A menu chosen before may still be going.
+        unsigned long menu = 0;
+        if (! waitFor ("the Quality menu", [&] {
+                menu = x11.findPopupOfThisProcess ("menu");
+                return menu != 0 && menu != lastMenu;
+            }))
             return;
+        lastMenu = menu;
         for (int i = 0; i < down; ++i)
             x11.key (window, "Down");
         x11.key (window, "Return");
@@ -948,6 +955,7 @@ protected:
     }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    unsigned long lastMenu = 0;
     TransportOfTheAudioThread transport;
     std::unique_ptr<HostAudioThread> audio;
     std::unique_ptr<SpinningCores> busy;

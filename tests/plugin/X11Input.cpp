@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <string>
 
 #include <poll.h>
 #include <unistd.h>
@@ -124,7 +125,7 @@ void X11Input::key (unsigned long window, const char* keyName) const
     XFlush (display);
 }
 
-unsigned long X11Input::findPopupOfThisProcess() const
+unsigned long X11Input::findPopupOfThisProcess (const char* title) const
 {
     if (display == nullptr)
         return 0;
@@ -148,9 +149,16 @@ unsigned long X11Input::findPopupOfThisProcess() const
         if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) == Success
             && data != nullptr)
         {
-            if (format == 32 && items == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid())
-                found = children[i];
+            const bool ours = format == 32 && items == 1 && *reinterpret_cast<unsigned long*> (data) == (unsigned long) getpid();
             XFree (data);
+            // The toolkit sets the title as UTF-8, which XFetchName does not return.
+            XTextProperty name {};
+            if (ours && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            {
+                if (name.format == 8 && std::string ((const char*) name.value, name.nitems) == title)
+                    found = children[i];
+                XFree (name.value);
+            }
         }
     }
     if (children != nullptr)

@@ -38,9 +38,10 @@ public:
     /** One notch of the mouse wheel at (x, y) in the window's coordinates (up: away from the user). */
     void wheel (unsigned long window, int x, int y, bool up) const;
 
-    /** A window of this process floating over the others, as its toolkit shows a pop-up menu: mapped,
-        top-level and override-redirect, with this process's id; 0 when there is none. */
-    unsigned long findPopupOfThisProcess() const;
+    /** A window of this process floating over the others, as its toolkit shows a pop-up menu or a tooltip:
+        mapped, top-level and override-redirect, with this process's id and the given title (the toolkit
+        titles a window after its component: "menu", "tooltip"); 0 when there is none. */
+    unsigned long findPopupOfThisProcess (const char* title) const;
 
     /** Has the X server keep the contents of a top-level window and its descendants off screen (Composite,
         automatic redirection), so that capture reads the window's own pixels even where other windows cover

@@ -949,5 +949,9 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
     stop = true;
     editor.join();
 
+#if ! SULCATO_SANITIZED
+    // Under the sanitizers a hand-over between two blocks outlasts a block's patience: its first writes into
+    // a new engine's memory map the shadow memory too. There the test looks for races.
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+#endif
 }
