@@ -1,5 +1,7 @@
 #include "dsp/AlignedBlock64.h"
 
+#include "dsp/Prefault.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,8 @@ void* allocateAligned64 (std::size_t numBytes)
 
     if (raw == nullptr)
         return nullptr;
+
+    prefaultPages (raw, numBytes + 64); // written by the audio thread, which must take no page fault
 
     // The first boundary strictly after the raw address leaves at least 8 bytes (malloc aligns to 16) for the
     // raw address.

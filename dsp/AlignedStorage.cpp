@@ -1,5 +1,7 @@
 #include "dsp/AlignedStorage.h"
 
+#include "dsp/Prefault.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +18,9 @@ void* AlignedStorage::allocate (std::size_t count, std::size_t elementSize) noex
 
     if (raw == nullptr)
         return nullptr;
+
+    // Delay rings and trees are written by the audio thread, which must take no page fault.
+    prefaultPages (raw, payload + overhead);
 
     const auto rawAddress = reinterpret_cast<std::uintptr_t> (raw);
     const auto alignedAddress = (rawAddress + sizeof (void*) + alignment - 1) & ~std::uintptr_t (alignment - 1);

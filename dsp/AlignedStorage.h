@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-/** Zero-filled, 16-byte aligned storage for ring buffers, FIR taps and trees.
+/** Zero-filled, 16-byte aligned storage for ring buffers, FIR taps and trees: the zeroed memory the system
+    hands out, its pages mapped by the allocating thread (prefaultPages), so that the audio thread's first
+    writes take no page fault.
 
     The raw allocation's address is kept in the 8 bytes just before the aligned start, so a block is
     released from its aligned pointer alone. The raw request is count x elementSize + 23 bytes (8 for the

@@ -6,6 +6,7 @@
 #include "product/LatheDataItem.h"
 #include "product/SideUnderPlayhead.h"
 #include "disc/TimeText.h"
+#include "dsp/Prefault.h"
 
 #include <cmath>
 #include <optional>
@@ -207,6 +208,9 @@ std::unique_ptr<VekSulcatoCvAudioProcessor::BuiltEngine> VekSulcatoCvAudioProces
     // it takes the disc).
     fresh.setPlannerSettings (livePlannerSettings(), -1);
     fresh.reset();
+    // Its buffers are mapped where they are allocated; so is the object itself: what of it the constructor and
+    // prepare left unwritten would otherwise take the audio thread's first writes, each a page fault.
+    prefaultPages (&fresh, sizeof (LatheEngine));
 
     built->latency = (int) fresh.getLatencySamples();
     built->dryDelay.setDelay (0.0, 0.0, (std::uint32_t) std::max (0, built->latency), {});

@@ -1,5 +1,7 @@
 #include "engine/groove/GrooveBuffer.h"
 
+#include "dsp/Prefault.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -9,6 +11,25 @@ namespace
     double quantise (double q, double step) noexcept
     {
         return std::round (q / step) * step; // std::round takes halves away from zero
+    }
+
+    // A snapshot reads the ring while the audio thread writes it: each value moves as one atomic access (a
+    // plain move on the processors this builds for). A record read while it was rewritten is told apart by
+    // the count of writes begun, not by its values.
+    template <typename Value>
+    void storeRingValue (Value& target, Value value) noexcept
+    {
+        static_assert (__atomic_always_lock_free (sizeof (Value), 0));
+        __atomic_store (&target, &value, __ATOMIC_RELEASE);
+    }
+
+    template <typename Value>
+    Value loadRingValue (const Value& source) noexcept
+    {
+        static_assert (__atomic_always_lock_free (sizeof (Value), 0));
+        Value value;
+        __atomic_load (&source, &value, __ATOMIC_ACQUIRE);
+        return value;
     }
 }
 
@@ -89,7 +110,13 @@ GrooveBuffer::Ring::Ring (std::uint64_t length)
     : records ((size_t) length, true), lateral ((size_t) length, true), vertical ((size_t) length, true)
 {
     if (records != nullptr && lateral != nullptr && vertical != nullptr)
+    {
+        // Mapped here, not by the audio thread's pushes, which must take no page fault.
+        prefaultPages (records.get(), (size_t) length * sizeof (GrooveRecord));
+        prefaultPages (lateral.get(), (size_t) length * sizeof (float));
+        prefaultPages (vertical.get(), (size_t) length * sizeof (float));
         size = length;
+    }
 }
 
 GrooveBuffer::GrooveBuffer() = default;
@@ -158,14 +185,54 @@ void GrooveBuffer::acquire() const noexcept
     }
 }
 
+void GrooveBuffer::publishHeader() noexcept
+{
+    const auto sequence = headerSequence.load (std::memory_order_relaxed);
+    headerSequence.store (sequence + 1, std::memory_order_relaxed);
+    publishedGeneration.store (generation, std::memory_order_release);
+    publishedWrites.store (writesBegun.load (std::memory_order_relaxed), std::memory_order_release);
+    publishedFill.store (fill, std::memory_order_release);
+    publishedWriteIndex.store (writeIndex, std::memory_order_release);
+    publishedLastPosition.store (lastPosition, std::memory_order_release);
+    publishedFollowsHost.store (followsHost, std::memory_order_release);
+    publishedRpm.store (rpm, std::memory_order_release);
+    headerSequence.store (sequence + 2, std::memory_order_release);
+}
+
+GrooveBuffer::Header GrooveBuffer::readHeader() const noexcept
+{
+    for (;;)
+    {
+        const auto sequence = headerSequence.load (std::memory_order_acquire);
+
+        if ((sequence & 1) == 0)
+        {
+            Header h;
+            h.generation = publishedGeneration.load (std::memory_order_acquire);
+            h.writesDone = publishedWrites.load (std::memory_order_acquire);
+            h.fill = publishedFill.load (std::memory_order_acquire);
+            h.writeIndex = publishedWriteIndex.load (std::memory_order_acquire);
+            h.lastPosition = publishedLastPosition.load (std::memory_order_acquire);
+            h.followsHost = publishedFollowsHost.load (std::memory_order_acquire);
+            h.rpm = publishedRpm.load (std::memory_order_acquire);
+
+            if (headerSequence.load (std::memory_order_relaxed) == sequence)
+                return h;
+        }
+
+        std::this_thread::yield(); // the spin lock's holder is publishing
+    }
+}
+
 void GrooveBuffer::emptyLocked() noexcept
 {
     fill = 0;
     publishFill();
     lastPosition = -1;
     writeIndex = 0;
-    pushCount = 0;
     ++generation;
+    // Before any record of the new history is written: a snapshot that reads one sees the restart.
+    publishHeader();
 }
 
 std::unique_ptr<GrooveBuffer::Ring> GrooveBuffer::replaceRing (std::unique_ptr<Ring> newRing)
@@ -287,6 +354,7 @@ void GrooveBuffer::push (double wallA, double wallB, double centre, double later
         pushLocked (pending[(size_t) i]);
     pendingCount = 0;
     pushLocked (point);
+    publishHeader();
     release();
 }
 
@@ -304,9 +372,15 @@ void GrooveBuffer::pushLocked (const Pending& point) noexcept
     if (point.position != lastPosition + 1 && (fill != 0 || writeIndex != 0))
         emptyLocked(); // a jump or a restart
 
-    ring->records[(size_t) writeIndex] = point.record;
-    ring->lateral[(size_t) writeIndex] = point.lateral;
-    ring->vertical[(size_t) writeIndex] = point.vertical;
+    static_assert (sizeof (GrooveRecord) == 4 * sizeof (double), "each field of a record is stored below");
+    writesBegun.store (writesBegun.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    auto& record = ring->records[(size_t) writeIndex];
+    storeRingValue (record.wallA, point.record.wallA);
+    storeRingValue (record.wallB, point.record.wallB);
+    storeRingValue (record.phase, point.record.phase);
+    storeRingValue (record.centre, point.record.centre);
+    storeRingValue (ring->lateral[(size_t) writeIndex], point.lateral);
+    storeRingValue (ring->vertical[(size_t) writeIndex], point.vertical);
 
     if (++writeIndex >= capacity)
         writeIndex = 0;
@@ -317,7 +391,6 @@ void GrooveBuffer::pushLocked (const Pending& point) noexcept
         publishFill();
     }
 
-    ++pushCount;
     lastPosition = point.position;
 }
 
@@ -342,6 +415,8 @@ void GrooveBuffer::takeClearRequest() noexcept
 GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
 {
     const std::lock_guard<std::mutex> sl (snapshotLock);
+    // The ring, its length and the rate stay as they are while it is copied.
+    const std::lock_guard<std::mutex> cl (controlLock);
 
     // a copy a reader still holds is never overwritten under it
     if (snapshot == nullptr || snapshot->getReferenceCount() > 1)
@@ -349,20 +424,21 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
 
     auto& out = *snapshot;
 
+    // A clear that met the spin lock taken is done by its next holder; while the audio thread pushes
+    // nothing, by this one if the lock is free at once.
+    if (clearRequested.load() && tryAcquire())
+    {
+        takeClearRequest();
+        release();
+    }
+
+    const auto ringCapacity = ring != nullptr ? capacity : 0;
+
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        acquire();
-        takeClearRequest();
-        const auto startGeneration = generation;
-        const auto startPushes = pushCount;
-        const auto ringCapacity = capacity;
-        const auto total = ring != nullptr ? fill : 0;
-        const auto newest = writeIndex == 0 ? (ringCapacity > 0 ? ringCapacity - 1 : 0) : writeIndex - 1;
-        const auto newestPosition = lastPosition;
-        const auto hostMode = followsHost;
-        const auto snapshotRate = rate;
-        const auto snapshotRpm = rpm;
-        release();
+        const auto start = readHeader();
+        const auto total = std::min (start.fill, ringCapacity);
+        const auto newest = start.writeIndex == 0 ? (ringCapacity > 0 ? ringCapacity - 1 : 0) : start.writeIndex - 1;
 
         out.records.resize ((size_t) total);
         out.lateral.resize ((size_t) total);
@@ -375,21 +451,7 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
 
         while (copied < valid)
         {
-            acquire();
-            takeClearRequest();
-
-            if (generation != startGeneration)
-            {
-                release();
-                restarted = true;
-                break;
-            }
-
-            const auto pushed = pushCount - startPushes;
-            const auto overwritten = total + pushed > ringCapacity ? total + pushed - ringCapacity : 0;
-            valid = total - std::min (total, overwritten);
-            const auto n = std::min<std::uint64_t> ((std::uint64_t) snapshotSliceRecords,
-                                                    valid > copied ? valid - copied : 0);
+            const auto n = std::min<std::uint64_t> ((std::uint64_t) snapshotSliceRecords, valid - copied);
 
             // walk back from the slice's newest record, wrapping below index 0
             auto source = (newest + ringCapacity - (copied % ringCapacity)) % ringCapacity;
@@ -397,15 +459,32 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
 
             for (std::uint64_t k = 0; k < n; ++k)
             {
-                out.records[(size_t) target] = ring->records[(size_t) source];
-                out.lateral[(size_t) target] = ring->lateral[(size_t) source];
-                out.vertical[(size_t) target] = ring->vertical[(size_t) source];
+                const auto& from = ring->records[(size_t) source];
+                auto& to = out.records[(size_t) target];
+                to.wallA = loadRingValue (from.wallA);
+                to.wallB = loadRingValue (from.wallB);
+                to.phase = loadRingValue (from.phase);
+                to.centre = loadRingValue (from.centre);
+                out.lateral[(size_t) target] = loadRingValue (ring->lateral[(size_t) source]);
+                out.vertical[(size_t) target] = loadRingValue (ring->vertical[(size_t) source]);
                 --target;
                 source = source == 0 ? ringCapacity - 1 : source - 1;
             }
 
-            release();
             copied += n;
+
+            // Read after the slice: a record rewritten while it was copied is counted here.
+            const auto begun = writesBegun.load (std::memory_order_acquire);
+
+            if (publishedGeneration.load (std::memory_order_acquire) != start.generation)
+            {
+                restarted = true;
+                break;
+            }
+
+            const auto pushed = begun - start.writesDone;
+            const auto overwritten = total + pushed > ringCapacity ? total + pushed - ringCapacity : 0;
+            valid = total - std::min (total, overwritten);
         }
 
         if (restarted)
@@ -424,13 +503,13 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
         }
 
         out.fill = valid;
-        out.rate = snapshotRate;
-        out.rpm = snapshotRpm;
+        out.rate = rate;
+        out.rpm = start.rpm;
         out.prepared = 0;
 
-        if (hostMode)
+        if (start.followsHost)
         {
-            out.lastPosition = newestPosition;
+            out.lastPosition = start.lastPosition;
         }
         else
         {
@@ -459,10 +538,8 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
     out.vertical.clear();
     out.fill = 0;
     out.lastPosition = -1;
-    acquire();
     out.rate = rate;
-    out.rpm = rpm;
-    release();
+    out.rpm = readHeader().rpm;
     out.prepared = 0;
     return snapshot;
 }

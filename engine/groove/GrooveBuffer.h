@@ -19,23 +19,27 @@
     hundred megabytes, so the ring exists only while recording is switched on (setRecording, message thread)
     and is released when it is switched off; push does nothing while there is no ring.
 
-    The ring is guarded by a spin lock that the audio thread holds only for a few stores per push and never
-    waits for: a point that finds it taken waits in a small queue for the next push. A
-    snapshot copies the ring in slices of at most snapshotSliceRecords records per lock hold, newest first;
-    records that the audio thread overwrites meanwhile are dropped from the oldest end of the copy, so the
-    copy is always one contiguous, time-ordered run that ends at the newest record of the moment the
-    snapshot began.
+    The ring's state is guarded by a spin lock that the audio thread holds only for a few stores per push
+    and never waits for: a point that finds it taken (a thread clearing the history or switching the ring
+    or the speed) waits in a small queue for the next push. A snapshot never holds it while it copies, so a
+    snapshot thread the system stops halfway costs the audio thread no point: it reads where the newest
+    record is from a copy published after every change (a sequence lock), then copies the ring newest first
+    while the audio thread goes on writing, and after each slice of snapshotSliceRecords looks how many
+    records the audio thread has begun to write since. Those overwrote the oldest, which drop from the
+    copy, so it is always one contiguous, time-ordered run that ends at the newest record of the moment the
+    snapshot began; a restart of the history meanwhile starts the copy again.
 
     Recording on and off and snapshots need no lock of the caller's: the ring is made and freed,
     and the snapshot sized, outside every lock the audio thread takes, so they may (and should) run
     without the processor's callback lock. Two small locks of their own keep them apart from each other
-    and from a re-prepare; the audio thread never takes either.
+    and from a re-prepare; the audio thread never takes either. A snapshot holds both while it copies, so
+    the ring it reads stays in place: switching recording waits for a copy under way.
 */
 class GrooveBuffer
 {
 public:
-    /** Records copied per lock hold while taking a snapshot: one block's records at the highest
-        oversampling (32 frames x 8). */
+    /** Records a snapshot copies between two looks at what the audio thread overwrote meanwhile: one
+        block's records at the highest oversampling (32 frames x 8). */
     static constexpr int snapshotSliceRecords = 256;
 
     /** A time-ordered copy of the groove history handed to the editor (reference-counted). The reader owns
@@ -132,7 +136,8 @@ private:
     };
 
     /** The history's storage. Hundreds of megabytes at the highest rates: it starts as the zeroed memory the
-        system hands out (calloc), which filling by hand would take seconds to write through. */
+        system hands out (calloc), which filling by hand would take seconds to write through, its pages mapped
+        by the kernel where it is made (prefaultPages), so that no push takes a page fault. */
     struct Ring
     {
         explicit Ring (std::uint64_t length);
@@ -143,9 +148,25 @@ private:
         std::uint64_t size = 0; ///< 0 when the system had no memory for it
     };
 
+    /** Where the newest record is, as a snapshot reads it. */
+    struct Header
+    {
+        std::uint64_t generation = 0;
+        std::uint64_t writesDone = 0; ///< writesBegun when it was published: every one of them finished
+        std::uint64_t fill = 0;
+        std::uint64_t writeIndex = 0;
+        std::int64_t lastPosition = -1;
+        bool followsHost = false;
+        double rpm = 0.0;
+    };
+
     void acquire() const noexcept;
     bool tryAcquire() const noexcept;
     void release() const noexcept { lock.exchange (0, std::memory_order_release); }
+    /** Spin lock held: publishes the header as the state is now. */
+    void publishHeader() noexcept;
+    /** Without the spin lock; waits only while its holder is publishing. */
+    Header readHeader() const noexcept;
     void emptyLocked() noexcept;
     void pushLocked (const Pending& point) noexcept;
     void takeClearRequest() noexcept;
@@ -164,18 +185,29 @@ private:
     std::uint64_t writeIndex = 0;
     std::uint64_t fill = 0;
     std::int64_t lastPosition = -1;
-    std::uint64_t pushCount = 0;      // pushes since the last restart
-    std::uint64_t generation = 0;     // bumped on every restart, so a sliced snapshot sees it
+    std::uint64_t generation = 0;     // bumped on every restart, so a snapshot copying meanwhile sees it
     bool followsHost = false;
     std::atomic<double> radiusOffset { 0.0 };
     std::atomic<double> filledSeconds { 0.0 };
     std::atomic<bool> clearRequested { false }; // fill / rate, for readers that must not wait (the audio thread)
     mutable std::atomic<int> lock { 0 };
+
+    // The header's fields, stored under the spin lock while the sequence is odd, each store releasing: a
+    // reader that sees one also sees the sequence changed.
+    std::atomic<std::uint64_t> headerSequence { 0 };
+    std::atomic<std::uint64_t> publishedGeneration { 0 }, publishedWrites { 0 }, publishedFill { 0 }, publishedWriteIndex { 0 };
+    std::atomic<std::int64_t> publishedLastPosition { -1 };
+    std::atomic<bool> publishedFollowsHost { false };
+    std::atomic<double> publishedRpm { 33.333333333333336 };
+    // Records ever written to a ring, each counted before its values are stored (they release): a snapshot
+    // that read any value of a record being rewritten finds it counted.
+    std::atomic<std::uint64_t> writesBegun { 0 };
     std::array<Pending, 2048> pending {}; // audio thread only
     int pendingCount = 0;
 
     // Never taken by the audio thread, nor held while the ring is made for recording: controlLock orders
-    // switching recording and changing the rate; snapshotLock guards the cached snapshot.
+    // switching recording and changing the rate, and keeps the ring and the rate as they are while a
+    // snapshot copies; snapshotLock, taken before it, guards the cached snapshot.
     std::mutex controlLock;
     std::mutex snapshotLock;
     Buffer::Ptr snapshot;

@@ -237,7 +237,8 @@ public:
 
 private:
     /** One revolution of past radii: read the oldest, then store the newest in its place. A new length
-        starts from the zeroed memory the system hands out (megabytes at the highest rates). */
+        starts from the zeroed memory the system hands out (megabytes at the highest rates), its pages mapped
+        there (prefaultPages). */
     struct HistoryRing
     {
         juce::HeapBlock<double, true> values;

@@ -1,7 +1,10 @@
 #include "dsp/AlignedStorage.h"
+#include "dsp/AlignedBlock64.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstring>
+
+#include <sys/resource.h>
 
 TEST (AlignedStorage, BlocksAreZeroFilledSixteenByteAlignedAndKeepTheirRawAddressJustBefore)
 {
@@ -35,4 +38,56 @@ TEST (AlignedStorage, PaddingAndOverflow)
     EXPECT_EQ (AlignedStorage::padToMultipleOf8 (8), 8u);
     EXPECT_EQ (AlignedStorage::padToMultipleOf8 (9), 16u);
     EXPECT_EQ (AlignedStorage::allocate (SIZE_MAX / 2, 4), nullptr);
+}
+
+namespace
+{
+long pageFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/** Page faults of this thread while it writes a byte in every page of a block. */
+long faultsWritingEveryPage (unsigned char* block, std::size_t bytes)
+{
+    const auto before = pageFaultsOfThisThread();
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        block[i] = 1;
+    block[bytes - 1] = 1;
+    return pageFaultsOfThisThread() - before;
+}
+}
+
+// A thread that writes a page first takes a page fault, which may sleep in the kernel. The audio thread writes
+// these blocks, so they come mapped by the thread that allocates them, and still zeroed.
+TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes first writes of its own";
+#endif
+    unsigned char warm[2] {};
+    faultsWritingEveryPage (warm, sizeof (warm)); // the code's own pages
+
+    const struct
+    {
+        const char* name;
+        void* (*allocate) (std::size_t);
+        void (*release) (void*);
+    } routes[] {
+        { "AlignedStorage", [] (std::size_t n) { return AlignedStorage::allocate (n, 1); }, AlignedStorage::release },
+        { "allocateAligned64", allocateAligned64, freeAligned64 },
+    };
+    for (const auto& route : routes)
+        for (const std::size_t bytes : { std::size_t (100000), std::size_t (64) << 20 }) // from the heap, mapped apart
+        {
+            SCOPED_TRACE (std::string (route.name) + ", " + std::to_string (bytes) + " bytes");
+            auto* block = static_cast<unsigned char*> (route.allocate (bytes));
+            ASSERT_NE (block, nullptr);
+            EXPECT_EQ (block[0], 0);
+            EXPECT_EQ (block[bytes - 1], 0);
+            EXPECT_EQ (faultsWritingEveryPage (block, bytes), 0);
+            route.release (block);
+        }
 }

@@ -631,10 +631,11 @@ TEST (LatheEngineTest, SettingsMadeBeforeTheFirstBlockPlayFromTheStartAndLaterCh
     EXPECT_EQ (product.getOversampledProcessorRamp().getPosition(), product.getOversampledProcessorRamp().getLength() - 32 * f);
 }
 
-TEST (LatheEngineTest, APreparedEngineStartsInTheZeroedMemoryTheSystemHandsOut)
+TEST (LatheEngineTest, APreparedEnginesMemoryIsMappedBeforeItPlays)
 {
-    // The engine's rings and windows start empty: written through by hand, the megabytes of a new engine at the
-    // highest rates would all be written, and taken into memory, before it plays.
+    // The engine's rings and windows start empty, and the audio thread writes them: each page it wrote first
+    // would be a page fault, which now and then sleeps. The megabytes of a new engine at the highest rates are
+    // in memory once it is prepared.
     if (! ScopedLargeAllocationHook::isAvailable())
         GTEST_SKIP() << "the sanitizers own the allocator";
     const auto residentBytes = [] {
@@ -656,5 +657,5 @@ TEST (LatheEngineTest, APreparedEngineStartsInTheZeroedMemoryTheSystemHandsOut)
         engine.prepare (96000.0, 1);
     }
     ASSERT_GT (allocated.load(), 50'000'000);
-    EXPECT_LT (residentBytes() - before, allocated.load() / 4);
+    EXPECT_GT (residentBytes() - before, allocated.load() / 4 * 3);
 }

@@ -646,6 +646,14 @@ protected:
         ASSERT_TRUE (x11.isOpen());
         keepModulesLoadedForTheLeakCheck();
 
+        // The fork of each desktop also leaves every page of the process write-protected until its next write,
+        // the next write a page fault: both desktops are made before the instance that plays is loaded, the
+        // plug-in's toolkit kept up by an instance of its own, so that a page fault of the audio thread is the
+        // playing instance's own doing.
+        desktops = load();
+        ASSERT_NE (desktops, nullptr);
+        startTheDesktops (*desktops);
+
         plugin = load();
         ASSERT_NE (plugin, nullptr);
         plugin->setPlayHead (&transport);
@@ -684,15 +692,9 @@ protected:
         }
     }
 
-    /** The host's audio thread from here on, a new thread as a host's is; withDesktops: after
-        startTheDesktops, else after the host's only. */
-    void startAudio (bool withDesktops)
+    /** The host's audio thread from here on, a new thread as a host's is. */
+    void startAudio()
     {
-        if (withDesktops)
-            startTheDesktops (*plugin);
-        else
-            juce::Desktop::getInstance();
-
         audio = std::make_unique<HostAudioThread> (*plugin, 48000.0, 512, false);
         transport.audio = audio.get();
         // What JUCE 7.0.5's VST3 hosting and wrapper allocate and free in a block of their own (the wrapper's
@@ -811,9 +813,13 @@ protected:
         {
             EXPECT_LT (waited, 0.5) << audio->getWhereItWaited();
             EXPECT_LE (audio->getMostHeapOperations(), wrapperHeapOperations) << "the plug-in allocated on the audio thread";
+            // A page the audio thread writes first is a page fault, which sleeps now and then (memory
+            // reclaimed, another thread mapping or unmapping): rarely the wait, every time the fault.
+            EXPECT_EQ (audio->getPageFaults(), 0) << "the audio thread was the first to write memory";
         }
         RecordProperty (name, (juce::String (waited, 3) + " ms waited, " + juce::String (audio->getMostHeapOperations())
-                               + " heap operations, " + juce::String ((int) silent.size()) + " silent blocks")
+                               + " heap operations, " + juce::String (audio->getPageFaults()) + " page faults, "
+                               + juce::String ((int) silent.size()) + " silent blocks")
                                   .toStdString());
     }
 
@@ -954,7 +960,7 @@ protected:
         return true;
     }
 
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioPluginInstance> desktops, plugin;
     unsigned long lastMenu = 0;
     TransportOfTheAudioThread transport;
     std::unique_ptr<HostAudioThread> audio;
@@ -978,7 +984,7 @@ protected:
 
 TEST_F (Vst3HostPlaying, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock)
 {
-    startAudio (true);
+    startAudio();
 
     struct Command
     {
@@ -1078,7 +1084,7 @@ TEST_F (Vst3HostPlaying, TheHostIsToldEachNewEnginesLatencyWhileItPlaysWithNoEdi
     }
     ASSERT_NE (latencies["Insane"], latencies["Eco"]);
 
-    startAudio (false);
+    startAudio();
     for (const auto& [quality, normalised] : qualities)
     {
         automate ("Quality", normalised);

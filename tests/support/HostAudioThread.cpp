@@ -7,6 +7,26 @@
 #include <chrono>
 #include <cmath>
 
+#include <pthread.h>
+#include <sys/mman.h>
+
+namespace
+{
+/** A real-time host maps its audio thread's stack before the first block (as it locks its memory), so that
+    the deepest call a plug-in makes later takes no page fault there. */
+void mapTheStackOfThisThread()
+{
+    pthread_attr_t attributes;
+    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
+        return;
+    void* lowest = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack (&attributes, &lowest, &size) == 0) // without the guard page
+        madvise (lowest, size, MADV_POPULATE_WRITE);
+    pthread_attr_destroy (&attributes);
+}
+}
+
 HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock)
     : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock)
 {
@@ -45,6 +65,7 @@ void HostAudioThread::resetWorst() noexcept
     longestSleepMs = 0.0;
     longestLockWaitMs = 0.0;
     mostHeapOperations = 0;
+    pageFaults = 0;
     const juce::SpinLock::ScopedLockType sl (whereLock);
     whereItWaited.clear();
 }
@@ -64,6 +85,7 @@ void HostAudioThread::run()
 {
     // Named for profilers and debuggers, as hosts name theirs.
     juce::Thread::setCurrentThreadName ("host audio");
+    mapTheStackOfThisThread();
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (frames / rate));
     juce::AudioBuffer<float> buffer (2, frames);
@@ -99,6 +121,7 @@ void HostAudioThread::run()
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
             mostHeapOperations = std::max (mostHeapOperations.load(), heap);
+            pageFaults += sleep.pageFaults();
             lockWaits += waits.get();
             const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
             longestSleepMs = std::max (longestSleepMs.load(), asleep);

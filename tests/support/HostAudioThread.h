@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
-/** A host's audio thread: a block of `frames` frames every period of real time at `rate` (a loaded machine
-    that runs late goes on from now, no burst), a sine in, until stopped. Per block it records how long the
-    thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its lock waits and
-    the time off the CPU of a block with any (a spin lock that yields gives the CPU up without the voluntary
-    switch the sleep counts), its heap operations, and whether the block came out as exact silence (what a
-    skipped block sounds like, the sine going in); it applies the host's automation of one parameter before
+/** A host's audio thread: its stack mapped, a block of `frames` frames every period of real time at `rate` (a
+    loaded machine that runs late goes on from now, no burst), a sine in, until stopped. Per block it records
+    how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its lock
+    waits and the time off the CPU of a block with any (a spin lock that yields gives the CPU up without the
+    voluntary switch the sleep counts), its heap operations and page faults, and whether the block came out as
+    exact silence (what a skipped block sounds like, the sine going in); it applies the host's automation of one parameter before
     the block, as a wrapper does with the process data. With takeCallbackLock it holds the processor's
     callback lock around the block as JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
 class HostAudioThread
@@ -38,6 +38,8 @@ public:
     double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
     double getLongestLockWaitMs() const noexcept { return longestLockWaitMs.load(); }
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
+    /** Page faults (ScopedThreadSleep::pageFaults) in all blocks since the last reset. */
+    long getPageFaults() const noexcept { return pageFaults.load(); }
     int getBlockCount() const noexcept { return blocks.load(); }
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
     std::size_t getLockWaits() const noexcept { return lockWaits.load(); }
@@ -62,6 +64,7 @@ private:
     std::atomic<float> automationValue { 0.0f };
     std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
+    std::atomic<long> pageFaults { 0 };
     std::atomic<int> blocks { 0 };
     std::atomic<std::size_t> lockWaits { 0 };
     std::vector<int> silentBlocks = std::vector<int> ((std::size_t) maxSilentBlocks); // filled up to silentCount

@@ -14,20 +14,31 @@ std::int64_t nowNs (clockid_t clock) noexcept
     return (std::int64_t) t.tv_sec * 1000000000 + t.tv_nsec;
 }
 
-long voluntarySwitchesOfThisThread() noexcept
+rusage usageOfThisThread() noexcept
 {
     rusage usage {};
     getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    return usage;
+}
+
+long voluntarySwitchesOfThisThread() noexcept { return usageOfThisThread().ru_nvcsw; }
+
+long pageFaultsOfThisThread() noexcept
+{
+    const auto usage = usageOfThisThread();
+    return usage.ru_minflt + usage.ru_majflt;
 }
 }
 
 ScopedThreadSleep::ScopedThreadSleep() noexcept
     : wallStartNs (nowNs (CLOCK_MONOTONIC)),
       cpuStartNs (nowNs (CLOCK_THREAD_CPUTIME_ID)),
-      switchesAtStart (voluntarySwitchesOfThisThread())
+      switchesAtStart (voluntarySwitchesOfThisThread()),
+      faultsAtStart (pageFaultsOfThisThread())
 {
 }
+
+long ScopedThreadSleep::pageFaults() const noexcept { return pageFaultsOfThisThread() - faultsAtStart; }
 
 long ScopedThreadSleep::voluntarySwitches() const noexcept
 {

@@ -25,9 +25,14 @@ public:
     /** Voluntary context switches so far. */
     long voluntarySwitches() const noexcept;
 
+    /** Page faults the thread took so far: memory it was the first to write (or the first since a fork).
+        Each maps a page, which may sleep in the kernel (reclaim, another thread mapping or unmapping), so the
+        sleep shows only now and then; the fault itself every time. */
+    long pageFaults() const noexcept;
+
 private:
     std::int64_t wallStartNs, cpuStartNs;
-    long switchesAtStart;
+    long switchesAtStart, faultsAtStart;
 };
 
 /** A busy machine: one thread spinning on every core while it lives. */

@@ -53,17 +53,17 @@ TEST (GrooveBufferTest, RingExistsOnlyWhileRecording)
     EXPECT_EQ (buffer.getCapacity(), 0u);
 }
 
-TEST (GrooveBufferTest, ANewRingIsTheSystemsZeroedMemoryUntilTheHistoryFillsIt)
+TEST (GrooveBufferTest, ANewRingIsInMemoryBeforeTheFirstPointAndHoldsOnlyWhatIsPushed)
 {
-    // 18 s at 384 kHz, about 280 MB: filled by hand it would all be written, and taken into memory, before
-    // the first point.
+    // 18 s at 384 kHz, about 280 MB, written by the audio thread's pushes: each page it wrote first would be a
+    // page fault, which now and then sleeps.
     GrooveBuffer buffer;
     buffer.setSampleRate (8 * 48000.0);
     const auto before = residentBytes();
     buffer.setRecording (true);
     const auto ringBytes = (std::int64_t) (buffer.getCapacity() * (sizeof (GrooveRecord) + 2 * sizeof (float)));
     ASSERT_GT (ringBytes, 200'000'000);
-    EXPECT_LT (residentBytes() - before, ringBytes / 4);
+    EXPECT_GT (residentBytes() - before, ringBytes / 4 * 3);
 
     // It holds what is pushed, and nothing before.
     pushRun (buffer, 0, 1000);

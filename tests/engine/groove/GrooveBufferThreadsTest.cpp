@@ -3,11 +3,83 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <thread>
+
+namespace
+{
+/** Stops a thread wherever it is in its work, as a loaded machine's scheduler does, until the test lets it go
+    on: a signal whose handler waits. One thread at a time. */
+class ThreadStopper
+{
+public:
+    explicit ThreadStopper (pthread_t target) : thread (target)
+    {
+        struct sigaction action {};
+        action.sa_handler = &ThreadStopper::hold;
+        action.sa_flags = SA_RESTART;
+        sigemptyset (&action.sa_mask);
+        sigaction (signalNumber, &action, &previous);
+    }
+
+    ~ThreadStopper()
+    {
+        release = true;
+        while (held.load())
+            std::this_thread::yield();
+        sigaction (signalNumber, &previous, nullptr);
+    }
+
+    /** Returns once the thread is stopped. */
+    void stop()
+    {
+        while (held.load())
+            std::this_thread::yield(); // the last stop's handler is still returning
+        release = false;
+        pthread_kill (thread, signalNumber);
+        while (! held.load())
+            std::this_thread::yield();
+    }
+
+    void letGo() { release = true; }
+
+private:
+    static constexpr int signalNumber = SIGUSR2;
+    static inline std::atomic<bool> held { false }, release { false };
+
+    static void hold (int)
+    {
+        held = true;
+        while (! release.load())
+        {
+            const timespec pause { 0, 20000 };
+            nanosleep (&pause, nullptr);
+        }
+        held = false;
+    }
+
+    pthread_t thread;
+    struct sigaction previous {};
+};
+
+/** The index of the first record that does not go on from the one before it (pushed with both walls at the
+    position), or the fill when the whole copy is one run. */
+std::int64_t firstBreak (const GrooveBuffer::Buffer& snapshot)
+{
+    const auto& r = snapshot.records;
+    for (std::uint64_t i = 0; i < snapshot.fill; ++i)
+        if (r[i].wallB != r[i].wallA || (i > 0 && r[i].wallA != r[i - 1].wallA + 1.0))
+            return (std::int64_t) i;
+    return (std::int64_t) snapshot.fill;
+}
+}
 
 TEST (GrooveBufferThreadsTest, SnapshotWhileTheAudioThreadPushesIsContiguous)
 {
@@ -109,4 +181,84 @@ TEST (GrooveBufferThreadsTest, RecordingSwitchedOnAndOffUnderPushesAndSnapshots)
         for (size_t i = 1; i < (size_t) snap->fill; ++i)
             ASSERT_EQ (snap->records[i].wallA, snap->records[i - 1].wallA + 1.0) << "at " << i;
     }
+}
+
+TEST (GrooveBufferThreadsTest, ASnapshotStoppedHalfwayCostsTheHistoryNoPoint)
+{
+    // A wrapped ring of 90000 records. The audio thread pushes fewer than that, at an oversampled rate (a point
+    // a microsecond), while another thread takes snapshots and is stopped now and then, wherever it is, for
+    // longer than a few thousand pushes. No point may be lost meanwhile: a lost one restarts the history, and
+    // the ring would end with fewer records than it holds.
+    GrooveBuffer buffer;
+    buffer.setSampleRate (5000.0);
+    buffer.setRecording (true);
+    const auto capacity = (std::int64_t) buffer.getCapacity();
+    constexpr std::int64_t firstPushed = 100000, toPush = 80000, block = 256, pushesWhileStopped = 4096, pushesWhileRunning = 700;
+    for (std::int64_t p = 0; p < firstPushed; ++p)
+        buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
+
+    std::atomic<std::int64_t> pushed { 0 };
+    std::thread audio ([&] {
+        using Clock = std::chrono::steady_clock;
+        auto next = Clock::now();
+        for (std::int64_t p = firstPushed; p < firstPushed + toPush;)
+        {
+            for (const auto end = std::min (p + block, firstPushed + toPush); p < end; ++p)
+                buffer.push ((double) p, (double) p, 0.0, 0.0, 0.0, p, true);
+            pushed = p - firstPushed;
+            next += std::chrono::microseconds (block);
+            if (next > Clock::now())
+                std::this_thread::sleep_until (next);
+            else
+                next = Clock::now();
+        }
+    });
+
+    // Each snapshot ends at the newest record of its start and is one contiguous run, short of the ring only by
+    // what was pushed while it was taken.
+    std::atomic<bool> copying { true };
+    std::thread editor ([&] {
+        while (copying.load()) // on after a failure too: the stopper waits for it
+        {
+            const auto before = pushed.load();
+            const auto snap = buffer.getSnapshot();
+            if (::testing::Test::HasFailure())
+                continue;
+            const auto during = pushed.load() - before + block;
+            const auto fill = (std::int64_t) snap->fill;
+            EXPECT_GE (snap->lastPosition, firstPushed + before - 1);
+            EXPECT_GE (fill, capacity - during);
+            EXPECT_EQ (firstBreak (*snap), fill);
+            if (fill > 0)
+            {
+                EXPECT_EQ (snap->records[(size_t) fill - 1].wallA, (double) snap->lastPosition);
+            }
+        }
+    });
+
+    {
+        // Stopped for a few thousand pushes, then let run for a few hundred, so that the stops fall all over
+        // the copy.
+        const auto waitForPushes = [&] (std::int64_t count) {
+            const auto until = std::min (pushed.load() + count, toPush);
+            while (pushed.load() < until)
+                std::this_thread::yield();
+        };
+        ThreadStopper stopper (editor.native_handle());
+        while (pushed.load() + pushesWhileStopped < toPush)
+        {
+            stopper.stop();
+            waitForPushes (pushesWhileStopped);
+            stopper.letGo();
+            waitForPushes (pushesWhileRunning);
+        }
+    }
+    copying = false;
+    editor.join();
+    audio.join();
+
+    const auto whole = buffer.getSnapshot();
+    EXPECT_EQ ((std::int64_t) whole->fill, capacity);
+    EXPECT_EQ (whole->lastPosition, firstPushed + toPush - 1);
+    EXPECT_EQ (firstBreak (*whole), capacity);
 }

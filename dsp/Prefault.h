@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+/** Maps every page of [start, start + bytes) into the process now, as writing them would, without changing
+    what they hold: memory the system handed out zeroed and nobody wrote yet gets the kernel's zeroed pages.
+
+    The thread that first writes such memory takes a page fault per page, which maps a page and now and then
+    sleeps in the kernel (memory reclaimed, or another thread of the process mapping or unmapping meanwhile,
+    as engine work does). Storage the audio thread writes is mapped where it is allocated, so that it takes
+    none of those faults. Where the kernel cannot do it (before Linux 5.14, other systems) each page of the
+    block is touched instead: a byte of the block read and written back. Any thread but the audio thread, on
+    a block no other thread uses yet. */
+void prefaultPages (void* start, std::size_t bytes) noexcept;
