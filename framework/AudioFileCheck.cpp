@@ -64,12 +64,18 @@ juce::uint32 readLittleEndian32 (const juce::uint8* p) noexcept
 {
     return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
 }
+
+juce::int64 readLittleEndian64 (const juce::uint8* p) noexcept
+{
+    return (juce::int64) ((juce::uint64) readLittleEndian32 (p) | ((juce::uint64) readLittleEndian32 (p + 4) << 32));
+}
 }
 
-juce::Array<AudioFileCheck::VorbisStream> AudioFileCheck::findVorbisStreams (juce::InputStream& in)
+AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
 {
     constexpr size_t headerSize = 27;
-    juce::Array<VorbisStream> streams;
+    OggScan scan;
+    auto& streams = scan.streams;
     std::vector<juce::uint8> buffer;
     size_t start = 0;
     bool endOfStream = false;
@@ -93,19 +99,40 @@ juce::Array<AudioFileCheck::VorbisStream> AudioFileCheck::findVorbisStreams (juc
         return buffer.size() - start >= need;
     };
 
+    // The Vorbis stream followed for damage: its serial number, rate, the frames decoded to the end of its last
+    // page (the granule position) and that page's sequence number; the frames of the streams before it.
+    bool following = false, begun = false;
+    juce::uint32 serial = 0, rate = 0, sequence = 0;
+    juce::int64 frames = 0, framesBefore = 0;
+    double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
+    const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
+    const auto damageAt = [&] (double seconds) {
+        if (scan.audioStopsAt < 0.0)
+            scan.audioStopsAt = seconds;
+    };
+    const auto skip = [&] {
+        if (begun && skippedFrom < 0.0)
+            skippedFrom = now();
+        ++start;
+    };
+
     // Every page the decoder could find: wherever a capture pattern starts a page whose checksum holds.
     while (fill (headerSize))
     {
         const auto* page = buffer.data() + start;
         if (std::memcmp (page, "OggS", 4) != 0 || page[4] != 0)
         {
-            ++start;
+            skip();
             continue;
         }
 
         const size_t segments = page[26];
         if (! fill (headerSize + segments))
+        {
+            if (begun)
+                damageAt (now()); // a page cut off by the end of the file
             break;
+        }
         page = buffer.data() + start;
         size_t bodySize = 0;
         for (size_t i = 0; i < segments; ++i)
@@ -113,7 +140,9 @@ juce::Array<AudioFileCheck::VorbisStream> AudioFileCheck::findVorbisStreams (juc
         const auto pageSize = headerSize + segments + bodySize;
         if (! fill (pageSize))
         {
-            ++start; // a page cut off by the end of the file is not one
+            if (begun)
+                damageAt (now()); // a page cut off by the end of the file is not one
+            skip();
             continue;
         }
         page = buffer.data() + start;
@@ -124,19 +153,55 @@ juce::Array<AudioFileCheck::VorbisStream> AudioFileCheck::findVorbisStreams (juc
         crc = oggChecksum (page + 26, pageSize - 26, crc);
         if (crc != readLittleEndian32 (page + 22))
         {
-            ++start;
+            skip();
             continue;
+        }
+
+        if (skippedFrom >= 0.0)
+        {
+            damageAt (skippedFrom); // bytes that are no page, between two pages
+            skippedFrom = -1.0;
         }
 
         // The first page of a stream holds its identification header alone: "\1vorbis", version,
         // channels, rate.
         const auto* body = page + headerSize + segments;
+        const auto pageSerial = readLittleEndian32 (page + 14);
+        const auto pageSequence = readLittleEndian32 (page + 18);
         if ((page[5] & 0x02) != 0 && bodySize >= 16 && body[0] == 1 && std::memcmp (body + 1, "vorbis", 6) == 0)
+        {
             streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
+            // The next link of a chain; a stream multiplexed beside the followed one (its first page comes
+            // before any audio of the followed one) is left to the decoder.
+            if (following && frames > 0)
+                damageAt (now()); // the followed stream never reached its last page
+            if (! following || frames > 0)
+            {
+                following = begun = true;
+                serial = pageSerial;
+                rate = readLittleEndian32 (body + 12);
+                sequence = pageSequence;
+                framesBefore += frames;
+                frames = 0;
+            }
+        }
+        else if (following && pageSerial == serial)
+        {
+            if (pageSequence != sequence + 1)
+                damageAt (now()); // a page of the stream is missing
+            sequence = pageSequence;
+            if (const auto granule = readLittleEndian64 (page + 6); granule >= 0)
+                frames = granule;
+            if ((page[5] & 0x04) != 0)
+                following = false; // its last page
+        }
 
         start += pageSize;
     }
-    return streams;
+
+    if (following)
+        damageAt (now()); // the file ends before the stream's last page
+    return scan;
 }
 
 namespace
@@ -429,9 +494,12 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
             return "the file " + whyNot;
         // Every stream must be laid out as the one the reader was opened with.
         const VorbisStream opened { (int) reader.numChannels, (juce::uint32) reader.sampleRate };
-        for (const auto& s : findVorbisStreams (*in))
+        const auto scan = scanOgg (*in);
+        for (const auto& s : scan.streams)
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";
+        if (scan.audioStopsAt >= 0.0)
+            return "its audio stops at " + juce::String (scan.audioStopsAt, 2) + " s (the file is damaged or was cut short)";
     }
     return {};
 }

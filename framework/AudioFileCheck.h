@@ -11,7 +11,10 @@
     - a length the file's bytes could hold at the densest its format allows: a header that claims more is
       damaged or the file was cut short, and reading it would analyse silence for as long as it claims;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
-      reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels.
+      reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
+    - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
+      silence and ends a stream cut short without a word, so such a file is refused with the time where its
+      audio stops.
 
     Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page),
     only when it is a regular file (OutsideFile). */
@@ -39,13 +42,25 @@ public:
         from file, after checkHeader passed. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
 
-    /** The channel count and sample rate of every Vorbis stream that begins in an Ogg stream (in the order
-        they begin; pages whose checksum fails are skipped, as the decoder skips them). */
+    /** The channel count and sample rate of a Vorbis stream. */
     struct VorbisStream
     {
         int channels = 0;
         juce::uint32 sampleRate = 0;
         bool operator== (const VorbisStream& o) const noexcept { return channels == o.channels && sampleRate == o.sampleRate; }
     };
-    static juce::Array<VorbisStream> findVorbisStreams (juce::InputStream& in);
+
+    /** What one pass over an Ogg file's pages finds. */
+    struct OggScan
+    {
+        /** Every Vorbis stream that begins in it, in the order they begin (pages whose checksum fails are
+            skipped, as the decoder skips them). */
+        juce::Array<VorbisStream> streams;
+        /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
+            two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
+            the file, or a stream the file ends in before its last page. Bytes after the last page are no
+            damage. */
+        double audioStopsAt = -1.0;
+    };
+    static OggScan scanOgg (juce::InputStream& in);
 };

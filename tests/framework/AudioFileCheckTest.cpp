@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -58,6 +59,21 @@ void putBigEndian (juce::MemoryBlock& bytes, size_t at, juce::uint32 value, int 
         bytes[at + (size_t) i] = (char) ((value >> (8 * (size - 1 - i))) & 0xff);
 }
 
+/** The Ogg file with the page at the middle of its pages left out (its neighbours kept whole). */
+juce::MemoryBlock withoutAMiddlePage (const juce::MemoryBlock& bytes)
+{
+    std::vector<size_t> pages;
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t at = 0; at + 4 <= bytes.getSize(); ++at)
+        if (std::memcmp (data + at, "OggS", 4) == 0)
+            pages.push_back (at);
+    EXPECT_GE (pages.size(), 6u);
+    const auto k = pages.size() / 2;
+    juce::MemoryBlock rest (data, pages[k]);
+    rest.append (data + pages[k + 1], bytes.getSize() - pages[k + 1]);
+    return rest;
+}
+
 juce::MemoryBlock joined (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
 {
     auto all = a;
@@ -95,6 +111,7 @@ const Case cases[] = {
     { "sound FLAC", ".flac", [] { return flac (2, 400); }, nullptr },
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
+    { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
 
     { "WAV cut short", ".wav", [] { auto b = wav (2, 16, 4000); b.setSize (b.getSize() / 2); return b; }, "cut short" },
     { "WAV claiming an hour", ".wav",
@@ -102,6 +119,9 @@ const Case cases[] = {
     { "AIFF claiming an hour", ".aiff",
       [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 10, 44100u * 3600u, 4);
            putBigEndian (b, find (b, "SSND") + 4, 0x7ffffff0u, 4); return b; }, "cut short" },
+    { "Ogg Vorbis cut short", ".ogg", [] { auto b = ogg (2, 80000); b.setSize (b.getSize() * 6 / 10); return b; }, "audio stops at" },
+    { "Ogg Vorbis with a damaged page", ".ogg", [] { auto b = ogg (2, 80000); b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x10); return b; }, "audio stops at" },
+    { "Ogg Vorbis missing a page", ".ogg", [] { return withoutAMiddlePage (ogg (2, 80000)); }, "audio stops at" },
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
@@ -258,13 +278,15 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
 {
     auto bytes = joined (joined (ogg (2, 300), ogg (1, 300)), ogg (2, 300));
-    const auto streamsIn = [] (const juce::MemoryBlock& b)
+    const auto scanOf = [] (const juce::MemoryBlock& b)
     {
         juce::MemoryInputStream in (b, false);
-        return AudioFileCheck::findVorbisStreams (in);
+        return AudioFileCheck::scanOgg (in);
     };
+    const auto streamsIn = [&] (const juce::MemoryBlock& b) { return scanOf (b).streams; };
 
     const auto streams = streamsIn (bytes);
+    EXPECT_EQ (scanOf (bytes).audioStopsAt, -1.0);
     ASSERT_EQ (streams.size(), 3);
     EXPECT_EQ (streams[0].channels, 2);
     EXPECT_EQ (streams[1].channels, 1);
@@ -275,6 +297,8 @@ TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
     const auto firstSize = ogg (2, 300).getSize();
     bytes[firstSize + 30] = (char) (bytes[firstSize + 30] ^ 0x40);
     EXPECT_EQ (streamsIn (bytes).size(), 2);
+    // Its audio is whole up to the end of the first stream's 300 frames at 8 kHz.
+    EXPECT_DOUBLE_EQ (scanOf (bytes).audioStopsAt, 300.0 / 8000.0);
 
     // Cut anywhere, the scan ends cleanly.
     for (size_t size : { (size_t) 0, (size_t) 5, (size_t) 30, firstSize - 1, firstSize + 40 })

@@ -263,6 +263,57 @@ TEST_F (SulcatoRender, ADamagedFlacEndsTheRunSayingWhereItsAudioStopsAndWritesNo
     }
 }
 
+TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioStops)
+{
+    // JUCE's Vorbis reader reads a damaged page as silence and a cut stream as a shorter one: both rendered
+    // with exit code 0.
+    const auto tone = folder.getChildFile ("tone.ogg");
+    {
+        juce::AudioBuffer<float> audio (2, 10 * 44100); // pages of about a second
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, (float) (0.25 * std::sin (0.0625 * i * (ch + 1)) + 0.001 * ((i * 7) % 13)));
+        juce::OggVorbisAudioFormat ogg;
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::FileOutputStream (tone), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    juce::MemoryBlock sound;
+    ASSERT_TRUE (tone.loadFileAsData (sound));
+    auto flipped = sound;
+    flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double earliest, latest; // seconds where the audio may be said to stop
+    };
+    const Row rows[] {
+        { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
+        { "a flipped bit", flipped, 2.5, 5.5 },
+    };
+    const auto report = folder.getChildFile ("report.html");
+    for (const auto& row : rows)
+    {
+        const auto damaged = folder.getChildFile ("damaged.ogg");
+        ASSERT_TRUE (damaged.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        for (const auto& args : { juce::StringArray { damaged.getFullPathName(), output.getFullPathName(), "-q", "--report", report.getFullPathName() },
+                                  juce::StringArray { "--analyse", damaged.getFullPathName(), "--report", report.getFullPathName() } })
+        {
+            SCOPED_TRACE (juce::String (row.name) + ": " + args[0]);
+            const auto run = runTool (args);
+            EXPECT_EQ (run.exitCode, 1) << run.output;
+            EXPECT_TRUE (run.output.contains (damaged.getFullPathName() + ": its audio stops at ")) << run.output;
+            EXPECT_TRUE (run.output.contains (" s (the file is damaged or was cut short)")) << run.output;
+            const auto seconds = run.output.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
+            EXPECT_GE (seconds, row.earliest);
+            EXPECT_LE (seconds, row.latest);
+            EXPECT_FALSE (output.exists());
+            EXPECT_FALSE (report.exists());
+        }
+    }
+}
+
 TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
 {
     // The report written over the WAV it describes, through a link to where the WAV is yet to be: the run
