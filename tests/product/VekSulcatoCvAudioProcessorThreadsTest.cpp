@@ -12,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 #include <functional>
+#include <string>
 #include <thread>
 
 using namespace disctest;
@@ -713,13 +714,26 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
         std::this_thread::yield();
     HostAudioThread audio (p, 48000.0, 512, true);
 
+    // New planners have no model until the refresh thread's next pass (every 200 ms, later on a loaded
+    // machine): after each change the ticks go on until one that began after it brought a model. A tick under
+    // way as the change ended may still bring one of the planners before it.
+    const auto modelAnsweredAfter = [&] (const char* change) {
+        const int before = models.load();
+        const bool answered = eventually ([&] { return models.load() >= before + 2; });
+        EXPECT_TRUE (answered) << "no model answered after " << change;
+        return answered;
+    };
+
     for (int round = 0; round < 6; ++round)
     {
+        SCOPED_TRACE ("round " + std::to_string (round));
         // The host restores states on a thread of its own.
         const auto& chunk = chunks[(size_t) round % chunks.size()];
         std::thread host ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
         host.join();
         audio.waitForBlocks (2);
+        if (! modelAnsweredAfter ("a state restore"))
+            break;
 
         // An offline twin (the same seed and sides) that rendered and goes: it hands its disc over.
         {
@@ -731,12 +745,13 @@ TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver
             twin.releaseResources();
         }
         audio.waitForBlocks (2);
+        if (! modelAnsweredAfter ("a hand-over"))
+            break;
     }
     stop = true;
     editor.join();
     audio.stop();
 
-    EXPECT_GT (models.load(), 0);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
 }
 
