@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -29,6 +30,58 @@ protected:
     juce::File folder = testsupport::makeTemporaryFolder ("sulcato-render");
     juce::File input = folder.getChildFile ("tone.wav");
     juce::File output = folder.getChildFile ("cut.wav");
+
+    /** A stereo tone of `seconds` at 44.1 kHz as JUCE's own writer encodes it in `format`: the file's bytes. */
+    juce::MemoryBlock encodedTone (juce::AudioFormat& format, double seconds) const
+    {
+        juce::AudioBuffer<float> audio (2, (int) (seconds * 44100));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, (float) (0.25 * std::sin (0.0625 * i * (ch + 1)) + 0.001 * (((juce::int64) i * 7919) % 13)));
+        const auto tone = folder.getChildFile ("tone" + format.getFileExtensions()[0]);
+        {
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (tone), 44100.0, 2, 16, {}, 0));
+            EXPECT_NE (writer, nullptr);
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (tone.loadFileAsData (bytes));
+        return bytes;
+    }
+
+    struct DamagedInput
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double earliest, latest; // seconds where the audio may be said to stop
+    };
+
+    /** Renders and analyses each damaged input, saved as `fileName`: exit code 1, the message names the file,
+        then `said` and where its audio stops, within the row's seconds; nothing is written. */
+    void expectEachRefusedWhereItsAudioStops (const char* fileName, const std::vector<DamagedInput>& rows, const char* said) const
+    {
+        const auto report = folder.getChildFile ("report.html");
+        for (const auto& row : rows)
+        {
+            const auto damaged = folder.getChildFile (fileName);
+            ASSERT_TRUE (damaged.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+            for (const auto& args : { juce::StringArray { damaged.getFullPathName(), output.getFullPathName(), "-q", "--report", report.getFullPathName() },
+                                      juce::StringArray { "--analyse", damaged.getFullPathName(), "--report", report.getFullPathName() } })
+            {
+                SCOPED_TRACE (juce::String (row.name) + ": " + args[0]);
+                const auto run = runTool (args);
+                EXPECT_EQ (run.exitCode, 1) << run.output;
+                EXPECT_TRUE (run.output.contains (damaged.getFullPathName() + said + "its audio stops at ")) << run.output;
+                EXPECT_TRUE (run.output.contains (" s (the file is damaged or was cut short)")) << run.output;
+                const auto seconds = run.output.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
+                EXPECT_GE (seconds, row.earliest);
+                EXPECT_LE (seconds, row.latest);
+                EXPECT_FALSE (output.exists());
+                EXPECT_FALSE (report.exists());
+            }
+        }
+    }
 };
 }
 
@@ -212,106 +265,32 @@ TEST_F (SulcatoRender, AnalysesAFileAndWritesTheDiscReport)
 TEST_F (SulcatoRender, ADamagedFlacEndsTheRunSayingWhereItsAudioStopsAndWritesNothing)
 {
     // Each of these rendered (or analysed) to the end as silence from the damage on, with exit code 0.
-    const auto tone = folder.getChildFile ("tone.flac");
-    {
-        juce::AudioBuffer<float> audio (2, 3 * 44100);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (ch, i, (float) (0.25 * std::sin (0.0625 * i * (ch + 1)) + 0.001 * ((i * 7919) % 13)));
-        juce::FlacAudioFormat flac;
-        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (tone), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-    juce::MemoryBlock sound;
-    ASSERT_TRUE (tone.loadFileAsData (sound));
+    juce::FlacAudioFormat flac;
+    const auto sound = encodedTone (flac, 3.0);
     auto flipped = sound;
     flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
     size_t firstFrame = 42; // the first frame's sync code, after the stream information and the other metadata
     while (firstFrame + 1 < sound.getSize() && ! ((juce::uint8) sound[firstFrame] == 0xff && ((juce::uint8) sound[firstFrame + 1] & 0xfe) == 0xf8))
         ++firstFrame;
-    struct Row
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        double earliest, latest; // seconds where the audio may be said to stop
-    };
-    const Row rows[] {
-        { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 1.5, 1.8 },
-        { "its header alone", juce::MemoryBlock (sound.getData(), firstFrame), 0.0, 0.0 },
-        { "a flipped bit", flipped, 1.2, 1.5 },
-    };
-    const auto report = folder.getChildFile ("report.html");
-    for (const auto& row : rows)
-    {
-        const auto damaged = folder.getChildFile ("damaged.flac");
-        ASSERT_TRUE (damaged.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        for (const auto& args : { juce::StringArray { damaged.getFullPathName(), output.getFullPathName(), "-q", "--report", report.getFullPathName() },
-                                  juce::StringArray { "--analyse", damaged.getFullPathName(), "--report", report.getFullPathName() } })
-        {
-            SCOPED_TRACE (juce::String (row.name) + ": " + args[0]);
-            const auto run = runTool (args);
-            EXPECT_EQ (run.exitCode, 1) << run.output;
-            EXPECT_TRUE (run.output.contains (damaged.getFullPathName() + " failed: its audio stops at ")) << run.output;
-            EXPECT_TRUE (run.output.contains (" s (the file is damaged or was cut short)")) << run.output;
-            const auto seconds = run.output.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
-            EXPECT_GE (seconds, row.earliest);
-            EXPECT_LE (seconds, row.latest);
-            EXPECT_FALSE (output.exists());
-            EXPECT_FALSE (report.exists());
-        }
-    }
+    expectEachRefusedWhereItsAudioStops ("damaged.flac",
+                                         { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 1.5, 1.8 },
+                                           { "its header alone", juce::MemoryBlock (sound.getData(), firstFrame), 0.0, 0.0 },
+                                           { "a flipped bit", flipped, 1.2, 1.5 } },
+                                         " failed: ");
 }
 
 TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioStops)
 {
     // JUCE's Vorbis reader reads a damaged page as silence and a cut stream as a shorter one: both rendered
-    // with exit code 0.
-    const auto tone = folder.getChildFile ("tone.ogg");
-    {
-        juce::AudioBuffer<float> audio (2, 10 * 44100); // pages of about a second
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                audio.setSample (ch, i, (float) (0.25 * std::sin (0.0625 * i * (ch + 1)) + 0.001 * ((i * 7) % 13)));
-        juce::OggVorbisAudioFormat ogg;
-        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (new juce::FileOutputStream (tone), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-    juce::MemoryBlock sound;
-    ASSERT_TRUE (tone.loadFileAsData (sound));
+    // with exit code 0. Found as the file is opened.
+    juce::OggVorbisAudioFormat ogg;
+    const auto sound = encodedTone (ogg, 10.0); // pages of about a second
     auto flipped = sound;
     flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
-    struct Row
-    {
-        const char* name;
-        juce::MemoryBlock bytes;
-        double earliest, latest; // seconds where the audio may be said to stop
-    };
-    const Row rows[] {
-        { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
-        { "a flipped bit", flipped, 2.5, 5.5 },
-    };
-    const auto report = folder.getChildFile ("report.html");
-    for (const auto& row : rows)
-    {
-        const auto damaged = folder.getChildFile ("damaged.ogg");
-        ASSERT_TRUE (damaged.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        for (const auto& args : { juce::StringArray { damaged.getFullPathName(), output.getFullPathName(), "-q", "--report", report.getFullPathName() },
-                                  juce::StringArray { "--analyse", damaged.getFullPathName(), "--report", report.getFullPathName() } })
-        {
-            SCOPED_TRACE (juce::String (row.name) + ": " + args[0]);
-            const auto run = runTool (args);
-            EXPECT_EQ (run.exitCode, 1) << run.output;
-            EXPECT_TRUE (run.output.contains (damaged.getFullPathName() + ": its audio stops at ")) << run.output;
-            EXPECT_TRUE (run.output.contains (" s (the file is damaged or was cut short)")) << run.output;
-            const auto seconds = run.output.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
-            EXPECT_GE (seconds, row.earliest);
-            EXPECT_LE (seconds, row.latest);
-            EXPECT_FALSE (output.exists());
-            EXPECT_FALSE (report.exists());
-        }
-    }
+    expectEachRefusedWhereItsAudioStops ("damaged.ogg",
+                                         { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
+                                           { "a flipped bit", flipped, 2.5, 5.5 } },
+                                         ": ");
 }
 
 TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
