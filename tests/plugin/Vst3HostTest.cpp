@@ -915,24 +915,37 @@ protected:
     }
 
     /** The Quality button opens a menu of the plug-in's: the item `down` steps down is chosen by keyboard (a
-        menu takes the keys its window gets while it is open). The host's latency follows each Quality. */
+        menu takes the keys its window gets while it is open). The host's latency follows each Quality. A
+        menu closes unchosen when no window of its process has the keyboard focus, which another test's window
+        on the shared display may take at any moment: the button is clicked again until the choice lands. */
     void chooseQuality (const char* quality, int down)
     {
         const auto latency = plugin->getLatencySamples();
-        click (placed ("qualityButton"));
-        // The menu itself: a tooltip of the editor's floats the same way, and keys sent while it alone is up
-        // reach no menu. A menu chosen before may still be going.
-        unsigned long menu = 0;
-        if (! waitFor ("the Quality menu", [&] {
-                menu = x11.findPopupOfThisProcess ("menu");
-                return menu != 0 && menu != lastMenu;
-            }))
-            return;
-        lastMenu = menu;
-        for (int i = 0; i < down; ++i)
-            x11.key (window, "Down");
-        x11.key (window, "Return");
-        waitFor (quality, [&] { return text ("Quality") == quality && plugin->getLatencySamples() != latency; });
+        for (int attempt = 0; text ("Quality") != quality; ++attempt)
+        {
+            if (attempt == 20)
+            {
+                ADD_FAILURE() << "no Quality menu took the choice of " << quality;
+                return;
+            }
+            click (placed ("qualityButton"));
+            // The menu itself: a tooltip of the editor's floats the same way, and keys sent while it alone is
+            // up reach no menu. A menu chosen before may still be going.
+            unsigned long menu = 0;
+            if (! waitFor ("the Quality menu", [&] {
+                    menu = x11.findPopupOfThisProcess ("menu");
+                    return menu != 0 && menu != lastMenu;
+                }))
+                return;
+            lastMenu = menu;
+            for (int i = 0; i < down; ++i)
+                x11.key (window, "Down");
+            x11.key (window, "Return");
+            // A chosen item's menu goes once its choice is made; an unchosen one at once.
+            if (! waitFor ("the Quality menu to close", [&] { return x11.findPopupOfThisProcess ("menu") != menu; }))
+                return;
+        }
+        waitFor (quality, [&] { return plugin->getLatencySamples() != latency; });
     }
 
     /** A notch of the mouse wheel over a combo box steps it one item (a click opens its list). */
