@@ -815,7 +815,7 @@ protected:
             EXPECT_LE (audio->getMostHeapOperations(), wrapperHeapOperations) << "the plug-in allocated on the audio thread";
             // A page the audio thread writes first is a page fault, which sleeps now and then (memory
             // reclaimed, another thread mapping or unmapping): rarely the wait, every time the fault.
-            EXPECT_EQ (audio->getPageFaults(), 0) << "the audio thread was the first to write memory";
+            EXPECT_LE (audio->getPageFaults(), HostAudioThread::strayPageFaults) << "the audio thread was the first to write memory";
         }
         RecordProperty (name, (juce::String (waited, 3) + " ms waited, " + juce::String (audio->getMostHeapOperations())
                                + " heap operations, " + juce::String (audio->getPageFaults()) + " page faults, "

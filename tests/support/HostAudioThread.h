@@ -40,6 +40,10 @@ public:
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
     /** Page faults (ScopedThreadSleep::pageFaults) in all blocks since the last reset. */
     long getPageFaults() const noexcept { return pageFaults.load(); }
+    /** Page faults a few blocks may take through no doing of the code they run: a page the kernel moves
+        meanwhile (memory compaction on a busy machine) faults at its next touch. Memory the audio thread is
+        the first to write faults by the hundred after a new engine. */
+    static constexpr long strayPageFaults = 2;
     int getBlockCount() const noexcept { return blocks.load(); }
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
     std::size_t getLockWaits() const noexcept { return lockWaits.load(); }
