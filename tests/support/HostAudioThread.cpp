@@ -116,12 +116,16 @@ void HostAudioThread::run()
                 }
                 heap = count.get();
             }
-            const double asleep = sleep.asleepMs();
+            // A block that took a page fault may have slept in the kernel through no doing of the code it ran (a
+            // page being moved, another thread holding the process's mappings): its faults are counted and
+            // checked apart, its sleep is not a wait of the code's.
+            const long faults = sleep.pageFaults();
+            const double asleep = faults > 0 ? 0.0 : sleep.asleepMs();
             // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
             mostHeapOperations = std::max (mostHeapOperations.load(), heap);
-            pageFaults += sleep.pageFaults();
+            pageFaults += faults;
             lockWaits += waits.get();
             const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
             longestSleepMs = std::max (longestSleepMs.load(), asleep);

@@ -10,12 +10,14 @@
 
 /** A host's audio thread: its stack mapped, a block of `frames` frames every period of real time at `rate` (a
     loaded machine that runs late goes on from now, no burst), a sine in, until stopped. Per block it records
-    how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too), its lock
-    waits and the time off the CPU of a block with any (a spin lock that yields gives the CPU up without the
-    voluntary switch the sleep counts), its heap operations and page faults, and whether the block came out as
-    exact silence (what a skipped block sounds like, the sine going in); it applies the host's automation of one parameter before
-    the block, as a wrapper does with the process data. With takeCallbackLock it holds the processor's
-    callback lock around the block as JUCE's wrappers do (a hosted plug-in's wrapper takes its own). */
+    how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too; a block
+    that took a page fault is left to the fault count, since the kernel may sleep in a fault through no doing
+    of the code), its lock waits and the time off the CPU of a block with any (a spin lock that yields gives
+    the CPU up without the voluntary switch the sleep counts), its heap operations and page faults, and
+    whether the block came out as exact silence (what a skipped block sounds like, the sine going in); it
+    applies the host's automation of one parameter before the block, as a wrapper does with the process data.
+    With takeCallbackLock it holds the processor's callback lock around the block as JUCE's wrappers do (a
+    hosted plug-in's wrapper takes its own). */
 class HostAudioThread
 {
 public:
