@@ -391,18 +391,16 @@ TEST_F (SettingsTest, ImportOnAFullDiskOrOfFilesThePluginsCannotReadIsRefusedAnd
         const char* title;
         juce::String said = {}; // in the box too
     };
-    juce::MemoryOutputStream manyNames; // a settings document using more distinct names than the plug-ins read
-    manyNames << "<QuorvaneLabs><a";
-    for (int i = 0; i < OutsideXml::maxDistinctNames; ++i)
-        manyNames << (i % 1000 == 999 ? "/><a" : "") << " n" << i << "=\"1\"";
-    manyNames << "/></QuorvaneLabs>";
+    // A settings document using more distinct names than the plug-ins read.
+    const auto manyNames = "<QuorvaneLabs>" + testsupport::elementsWithDistinctAttributeNames (OutsideXml::maxDistinctNames)
+                           + "</QuorvaneLabs>";
     const Row rows[] {
         // JUCE's parser recurses once per level: installed, this would crash every later start.
         { "global.conf nested 40,000 deep",
           { { "global.conf", "<QuorvaneLabs>" + repeated ("<a>", 40000) + repeated ("</a>", 40000) + "</QuorvaneLabs>" } },
           -1, false, "Invalid local data package" },
         // JUCE's parser pools every name: 700,000 of them were read for 72 s on the message thread.
-        { "global.conf with more distinct names than the plug-ins read", { { "global.conf", manyNames.toString() } }, -1, false,
+        { "global.conf with more distinct names than the plug-ins read", { { "global.conf", manyNames } }, -1, false,
           "Invalid local data package",
           "The package's global.conf (it uses more than " + juce::String (OutsideXml::maxDistinctNames)
               + " distinct names of elements and attributes) can't be read by the plugins" },

@@ -255,12 +255,7 @@ juce::String nestedSettings (int depth)
 /** Settings whose elements use `names` distinct attribute names. */
 juce::String settingsWithNames (int names)
 {
-    juce::MemoryOutputStream text;
-    text << "<QuorvaneLabs>";
-    for (int i = 0; i < names; ++i)
-        text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << i << "=\"1\"";
-    text << "/></QuorvaneLabs>";
-    return text.toString();
+    return "<QuorvaneLabs>" + testsupport::elementsWithDistinctAttributeNames (names) + "</QuorvaneLabs>";
 }
 
 HostileFile hostileText (const char* name, const juce::String& text, const juce::String& why)

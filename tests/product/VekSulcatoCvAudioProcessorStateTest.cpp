@@ -416,12 +416,7 @@ juce::String stateNested (int depth)
 // Our root with a value that would apply, and elements in the disc element using `names` distinct attribute names.
 juce::String stateWithNames (int names)
 {
-    juce::MemoryOutputStream text;
-    text << "<VEKSulcatoZAN LandUM=\"25\"><param>";
-    for (int i = 0; i < names; ++i)
-        text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << i << "=\"1\"";
-    text << "/></param></VEKSulcatoZAN>";
-    return text.toString();
+    return "<VEKSulcatoZAN LandUM=\"25\"><param>" + testsupport::elementsWithDistinctAttributeNames (names) + "</param></VEKSulcatoZAN>";
 }
 }
 

@@ -9,6 +9,7 @@
 #include "product_editor/ProductHelpRegions.h"
 #include "tests/support/ReaperFakes.h"
 #include "tests/support/SyntheticMouse.h"
+#include "tests/support/TestSupport.h"
 
 using P = ProductParameters;
 namespace Command = LatheCommand;
@@ -382,11 +383,9 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
                + "</VEKSulcatoZAN>";
     };
     const auto code = "<VEKSulcatoZAN InputTrim=\"-3.0\" LandUM=\"60\">";
-    juce::MemoryOutputStream manyNames; // more distinct names than the parser is given
-    manyNames << code << "<a";
-    for (int i = 0; i < OutsideXml::maxDistinctNames; ++i)
-        manyNames << (i % 1000 == 999 ? "/><a" : "") << " n" << i << "=\"1\"";
-    manyNames << "/></VEKSulcatoZAN>";
+    // More distinct names than the parser is given.
+    const auto manyNames = juce::String (code) + testsupport::elementsWithDistinctAttributeNames (OutsideXml::maxDistinctNames)
+                           + "</VEKSulcatoZAN>";
     const auto shared = "<VEKSulcatoZAN _preset_name=\"Deep\" InputTrim=\"-3.0\" LandUM=\"60\">";
 
     // Each crashed the editor (and the host with it) in JUCE's recursive parser, or would hold it in the parser's name pool.
@@ -394,7 +393,7 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
                                       { "40,000 levels", nestedCode (code, 40000) },
                                       { "one level over the limit", nestedCode (code, OutsideXml::maxDepth + 1) },
                                       { "a share code, 30,000 levels", nestedCode (shared, 30000) },
-                                      { "more distinct names than the limit", manyNames.toString() },
+                                      { "more distinct names than the limit", manyNames },
                                       { "an entity that expands itself",
                                         "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN InputTrim=\"-3.0\">&&xy;</VEKSulcatoZAN>" },
                                       { "an entity standing for elements",

@@ -139,4 +139,14 @@ std::string caseName (const std::string& description)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "HTML parse errors:\n" << output;
 }
+
+juce::String elementsWithDistinctAttributeNames (int names)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < names; ++i)
+        text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << i << "=\"1\"";
+    if (names > 0)
+        text << "/>";
+    return text.toString();
+}
 }

@@ -41,6 +41,10 @@ namespace testsupport
         fails with the parser's messages when it reports any parse error. */
     ::testing::AssertionResult parsesAsStrictHtml (const juce::String& html);
 
+    /** Elements "a" using `names` distinct attribute names in all (n0="1", n1="1", ..., at most 1000 on one),
+        to put inside an outside document: what a name-pool bomb is made of. Empty for none. */
+    juce::String elementsWithDistinctAttributeNames (int names);
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 
