@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "disc/LevelSlot.h"
 
 #include <juce_core/juce_core.h>
@@ -101,8 +102,9 @@ private:
     bool inRange (std::int32_t i) const noexcept { return i >= 0 && i < slotCount; }
     void addToSums (const LevelSlot& s, double sign) noexcept;
 
-    std::vector<LevelSlot> slots;
-    std::vector<std::uint8_t> stored, fed, marker;
+    // Written as the cut goes on (AudioMemory: a fork of the host leaves them alone).
+    AudioVector<LevelSlot> slots;
+    AudioVector<std::uint8_t> stored, fed, marker;
     std::int32_t slotCount = 0;
     std::array<double, LevelSlot::numValues> sums {};
     std::int32_t storedCount = 0;

@@ -748,12 +748,12 @@ CoarseSlot SidePlanner::synthesisedSlot (std::int32_t slot) const noexcept
     return s;
 }
 
-void SidePlanner::readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept
+void SidePlanner::readSlots (std::int32_t firstSlot, CoarseSlot* slots, std::size_t count) const noexcept
 {
     const juce::SpinLock::ScopedLockType lock (bufferLock);
     const auto* model = readerIndex >= 0 ? models[(size_t) readerIndex].get() : nullptr;
 
-    for (size_t i = 0; i < slots.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const auto slot = (std::int32_t) juce::jlimit<std::int64_t> (std::numeric_limits<std::int32_t>::min(),
                                                                      std::numeric_limits<std::int32_t>::max(),

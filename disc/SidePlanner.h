@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "disc/CoarseSlot.h"
 #include "disc/CoarsePlacementModel.h"
 #include "disc/LevelSlotStore.h"
@@ -39,7 +40,7 @@ double softLandFactor (double outwardMax, double inwardMin, double land, double 
 
     Until a model has been computed, readSlots synthesises a plain spiral from the outer radius inward.
 */
-class SidePlanner
+class SidePlanner : public AudioMemory::Object // the audio thread feeds it
 {
 public:
     static constexpr double slotsPerSecond = 195.0;
@@ -209,7 +210,12 @@ public:
     /** Fills `slots` (its size gives the count) with the acquired model's slots from firstSlot on; slots
         outside the model are extrapolated; before any model was acquired every slot is synthesised as a
         plain spiral. No allocation. Audio thread. */
-    void readSlots (std::int32_t firstSlot, std::vector<CoarseSlot>& slots) const noexcept;
+    void readSlots (std::int32_t firstSlot, CoarseSlot* slots, std::size_t count) const noexcept;
+    template <typename Allocator>
+    void readSlots (std::int32_t firstSlot, std::vector<CoarseSlot, Allocator>& slots) const noexcept
+    {
+        readSlots (firstSlot, slots.data(), slots.size());
+    }
     CoarseSlot readSlot (std::int32_t slot) const noexcept;
 
     /** Set to 1 by every setter; the refresh clears it when it recomputes. */
@@ -263,7 +269,7 @@ private:
     // handed over holds the lock until the swap, a model pass while it takes its snapshot. Room for far more
     // side time than either takes (made here, so the audio thread never allocates); beyond it the oldest go.
     static constexpr double deferredSeconds = 4.0;
-    std::vector<DeferredSlot> deferred = std::vector<DeferredSlot> ((size_t) (deferredSeconds * slotsPerSecond));
+    AudioVector<DeferredSlot> deferred = AudioVector<DeferredSlot> ((size_t) (deferredSeconds * slotsPerSecond));
     int deferredCount = 0;
     // a clear of the fed bits that met a busy store lock; done by the next holder, before anything else
     std::atomic<bool> fedClearPending { false };

@@ -3,13 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-/** Zero-filled, 16-byte aligned storage for ring buffers, FIR taps and trees: the zeroed memory the system
-    hands out, its pages mapped by the allocating thread (prefaultPages), so that the audio thread's first
-    writes take no page fault.
-
-    The raw allocation's address is kept in the 8 bytes just before the aligned start, so a block is
-    released from its aligned pointer alone. The raw request is count x elementSize + 23 bytes (8 for the
-    kept address, up to 15 for the alignment).
+/** Zero-filled, 16-byte aligned storage for ring buffers, FIR taps and trees: blocks of AudioMemory (the
+    zeroed pages the system hands out, mapped by the allocating thread and kept out of child processes), so that
+    the audio thread's writes take no page fault, not even after a fork of the host.
 
     Allocation happens only in design and prepare steps (message thread or the owner's prepare), never
     while audio is processed. Failure gives nullptr.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/Biquad.h"
 
 #include <complex>
@@ -73,7 +74,7 @@ public:
 
 private:
     int count;
-    std::vector<Section> sections;
+    AudioVector<Section> sections; // their states are written every sample
 };
 
 // The out-of-line members are compiled once, in BiquadCascade.cpp.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/FirFilter.h"
 #include "dsp/StereoHistory.h"
 
@@ -44,7 +45,7 @@ private:
     void detectCentreOnly (std::vector<double>& phase0);
     void processFrame (const StereoFrame* newest, StereoFrame* out) const noexcept;
 
-    std::vector<FirFilter> phases;
+    AudioVector<FirFilter> phases; // written every frame
     StereoHistory history;
     bool centreOnly = false;
     double centreGain = 0.0;

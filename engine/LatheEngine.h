@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/DelayLine.h"
 #include "dsp/PolyphaseDecimator.h"
 #include "dsp/PolyphaseInterpolator.h"
@@ -45,7 +46,7 @@
     thread of the engine's own and take effect a few milliseconds later (offline: at the next block). Non-
     finite input samples are taken as silence.
 */
-class LatheEngine
+class LatheEngine : public AudioMemory::Object // the audio thread writes the object itself block by block
 {
 public:
     static constexpr int numOversamplerPairs = 6;
@@ -370,7 +371,7 @@ private:
     StereoFrame outputPeak;
     std::int32_t outputPeakCounter = 0;
     std::int32_t outputPeakWindow = 6615;
-    std::vector<SideLevelHistory> sideLevels;
+    AudioVector<SideLevelHistory> sideLevels;
 
     // Latency figures of the last prepare.
     std::uint32_t preprocessorLatency = 0;

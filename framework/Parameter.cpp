@@ -415,7 +415,13 @@ bool Parameter::testAndClearFlags (int mask)
     return (changeFlags.fetch_and (~mask, std::memory_order_acq_rel) & mask) != 0;
 }
 
-void Parameter::setChangeFlags (int mask) { changeFlags.fetch_or (mask, std::memory_order_acq_rel); }
+void Parameter::setChangeFlags (int mask)
+{
+    changeFlags.fetch_or (mask, std::memory_order_acq_rel);
+    // After the value and the bit: a reader that sees the count sees both.
+    if ((mask & processorBit) != 0)
+        processorChanges.fetch_add (1, std::memory_order_release);
+}
 
 bool Parameter::usesLinearSnapSteps() const { return true; }
 

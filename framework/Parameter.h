@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,10 @@ public:
     double getRawValue() const { return value.load (std::memory_order_relaxed); }
     const juce::StringArray& getSpecialTextList() const { return specialTextList; }
     int getChangeFlags() const { return changeFlags.load (std::memory_order_acquire); }
+    /** How often the processor's bit was set so far (a value change, a delivery asked again): a part built from
+        the values in the meantime takes again every parameter whose count moved since it read them, whatever
+        value it ended on. Any thread. */
+    std::uint32_t getProcessorChangeCount() const { return processorChanges.load (std::memory_order_acquire); }
 
     /** The process-wide parameter that every indexed access returns for a bad index: ID "invalid", range
         0 to 1. Nothing reads back what is written to it. */
@@ -182,6 +187,7 @@ protected:
     juce::uint32 typeFlags = 0;
     std::atomic<float> normalisedValue { 0.0f };
     std::atomic<int> changeFlags { 0 };
+    std::atomic<std::uint32_t> processorChanges { 0 };
     std::vector<double> snapValues;
     std::vector<std::pair<float, float>> curve;
     std::atomic<double> value { 0.0 };

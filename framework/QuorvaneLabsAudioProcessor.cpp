@@ -3,6 +3,7 @@
 #include "framework/DiscreteParameter.h"
 #include "framework/FrameworkInfo.h"
 #include "framework/LastInstanceHook.h"
+#include "framework/MillisecondCounter.h"
 #include "framework/ReaperVendorQuery.h"
 #include "framework/StateChunk.h"
 
@@ -131,11 +132,22 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     }
 
     {
+        // The float bridge works in pieces of at most this many frames, so it never allocates per block; the
+        // audio thread writes it, so it lives in AudioMemory.
+        const int channels = std::max ({ getTotalNumInputChannels(), getTotalNumOutputChannels(), 1 });
+        const int frames = std::max (maximumExpectedSamplesPerBlock, subBlockSize);
+        AudioMemory::Array<double> storage ((size_t) channels * (size_t) frames);
+        std::vector<double*> pointers ((size_t) channels);
+        for (int ch = 0; ch < channels && storage; ++ch)
+            pointers[(size_t) ch] = storage.get() + (size_t) ch * (size_t) frames;
+
         const juce::ScopedLock sl (getCallbackLock());
         editorOpenAtPrepare = getActiveEditor() != nullptr;
-        // The float bridge works in pieces of at most this many frames, so it never allocates per block.
-        doubleBuffer.setSize (std::max ({ getTotalNumInputChannels(), getTotalNumOutputChannels(), 1 }),
-                              std::max (maximumExpectedSamplesPerBlock, subBlockSize), false, true, false);
+        std::swap (storage, doubleStorage);
+        if (doubleStorage)
+            doubleBuffer.setDataToReferTo (pointers.data(), channels, frames);
+        else
+            doubleBuffer = juce::AudioBuffer<double>(); // no memory: blocks come out silent, reading nothing freed
     }
 
     ParamStateManager::reloadConfIfChanged (confFileName);
@@ -150,7 +162,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     idleAfterMs = (juce::uint32) juce::jlimit (500.0, 1000.0, 4.0 * periodMs);
     // From the first block on the audio thread answers the editor's plain queries and takes its changes.
     const StandInLock::ScopedLockType si (getStandInLock());
-    lastBlockEndMs = juce::Time::getMillisecondCounter();
+    lastBlockEndMs = millisecondCounter();
     prepared = true;
 }
 
@@ -162,7 +174,7 @@ bool QuorvaneLabsAudioProcessor::audioThreadMayRun() const noexcept
         return true;
     if (! processing.load() || isSuspended())
         return false;
-    return juce::Time::getMillisecondCounter() - lastBlockEndMs.load() < idleAfterMs.load();
+    return millisecondCounter() - lastBlockEndMs.load() < idleAfterMs.load();
 }
 
 bool QuorvaneLabsAudioProcessor::mayStandIn() const noexcept
@@ -285,7 +297,7 @@ QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& 
 
 QuorvaneLabsAudioProcessor::BlockScope::~BlockScope() noexcept
 {
-    processor.lastBlockEndMs.store (juce::Time::getMillisecondCounter());
+    processor.lastBlockEndMs.store (millisecondCounter());
     processor.audioInBlock.store (false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "framework/DataInterface.h"
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
@@ -32,7 +33,8 @@
 class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
-                                   public juce::VST3ClientExtensions
+                                   public juce::VST3ClientExtensions,
+                                   public AudioMemory::Object // the audio thread writes the object block by block
 {
 public:
     static constexpr int subBlockSize = 32;
@@ -333,7 +335,8 @@ private:
     std::unique_ptr<ReaperBridge> reaperBridge;
     std::atomic<QuorvaneLabsAudioPlayHead*> playHeadWrapper { nullptr };
     std::unique_ptr<QuorvaneLabsAudioPlayHead> ownedPlayHead;
-    juce::AudioBuffer<double> doubleBuffer;
+    AudioMemory::Array<double> doubleStorage;
+    juce::AudioBuffer<double> doubleBuffer; // refers to doubleStorage
     std::atomic<int> blockStartRequests { 0 };
     std::atomic<bool> audioInBlock { false };
     // Set by every block, cleared by the host's signals that it stopped (reset, release, prepare).

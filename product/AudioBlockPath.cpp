@@ -18,9 +18,13 @@ void AudioBlockPath::setLatency (int latencySamples)
     dryDelay.setDelay (0.0, 0.0, (std::uint32_t) latency, {});
 }
 
-void AudioBlockPath::setPreviewDelay (double seconds, double sampleRate)
+void AudioBlockPath::preparePreviewDelay (double longestSeconds, double seconds, double sampleRate)
 {
-    previewDelay.setDelay (std::max (0.0, seconds), sampleRate, 0, {});
+    const auto capacity = previewLengthFor (longestSeconds, sampleRate);
+    if (capacity != previewDelay.getCapacity())
+        previewDelay.setCapacity (capacity);
+    previewDelay.setLength (previewLengthFor (seconds, sampleRate));
+    previewDelay.reset();
 }
 
 std::uint32_t AudioBlockPath::previewLengthFor (double seconds, double sampleRate) noexcept
@@ -33,12 +37,6 @@ void AudioBlockPath::exchangeDryDelay (StereoDelayLine& delay, int latencySample
     delay.copyHistoryFrom (dryDelay);
     std::swap (dryDelay, delay);
     latency = std::max (0, latencySamples);
-}
-
-void AudioBlockPath::exchangePreviewDelay (StereoDelayLine& delay) noexcept
-{
-    delay.copyHistoryFrom (previewDelay);
-    std::swap (previewDelay, delay);
 }
 
 void AudioBlockPath::readInput (const Buses& buses, int start, int n) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/StereoBlock.h"
+#include "dsp/StereoCappedDelayLine.h"
 #include "dsp/StereoDelayLine.h"
 #include "dsp/SwitchRamp.h"
 
@@ -17,9 +18,9 @@
     result goes to the main output (a mono output takes the left lane) and, when a second output is in use,
     through the preview delay to it.
 
-    Threads: prepare, setLatency and setPreviewDelay allocate and run while no block runs; the exchanges
-    take delay lines made beforehand in between blocks; everything else runs on the audio thread and
-    allocates nothing. */
+    Threads: prepare, setLatency and preparePreviewDelay allocate and run while no block runs; the dry delay's
+    exchange takes a delay line made beforehand, and the preview delay's length changes, in between blocks;
+    everything else runs on the audio thread and allocates nothing. */
 class AudioBlockPath
 {
 public:
@@ -37,8 +38,12 @@ public:
     void setLatency (int latencySamples);
     int getLatency() const noexcept { return latency; }
 
-    /** Delay of the second output bus in seconds (0 or more); clearPreviewDelay empties its history. */
-    void setPreviewDelay (double seconds, double sampleRate);
+    /** Room in the second output bus's delay for up to `longestSeconds` (allocates when that changes; the
+        delay's history goes either way), its delay set to `seconds`. Prepare step. */
+    void preparePreviewDelay (double longestSeconds, double seconds, double sampleRate);
+    /** A new delay of the second output bus, within the prepared room: no allocation, no copy, between
+        blocks. The history goes on as a delay line's resized with its newest history kept. */
+    void setPreviewLength (std::uint32_t frames) noexcept { previewDelay.setLength (frames); }
     std::uint32_t getPreviewLength() const noexcept { return previewDelay.getLength(); }
     /** The preview delay's length in frames for a time and rate. */
     static std::uint32_t previewLengthFor (double seconds, double sampleRate) noexcept;
@@ -46,8 +51,6 @@ public:
     /** Puts a dry delay made beforehand (latencySamples long) in place of the current one, continuing its
         history; `delay` then holds the old one. No allocation: between blocks. */
     void exchangeDryDelay (StereoDelayLine& delay, int latencySamples) noexcept;
-    /** The same for the preview delay. */
-    void exchangePreviewDelay (StereoDelayLine& delay) noexcept;
     void clearPreviewDelay() noexcept { previewDelay.reset(); }
 
     /** Linear input gain applied to the wet path only. */
@@ -113,7 +116,7 @@ private:
 
     StereoBlock wet, dry;
     StereoDelayLine dryDelay;
-    StereoDelayLine previewDelay;
+    StereoCappedDelayLine previewDelay;
     SwitchRamp crossfade; // 1600 frames and off until prepared
     double inputTrim = 1.0;
     int latency = 0;

@@ -1,12 +1,12 @@
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 #include "framework/DecibelParameter.h"
+#include "framework/MillisecondCounter.h"
 #include "product/GrooveFollowingRanges.h"
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 #include "product/SideUnderPlayhead.h"
 #include "disc/TimeText.h"
-#include "dsp/Prefault.h"
 
 #include <cmath>
 #include <optional>
@@ -15,6 +15,17 @@ namespace
 {
 constexpr int refreshIntervalMs = 200;
 constexpr int threadStopTimeoutMs = 30000;
+
+// The longest preview delay a disc speed and a look-ahead give: the delay has room for it from prepare on, so
+// that a new look-ahead copies no history between two blocks.
+double longestPreviewSeconds()
+{
+    double longest = 0.0;
+    for (int speed = 0; speed <= 4; ++speed)
+        for (int lookahead = 1; lookahead <= 16; ++lookahead)
+            longest = std::max (longest, 60.0 / DiscSide::rpmForSpeedChoice (speed) * DiscSide::revolutionsForLookaheadValue (lookahead));
+    return longest;
+}
 }
 
 //==============================================================================
@@ -145,8 +156,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
         markValuesChangedSince (*built);
         applyAllParameterChanges();
-        blockPath.setPreviewDelay (60.0 / getSpeedRpm() * getLookaheadRevolutions(), sampleRate);
-        blockPath.clearPreviewDelay();
+        blockPath.preparePreviewDelay (longestPreviewSeconds(), 60.0 / built->figures.rpm * built->figures.lookahead, sampleRate);
 
         const int latency = (int) engine->getLatencySamples();
         reportLatencyWhilePreparing (latency);
@@ -189,11 +199,12 @@ std::unique_ptr<VekSulcatoCvAudioProcessor::BuiltEngine> VekSulcatoCvAudioProces
 {
     auto built = std::make_unique<BuiltEngine>();
     built->figures = figures;
-    // Before the engine reads them: a value that changes from here on differs when it goes live.
+    // Before the engine reads them: every change from here on, whatever value it ends on, is delivered to it
+    // again when it goes live (a switch turned off and on meanwhile may have been read off).
     auto& state = getStateManager();
-    built->values.resize ((size_t) state.getNumParameters());
+    built->changeCounts.resize ((size_t) state.getNumParameters());
     for (int i = 0; i < state.getNumParameters(); ++i)
-        built->values[(size_t) i] = state.getParameter (i).getValue();
+        built->changeCounts[(size_t) i] = state.getParameter (i).getProcessorChangeCount();
 
     built->engine = std::make_unique<LatheEngine>();
     auto& fresh = *built->engine;
@@ -208,22 +219,19 @@ std::unique_ptr<VekSulcatoCvAudioProcessor::BuiltEngine> VekSulcatoCvAudioProces
     // it takes the disc).
     fresh.setPlannerSettings (livePlannerSettings(), -1);
     fresh.reset();
-    // Its buffers are mapped where they are allocated; so is the object itself: what of it the constructor and
-    // prepare left unwritten would otherwise take the audio thread's first writes, each a page fault.
-    prefaultPages (&fresh, sizeof (LatheEngine));
 
     built->latency = (int) fresh.getLatencySamples();
     built->dryDelay.setDelay (0.0, 0.0, (std::uint32_t) std::max (0, built->latency), {});
-    built->previewDelay.setDelay (60.0 / figures.rpm * figures.lookahead, rate, 0, {});
+    built->previewLength = AudioBlockPath::previewLengthFor (60.0 / figures.rpm * figures.lookahead, rate);
     return built;
 }
 
 void VekSulcatoCvAudioProcessor::markValuesChangedSince (const BuiltEngine& built)
 {
     auto& state = getStateManager();
-    const int count = std::min (state.getNumParameters(), (int) built.values.size());
+    const int count = std::min (state.getNumParameters(), (int) built.changeCounts.size());
     for (int i = 0; i < count; ++i)
-        if (state.getParameter (i).getValue() != built.values[(size_t) i])
+        if (state.getParameter (i).getProcessorChangeCount() != built.changeCounts[(size_t) i])
             state.markParameterChanged (i);
 }
 
@@ -320,7 +328,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
         {
             latency = rebuilt ? fresh->latency : blockPath.getLatency();
             const bool newDry = rebuilt && latency != blockPath.getLatency();
-            const bool newPreview = rebuilt && fresh->previewDelay.getLength() != blockPath.getPreviewLength();
+            const bool newPreview = rebuilt && fresh->previewLength != blockPath.getPreviewLength();
             const juce::ScopedLock el (engineLock);
             if (rebuilt)
                 fresh->engine->requestGrooveHistory (engine->getGrooveSimulator().getGrooveHistoryRequest());
@@ -340,7 +348,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                     if (newDry)
                         blockPath.exchangeDryDelay (fresh->dryDelay, latency);
                     if (newPreview)
-                        blockPath.exchangePreviewDelay (fresh->previewDelay);
+                        blockPath.setPreviewLength (fresh->previewLength);
                     // Every value that changed while the new engine was built reaches it now.
                     markValuesChangedSince (*fresh);
                 }
@@ -430,7 +438,7 @@ bool VekSulcatoCvAudioProcessor::readPlayhead (PlayheadReading& reading)
     reading = {};
     if (automatedPlayheadOn)
     {
-        const auto r = automatedPlayhead.read (juce::Time::getMillisecondCounter(), getPreparedSampleRate());
+        const auto r = automatedPlayhead.read (millisecondCounter(), getPreparedSampleRate());
         reading.timeInSamples = r.timeInSamples;
         reading.timeInSeconds = r.timeInSeconds;
         reading.playing = r.playing;
@@ -459,7 +467,7 @@ bool VekSulcatoCvAudioProcessor::readPlayhead (PlayheadReading& reading)
 
 void VekSulcatoCvAudioProcessor::getPlayheadReport (ItemAnswer& answer)
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = millisecondCounter();
     const auto sinceBlock = now - lastBlockTime.load();
 
     // No block for a while: only our own clock may move the report; the host's play head belongs to the
@@ -579,7 +587,7 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
 
     if (automatedPlayheadOn)
         automatedPlayhead.beginBlock();
-    lastBlockTime = juce::Time::getMillisecondCounter();
+    lastBlockTime = millisecondCounter();
 
     PlayheadReading reading;
     std::int64_t position = internalSampleCounter;

@@ -264,21 +264,22 @@ private:
     };
     EngineFigures wantedFigures() const;
 
-    /** A new engine with what goes live with it: the parameter values it was configured from (read before
-        it read them, so that those that differ when it goes live are delivered to it again), and the dry and
-        preview delays for its latency and speed. */
+    /** A new engine with what goes live with it: the parameters' change counts before it read their values
+        (those changed since, whatever value they ended on, are delivered to it again when it goes live), the
+        dry delay for its latency and the preview delay's length for its speed and look-ahead. */
     struct BuiltEngine
     {
         std::unique_ptr<LatheEngine> engine;
         EngineFigures figures;
-        std::vector<double> values;
+        std::vector<std::uint32_t> changeCounts;
         int latency = 0;
-        StereoDelayLine dryDelay, previewDelay;
+        StereoDelayLine dryDelay;
+        std::uint32_t previewLength = 0;
     };
     /** A new engine for the figures, with every other setting the parameters give, ready to take the disc.
         Allocates; the build lock held. */
     std::unique_ptr<BuiltEngine> buildEngine (const EngineFigures& figures);
-    /** The values that changed since `built` was configured are delivered again. Between blocks. */
+    /** The values changed since `built` read them are delivered again. Between blocks. */
     void markValuesChangedSince (const BuiltEngine& built);
     /** Makes or frees the live engine's groove history ring as last asked, holding the groove ring lock and
         no other (the ring is up to several hundred megabytes); while the engine lock is taken, nothing (the

@@ -7,6 +7,7 @@
 
 #include "framework/BaseDistanceParameter.h"
 #include "framework/DecibelParameter.h"
+#include "framework/MillisecondCounter.h"
 #include "product/GrooveFollowingRanges.h"
 #include "product/GrooveWidthClamp.h"
 
@@ -225,7 +226,7 @@ void VekSulcatoCvAudioProcessor::parameterChanged (int index)
 
         case P::AutomatedPlayheadPosition:
             automatedPlayhead.setNormalisedPosition (state.getParameterNormalised (P::AutomatedPlayheadPosition), getPreparedSampleRate(),
-                                                     juce::Time::getMillisecondCounter());
+                                                     millisecondCounter());
             break;
 
         default:

@@ -1,6 +1,5 @@
 #include "engine/groove/GrooveBuffer.h"
 
-#include "dsp/Prefault.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,16 +106,10 @@ void GrooveBuffer::Buffer::taperEnds() noexcept
 
 //==============================================================================
 GrooveBuffer::Ring::Ring (std::uint64_t length)
-    : records ((size_t) length, true), lateral ((size_t) length, true), vertical ((size_t) length, true)
+    : records ((size_t) length), lateral ((size_t) length), vertical ((size_t) length)
 {
-    if (records != nullptr && lateral != nullptr && vertical != nullptr)
-    {
-        // Mapped here, not by the audio thread's pushes, which must take no page fault.
-        prefaultPages (records.get(), (size_t) length * sizeof (GrooveRecord));
-        prefaultPages (lateral.get(), (size_t) length * sizeof (float));
-        prefaultPages (vertical.get(), (size_t) length * sizeof (float));
+    if (records && lateral && vertical)
         size = length;
-    }
 }
 
 GrooveBuffer::GrooveBuffer() = default;

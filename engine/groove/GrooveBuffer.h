@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/ExtremaTracker.h"
 #include "engine/groove/GrooveRecord.h"
 
@@ -136,15 +137,15 @@ private:
     };
 
     /** The history's storage. Hundreds of megabytes at the highest rates: it starts as the zeroed memory the
-        system hands out (calloc), which filling by hand would take seconds to write through, its pages mapped
-        by the kernel where it is made (prefaultPages), so that no push takes a page fault. */
+        system hands out, which filling by hand would take seconds to write through, mapped where it is made and
+        kept out of child processes (AudioMemory), so that no push takes a page fault. */
     struct Ring
     {
         explicit Ring (std::uint64_t length);
 
-        juce::HeapBlock<GrooveRecord> records;
-        juce::HeapBlock<float> lateral;
-        juce::HeapBlock<float> vertical;
+        AudioMemory::Array<GrooveRecord> records;
+        AudioMemory::Array<float> lateral;
+        AudioMemory::Array<float> vertical;
         std::uint64_t size = 0; ///< 0 when the system had no memory for it
     };
 

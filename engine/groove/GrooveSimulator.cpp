@@ -2,7 +2,6 @@
 
 #include "dsp/AnalogSection.h"
 #include "dsp/BiquadDesign.h"
-#include "dsp/Prefault.h"
 #include "dsp/ToleranceRandom.h"
 #include "engine/ExcursionShaping.h"
 
@@ -49,8 +48,7 @@ void GrooveSimulator::HistoryRing::setLength (std::uint32_t n)
 
     if (n != length)
     {
-        values.calloc (n);
-        prefaultPages (values.get(), n * sizeof (double)); // the audio thread must take no page fault
+        values.allocate (n);
         length = n;
         position = 0;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/Biquad.h"
 #include "dsp/DelayLine.h"
 #include "dsp/MovingSum.h"
@@ -241,7 +242,7 @@ private:
         there (prefaultPages). */
     struct HistoryRing
     {
-        juce::HeapBlock<double, true> values;
+        AudioMemory::Array<double> values;
         std::uint32_t length = 0;
         std::uint32_t position = 0;
 
@@ -388,7 +389,7 @@ private:
 
     // seek scratch, sized in prepare so a seek never allocates; seekSlots stay until the next seek, as the
     // source of the deferred ring entries
-    std::vector<CoarseSlot> seekSlots, landSlots;
+    AudioVector<CoarseSlot> seekSlots, landSlots;
     GrooveRingSource ringSource;
 
     JUCE_DECLARE_NON_COPYABLE (GrooveSimulator)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/StereoBlock.h"
 
 #include <juce_core/juce_core.h>
@@ -82,6 +83,6 @@ private:
     std::int32_t count = 0;
     std::int32_t slotLength = 0;
     double peak[2] { 0.0, 0.0 };
-    std::vector<SideLevelSlot> slots;
+    AudioVector<SideLevelSlot> slots;
     std::int64_t start = 0;
 };

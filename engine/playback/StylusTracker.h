@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -46,7 +48,7 @@ private:
     double sampleRate = 44100.0;
     double rpm = 33.333333333333336;
     double samplesPerRevolution = 0.0;
-    std::vector<double> ringA, ringB, ringRadius;
+    AudioVector<double> ringA, ringB, ringRadius;
     int32_t ringLength = 0;
     int32_t position = 0;
     bool refill = false;

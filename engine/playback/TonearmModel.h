@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/Biquad.h"
 #include "engine/playback/TonearmGeometry.h"
 
@@ -124,7 +125,7 @@ private:
 
     // Ring of wall positions, one written per call, held twice in a row (entry i also at i + ringLength) so
     // that every window is one contiguous run; 4 spare entries, since the window loop reads past its end.
-    std::vector<double> wallHistory;
+    AudioVector<double> wallHistory;
     int32_t ringLength = 0;
     int32_t writePosition = 0;
 
@@ -132,7 +133,7 @@ private:
     double windowStep = -1.0, windowContactHalfLength = 0.0, windowScanRadius = 0.0, windowInverseScan = 0.0;
     double windowRatio = 0.0; // ceil (contactHalfLength / windowStep)
     int windowHalf = 0;
-    std::vector<double> windowValues; // the traced value of each window entry (4 spare entries)
+    AudioVector<double> windowValues; // the traced value of each window entry (4 spare entries)
 
     // The tip profile, indexed like the ring: lateral shear and tip height of each entry (4 spare entries).
     std::vector<double> profileShear, profileHeight;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/Biquad.h"
 #include "dsp/StereoFrame.h"
 
@@ -53,7 +54,7 @@ private:
 
     double sampleRate = 44100.0;
     double rpm = 33.333333333333336;
-    std::vector<StereoFrame> ring;
+    AudioVector<StereoFrame> ring;
     int32_t writePosition = 0;
     int32_t delayFrames = 0;
     int32_t stepCount = 0;

@@ -1,12 +1,11 @@
 #include "dsp/AlignedStorage.h"
 #include "dsp/AlignedBlock64.h"
+#include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
-
-#include <cstring>
 
 #include <sys/resource.h>
 
-TEST (AlignedStorage, BlocksAreZeroFilledSixteenByteAlignedAndKeepTheirRawAddressJustBefore)
+TEST (AlignedStorage, BlocksAreZeroFilledAndSixteenByteAligned)
 {
     for (std::size_t count : { 1u, 3u, 8u, 13u, 1000u })
     {
@@ -16,13 +15,6 @@ TEST (AlignedStorage, BlocksAreZeroFilledSixteenByteAlignedAndKeepTheirRawAddres
 
         for (std::size_t i = 0; i < count; ++i)
             EXPECT_EQ (block[i], 0.0);
-
-        // The raw allocation sits at most 23 bytes before the aligned start and at least 8.
-        void* raw = nullptr;
-        std::memcpy (&raw, reinterpret_cast<unsigned char*> (block) - 8, sizeof (raw));
-        const auto gap = reinterpret_cast<std::uintptr_t> (block) - reinterpret_cast<std::uintptr_t> (raw);
-        EXPECT_GE (gap, 8u);
-        EXPECT_LE (gap, 23u);
 
         block[count - 1] = 1.0; // the whole payload is writable
         AlignedStorage::release (block);
@@ -78,9 +70,10 @@ TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
     } routes[] {
         { "AlignedStorage", [] (std::size_t n) { return AlignedStorage::allocate (n, 1); }, AlignedStorage::release },
         { "allocateAligned64", allocateAligned64, freeAligned64 },
+        { "AudioMemory", AudioMemory::allocate, AudioMemory::release },
     };
     for (const auto& route : routes)
-        for (const std::size_t bytes : { std::size_t (100000), std::size_t (64) << 20 }) // from the heap, mapped apart
+        for (const std::size_t bytes : { std::size_t (100000), std::size_t (64) << 20 })
         {
             SCOPED_TRACE (std::string (route.name) + ", " + std::to_string (bytes) + " bytes");
             auto* block = static_cast<unsigned char*> (route.allocate (bytes));

@@ -635,27 +635,20 @@ TEST (LatheEngineTest, APreparedEnginesMemoryIsMappedBeforeItPlays)
 {
     // The engine's rings and windows start empty, and the audio thread writes them: each page it wrote first
     // would be a page fault, which now and then sleeps. The megabytes of a new engine at the highest rates are
-    // in memory once it is prepared.
-    if (! ScopedLargeAllocationHook::isAvailable())
-        GTEST_SKIP() << "the sanitizers own the allocator";
-    const auto residentBytes = [] {
+    // in memory once it is prepared: the process grows in memory by about as much as it maps.
+    const auto pages = [] {
         std::ifstream statm ("/proc/self/statm");
-        std::int64_t pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return resident * (std::int64_t) sysconf (_SC_PAGESIZE);
+        std::int64_t mapped = 0, resident = 0;
+        statm >> mapped >> resident;
+        return std::make_pair (mapped * (std::int64_t) sysconf (_SC_PAGESIZE), resident * (std::int64_t) sysconf (_SC_PAGESIZE));
     };
     LatheEngine engine;
     engine.setQuality (LatheEngine::qualityInsane);
     engine.setSpeed (100.0 / 6.0, 1.0); // the longest look-ahead: a revolution at 16 2/3 rpm
-    std::atomic<std::int64_t> allocated { 0 };
-    const auto before = residentBytes();
-    {
-        const ScopedLargeAllocationHook large (1 << 16, [&allocated] (std::size_t bytes, bool isFree) {
-            if (! isFree)
-                allocated += (std::int64_t) bytes;
-        });
-        engine.prepare (96000.0, 1);
-    }
-    ASSERT_GT (allocated.load(), 50'000'000);
-    EXPECT_GT (residentBytes() - before, allocated.load() / 4 * 3);
+    const auto before = pages();
+    engine.prepare (96000.0, 1);
+    const auto after = pages();
+    const auto mapped = after.first - before.first;
+    ASSERT_GT (mapped, 50'000'000);
+    EXPECT_GT (after.second - before.second, mapped / 4 * 3);
 }

@@ -66,15 +66,21 @@ float processAndMeasure (juce::AudioPluginInstance& plugin, double rate, int blo
     return peak;
 }
 
-/** A host starts its own desktop long before its audio runs. The plug-in's toolkit starts its own in the first
-    editor of the process, and where no XSettings manager answers (a bare X server such as Xvfb) JUCE 7.0.5
-    asks gsettings for the theme and scale in a forked child, which holds up every thread of the host that
-    writes memory meanwhile: a desktop's matter, not the plug-in's, so an editor is opened and closed before
-    the audio plays. */
-void startTheDesktops (juce::AudioPluginInstance& plugin)
+/** A host starts its own desktop long before its audio runs: where no XSettings manager answers (a bare X server
+    such as Xvfb) JUCE 7.0.5 asks gsettings for the theme and scale in a forked child. The plug-in's toolkit
+    starts its own when the plug-in is loaded. */
+void startTheHostsDesktop()
 {
     juce::Desktop::getInstance();
-    std::unique_ptr<juce::AudioProcessorEditor> (plugin.createEditorIfNeeded()).reset();
+}
+
+/** Forks of this process since the first call: fork() runs the handler, a spawn that shares the memory does not. */
+std::atomic<int> forks { 0 };
+void countFork() { ++forks; }
+int forksSoFar()
+{
+    static const int registered = pthread_atfork (countFork, nullptr, nullptr);
+    return registered == 0 ? forks.load() : -1;
 }
 
 /** The plug-in's microscope loads Mesa's drivers, and the host unloads the plug-in's module when the instance
@@ -321,7 +327,7 @@ TEST_F (Vst3Host, OpeningTheEditorOnABusyMachineNeverHoldsTheAudioThreadUp)
     ASSERT_NE (plugin, nullptr);
     plugin->setPlayConfigDetails (2, 2, 48000.0, 64);
     plugin->prepareToPlay (48000.0, 64);
-    startTheDesktops (*plugin);
+    startTheHostsDesktop();
     {
         // A host's audio thread at a low latency, 64 frames a period, so that it spends much of its time
         // inside blocks; the hosted plug-in's wrapper takes its callback lock itself.
@@ -335,7 +341,9 @@ TEST_F (Vst3Host, OpeningTheEditorOnABusyMachineNeverHoldsTheAudioThreadUp)
         audio.resetWorst();
 
         // The editor opens and closes while audio runs, each time long enough (0.4 s of audio) for its
-        // refreshes to query the processor many times.
+        // refreshes to query the processor many times. The first is the first of the process, and forks
+        // nothing: a fork would hold the audio thread up and leave it page faults.
+        const int forksBefore = forksSoFar();
         for (int round = 0; round < 3; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -353,10 +361,12 @@ TEST_F (Vst3Host, OpeningTheEditorOnABusyMachineNeverHoldsTheAudioThreadUp)
         {
             EXPECT_EQ (audio.getLockWaits(), 0u) << "the audio thread waited on a lock:\n" << audio.getWhereItWaited();
         }
+        EXPECT_EQ (forksSoFar(), forksBefore) << "the editor forked the host";
         if (ScopedAllocationCount::isAvailable())
         {
             EXPECT_LE (audio.getMostHeapOperations(), idleHeapOperations) << "the plug-in allocated on the audio thread";
             EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+            EXPECT_LE (audio.getPageFaults(), HostAudioThread::strayPageFaults) << "the audio thread took page faults";
         }
     }
     plugin->releaseResources();
@@ -622,15 +632,6 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
     return plugin.getParameters()[0];
 }
 
-/** Forks of this process since the first call: fork() runs the handler, a spawn that shares the memory does not. */
-std::atomic<int> forks { 0 };
-void countFork() { ++forks; }
-int forksSoFar()
-{
-    static const int registered = pthread_atfork (countFork, nullptr, nullptr);
-    return registered == 0 ? forks.load() : -1;
-}
-
 /** The plug-in playing in a host: a disc side of three minutes, the host's audio thread running (a block of 512
     frames every 10.7 ms at 48 kHz, a sine in, the transport rolling with it) on a machine with every core busy,
     and the product editor in a real window, which the test clicks into, types into and reads back at the X
@@ -650,9 +651,9 @@ protected:
         // the next write a page fault: both desktops are made before the instance that plays is loaded, the
         // plug-in's toolkit kept up by an instance of its own, so that a page fault of the audio thread is the
         // playing instance's own doing.
+        startTheHostsDesktop();
         desktops = load();
         ASSERT_NE (desktops, nullptr);
-        startTheDesktops (*desktops);
 
         plugin = load();
         ASSERT_NE (plugin, nullptr);

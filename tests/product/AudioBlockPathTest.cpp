@@ -165,7 +165,7 @@ TEST (AudioBlockPath, PreviewBusCarriesTheOutputDelayed)
 {
     AudioBlockPath path;
     path.prepare (48000.0, 0, false);
-    path.setPreviewDelay (0.001, 48000.0); // 48 frames
+    path.preparePreviewDelay (0.002, 0.001, 48000.0); // 48 frames of room for 96
     DelayEngine engine (0);
     Host host (2, 2, 200);
     fill (host, 0, testsupport::impulse (200, 10));
@@ -186,7 +186,7 @@ TEST (AudioBlockPath, ProcessingAfterPrepareAllocatesNothing)
 {
     AudioBlockPath path;
     path.prepare (96000.0, 4000, false);
-    path.setPreviewDelay (0.9, 96000.0);
+    path.preparePreviewDelay (3.6, 0.9, 96000.0);
     DelayEngine engine (4000);
     Host host (2, 2, 4096);
     std::vector<std::vector<double>> preview (2, std::vector<double> (4096));

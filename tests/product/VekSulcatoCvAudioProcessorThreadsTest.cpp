@@ -15,6 +15,9 @@
 #include <string>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace disctest;
 
 namespace
@@ -911,6 +914,66 @@ TEST_F (DiscSides, ValuesSetWhileTheirPartIsReplacedReachTheNewPart)
     }
 }
 
+TEST_F (DiscSides, ASwitchTurnedAwayAndBackDuringABuildReachesTheNewEngine)
+{
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "the build is held at an allocation, which the sanitizers' allocator does not report";
+    // The defects are on. A Quality change builds a new engine on the refresh thread: at its first large
+    // allocation (before it reads the settings) the host turns the defects off, and once the build is done,
+    // before it goes live, on again. The host's values reach the engine still playing both times.
+    Processor p;
+    setText (p, P::Quality, "Eco");
+    setText (p, P::PickupDefectActive, "On");
+    setText (p, P::PickupRIAADecode, "Velocity");
+    prepare (p, 48000.0, 512);
+    auto& state = p.getStateManager();
+    HostAudioThread audio (p, 48000.0, 512, true);
+    audio.waitForBlocks (4);
+    const auto riaaMode = [&p] {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        return p.getEngine().getGrooveSimulator().riaaMode;
+    };
+    const auto defects = [&] (bool on) {
+        audio.automate (P::PickupDefectActive, on ? 1.0f : 0.0f);
+        // Delivered to the engine in place (the plain decoder while they are off).
+        ASSERT_TRUE (eventually ([&] { return riaaMode() == (on ? 2 : 0); }));
+    };
+    ASSERT_EQ (riaaMode(), 2);
+
+    std::atomic<bool> building { false }, goOn { false };
+    {
+        const ScopedLargeAllocationHook hook (1 << 16, [&] (std::size_t, bool isFree) {
+            if (! isFree && ! building.exchange (true))
+                while (! goOn)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+        audio.automate (P::Quality, 1.0f);
+        ASSERT_TRUE (eventually ([&] { return building.load(); }));
+        defects (false);
+        // The hand-over waits for the engine lock, which the build does not take.
+        p.getEngineLock().enter();
+        goOn = true;
+        // Built: the refresh thread holds the model lock and waits for the engine lock to hand the engine over.
+        const bool handingOver = eventually ([&] {
+            if (! p.getModelLock().tryEnter())
+                return true;
+            p.getModelLock().exit();
+            return false;
+        });
+        defects (true);
+        p.getEngineLock().exit();
+        ASSERT_TRUE (handingOver) << "the build did not finish";
+    }
+
+    // Live, with the defects as they are now.
+    ASSERT_TRUE (eventually ([&] {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        return p.getEngine().getQuality() == LatheEngine::qualityInsane;
+    }));
+    EXPECT_TRUE (state.getParameterBool (P::PickupDefectActive));
+    EXPECT_TRUE (eventually ([&] { return riaaMode() == 2; })) << "the new engine plays with the defects off";
+}
+
 TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 {
     Processor p;
@@ -970,5 +1033,95 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
     // Under the sanitizers a hand-over between two blocks outlasts a block's patience: its first writes into
     // a new engine's memory map the shadow memory too. There the test looks for races.
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+#endif
+}
+
+TEST_F (DiscSides, TheBlockThatTakesANewEngineStaysWithinItsPeriod)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer multiplies every block's time";
+#else
+    // The longest preview delay there is: one revolution at 16 2/3 rpm, megabytes at 192 kHz. The host's blocks
+    // of 256 frames come every 1.33 ms.
+    Processor p;
+    setText (p, P::DiscSpeedRPM, "16 2/3");
+    setText (p, P::PreviewLookaheadR, "16");
+    prepare (p, 192000.0, 256);
+    const double periodMs = 1000.0 * 256 / 192000.0;
+    HostAudioThread audio (p, 192000.0, 256, true);
+    audio.waitForBlocks (20);
+    const auto liveLookahead = [&p] {
+        const juce::ScopedLock sl (p.getCallbackLock());
+        return p.getEngine().getLookaheadRevolutions();
+    };
+    const double before = liveLookahead();
+
+    // The host moves the look-ahead: a new engine, with a preview delay of another length.
+    audio.resetWorst();
+    float n = 0.0f;
+    ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::PreviewLookaheadR, "15", n));
+    audio.automate (P::PreviewLookaheadR, n);
+    ASSERT_TRUE (eventually ([&] { return liveLookahead() != before; })) << "no new engine";
+    audio.waitForBlocks (4);
+
+    EXPECT_LT (audio.getLongestCpuMs(), periodMs) << "a block took longer than its period";
+#endif
+}
+
+TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer writes shadow memory of its own at every access, which a fork write-protects";
+#else
+    // Created with new, as a host creates it. The playback model and the defects run, the microscope records.
+    auto processor = std::make_unique<Processor>();
+    auto& p = *processor;
+    setText (p, P::PickupType, "Pickup: Club");
+    prepare (p, 48000.0, 512);
+    HostAudioThread audio (p, 48000.0, 512, true);
+    p.sendValue (LatheCommand::recordGrooveHistory, true);
+    ASSERT_TRUE (eventually ([&] {
+        const juce::ScopedLock el (p.getEngineLock());
+        return p.getEngine().getGrooveSimulator().getGrooveBuffer().getCapacity() > 0;
+    })) << "no groove history";
+    // The open editor's tick: its queries at 100 Hz, which the audio thread answers.
+    std::atomic<bool> editorOpen { true };
+    std::thread editor ([&] {
+        const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                             31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+        while (editorOpen)
+        {
+            for (int item : tick)
+                p.requestItem (item);
+            p.sendRequests();
+            p.pollReplies();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+    audio.waitForBlocks (50);
+    const SpinningCores busy;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        audio.waitForBlocks (10);
+        // Any thread of the host forks, and the child exits at once (or execs another program).
+        std::thread host ([] {
+            const pid_t child = fork();
+            if (child == 0)
+                _exit (0);
+            if (child > 0)
+                waitpid (child, nullptr, 0);
+        });
+        host.join();
+        // The blocks after it (one the fork met halfway has the host's own stack write-protected under it).
+        audio.resetWorst();
+        audio.waitForBlocks (20);
+
+        EXPECT_EQ (audio.getPageFaults(), 0) << "the audio thread wrote memory that the fork write-protected";
+        EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+    }
+    editorOpen = false;
+    editor.join();
 #endif
 }

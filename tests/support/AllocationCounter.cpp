@@ -46,9 +46,13 @@ void ScopedLargeAllocationHook::noteLarge (std::size_t bytes, bool isFree) noexc
 #if ! SULCATO_SANITIZED
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-// Every heap allocation and free in this test binary (operator new and delete, calloc-based aligned
-// storage) reaches one of these; they count on the calling thread and forward to glibc's own allocator.
+// Every heap allocation and free in this test binary (operator new and delete) reaches one of these, and every
+// mapping made or unmapped through mmap (AudioMemory's blocks, a library's); they count on the calling thread
+// and forward to glibc's own allocator or to the kernel.
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -115,6 +119,22 @@ extern "C"
         count();
         ScopedLargeAllocationHook::noteLarge (size, false);
         return __libc_memalign (alignment, size);
+    }
+
+    void* mmap (void* address, std::size_t length, int protection, int flags, int fd, off_t offset) noexcept
+    {
+        count();
+        ScopedLargeAllocationHook::noteLarge (length, false);
+        return reinterpret_cast<void*> (syscall (SYS_mmap, address, length, protection, flags, fd, offset));
+    }
+
+    int munmap (void* address, std::size_t length) noexcept
+    {
+        if (countingDepth > 0)
+            ++freeCount;
+        if (largeAllocationMinimum.load (std::memory_order_relaxed) != ~std::size_t (0))
+            ScopedLargeAllocationHook::noteLarge (length, true);
+        return (int) syscall (SYS_munmap, address, length);
     }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)

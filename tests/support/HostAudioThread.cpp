@@ -5,26 +5,37 @@
 #include "tests/support/ThreadSleepMeter.h"
 
 #include <chrono>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
 
 #include <pthread.h>
 #include <sys/mman.h>
 
 namespace
 {
-/** A real-time host maps its audio thread's stack before the first block (as it locks its memory), so that
-    the deepest call a plug-in makes later takes no page fault there. */
-void mapTheStackOfThisThread()
+/** The mapping that holds this thread's stack, its thread-local storage and its descriptor (glibc keeps the
+    three in one), from the process's map. */
+std::pair<void*, std::size_t> stackMappingOfThisThread()
 {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np (pthread_self(), &attributes) != 0)
-        return;
-    void* lowest = nullptr;
-    std::size_t size = 0;
-    if (pthread_attr_getstack (&attributes, &lowest, &size) == 0) // without the guard page
-        madvise (lowest, size, MADV_POPULATE_WRITE);
-    pthread_attr_destroy (&attributes);
+    const auto here = reinterpret_cast<std::uintptr_t> (__builtin_frame_address (0));
+    std::ifstream maps ("/proc/self/maps");
+    std::string line;
+    while (std::getline (maps, line))
+    {
+        std::uintptr_t from = 0, to = 0;
+        if (std::sscanf (line.c_str(), "%" SCNxPTR "-%" SCNxPTR, &from, &to) == 2 && from <= here && here < to)
+            return { reinterpret_cast<void*> (from), to - from };
+    }
+    return { nullptr, 0 };
 }
+
+/** Forks of the process so far (fork() runs the handler; a spawn that shares the memory does not). */
+std::atomic<int> forks { 0 };
+void countFork() { ++forks; }
 }
 
 HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock)
@@ -62,7 +73,9 @@ void HostAudioThread::automate (int index, float normalised)
 
 void HostAudioThread::resetWorst() noexcept
 {
+    countFrom = std::chrono::steady_clock::now().time_since_epoch().count();
     longestSleepMs = 0.0;
+    longestCpuMs = 0.0;
     longestLockWaitMs = 0.0;
     mostHeapOperations = 0;
     pageFaults = 0;
@@ -81,11 +94,34 @@ std::string HostAudioThread::getWhereItWaited() const
     return whereItWaited;
 }
 
+void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep, double lockWait, double cpuMs,
+                                   const ScopedLockWaitCount& waits)
+{
+    mostHeapOperations = std::max (mostHeapOperations.load(), heap);
+    longestCpuMs = std::max (longestCpuMs.load(), cpuMs);
+    pageFaults += faults;
+    lockWaits += waits.get();
+    const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
+    longestSleepMs = std::max (longestSleepMs.load(), asleep);
+    longestLockWaitMs = std::max (longestLockWaitMs.load(), lockWait);
+    if (waits.get() > 0 || longest)
+    {
+        const juce::SpinLock::ScopedLockType sl (whereLock);
+        if (longest || whereItWaited.empty())
+            whereItWaited = waits.describe();
+    }
+}
+
 void HostAudioThread::run()
 {
     // Named for profilers and debuggers, as hosts name theirs.
     juce::Thread::setCurrentThreadName ("host audio");
-    mapTheStackOfThisThread();
+    // A real-time host keeps its audio thread's stack mapped (as it locks its memory), so that neither the
+    // deepest call a plug-in makes nor its first write after a fork of the process takes a page fault there:
+    // what the blocks measure is the plug-in's own memory. Mapped again, outside a block, after a fork.
+    const auto stack = stackMappingOfThisThread();
+    static const bool forksCounted = pthread_atfork (nullptr, countFork, nullptr) == 0;
+    int forksSeen = -1;
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (frames / rate));
     juce::AudioBuffer<float> buffer (2, frames);
@@ -94,17 +130,25 @@ void HostAudioThread::run()
     auto next = Clock::now();
     while (! stopping)
     {
+        // Before the host prepares the block: one begun after a reset (or a fork) counts, its memory written since.
+        const auto begun = Clock::now().time_since_epoch().count();
         for (int i = 0; i < frames; ++i, ++t)
             for (int ch = 0; ch < 2; ++ch)
                 buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * (double) t));
+        if (const int n = forks.load(); n != forksSeen || ! forksCounted)
+        {
+            madvise (stack.first, stack.second, MADV_POPULATE_WRITE);
+            forksSeen = n;
+        }
+        const int automated = automationIndex.exchange (-1);
         {
             ScopedThreadSleep sleep;
             ScopedLockWaitCount waits;
             std::size_t heap = 0;
             {
                 ScopedAllocationCount count;
-                if (const int index = automationIndex.exchange (-1); index >= 0)
-                    processor.getParameters()[index]->setValue (automationValue.load());
+                if (automated >= 0)
+                    processor.getParameters()[automated]->setValue (automationValue.load());
                 if (takeLock)
                 {
                     const juce::ScopedLock sl (processor.getCallbackLock());
@@ -116,26 +160,15 @@ void HostAudioThread::run()
                 }
                 heap = count.get();
             }
-            // A block that took a page fault may have slept in the kernel through no doing of the code it ran (a
-            // page being moved, another thread holding the process's mappings): its faults are counted and
-            // checked apart, its sleep is not a wait of the code's.
+            // A page the kernel moved meanwhile (compaction on a busy machine) faults at its next touch, and the
+            // fault waits for the move: a stray fault may sleep that long, the rest of the block's sleep counts.
             const long faults = sleep.pageFaults();
-            const double asleep = faults > 0 ? 0.0 : sleep.asleepMs();
+            const double asleep = std::max (0.0, sleep.asleepMs() - (double) std::min (faults, strayPageFaults) * pageMoveMs);
             // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
-            mostHeapOperations = std::max (mostHeapOperations.load(), heap);
-            pageFaults += faults;
-            lockWaits += waits.get();
-            const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
-            longestSleepMs = std::max (longestSleepMs.load(), asleep);
-            longestLockWaitMs = std::max (longestLockWaitMs.load(), lockWait);
-            if (waits.get() > 0 || longest)
-            {
-                const juce::SpinLock::ScopedLockType sl (whereLock);
-                if (longest || whereItWaited.empty())
-                    whereItWaited = waits.describe();
-            }
+            if (begun >= countFrom.load())
+                recordBlock (heap, faults, asleep, lockWait, sleep.cpuMs(), waits);
         }
         bool silent = true;
         for (int ch = 0; ch < 2 && silent; ++ch)

@@ -4,15 +4,17 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+class ScopedLockWaitCount;
+
 /** A host's audio thread: its stack mapped, a block of `frames` frames every period of real time at `rate` (a
     loaded machine that runs late goes on from now, no burst), a sine in, until stopped. Per block it records
-    how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too; a block
-    that took a page fault is left to the fault count, since the kernel may sleep in a fault through no doing
-    of the code), its lock waits and the time off the CPU of a block with any (a spin lock that yields gives
+    how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too, a page
+    fault's too beyond the time the kernel may take to move a page, pageMoveMs a fault), its lock waits and the time off the CPU of a block with any (a spin lock that yields gives
     the CPU up without the voluntary switch the sleep counts), its heap operations and page faults, and
     whether the block came out as exact silence (what a skipped block sounds like, the sine going in); it
     applies the host's automation of one parameter before the block, as a wrapper does with the process data.
@@ -34,18 +36,24 @@ public:
         before the next block. */
     void automate (int index, float normalised);
 
-    /** Since the last reset: the longest sleep in one block (ms), the longest time off the CPU of one that
-        waited for a lock (ms) and the most heap operations in one. */
+    /** Over the blocks begun since the last reset (a block counts from before the host fills its buffer): the
+        longest sleep in one block (ms), the longest time off the CPU of one that waited for a lock (ms), the
+        most CPU time one took (ms) and the most heap operations in one. */
     void resetWorst() noexcept;
     double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
+    double getLongestCpuMs() const noexcept { return longestCpuMs.load(); }
     double getLongestLockWaitMs() const noexcept { return longestLockWaitMs.load(); }
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
-    /** Page faults (ScopedThreadSleep::pageFaults) in all blocks since the last reset. */
+    /** Page faults (ScopedThreadSleep::pageFaults) in all blocks begun since the last reset. */
     long getPageFaults() const noexcept { return pageFaults.load(); }
     /** Page faults a few blocks may take through no doing of the code they run: a page the kernel moves
         meanwhile (memory compaction on a busy machine) faults at its next touch. Memory the audio thread is
-        the first to write faults by the hundred after a new engine. */
+        the first to write faults by the hundred after a new engine, and after a fork of the process all that
+        a child shares. */
     static constexpr long strayPageFaults = 2;
+    /** How long such a fault may sleep (ms), waiting for the page to be moved: a copy of microseconds, and on a
+        busy machine the mover's wait for a core. A fault's sleep beyond it is the block's. */
+    static constexpr double pageMoveMs = 1.0;
     int getBlockCount() const noexcept { return blocks.load(); }
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
     std::size_t getLockWaits() const noexcept { return lockWaits.load(); }
@@ -61,6 +69,8 @@ public:
 
 private:
     void run();
+    void recordBlock (std::size_t heap, long faults, double asleep, double lockWait, double cpuMs,
+                      const ScopedLockWaitCount& waits);
 
     juce::AudioProcessor& processor;
     const double rate;
@@ -68,7 +78,8 @@ private:
     const bool takeLock;
     std::atomic<int> automationIndex { -1 };
     std::atomic<float> automationValue { 0.0f };
-    std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 };
+    std::atomic<std::int64_t> countFrom { 0 }; // steady clock ticks: blocks begun before are not counted
+    std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 }, longestCpuMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
     std::atomic<long> pageFaults { 0 };
     std::atomic<int> blocks { 0 };

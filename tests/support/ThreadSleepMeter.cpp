@@ -47,6 +47,11 @@ long ScopedThreadSleep::voluntarySwitches() const noexcept
 
 double ScopedThreadSleep::asleepMs() const noexcept { return voluntarySwitches() == 0 ? 0.0 : offCpuMs(); }
 
+double ScopedThreadSleep::cpuMs() const noexcept
+{
+    return (double) (nowNs (CLOCK_THREAD_CPUTIME_ID) - cpuStartNs) * 1.0e-6;
+}
+
 double ScopedThreadSleep::offCpuMs() const noexcept
 {
     const auto wall = nowNs (CLOCK_MONOTONIC) - wallStartNs;

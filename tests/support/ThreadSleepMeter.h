@@ -22,6 +22,9 @@ public:
         that spins on a lock and yields does (Linux counts a yield as a pre-emption, not a voluntary switch). */
     double offCpuMs() const noexcept;
 
+    /** Milliseconds of CPU time the thread took so far. */
+    double cpuMs() const noexcept;
+
     /** Voluntary context switches so far. */
     long voluntarySwitches() const noexcept;
 
