@@ -96,7 +96,7 @@ bool isSameFile (const juce::File& a, const juce::File& b)
 /** A command that names one file twice is a wrong command (exit code 2), refused before any work. */
 int wrongCommand (const juce::String& message)
 {
-    std::cerr << "sulcato-render: " << message << "\nTry 'sulcato-render --help'." << std::endl;
+    std::cerr << "sulcato-render: " << shown (message) << "\nTry 'sulcato-render --help'." << std::endl;
     return 2;
 }
 

@@ -571,6 +571,10 @@ TEST_F (SulcatoRender, ControlCharactersInNamesAndPathsAreShownEscaped)
           "unknown preset \"no\\x1b[2Jsuch\"; presets: ", 1 },
         { { "--preset", juce::String::fromUTF8 ("no\x1b[2Jsuch"), "--analyse", input.getFullPathName() }, "1000 \"" + shownName + "\"", 1 },
         { { juce::String::fromUTF8 ("--bits\x1b[2J") }, "--bits\\x1b[2J", 2 },
+        { { missing.getFullPathName(), missing.getFullPathName() },
+          "the output must not be the input file " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 2 },
+        { { missing.getFullPathName(), output.getFullPathName(), "--report", missing.getFullPathName() },
+          "the report must not overwrite " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 2 },
     };
     for (const auto& c : cases)
     {
