@@ -81,16 +81,24 @@ int interrupted (const char* detail = "")
 // never share a generator's sequence.
 constexpr std::uint32_t generatorSeedsPerSeed = 64;
 
-/** True when both names reach the same file: the same path, the file a write would replace through links
-    (dangling ones included: a link to a name where nothing is yet), a linked folder, or an existing file
-    under another hard link. Replacing one of them would replace the other. */
-bool isSameFile (const juce::File& a, const juce::File& b)
+/** True when both paths are one file or folder (device and inode). */
+bool isSameNode (const juce::File& a, const juce::File& b)
 {
-    if (a == b || AtomicFileWriter::resolveTarget (a) == AtomicFileWriter::resolveTarget (b))
-        return true;
     struct stat sa {}, sb {};
     return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+/** True when both names reach the same file: the same path, the file a write would replace through links
+    (dangling ones included: a link to a name where nothing is yet), a linked folder, an existing file under
+    another hard link, or one name in one folder reached by two paths that no link resolves (a bind mount
+    shows a folder at a second path), whether the file is there yet or not. Replacing one of them would
+    replace the other. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    const auto resolvedA = AtomicFileWriter::resolveTarget (a), resolvedB = AtomicFileWriter::resolveTarget (b);
+    return a == b || resolvedA == resolvedB || isSameNode (a, b)
+           || (resolvedA.getFileName() == resolvedB.getFileName() && isSameNode (resolvedA.getParentDirectory(), resolvedB.getParentDirectory()));
 }
 
 /** A command that names one file twice is a wrong command (exit code 2), refused before any work. */

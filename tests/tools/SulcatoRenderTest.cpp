@@ -10,9 +10,14 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -655,4 +660,64 @@ TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput
         }
     }
     settings.deleteRecursively();
+}
+
+TEST_F (SulcatoRender, AnOutputAndAReportInOneFolderReachedByTwoPathsAreAWrongCommand)
+{
+    // With one folder bind-mounted on another, the report was written over the new render, with exit code 0:
+    // names of files not there yet were compared by their paths, which no link resolution brings together.
+    // The mount is made in a mount namespace of a thread of the test's own (the tool runs from there).
+    writeTone (input, 48000.0, 1, 0.1);
+    const auto a = folder.getChildFile ("a"), b = folder.getChildFile ("b"), linkToB = folder.getChildFile ("to-b");
+    ASSERT_TRUE (a.createDirectory().wasOk() && b.createDirectory().wasOk());
+    ASSERT_TRUE (b.createSymbolicLink (linkToB, false));
+    struct Row
+    {
+        const char* name;
+        juce::File output, report;
+        int exitCode;
+    };
+    const Row rows[] {
+        { "the report under the other path", a.getChildFile ("cut.wav"), b.getChildFile ("cut.wav"), 2 },
+        { "the output through a link to the other path", linkToB.getChildFile ("cut.wav"), a.getChildFile ("cut.wav"), 2 },
+        { "other names in the one folder", a.getChildFile ("cut.wav"), b.getChildFile ("report.html"), 0 },
+    };
+    juce::String cannotMount;
+    std::vector<rendertool::Run> runs;
+    std::vector<std::map<juce::String, juce::String>> filesAfter;
+    std::thread ([&] {
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount (a.getFullPathName().toRawUTF8(), b.getFullPathName().toRawUTF8(), nullptr, MS_BIND, nullptr) != 0)
+        {
+            cannotMount = std::strerror (errno);
+            return;
+        }
+        for (const auto& row : rows)
+        {
+            runs.push_back (runTool ({ input.getFullPathName(), row.output.getFullPathName(), "--report", row.report.getFullPathName(), "-q",
+                                       "--set", "Quality=Eco" }));
+            filesAfter.push_back (testsupport::filesBelow (a));
+            for (const auto& [name, bytes] : filesAfter.back())
+                a.getChildFile (name).deleteFile();
+        }
+    }).join();
+    if (cannotMount.isNotEmpty())
+        GTEST_SKIP() << "cannot bind-mount a folder here (" << cannotMount << "): that needs root";
+
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (runs[i].exitCode, rows[i].exitCode) << runs[i].output;
+        if (rows[i].exitCode == 2)
+        {
+            EXPECT_TRUE (runs[i].output.contains ("must not overwrite")) << runs[i].output;
+            EXPECT_TRUE (filesAfter[i].empty()) << "nothing written";
+        }
+        else
+        {
+            EXPECT_EQ (filesAfter[i].size(), 2u);
+            EXPECT_TRUE (filesAfter[i]["cut.wav"].startsWith ("RIFF"));
+            EXPECT_TRUE (filesAfter[i]["report.html"].startsWithIgnoreCase ("<!DOCTYPE html"));
+        }
+    }
 }
