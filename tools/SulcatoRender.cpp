@@ -183,6 +183,12 @@ int main (int argc, char* argv[])
         if (auto r = reportFile->getStatus(); r.failed())
             return fail (r.getErrorMessage());
     }
+    // A render and its report are put in place together under a lock on their folders: a folder that cannot
+    // be locked is found now rather than after the render.
+    if (options.renders() && reportFile != nullptr)
+        for (const auto* file : { &output, &report })
+            if (auto r = AtomicFileWriter::checkFolderLockable (*file); r.failed())
+                return fail (r.getErrorMessage());
 
     // The seed rules the instance's tolerances and, through the process-wide counter the defect
     // generators draw their seeds from, its noise, crackle, clicks and wear; the counter is set before
@@ -306,10 +312,19 @@ int main (int argc, char* argv[])
     // The output and its report replace their files together or not at all, so a report that cannot be
     // written (a full disk) never leaves a new render beside an old report, and exit code 1 stays "nothing
     // was written".
-    const auto committed = rendered != nullptr && reportFile != nullptr ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() })
-                           : rendered != nullptr                       ? rendered->commit()
-                           : reportFile != nullptr                     ? reportFile->commit()
-                                                                       : juce::Result::ok();
+    // Anyone may hold their folders' lock: the wait for it says so, ends with a signal like the render, and
+    // gives up after a few seconds.
+    const auto waitingFor = [] (const juce::File& folder) {
+        std::cerr << "sulcato-render: waiting for the folder " << shown (folder.getFullPathName()) << ", which another program holds (up to "
+                  << AtomicFileWriter::folderWaitMilliseconds / 1000 << " s)" << std::endl;
+    };
+    const auto committed = rendered != nullptr && reportFile != nullptr
+                               ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() }, stopRequested, waitingFor)
+                           : rendered != nullptr   ? rendered->commit()
+                           : reportFile != nullptr ? reportFile->commit()
+                                                   : juce::Result::ok();
+    if (committed.failed() && stopRequested())
+        return interrupted();
     if (committed.failed())
         return fail (rendered == nullptr      ? "the report was not written: " + committed.getErrorMessage()
                      : reportFile == nullptr ? committed.getErrorMessage()

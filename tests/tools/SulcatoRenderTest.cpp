@@ -721,3 +721,54 @@ TEST_F (SulcatoRender, AnOutputAndAReportInOneFolderReachedByTwoPathsAreAWrongCo
         }
     }
 }
+
+TEST_F (SulcatoRender, ARenderAndItsReportAreRefusedBeforeTheRenderInAFolderThatCannotBeLocked)
+{
+    // A folder one may write in but not read cannot be opened for its lock: the pair was put in place
+    // unlocked, and two runs there left one's render beside the other's report, both with exit code 0.
+    // As root the tool runs as nobody (root may open any folder), in folders of nobody's.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && ! juce::File ("/usr/bin/setpriv").existsAsFile())
+        GTEST_SKIP() << "running as root without setpriv (util-linux) to run the tool as another user";
+    char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File own (pattern);
+    const struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeOwn { own };
+    const auto home = own.getChildFile ("home"), readable = own.getChildFile ("readable"), writeOnly = own.getChildFile ("write-only");
+    const auto tone = own.getChildFile ("tone.wav");
+    ASSERT_TRUE (home.createDirectory().wasOk() && readable.createDirectory().wasOk() && writeOnly.createDirectory().wasOk());
+    writeTone (tone, 48000.0, 1, 0.1);
+    const auto earlier = writeOnly.getChildFile ("cut.wav");
+    ASSERT_TRUE (earlier.replaceWithText ("an earlier render"));
+    for (const auto& f : { own, home, readable, writeOnly, tone, earlier })
+    {
+        ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
+    }
+    ASSERT_EQ (::chmod (writeOnly.getFullPathName().toRawUTF8(), 0333), 0);
+
+    struct Row
+    {
+        const char* name;
+        juce::File output, report;
+    };
+    const Row rows[] {
+        { "both there", writeOnly.getChildFile ("cut.wav"), writeOnly.getChildFile ("report.html") },
+        { "the report there", readable.getChildFile ("cut.wav"), writeOnly.getChildFile ("report.html") },
+        { "the output there", writeOnly.getChildFile ("cut.wav"), readable.getChildFile ("report.html") },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto before = std::make_pair (testsupport::filesBelow (readable), testsupport::filesBelow (writeOnly));
+        juce::StringArray args { "HOME=" + home.getFullPathName() };
+        if (asRoot)
+            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
+        args.addArray ({ SULCATO_RENDER_BINARY, tone.getFullPathName(), row.output.getFullPathName(), "--report", row.report.getFullPathName(), "-q",
+                         "--set", "Quality=Eco" });
+        const auto run = rendertool::runProgram ("/usr/bin/env", args);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot lock the folder " + writeOnly.getFullPathName())) << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String (std::strerror (EACCES)) + ": a folder you may write in but not read")) << run.output;
+        EXPECT_EQ (std::make_pair (testsupport::filesBelow (readable), testsupport::filesBelow (writeOnly)), before) << "nothing written";
+    }
+}
