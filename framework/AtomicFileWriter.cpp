@@ -1,12 +1,15 @@
 #include "framework/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
-#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -58,6 +61,7 @@ namespace
     constexpr int maxLinkHops = 40;
     constexpr size_t streamBufferBytes = 64 * 1024;
     constexpr int temporaryDigits = 16;
+    constexpr long folderRetryNanoseconds = 10 * 1000 * 1000;
 
     /** The start of the temporary names of writes to a file of this name: hidden, beside it, under a name
         nobody else uses; long names are shortened to stay within the file system's limit. */
@@ -120,41 +124,95 @@ namespace
 
     /** An exclusive flock on a folder, held while files committed together are put in place in it, so that
         two commits of the same files never interleave their renames, and a kept copy found while nobody holds
-        it is known to be left over. A file system without locks leaves the folder unlocked. */
+        it is known to be left over. */
     class FolderLock
     {
     public:
-        FolderLock (const juce::File& folder, bool wait)
+        /** Opens the folder; error() says why it could not be (a folder one may write in but not read). */
+        explicit FolderLock (const juce::File& f) : folder (f)
         {
             fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
-                return;
-            int r;
-            while ((r = ::flock (fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR)
-            {
-            }
-            held = r == 0;
+            openError = fd < 0 ? errno : 0;
         }
         ~FolderLock()
         {
             if (fd >= 0)
                 ::close (fd);
         }
-        bool isHeld() const { return held; }
+
+        int error() const { return openError; }
+        const juce::File& getFolder() const { return folder; }
 
         /** The folder's identity, so that a folder reached by two paths is locked once. */
-        static std::pair<dev_t, ino_t> identity (const juce::File& folder)
+        std::pair<dev_t, ino_t> identity() const
         {
             struct stat info {};
-            ::stat (folder.getFullPathName().toRawUTF8(), &info);
+            ::fstat (fd, &info);
             return { info.st_dev, info.st_ino };
         }
 
+        /** One try without waiting: 0 when held now, EWOULDBLOCK while another holds it, else why it cannot
+            be locked. */
+        int tryLock()
+        {
+            if (fd < 0)
+                return openError;
+            int r;
+            while ((r = ::flock (fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR)
+            {
+            }
+            return r == 0 ? 0 : errno;
+        }
+
     private:
-        int fd = -1;
-        bool held = false;
+        juce::File folder;
+        int fd = -1, openError = 0;
         JUCE_DECLARE_NON_COPYABLE (FolderLock)
     };
+
+    juce::Result cannotLock (const juce::File& folder, int error)
+    {
+        return juce::Result::fail ("cannot lock the folder " + folder.getFullPathName() + " to put files written together in place together ("
+                                   + reason (error) + (error == EACCES ? ": a folder you may write in but not read" : "") + ")");
+    }
+
+    /** Takes every folder's lock, in the order of their identities (so that commits of overlapping sets
+        never wait for each other in a circle). A folder another program holds is tried again every few
+        milliseconds: flock itself cannot be given a deadline, nor be left by a signal whose handler restarts
+        calls, and anyone who may open a folder may hold its lock for as long as they like. Fails, saying why,
+        when a folder cannot be locked, when it is still held after maxWaitMs, or when stopRequested. */
+    juce::Result lockAll (std::vector<std::unique_ptr<FolderLock>>& locks, const std::function<bool()>& stopRequested,
+                          const std::function<void (const juce::File&)>& waiting, int maxWaitMs)
+    {
+        std::sort (locks.begin(), locks.end(), [] (const auto& a, const auto& b) { return a->identity() < b->identity(); });
+        const auto start = std::chrono::steady_clock::now();
+        for (auto& lock : locks)
+        {
+            bool said = false;
+            for (;;)
+            {
+                const int error = lock->tryLock();
+                if (error == 0)
+                    break;
+                const auto name = lock->getFolder().getFullPathName();
+                if (error != EWOULDBLOCK)
+                    return cannotLock (lock->getFolder(), error);
+                if (stopRequested != nullptr && stopRequested())
+                    return juce::Result::fail ("stopped while waiting for the folder " + name + ", which another program holds");
+                if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds (maxWaitMs))
+                    return juce::Result::fail ("another program holds the folder " + name + " (a lock on it) for longer than "
+                                               + juce::String (maxWaitMs / 1000.0, 1).trimCharactersAtEnd ("0").trimCharactersAtEnd (".")
+                                               + " s");
+                if (! said && waiting != nullptr)
+                    waiting (lock->getFolder());
+                said = true;
+                // A signal ends the sleep early; its handler's request is then seen at once.
+                const timespec pause { 0, folderRetryNanoseconds };
+                ::nanosleep (&pause, nullptr);
+            }
+        }
+        return juce::Result::ok();
+    }
 
     /** Takes the writer's lock on a temporary file it holds open: while it is held, no other writer takes
         the file for one a killed process left behind. False only when another holds it; a file system
@@ -191,8 +249,8 @@ namespace
         if (! kept.isEmpty())
         {
             struct stat info;
-            const FolderLock noCommit (folder, false);
-            if (noCommit.isHeld() && ::lstat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+            FolderLock noCommit (folder);
+            if (noCommit.tryLock() == 0 && ::lstat (resolved.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
                 for (const auto& name : kept)
                 {
                     const auto path = folder.getChildFile (name).getFullPathName();
@@ -324,6 +382,12 @@ juce::Result AtomicFileWriter::checkTarget (const juce::File& target)
     if (! resolved.getParentDirectory().isDirectory())
         return juce::Result::fail ("the folder of " + name + " does not exist");
     return juce::Result::ok();
+}
+
+juce::Result AtomicFileWriter::checkFolderLockable (const juce::File& target)
+{
+    const FolderLock lock (resolveTarget (target).getParentDirectory());
+    return lock.error() == 0 ? juce::Result::ok() : cannotLock (lock.getFolder(), lock.error());
 }
 
 //==============================================================================
@@ -509,29 +573,38 @@ juce::Result AtomicFileWriter::commit()
 
 std::function<void (int)> AtomicFileWriter::afterRenameForTests;
 
-juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileWriter*> writers)
+juce::Result AtomicFileWriter::commitTogether (std::initializer_list<AtomicFileWriter*> writers, const std::function<bool()>& stopRequested,
+                                               const std::function<void (const juce::File&)>& waiting, int maxWaitMilliseconds)
 {
     auto result = juce::Result::ok();
     for (auto* writer : writers)
         if (result.wasOk())
             result = writer->finish();
+
+    // Two commits of the same files (two renders to one output and report) never interleave their renames:
+    // each holds the targets' folders from its first keeping aside to its last rename, so the second's files
+    // land whole after the first's. A folder that cannot be locked is refused: unlocked, two commits there
+    // could leave one's file beside the other's.
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    if (result.wasOk())
+    {
+        std::set<std::pair<dev_t, ino_t>> seen;
+        for (auto* writer : writers)
+        {
+            auto lock = std::make_unique<FolderLock> (writer->resolved.getParentDirectory());
+            if (lock->error() == 0 && ! seen.insert (lock->identity()).second)
+                continue;
+            locks.push_back (std::move (lock));
+        }
+        result = lockAll (locks, stopRequested, waiting, maxWaitMilliseconds);
+    }
     if (result.failed())
     {
+        locks.clear();
         for (auto* writer : writers)
             writer->abandon();
         return result;
     }
-
-    // Two commits of the same files (two renders to one output and report) never interleave their renames:
-    // each holds the targets' folders from its first keeping aside to its last rename, so the second's files
-    // land whole after the first's. Folders are taken in one order, so commits of overlapping sets cannot
-    // wait for each other in a circle.
-    std::map<std::pair<dev_t, ino_t>, juce::File> folders;
-    for (auto* writer : writers)
-        folders.emplace (FolderLock::identity (writer->resolved.getParentDirectory()), writer->resolved.getParentDirectory());
-    std::vector<std::unique_ptr<FolderLock>> locks;
-    for (const auto& [identity, folder] : folders)
-        locks.push_back (std::make_unique<FolderLock> (folder, true));
 
     // Each file a rename replaces is kept under a name of its own until every rename went through, so that
     // one failing part way puts back what the renames before it replaced. They are all kept before the first

@@ -50,6 +50,9 @@ public:
         gone) when anything failed on the way. */
     juce::Result commit();
 
+    /** How long commitTogether waits at most for a folder that another program holds. */
+    static constexpr int folderWaitMilliseconds = 5000;
+
     /** Commits writers as one: every file is written in full (synced, its size checked, closed) before any
         target is replaced, and should a rename fail part way the targets already replaced are put back as
         they were. On failure no target has changed, every temporary file is gone and the result names the
@@ -60,8 +63,20 @@ public:
         files in the same folders are serialised (flock on the folders) over that span, so two commits of
         the same files never leave one's file beside the other's. Two renames are not one step: a hard kill
         between them leaves the files renamed so far beside the others' earlier versions, and the kept
-        copies, which the next write of their target removes while no commit runs and the target is there. */
-    static juce::Result commitTogether (std::initializer_list<AtomicFileWriter*> writers);
+        copies, which the next write of their target removes while no commit runs and the target is there.
+
+        Anyone who may open a folder may hold its lock: a folder still held after maxWaitMilliseconds fails
+        the commit, saying that another program holds it; waiting (when given) is told of each folder found
+        held, once, before the wait, and stopRequested (when given), asked while it waits, ends the wait and
+        fails the commit. A folder that cannot be locked (one you may write in but not read) fails it too. */
+    static juce::Result commitTogether (std::initializer_list<AtomicFileWriter*> writers,
+                                        const std::function<bool()>& stopRequested = nullptr,
+                                        const std::function<void (const juce::File& folder)>& waiting = nullptr,
+                                        int maxWaitMilliseconds = folderWaitMilliseconds);
+
+    /** Why commitTogether could not lock the target's folder (one you may write in but not read); ok when
+        it can. For callers that would rather find that out before the work than at the commit. */
+    static juce::Result checkFolderLockable (const juce::File& target);
 
     /** For tests: called by commitTogether after each rename (with the number of renames done so far), while
         it holds its folders' locks. Set while no commit runs. */

@@ -81,22 +81,30 @@ int interrupted (const char* detail = "")
 // never share a generator's sequence.
 constexpr std::uint32_t generatorSeedsPerSeed = 64;
 
-/** True when both names reach the same file: the same path, the file a write would replace through links
-    (dangling ones included: a link to a name where nothing is yet), a linked folder, or an existing file
-    under another hard link. Replacing one of them would replace the other. */
-bool isSameFile (const juce::File& a, const juce::File& b)
+/** True when both paths are one file or folder (device and inode). */
+bool isSameNode (const juce::File& a, const juce::File& b)
 {
-    if (a == b || AtomicFileWriter::resolveTarget (a) == AtomicFileWriter::resolveTarget (b))
-        return true;
     struct stat sa {}, sb {};
     return ::stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &sb) == 0
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+/** True when both names reach the same file: the same path, the file a write would replace through links
+    (dangling ones included: a link to a name where nothing is yet), a linked folder, an existing file under
+    another hard link, or one name in one folder reached by two paths that no link resolves (a bind mount
+    shows a folder at a second path), whether the file is there yet or not. Replacing one of them would
+    replace the other. */
+bool isSameFile (const juce::File& a, const juce::File& b)
+{
+    const auto resolvedA = AtomicFileWriter::resolveTarget (a), resolvedB = AtomicFileWriter::resolveTarget (b);
+    return a == b || resolvedA == resolvedB || isSameNode (a, b)
+           || (resolvedA.getFileName() == resolvedB.getFileName() && isSameNode (resolvedA.getParentDirectory(), resolvedB.getParentDirectory()));
+}
+
 /** A command that names one file twice is a wrong command (exit code 2), refused before any work. */
 int wrongCommand (const juce::String& message)
 {
-    std::cerr << "sulcato-render: " << message << "\nTry 'sulcato-render --help'." << std::endl;
+    std::cerr << "sulcato-render: " << shown (message) << "\nTry 'sulcato-render --help'." << std::endl;
     return 2;
 }
 
@@ -175,6 +183,12 @@ int main (int argc, char* argv[])
         if (auto r = reportFile->getStatus(); r.failed())
             return fail (r.getErrorMessage());
     }
+    // A render and its report are put in place together under a lock on their folders: a folder that cannot
+    // be locked is found now rather than after the render.
+    if (options.renders() && reportFile != nullptr)
+        for (const auto* file : { &output, &report })
+            if (auto r = AtomicFileWriter::checkFolderLockable (*file); r.failed())
+                return fail (r.getErrorMessage());
 
     // The seed rules the instance's tolerances and, through the process-wide counter the defect
     // generators draw their seeds from, its noise, crackle, clicks and wear; the counter is set before
@@ -298,10 +312,19 @@ int main (int argc, char* argv[])
     // The output and its report replace their files together or not at all, so a report that cannot be
     // written (a full disk) never leaves a new render beside an old report, and exit code 1 stays "nothing
     // was written".
-    const auto committed = rendered != nullptr && reportFile != nullptr ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() })
-                           : rendered != nullptr                       ? rendered->commit()
-                           : reportFile != nullptr                     ? reportFile->commit()
-                                                                       : juce::Result::ok();
+    // Anyone may hold their folders' lock: the wait for it says so, ends with a signal like the render, and
+    // gives up after a few seconds.
+    const auto waitingFor = [] (const juce::File& folder) {
+        std::cerr << "sulcato-render: waiting for the folder " << shown (folder.getFullPathName()) << ", which another program holds (up to "
+                  << AtomicFileWriter::folderWaitMilliseconds / 1000 << " s)" << std::endl;
+    };
+    const auto committed = rendered != nullptr && reportFile != nullptr
+                               ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() }, stopRequested, waitingFor)
+                           : rendered != nullptr   ? rendered->commit()
+                           : reportFile != nullptr ? reportFile->commit()
+                                                   : juce::Result::ok();
+    if (committed.failed() && stopRequested())
+        return interrupted();
     if (committed.failed())
         return fail (rendered == nullptr      ? "the report was not written: " + committed.getErrorMessage()
                      : reportFile == nullptr ? committed.getErrorMessage()

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -449,4 +452,53 @@ TEST_F (AtomicFileWriterTest, AnotherWriteOfTheSameFileMeanwhileLeavesTheCommitE
     const auto result = AtomicFileWriter::commitTogether ({ &a, &b });
     EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost)
         << result.getErrorMessage();
+}
+
+TEST_F (AtomicFileWriterTest, ACommitTogetherWaitsForAFolderAnotherProgramHoldsOnlyUntilItsBoundOrAStop)
+{
+    // Anyone who may open the folder may hold its lock (`flock -s FOLDER sleep 600`): the commit waited as
+    // long as they held it, and no signal could end the wait.
+    const auto wav = folder.getChildFile ("cut.wav"), report = folder.getChildFile ("report.html");
+    ASSERT_TRUE (wav.replaceWithText ("the earlier render"));
+    ASSERT_TRUE (report.replaceWithText ("its report"));
+    const auto before = filesBelow (folder);
+    const int holder = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_SH), 0);
+
+    struct Row
+    {
+        const char* name;
+        bool stopOnceWaiting;
+        int maxWaitMs; // where the stop must end the wait, a bound that only a wait the stop missed reaches
+        const char* said;
+    };
+    const Row rows[] {
+        { "held past the wait", false, 1, "another program holds the folder " },
+        { "stopped while waiting", true, 60 * 1000, "stopped while waiting for the folder " },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        AtomicFileWriter a (wav), b (report);
+        ASSERT_TRUE (a.write ("the new render", 14) && b.write ("the new report", 14));
+        std::atomic<int> waits { 0 };
+        const auto result = AtomicFileWriter::commitTogether (
+            { &a, &b }, [&] { return row.stopOnceWaiting && waits > 0; }, [&] (const juce::File& held) {
+                EXPECT_EQ (held, folder);
+                ++waits;
+            },
+            row.maxWaitMs);
+        EXPECT_EQ (refusalVerdict (result.failed(), result.getErrorMessage(), before, filesBelow (folder)), testsupport::refusedNothingLost)
+            << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains (row.said + folder.getFullPathName())) << result.getErrorMessage();
+        EXPECT_LE (waits.load(), 1) << "said once";
+    }
+
+    // Let go, the folder is taken at once.
+    ::close (holder);
+    AtomicFileWriter a (wav), b (report);
+    ASSERT_TRUE (a.write ("the new render", 14) && b.write ("the new report", 14));
+    ASSERT_TRUE (AtomicFileWriter::commitTogether ({ &a, &b }, [] { return true; }, nullptr, 0).wasOk());
+    EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "cut.wav", "the new render" }, { "report.html", "the new report" } }));
 }

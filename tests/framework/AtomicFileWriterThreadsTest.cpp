@@ -11,21 +11,6 @@
 #include <chrono>
 #include <thread>
 
-#include <unistd.h>
-
-namespace
-{
-    /** True while some thread of this process waits for a flock (a "->" line of /proc/locks). */
-    bool aThreadWaitsForAFileLock()
-    {
-        const auto pid = " " + juce::String (::getpid()) + " ";
-        for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/locks").loadFileAsString()))
-            if (line.contains ("-> FLOCK") && line.contains (pid))
-                return true;
-        return false;
-    }
-}
-
 TEST (AtomicFileWriterThreads, TwoCommitsOfTheSameFilesLandOneAfterTheOtherWhole)
 {
     const auto folder = testsupport::makeTemporaryFolder ("atomic-threads");
@@ -36,7 +21,7 @@ TEST (AtomicFileWriterThreads, TwoCommitsOfTheSameFilesLandOneAfterTheOtherWhole
     // Between the first commit's renames a second commit of the same files starts and runs as far as it
     // can: to its end, or until it waits for the first.
     std::thread second;
-    std::atomic<bool> secondStarted { false }, secondDone { false };
+    std::atomic<bool> secondStarted { false }, secondWaits { false }, secondDone { false };
     juce::Result secondResult = juce::Result::ok();
     AtomicFileWriter::afterRenameForTests = [&] (int renamesDone) {
         if (renamesDone != 1 || secondStarted.exchange (true))
@@ -45,11 +30,11 @@ TEST (AtomicFileWriterThreads, TwoCommitsOfTheSameFilesLandOneAfterTheOtherWhole
             AtomicFileWriter a (wav), b (report);
             a.write ("second render", 13);
             b.write ("second report", 13);
-            secondResult = AtomicFileWriter::commitTogether ({ &a, &b });
+            secondResult = AtomicFileWriter::commitTogether ({ &a, &b }, nullptr, [&] (const juce::File&) { secondWaits = true; });
             secondDone = true;
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        while (! secondDone && ! aThreadWaitsForAFileLock() && std::chrono::steady_clock::now() < deadline)
+        while (! secondDone && ! secondWaits && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
     };
 

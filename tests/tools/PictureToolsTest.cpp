@@ -63,3 +63,45 @@ TEST (PictureTools, AFullDiskEndsTheRunWithTheReasonAndLeavesNoCutFile)
         }
     }
 }
+
+TEST (PictureTools, ControlCharactersInTheOutputFolderAreShownEscaped)
+{
+    // The gallery and the artwork tool printed their output folder raw, in their last line and in the reason
+    // a file could not be written: escape sequences in its name acted on the terminal.
+    const auto folder = testsupport::makeTemporaryFolder ("picture-tools");
+    const auto out = folder.getChildFile (juce::String::fromUTF8 ("out\x1b]0;owned\x07\x1b[2J\r"));
+    const auto shown = folder.getFullPathName() + "/out\\x1b]0;owned\\x07\\x1b[2J\\r";
+    struct Row
+    {
+        const char* name;
+        const char* binary;
+        juce::StringArray args;
+        const char* firstFile; // made a folder where the tool cannot write it
+        int exitCode;
+        juce::String said;
+    };
+    const Row rows[] {
+        { "gallery", SULCATO_GALLERY_BINARY, { "--only", "LookAndFeelNakedButton" }, nullptr, 0, "6 pictures in " + shown + "\n" },
+        { "gallery, a file it cannot write", SULCATO_GALLERY_BINARY, { "--only", "LookAndFeelNakedButton" }, "ui/LookAndFeelNakedButton@1.0.png", 1,
+          "sulcato-gallery: " + shown + "/ui/LookAndFeelNakedButton@1.0.png is a folder\n" },
+        { "artwork", SULCATO_ARTWORK_BINARY, { "--only", "leds" }, nullptr, 0, "3 files in " + shown + "\n" },
+        { "artwork, a file it cannot write", SULCATO_ARTWORK_BINARY, { "--only", "leds" }, "led100.png", 1,
+          "sulcato-artwork: " + shown + "/led100.png is a folder\n" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (out.deleteRecursively() && out.createDirectory().wasOk());
+        if (row.firstFile != nullptr)
+        {
+            ASSERT_TRUE (out.getChildFile (row.firstFile).createDirectory().wasOk());
+        }
+        auto args = row.args;
+        args.addArray ({ "--out", out.getFullPathName() });
+        const auto run = rendertool::runProgram (row.binary, args);
+        EXPECT_EQ (run.exitCode, row.exitCode) << run.output.replace ("\x1b", "ESC");
+        EXPECT_TRUE (run.output.contains (row.said)) << run.output.replace ("\x1b", "ESC");
+        for (auto p = run.output.getCharPointer(); ! p.isEmpty(); ++p)
+            ASSERT_TRUE (*p == '\n' || ! (*p < 0x20 || (*p >= 0x7f && *p <= 0x9f))) << "control character " << (int) *p;
+    }
+}

@@ -1,5 +1,6 @@
 // sulcato-render as a batch tool in a mastering workflow: interrupting it, seeds, warnings, dither and the
 // preset list.
+#include "tests/support/FullDisk.h" // filesBelow
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
 #include "tests/tools/RenderTool.h"
@@ -10,7 +11,9 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -323,4 +326,87 @@ TEST_F (SulcatoRenderBatch, ListedPresetNumbersAreAcceptedByPreset)
         EXPECT_EQ (run.exitCode, 0) << numbers[i] << ": " << run.output;
     }
     EXPECT_EQ (runTool ({ "--preset", names[1], "--analyse", input.getFullPathName() }).exitCode, 0) << "names still work";
+}
+
+TEST_F (SulcatoRenderBatch, AFolderAnotherProgramHoldsEndsTheWaitOnASignalOrAfterAFewSecondsWritingNothing)
+{
+    // `flock -s FOLDER sleep 600` held a render with a report for as long as it ran: its commit waited for the
+    // folder's lock, and Ctrl-C, SIGTERM and SIGHUP only made it wait again.
+    writeTone (input, 48000.0, 1, 0.1);
+    const auto report = folder.getChildFile ("report.html");
+    ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+    ASSERT_TRUE (report.replaceWithText ("its report"));
+    const auto before = testsupport::filesBelow (folder);
+    const int holder = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_SH), 0);
+    const struct LetGo { int fd; ~LetGo() { ::close (fd); } } letGo { holder };
+
+    struct Row
+    {
+        const char* name;
+        int signalNumber; // 0: none, the folder is held for longer than the tool waits
+        int exitCode;
+        juce::String said;
+    };
+    const Row rows[] { { "SIGINT", SIGINT, 130, "sulcato-render: interrupted" },
+                       { "SIGTERM", SIGTERM, 143, "sulcato-render: interrupted" },
+                       { "SIGHUP", SIGHUP, 129, "sulcato-render: interrupted" },
+                       { "held on", 0, 1, "another program holds the folder " + folder.getFullPathName() } };
+    const juce::StringArray args { SULCATO_RENDER_BINARY, input.getFullPathName(), output.getFullPathName(), "--report",
+                                   report.getFullPathName(), "--set", "Quality=Eco", "-q" };
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back (const_cast<char*> (a.toRawUTF8()));
+    argv.push_back (nullptr);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        int messages[2] = { -1, -1 };
+        ASSERT_EQ (::pipe2 (messages, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, messages[1], 1);
+        posix_spawn_file_actions_adddup2 (&actions, messages[1], 2);
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+        ::close (messages[1]);
+
+        // What the tool says, as it says it, until `until` is in it or it closes its end; a tool that says
+        // nothing for a minute is taken as hung.
+        juce::String said;
+        const auto readUntil = [&] (const juce::String& until) {
+            char bytes[4096];
+            while (until.isEmpty() || ! said.contains (until))
+            {
+                pollfd ready { messages[0], POLLIN, 0 };
+                if (::poll (&ready, 1, 60 * 1000) != 1)
+                    return false;
+                const auto n = ::read (messages[0], bytes, sizeof (bytes));
+                if (n <= 0)
+                    return until.isEmpty();
+                said += juce::String::fromUTF8 (bytes, (int) n);
+            }
+            return true;
+        };
+        const auto waiting = "sulcato-render: waiting for the folder " + folder.getFullPathName() + ", which another program holds";
+        const bool waits = readUntil (waiting);
+        if (waits && row.signalNumber != 0)
+            ::kill (pid, row.signalNumber);
+        const bool ended = waits && readUntil ({});
+        if (! ended)
+            ::kill (pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        ::close (messages[0]);
+
+        ASSERT_TRUE (waits) << "it never said that it waits for the folder: " << said;
+        ASSERT_TRUE (ended) << "it went on waiting: " << said;
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal itself instead of stopping";
+        EXPECT_EQ (WEXITSTATUS (status), row.exitCode) << said;
+        EXPECT_TRUE (said.contains (row.said)) << said;
+        EXPECT_FALSE (said.contains ("Rendered")) << said;
+        EXPECT_EQ (testsupport::filesBelow (folder), before) << "nothing written, nothing left behind";
+    }
 }

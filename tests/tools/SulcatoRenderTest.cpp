@@ -10,9 +10,14 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -571,6 +576,10 @@ TEST_F (SulcatoRender, ControlCharactersInNamesAndPathsAreShownEscaped)
           "unknown preset \"no\\x1b[2Jsuch\"; presets: ", 1 },
         { { "--preset", juce::String::fromUTF8 ("no\x1b[2Jsuch"), "--analyse", input.getFullPathName() }, "1000 \"" + shownName + "\"", 1 },
         { { juce::String::fromUTF8 ("--bits\x1b[2J") }, "--bits\\x1b[2J", 2 },
+        { { missing.getFullPathName(), missing.getFullPathName() },
+          "the output must not be the input file " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 2 },
+        { { missing.getFullPathName(), output.getFullPathName(), "--report", missing.getFullPathName() },
+          "the report must not overwrite " + folder.getFullPathName() + "/missing\\x1b[31m\\r.wav\n", 2 },
     };
     for (const auto& c : cases)
     {
@@ -651,4 +660,115 @@ TEST_F (SulcatoRender, ASettingsFileSetAsideOrNotRewrittenIsSaidOnTheErrorOutput
         }
     }
     settings.deleteRecursively();
+}
+
+TEST_F (SulcatoRender, AnOutputAndAReportInOneFolderReachedByTwoPathsAreAWrongCommand)
+{
+    // With one folder bind-mounted on another, the report was written over the new render, with exit code 0:
+    // names of files not there yet were compared by their paths, which no link resolution brings together.
+    // The mount is made in a mount namespace of a thread of the test's own (the tool runs from there).
+    writeTone (input, 48000.0, 1, 0.1);
+    const auto a = folder.getChildFile ("a"), b = folder.getChildFile ("b"), linkToB = folder.getChildFile ("to-b");
+    ASSERT_TRUE (a.createDirectory().wasOk() && b.createDirectory().wasOk());
+    ASSERT_TRUE (b.createSymbolicLink (linkToB, false));
+    struct Row
+    {
+        const char* name;
+        juce::File output, report;
+        int exitCode;
+    };
+    const Row rows[] {
+        { "the report under the other path", a.getChildFile ("cut.wav"), b.getChildFile ("cut.wav"), 2 },
+        { "the output through a link to the other path", linkToB.getChildFile ("cut.wav"), a.getChildFile ("cut.wav"), 2 },
+        { "other names in the one folder", a.getChildFile ("cut.wav"), b.getChildFile ("report.html"), 0 },
+    };
+    juce::String cannotMount;
+    std::vector<rendertool::Run> runs;
+    std::vector<std::map<juce::String, juce::String>> filesAfter;
+    std::thread ([&] {
+        if (::unshare (CLONE_NEWNS) != 0 || ::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount (a.getFullPathName().toRawUTF8(), b.getFullPathName().toRawUTF8(), nullptr, MS_BIND, nullptr) != 0)
+        {
+            cannotMount = std::strerror (errno);
+            return;
+        }
+        for (const auto& row : rows)
+        {
+            runs.push_back (runTool ({ input.getFullPathName(), row.output.getFullPathName(), "--report", row.report.getFullPathName(), "-q",
+                                       "--set", "Quality=Eco" }));
+            filesAfter.push_back (testsupport::filesBelow (a));
+            for (const auto& [name, bytes] : filesAfter.back())
+                a.getChildFile (name).deleteFile();
+        }
+    }).join();
+    if (cannotMount.isNotEmpty())
+        GTEST_SKIP() << "cannot bind-mount a folder here (" << cannotMount << "): that needs root";
+
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        EXPECT_EQ (runs[i].exitCode, rows[i].exitCode) << runs[i].output;
+        if (rows[i].exitCode == 2)
+        {
+            EXPECT_TRUE (runs[i].output.contains ("must not overwrite")) << runs[i].output;
+            EXPECT_TRUE (filesAfter[i].empty()) << "nothing written";
+        }
+        else
+        {
+            EXPECT_EQ (filesAfter[i].size(), 2u);
+            EXPECT_TRUE (filesAfter[i]["cut.wav"].startsWith ("RIFF"));
+            EXPECT_TRUE (filesAfter[i]["report.html"].startsWithIgnoreCase ("<!DOCTYPE html"));
+        }
+    }
+}
+
+TEST_F (SulcatoRender, ARenderAndItsReportAreRefusedBeforeTheRenderInAFolderThatCannotBeLocked)
+{
+    // A folder one may write in but not read cannot be opened for its lock: the pair was put in place
+    // unlocked, and two runs there left one's render beside the other's report, both with exit code 0.
+    // As root the tool runs as nobody (root may open any folder), in folders of nobody's.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && ! juce::File ("/usr/bin/setpriv").existsAsFile())
+        GTEST_SKIP() << "running as root without setpriv (util-linux) to run the tool as another user";
+    char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File own (pattern);
+    const struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeOwn { own };
+    const auto home = own.getChildFile ("home"), readable = own.getChildFile ("readable"), writeOnly = own.getChildFile ("write-only");
+    const auto tone = own.getChildFile ("tone.wav");
+    ASSERT_TRUE (home.createDirectory().wasOk() && readable.createDirectory().wasOk() && writeOnly.createDirectory().wasOk());
+    writeTone (tone, 48000.0, 1, 0.1);
+    const auto earlier = writeOnly.getChildFile ("cut.wav");
+    ASSERT_TRUE (earlier.replaceWithText ("an earlier render"));
+    for (const auto& f : { own, home, readable, writeOnly, tone, earlier })
+    {
+        ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
+    }
+    ASSERT_EQ (::chmod (writeOnly.getFullPathName().toRawUTF8(), 0333), 0);
+
+    struct Row
+    {
+        const char* name;
+        juce::File output, report;
+    };
+    const Row rows[] {
+        { "both there", writeOnly.getChildFile ("cut.wav"), writeOnly.getChildFile ("report.html") },
+        { "the report there", readable.getChildFile ("cut.wav"), writeOnly.getChildFile ("report.html") },
+        { "the output there", writeOnly.getChildFile ("cut.wav"), readable.getChildFile ("report.html") },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto before = std::make_pair (testsupport::filesBelow (readable), testsupport::filesBelow (writeOnly));
+        juce::StringArray args { "HOME=" + home.getFullPathName() };
+        if (asRoot)
+            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
+        args.addArray ({ SULCATO_RENDER_BINARY, tone.getFullPathName(), row.output.getFullPathName(), "--report", row.report.getFullPathName(), "-q",
+                         "--set", "Quality=Eco" });
+        const auto run = rendertool::runProgram ("/usr/bin/env", args);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains ("cannot lock the folder " + writeOnly.getFullPathName())) << run.output;
+        EXPECT_TRUE (run.output.contains (juce::String (std::strerror (EACCES)) + ": a folder you may write in but not read")) << run.output;
+        EXPECT_EQ (std::make_pair (testsupport::filesBelow (readable), testsupport::filesBelow (writeOnly)), before) << "nothing written";
+    }
 }

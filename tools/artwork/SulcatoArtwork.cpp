@@ -4,6 +4,7 @@
 // otherwise); the exit code is 1 when any differs or is missing. To update the committed artwork:
 //     sulcato-artwork --out resources/data
 #include "framework/AtomicFileWriter.h"
+#include "framework/OutsideText.h"
 #include "tools/artwork/Artwork.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -42,7 +43,7 @@ namespace
                     result = AtomicFileWriter::writeFile (file, bytes.getData(), bytes.getSize());
                 if (result.failed())
                 {
-                    std::cerr << "sulcato-artwork: " << result.getErrorMessage() << "\n";
+                    std::cerr << "sulcato-artwork: " << OutsideText::escapeControls (result.getErrorMessage()) << "\n";
                     return 1;
                 }
                 ++written;
@@ -59,7 +60,7 @@ namespace
             }
         }
         if (! listOnly)
-            std::cout << written << " files in " << out.getFullPathName() << "\n";
+            std::cout << written << " files in " << OutsideText::escapeControls (out.getFullPathName()) << "\n";
         return failures == 0 ? 0 : 1;
     }
 }

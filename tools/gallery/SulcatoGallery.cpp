@@ -3,6 +3,7 @@
 // 1 when a page renders nothing, and at once, with the reason, when a file cannot be written (each file is
 // written in full or not at all).
 #include "framework/AtomicFileWriter.h"
+#include "framework/OutsideText.h"
 #include "tools/gallery/Gallery.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -48,7 +49,7 @@ namespace
                 juce::MemoryOutputStream encoded;
                 if (! image.isValid() || ! png.writeImageToStream (image, encoded))
                 {
-                    std::cerr << "sulcato-gallery: cannot render " << file.getFullPathName() << "\n";
+                    std::cerr << "sulcato-gallery: cannot render " << OutsideText::escapeControls (file.getFullPathName()) << "\n";
                     ++failures;
                     continue;
                 }
@@ -58,14 +59,14 @@ namespace
                     result = AtomicFileWriter::writeFile (file, encoded.getData(), encoded.getDataSize());
                 if (result.failed())
                 {
-                    std::cerr << "sulcato-gallery: " << result.getErrorMessage() << "\n";
+                    std::cerr << "sulcato-gallery: " << OutsideText::escapeControls (result.getErrorMessage()) << "\n";
                     return 1;
                 }
                 ++written;
             }
         }
         if (! listOnly)
-            std::cout << written << " pictures in " << out.getFullPathName() << "\n";
+            std::cout << written << " pictures in " << OutsideText::escapeControls (out.getFullPathName()) << "\n";
         return failures == 0 ? 0 : 1;
     }
 }
