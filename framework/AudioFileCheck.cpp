@@ -482,6 +482,11 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
         && reader.bitsPerSample != 24 && reader.bitsPerSample != 32)
         return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
 
+    // Refused with the time where the audio stops, as every damaged or cut file is: found as the file was
+    // opened (a count of a FLAC stream's frames).
+    if (const auto* checked = dynamic_cast<const CheckedAudioReader*> (&reader); checked != nullptr && checked->getFailedFrame() >= 0)
+        return "its " + CheckedAudioReader::describeReadFailure (reader, 0);
+
     const auto framesPerByte = maximumFramesPerByte (reader);
     if (framesPerByte > 0.0 && (double) reader.lengthInSamples > (double) file.getSize() * framesPerByte)
         return "the file holds less audio than its header says: it is damaged or was cut short";

@@ -28,7 +28,8 @@ public:
         opened (the decoders would block or read for ever). Null otherwise; whyNot then says why in a phrase
         that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
         For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
-        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where). */
+        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and one
+        found so as it is opened tells where already (check refuses it). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot);
 

@@ -16,7 +16,8 @@ class FlacFileReader final : public CheckedAudioReader
 public:
     /** Reads the stream's header from in; null when libFLAC finds no stream information of a layout it
         decodes (the stream is then deleted). A stream whose header leaves the length open (written
-        without seeking back) is decoded once to count its frames, as JUCE's reader does. */
+        without seeking back, as to a pipe) is decoded once to count its frames, as JUCE's reader does: the
+        count is then its length, and where the count meets damage its audio stops (getFailedFrame). */
     static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in);
 
     ~FlacFileReader() override;
@@ -34,6 +35,7 @@ private:
     /** Decodes so that frame `position` is buffered; false (and the failure noted) when it cannot be. */
     bool decodeFrameAt (juce::int64 position);
     bool takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples);
+    void noteDamage() noexcept;
     juce::int64 bufferedEnd() const noexcept { return bufferedStart + bufferedLength; }
 
     std::unique_ptr<Decoder> decoder;
@@ -45,6 +47,7 @@ private:
     bool decoderError = false;
     bool countingOnly = false;
     juce::int64 countedLength = 0;
+    juce::int64 countDamagedAt = -1; // the count's length when it first met damage
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacFileReader)
 };

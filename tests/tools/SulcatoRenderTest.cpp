@@ -1,5 +1,6 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
 #include "framework/SettingsFiles.h"
+#include "tests/support/EditedAudioFiles.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -290,6 +292,39 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
     expectEachRefusedWhereItsAudioStops ("damaged.ogg",
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
                                            { "a flipped bit", flipped, 2.5, 5.5 } },
+                                         ": ");
+}
+
+TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
+{
+    // A stream written to a pipe leaves its length open in the stream information. Its frames were counted,
+    // but the length was then read again as 0: the run ended with exit code 1, "holds no audio".
+    juce::FlacAudioFormat flac;
+    const auto sound = encodedTone (flac, 1.5);
+    const auto known = folder.getChildFile ("known.flac"), open = folder.getChildFile ("pipe.flac");
+    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    ASSERT_TRUE (known.replaceWithData (sound.getData(), sound.getSize()));
+    ASSERT_TRUE (open.replaceWithData (openBytes.getData(), openBytes.getSize()));
+
+    const auto fromKnown = folder.getChildFile ("from known.wav");
+    for (const auto& [from, to] : { std::pair { open, output }, std::pair { known, fromKnown } })
+    {
+        const auto run = runTool ({ from.getFullPathName(), to.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    double rate = 0.0;
+    EXPECT_EQ (readAudioFile (output, rate).getNumSamples(), (int) (1.5 * 44100));
+    juce::MemoryBlock rendered, renderedFromKnown;
+    ASSERT_TRUE (output.loadFileAsData (rendered) && fromKnown.loadFileAsData (renderedFromKnown));
+    EXPECT_TRUE (rendered == renderedFromKnown) << "rendered as the same stream with its length written";
+    ASSERT_TRUE (output.deleteFile());
+
+    // Cut short or damaged, it is refused as a stream with its length is.
+    auto flipped = openBytes;
+    flipped[openBytes.getSize() / 2] = (char) (flipped[openBytes.getSize() / 2] ^ 0x10);
+    expectEachRefusedWhereItsAudioStops ("damaged.flac",
+                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 },
+                                           { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } },
                                          ": ");
 }
 
