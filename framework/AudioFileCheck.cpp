@@ -26,18 +26,30 @@ bool isOggVorbis (const juce::AudioFormatReader& reader)
 }
 
 /** The most frames one byte of the file can hold, 0 when unknown. Uncompressed audio stores every frame
-    whole. A FLAC frame holds at most 65536 samples and takes at least 8 bytes (header, one constant
-    subframe, checksum). A Vorbis packet gives at most 4096 frames (half the largest block) and takes at
-    least the byte that gives its size in the Ogg page. */
+    whole; a FLAC stream as FlacFileReader says. A Vorbis packet gives at most 4096 frames (half the largest
+    block) and takes at least the byte that gives its size in the Ogg page. */
 double maximumFramesPerByte (const juce::AudioFormatReader& reader)
 {
     if (isUncompressed (reader))
         return 1.0 / (double) std::max (1u, reader.numChannels * reader.bitsPerSample / 8);
     if (isFormat (reader, juce::FlacAudioFormat()))
-        return 65536.0 / 8.0;
+        return FlacFileReader::maxFramesPerByte;
     if (isOggVorbis (reader))
         return 4096.0;
     return 0.0;
+}
+
+/** Why the reader cannot read the file's samples at all, empty when it can: other sample sizes read back as
+    silence or, in AIFF, divide by zero, and thousands of channels stall JUCE's readers. */
+juce::String whyUnreadableLayout (const juce::AudioFormatReader& reader)
+{
+    if (reader.numChannels < 1 || reader.numChannels > AudioFileCheck::maxChannels)
+        return "the file has " + juce::String (reader.numChannels) + " channels (at most " + juce::String (AudioFileCheck::maxChannels)
+             + " can be read)";
+    if (isUncompressed (reader) && reader.bitsPerSample != 8 && reader.bitsPerSample != 16 && reader.bitsPerSample != 24
+        && reader.bitsPerSample != 32)
+        return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
+    return {};
 }
 
 juce::uint32 oggChecksum (const juce::uint8* data, size_t size, juce::uint32 crc) noexcept
@@ -400,6 +412,23 @@ public:
         metadataValues = source->metadataValues;
     }
 
+    /** Notes where the file's bytes end, when that is before the length its header announces: from where the
+        reader finds the first frame, and the file's size. Reads one frame, so only for a layout it reads. */
+    void noteWhereTheBytesEnd()
+    {
+        if (lengthInSamples <= 0)
+            return;
+        std::vector<int> frame (numChannels);
+        std::vector<int*> channels;
+        for (auto& sample : frame)
+            channels.push_back (&sample);
+        if (! readSamples (channels.data(), (int) numChannels, 0, 0, 1) || stream.firstSeek < 0)
+            return;
+        const auto held = std::max<juce::int64> (0, stream.getTotalLength() - stream.firstSeek) / bytesPerFrame();
+        if (held < lengthInSamples)
+            failAt (held);
+    }
+
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                       int numSamples) override
     {
@@ -411,13 +440,14 @@ public:
         }
         if (stream.shortReadEnd < 0)
             return true;
-        const auto bytesPerFrame = std::max (1u, numChannels * bitsPerSample / 8);
-        const auto whole = stream.firstSeek >= 0 ? std::max<juce::int64> (0, stream.shortReadEnd - stream.firstSeek) / bytesPerFrame : 0;
+        const auto whole = stream.firstSeek >= 0 ? std::max<juce::int64> (0, stream.shortReadEnd - stream.firstSeek) / bytesPerFrame() : 0;
         failAt (startSampleInFile + whole);
         return false;
     }
 
 private:
+    juce::int64 bytesPerFrame() const noexcept { return std::max (1u, numChannels * bitsPerSample / 8); }
+
     const std::unique_ptr<juce::AudioFormatReader> source; // owns the stream
     WatchedStream& stream;
 };
@@ -456,7 +486,13 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             continue;
         // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
         if (uncompressed && isUncompressed (*reader))
-            return std::make_unique<UncompressedReader> (std::move (reader), *stream);
+        {
+            auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
+            // A file cut short before it is opened is refused with the time where its audio stops.
+            if (whyUnreadableLayout (*checked).isEmpty())
+                checked->noteWhereTheBytesEnd();
+            return checked;
+        }
         return reader;
     }
     return {};
@@ -475,21 +511,14 @@ juce::String AudioFileCheck::checkHeader (const juce::File& file)
 
 juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file)
 {
-    if (reader.numChannels < 1 || reader.numChannels > maxChannels)
-        return "the file has " + juce::String (reader.numChannels) + " channels (at most " + juce::String (maxChannels) + " can be read)";
-
-    if (isUncompressed (reader) && reader.bitsPerSample != 8 && reader.bitsPerSample != 16
-        && reader.bitsPerSample != 24 && reader.bitsPerSample != 32)
-        return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
+    if (const auto why = whyUnreadableLayout (reader); why.isNotEmpty())
+        return why;
 
     // Refused with the time where the audio stops, as every damaged or cut file is: found as the file was
-    // opened (a count of a FLAC stream's frames).
+    // opened (from the bytes of an uncompressed file, a count of a FLAC stream's frames) or by the scan of an
+    // Ogg file.
     if (const auto* checked = dynamic_cast<const CheckedAudioReader*> (&reader); checked != nullptr && checked->getFailedFrame() >= 0)
         return "its " + CheckedAudioReader::describeReadFailure (reader, 0);
-
-    const auto framesPerByte = maximumFramesPerByte (reader);
-    if (framesPerByte > 0.0 && (double) reader.lengthInSamples > (double) file.getSize() * framesPerByte)
-        return "the file holds less audio than its header says: it is damaged or was cut short";
 
     if (isOggVorbis (reader))
     {
@@ -506,5 +535,10 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
         if (scan.audioStopsAt >= 0.0)
             return "its audio stops at " + juce::String (scan.audioStopsAt, 2) + " s (the file is damaged or was cut short)";
     }
+
+    // A reader that cannot tell where (JUCE's own, not made by openReader) still never reads the silence.
+    const auto framesPerByte = maximumFramesPerByte (reader);
+    if (framesPerByte > 0.0 && (double) reader.lengthInSamples > (double) file.getSize() * framesPerByte)
+        return "the file holds less audio than its header says: it is damaged or was cut short";
     return {};
 }

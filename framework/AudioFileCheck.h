@@ -8,8 +8,10 @@
 
     - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
       convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
-    - a length the file's bytes could hold at the densest its format allows: a header that claims more is
-      damaged or the file was cut short, and reading it would analyse silence for as long as it claims;
+    - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
+      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
+      FLAC stream by a count of its frames where its header leaves the length open or claims more than its
+      bytes could hold; such a file is refused with the time where its audio stops;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
@@ -17,7 +19,7 @@
       audio stops.
 
     Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page),
-    only when it is a regular file (OutsideFile). */
+    and openReader a WAV or AIFF file's first frame, only when it is a regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:

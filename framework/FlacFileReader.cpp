@@ -121,7 +121,10 @@ bool FlacFileReader::start()
         || numChannels > FLAC__MAX_CHANNELS || bitsPerSample < 4 || bitsPerSample > 32)
         return false;
 
-    if (lengthInSamples == 0)
+    // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
+    const auto announced = lengthInSamples;
+    const auto bytes = input->getTotalLength();
+    if (announced == 0 || (bytes >= 0 && (double) announced > (double) bytes * maxFramesPerByte))
     {
         countingOnly = true;
         FLAC__stream_decoder_process_until_end_of_stream (d);
@@ -130,11 +133,13 @@ bool FlacFileReader::start()
         if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
         // The reset read the stream information, and its length, again.
-        lengthInSamples = countedLength;
+        lengthInSamples = announced == 0 ? countedLength : announced;
         // Said when the file is checked, before a sample is read: reads up to a counted length would never
         // meet damage after the last whole frame (a frame cut short).
         if (countDamagedAt >= 0)
             failAt (countDamagedAt);
+        if (countedLength < lengthInSamples)
+            failAt (countedLength);
     }
 
     buffered.assign (numChannels, {});

@@ -14,10 +14,15 @@
 class FlacFileReader final : public CheckedAudioReader
 {
 public:
+    /** The most frames one byte of a FLAC stream can hold: a frame holds at most 65536 samples and takes at
+        least 8 bytes (header, one constant subframe, checksum). */
+    static constexpr double maxFramesPerByte = 65536.0 / 8.0;
+
     /** Reads the stream's header from in; null when libFLAC finds no stream information of a layout it
         decodes (the stream is then deleted). A stream whose header leaves the length open (written
-        without seeking back, as to a pipe) is decoded once to count its frames, as JUCE's reader does: the
-        count is then its length, and where the count meets damage its audio stops (getFailedFrame). */
+        without seeking back, as to a pipe), or announces more than its bytes could hold, is decoded once to
+        count its frames, as JUCE's reader does: the count is then its length, or where its audio stops
+        (getFailedFrame) when the count meets damage or ends before the length announced. */
     static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in);
 
     ~FlacFileReader() override;

@@ -273,10 +273,15 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
 
 TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWhereItsAudioStops)
 {
-    // A FLAC of unknown length cut short or damaged lost its length (it held "no audio").
+    // A WAV or AIFF file cut short before it was opened was refused without that time; a FLAC of unknown
+    // length cut short or damaged lost its length (it held "no audio").
+    const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
+    const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
     const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
     auto flipped = pipeFlac;
     flipped[pipeFlac.getSize() / 2] = (char) (flipped[pipeFlac.getSize() / 2] ^ 0x10);
+    auto flacClaimingAnHour = flac (1, 300);
+    putBigEndian (flacClaimingAnHour, 22, 44100u * 3600u, 4);
     struct Row
     {
         const char* name;
@@ -285,8 +290,13 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
         double earliest, latest; // seconds where the audio may be said to stop
     };
     const Row rows[] {
+        { "WAV cut in frame 30001", ".wav", juce::MemoryBlock (soundWav.getData(), wavData + 4 * 30001 + 2), 30001 / 44100.0, 30001 / 44100.0 },
+        { "AIFF cut in frame 20000", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData + 3 * 20000 + 1), 20000 / 44100.0,
+          20000 / 44100.0 },
+        { "AIFF of its header alone", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData), 0.0, 0.0 },
         { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
         { "FLAC of unknown length with a flipped bit", ".flac", flipped, 0.4, 0.5 },
+        { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
     };
 
     juce::AudioFormatManager formats;

@@ -328,6 +328,19 @@ TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
                                          ": ");
 }
 
+TEST_F (SulcatoRender, AWavOrAiffFileCutShortBeforeTheRunIsRefusedSayingWhereItsAudioStops)
+{
+    // Refused with "holds less audio than its header says", without the time where its audio stops that a
+    // cut FLAC or a file cut during the run is refused with.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const auto wavBytes = encodedTone (wav, 3.0), aiffBytes = encodedTone (aiff, 3.0);
+    expectEachRefusedWhereItsAudioStops ("short.wav", { { "WAV cut at 60 %", juce::MemoryBlock (wavBytes.getData(), wavBytes.getSize() * 6 / 10), 1.75, 1.81 } },
+                                         ": ");
+    expectEachRefusedWhereItsAudioStops ("short.aiff",
+                                         { { "AIFF cut at 60 %", juce::MemoryBlock (aiffBytes.getData(), aiffBytes.getSize() * 6 / 10), 1.75, 1.81 } }, ": ");
+}
+
 TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
 {
     // The report written over the WAV it describes, through a link to where the WAV is yet to be: the run
