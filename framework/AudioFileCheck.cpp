@@ -4,6 +4,9 @@
 #include "framework/FlacFileReader.h"
 #include "framework/OutsideFile.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -51,6 +54,89 @@ juce::String whyUnreadableLayout (const juce::AudioFormatReader& reader)
         return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
     return {};
 }
+
+/** The frames the audio packets of one Vorbis stream decode to, page by page: the decoder gives a quarter of
+    the previous packet's block and a quarter of this one's for each packet after the first, and the block
+    size of each packet is the one its mode uses (the setup header says which). */
+class VorbisFrameCount
+{
+public:
+    VorbisFrameCount()
+    {
+        ogg_stream_init (&stream, 0);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+    }
+
+    ~VorbisFrameCount()
+    {
+        ogg_stream_clear (&stream);
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+    }
+
+    VorbisFrameCount (const VorbisFrameCount&) = delete;
+    VorbisFrameCount& operator= (const VorbisFrameCount&) = delete;
+
+    /** Starts over on the stream whose first page comes next. */
+    void begin (juce::uint32 serial)
+    {
+        ogg_stream_reset_serialno (&stream, (int) serial);
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+        headers = 0;
+        previousBlock = 0;
+        counting = true;
+    }
+
+    /** False while the stream's headers are not all in, and once a header or a page could not be taken: its
+        frames are then unknown. */
+    bool knowsFrames() const noexcept { return counting && headers == 3; }
+
+    /** The frames of the packets that end on page, the stream's next page (its checksum checked). */
+    juce::int64 framesEndingOn (juce::uint8* page, size_t headerSize, size_t bodySize)
+    {
+        ogg_page p { page, (long) headerSize, page + headerSize, (long) bodySize };
+        if (! counting || ogg_stream_pagein (&stream, &p) != 0)
+        {
+            counting = false;
+            return 0;
+        }
+        juce::int64 frames = 0;
+        ogg_packet packet;
+        for (int got; (got = ogg_stream_packetout (&stream, &packet)) != 0;)
+        {
+            if (got < 0)
+                continue; // a page missing: damage the scan notes itself
+            if (headers < 3)
+            {
+                counting = vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+                ++headers;
+                if (! counting)
+                    return 0;
+                continue;
+            }
+            // A packet that is not audio is skipped by the decoder.
+            if (const auto block = vorbis_packet_blocksize (&info, &packet); block > 0)
+            {
+                if (previousBlock > 0)
+                    frames += previousBlock / 4 + block / 4;
+                previousBlock = block;
+            }
+        }
+        return frames;
+    }
+
+private:
+    ogg_stream_state stream {};
+    vorbis_info info {};
+    vorbis_comment comment {};
+    int headers = 0;
+    long previousBlock = 0;
+    bool counting = false;
+};
 
 juce::uint32 oggChecksum (const juce::uint8* data, size_t size, juce::uint32 crc) noexcept
 {
@@ -116,6 +202,10 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     bool following = false, begun = false;
     juce::uint32 serial = 0, rate = 0, sequence = 0;
     juce::int64 frames = 0, framesBefore = 0;
+    // Its packets counted: the granule position of its last page that ended audio packets (-1 before the
+    // first), and the frames of the packets that ended since.
+    VorbisFrameCount packets;
+    juce::int64 lastAudioGranule = -1, framesSince = 0;
     double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
     const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
     const auto damageAt = [&] (double seconds) {
@@ -195,6 +285,10 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
                 sequence = pageSequence;
                 framesBefore += frames;
                 frames = 0;
+                packets.begin (pageSerial);
+                packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
+                lastAudioGranule = -1;
+                framesSince = 0;
             }
         }
         else if (following && pageSerial == serial)
@@ -202,10 +296,29 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             if (pageSequence != sequence + 1)
                 damageAt (now()); // a page of the stream is missing
             sequence = pageSequence;
+            // Audio begins on a page of its own, after the headers.
+            const bool audio = packets.knowsFrames();
+            framesSince += packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
+            const bool last = (page[5] & 0x04) != 0;
             if (const auto granule = readLittleEndian64 (page + 6); granule >= 0)
+            {
                 frames = granule;
-            if ((page[5] & 0x04) != 0)
-                following = false; // its last page
+                if (audio)
+                {
+                    // The last page's granule position is the length the decoder announces: one claiming more
+                    // than the packets give is read with silence for the rest. (The first audio page's granule
+                    // position may count from a later start than 0, so the count begins after it.)
+                    if (last && lastAudioGranule >= 0 && packets.knowsFrames() && granule > lastAudioGranule + framesSince)
+                    {
+                        frames = lastAudioGranule + framesSince;
+                        damageAt (now());
+                    }
+                    lastAudioGranule = granule;
+                    framesSince = 0;
+                }
+            }
+            if (last)
+                following = false;
         }
 
         start += pageSize;

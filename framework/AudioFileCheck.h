@@ -11,7 +11,8 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
       FLAC stream by a count of its frames where its header leaves the length open or claims more than its
-      bytes could hold; such a file is refused with the time where its audio stops;
+      bytes could hold, an Ogg Vorbis stream by the frames of the packets on its last page; such a file is
+      refused with the time where its audio stops;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
@@ -61,8 +62,9 @@ public:
         juce::Array<VorbisStream> streams;
         /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
             two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
-            the file, or a stream the file ends in before its last page. Bytes after the last page are no
-            damage. */
+            the file, a stream the file ends in before its last page, or a last page whose granule position
+            claims more frames than the stream's packets give (the time is then where they end). Bytes after
+            the last page are no damage. */
         double audioStopsAt = -1.0;
     };
     static OggScan scanOgg (juce::InputStream& in);

@@ -124,6 +124,8 @@ const Case cases[] = {
     { "Ogg Vorbis cut short", ".ogg", [] { auto b = ogg (2, 80000); b.setSize (b.getSize() * 6 / 10); return b; }, "audio stops at" },
     { "Ogg Vorbis with a damaged page", ".ogg", [] { auto b = ogg (2, 80000); b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x10); return b; }, "audio stops at" },
     { "Ogg Vorbis missing a page", ".ogg", [] { return withoutAMiddlePage (ogg (2, 80000)); }, "audio stops at" },
+    { "Ogg Vorbis whose last page claims ten times its length", ".ogg", [] { return testsupport::withLastGranuleTimes (ogg (2, 80000), 10); },
+      "audio stops at" },
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
@@ -274,7 +276,8 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
 TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWhereItsAudioStops)
 {
     // A WAV or AIFF file cut short before it was opened was refused without that time; a FLAC of unknown
-    // length cut short or damaged lost its length (it held "no audio").
+    // length cut short lost its length (it held "no audio"); an Ogg Vorbis file whose last page claims more
+    // than its pages hold was read with silence for the rest, and passed.
     const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
     const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
     const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
@@ -297,6 +300,7 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
         { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
         { "FLAC of unknown length with a flipped bit", ".flac", flipped, 0.4, 0.5 },
         { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
+        { "Ogg Vorbis whose last page claims ten times its length", ".ogg", testsupport::withLastGranuleTimes (ogg (2, 80000), 10), 10.0, 10.2 },
     };
 
     juce::AudioFormatManager formats;

@@ -291,7 +291,9 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
     flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
     expectEachRefusedWhereItsAudioStops ("damaged.ogg",
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
-                                           { "a flipped bit", flipped, 2.5, 5.5 } },
+                                           { "a flipped bit", flipped, 2.5, 5.5 },
+                                           // Rendered with 90 s of silence after its audio, with exit code 0.
+                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 } },
                                          ": ");
 }
 
