@@ -4,6 +4,9 @@
 #include "framework/FlacFileReader.h"
 #include "framework/OutsideFile.h"
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
@@ -26,19 +29,114 @@ bool isOggVorbis (const juce::AudioFormatReader& reader)
 }
 
 /** The most frames one byte of the file can hold, 0 when unknown. Uncompressed audio stores every frame
-    whole. A FLAC frame holds at most 65536 samples and takes at least 8 bytes (header, one constant
-    subframe, checksum). A Vorbis packet gives at most 4096 frames (half the largest block) and takes at
-    least the byte that gives its size in the Ogg page. */
+    whole; a FLAC stream as FlacFileReader says. A Vorbis packet gives at most 4096 frames (half the largest
+    block) and takes at least the byte that gives its size in the Ogg page. */
 double maximumFramesPerByte (const juce::AudioFormatReader& reader)
 {
     if (isUncompressed (reader))
         return 1.0 / (double) std::max (1u, reader.numChannels * reader.bitsPerSample / 8);
     if (isFormat (reader, juce::FlacAudioFormat()))
-        return 65536.0 / 8.0;
+        return FlacFileReader::maxFramesPerByte;
     if (isOggVorbis (reader))
         return 4096.0;
     return 0.0;
 }
+
+/** Why the reader cannot read the file's samples at all, empty when it can: other sample sizes read back as
+    silence or, in AIFF, divide by zero, and thousands of channels stall JUCE's readers. */
+juce::String whyUnreadableLayout (const juce::AudioFormatReader& reader)
+{
+    if (reader.numChannels < 1 || reader.numChannels > AudioFileCheck::maxChannels)
+        return "the file has " + juce::String (reader.numChannels) + " channels (at most " + juce::String (AudioFileCheck::maxChannels)
+             + " can be read)";
+    if (isUncompressed (reader) && reader.bitsPerSample != 8 && reader.bitsPerSample != 16 && reader.bitsPerSample != 24
+        && reader.bitsPerSample != 32)
+        return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
+    return {};
+}
+
+/** The frames the audio packets of one Vorbis stream decode to, page by page: the decoder gives a quarter of
+    the previous packet's block and a quarter of this one's for each packet after the first, and the block
+    size of each packet is the one its mode uses (the setup header says which). */
+class VorbisFrameCount
+{
+public:
+    VorbisFrameCount()
+    {
+        ogg_stream_init (&stream, 0);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+    }
+
+    ~VorbisFrameCount()
+    {
+        ogg_stream_clear (&stream);
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+    }
+
+    VorbisFrameCount (const VorbisFrameCount&) = delete;
+    VorbisFrameCount& operator= (const VorbisFrameCount&) = delete;
+
+    /** Starts over on the stream whose first page comes next. */
+    void begin (juce::uint32 serial)
+    {
+        ogg_stream_reset_serialno (&stream, (int) serial);
+        vorbis_comment_clear (&comment);
+        vorbis_info_clear (&info);
+        vorbis_info_init (&info);
+        vorbis_comment_init (&comment);
+        headers = 0;
+        previousBlock = 0;
+        counting = true;
+    }
+
+    /** False while the stream's headers are not all in, and once a header or a page could not be taken: its
+        frames are then unknown. */
+    bool knowsFrames() const noexcept { return counting && headers == 3; }
+
+    /** The frames of the packets that end on page, the stream's next page (its checksum checked). */
+    juce::int64 framesEndingOn (juce::uint8* page, size_t headerSize, size_t bodySize)
+    {
+        ogg_page p { page, (long) headerSize, page + headerSize, (long) bodySize };
+        if (! counting || ogg_stream_pagein (&stream, &p) != 0)
+        {
+            counting = false;
+            return 0;
+        }
+        juce::int64 frames = 0;
+        ogg_packet packet;
+        for (int got; (got = ogg_stream_packetout (&stream, &packet)) != 0;)
+        {
+            if (got < 0)
+                continue; // a page missing: damage the scan notes itself
+            if (headers < 3)
+            {
+                counting = vorbis_synthesis_headerin (&info, &comment, &packet) == 0;
+                ++headers;
+                if (! counting)
+                    return 0;
+                continue;
+            }
+            // A packet that is not audio is skipped by the decoder.
+            if (const auto block = vorbis_packet_blocksize (&info, &packet); block > 0)
+            {
+                if (previousBlock > 0)
+                    frames += previousBlock / 4 + block / 4;
+                previousBlock = block;
+            }
+        }
+        return frames;
+    }
+
+private:
+    ogg_stream_state stream {};
+    vorbis_info info {};
+    vorbis_comment comment {};
+    int headers = 0;
+    long previousBlock = 0;
+    bool counting = false;
+};
 
 juce::uint32 oggChecksum (const juce::uint8* data, size_t size, juce::uint32 crc) noexcept
 {
@@ -104,6 +202,10 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     bool following = false, begun = false;
     juce::uint32 serial = 0, rate = 0, sequence = 0;
     juce::int64 frames = 0, framesBefore = 0;
+    // Its packets counted: the granule position of its last page that ended audio packets (-1 before the
+    // first), and the frames of the packets that ended since.
+    VorbisFrameCount packets;
+    juce::int64 lastAudioGranule = -1, framesSince = 0;
     double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
     const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
     const auto damageAt = [&] (double seconds) {
@@ -183,6 +285,10 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
                 sequence = pageSequence;
                 framesBefore += frames;
                 frames = 0;
+                packets.begin (pageSerial);
+                packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
+                lastAudioGranule = -1;
+                framesSince = 0;
             }
         }
         else if (following && pageSerial == serial)
@@ -190,10 +296,29 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             if (pageSequence != sequence + 1)
                 damageAt (now()); // a page of the stream is missing
             sequence = pageSequence;
+            // Audio begins on a page of its own, after the headers.
+            const bool audio = packets.knowsFrames();
+            framesSince += packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
+            const bool last = (page[5] & 0x04) != 0;
             if (const auto granule = readLittleEndian64 (page + 6); granule >= 0)
+            {
                 frames = granule;
-            if ((page[5] & 0x04) != 0)
-                following = false; // its last page
+                if (audio)
+                {
+                    // The last page's granule position is the length the decoder announces: one claiming more
+                    // than the packets give is read with silence for the rest. (The first audio page's granule
+                    // position may count from a later start than 0, so the count begins after it.)
+                    if (last && lastAudioGranule >= 0 && packets.knowsFrames() && granule > lastAudioGranule + framesSince)
+                    {
+                        frames = lastAudioGranule + framesSince;
+                        damageAt (now());
+                    }
+                    lastAudioGranule = granule;
+                    framesSince = 0;
+                }
+            }
+            if (last)
+                following = false;
         }
 
         start += pageSize;
@@ -400,6 +525,23 @@ public:
         metadataValues = source->metadataValues;
     }
 
+    /** Notes where the file's bytes end, when that is before the length its header announces: from where the
+        reader finds the first frame, and the file's size. Reads one frame, so only for a layout it reads. */
+    void noteWhereTheBytesEnd()
+    {
+        if (lengthInSamples <= 0)
+            return;
+        std::vector<int> frame (numChannels);
+        std::vector<int*> channels;
+        for (auto& sample : frame)
+            channels.push_back (&sample);
+        if (! readSamples (channels.data(), (int) numChannels, 0, 0, 1) || stream.firstSeek < 0)
+            return;
+        const auto held = std::max<juce::int64> (0, stream.getTotalLength() - stream.firstSeek) / bytesPerFrame();
+        if (held < lengthInSamples)
+            failAt (held);
+    }
+
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
                       int numSamples) override
     {
@@ -411,13 +553,14 @@ public:
         }
         if (stream.shortReadEnd < 0)
             return true;
-        const auto bytesPerFrame = std::max (1u, numChannels * bitsPerSample / 8);
-        const auto whole = stream.firstSeek >= 0 ? std::max<juce::int64> (0, stream.shortReadEnd - stream.firstSeek) / bytesPerFrame : 0;
+        const auto whole = stream.firstSeek >= 0 ? std::max<juce::int64> (0, stream.shortReadEnd - stream.firstSeek) / bytesPerFrame() : 0;
         failAt (startSampleInFile + whole);
         return false;
     }
 
 private:
+    juce::int64 bytesPerFrame() const noexcept { return std::max (1u, numChannels * bitsPerSample / 8); }
+
     const std::unique_ptr<juce::AudioFormatReader> source; // owns the stream
     WatchedStream& stream;
 };
@@ -456,7 +599,13 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             continue;
         // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
         if (uncompressed && isUncompressed (*reader))
-            return std::make_unique<UncompressedReader> (std::move (reader), *stream);
+        {
+            auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
+            // A file cut short before it is opened is refused with the time where its audio stops.
+            if (whyUnreadableLayout (*checked).isEmpty())
+                checked->noteWhereTheBytesEnd();
+            return checked;
+        }
         return reader;
     }
     return {};
@@ -475,16 +624,14 @@ juce::String AudioFileCheck::checkHeader (const juce::File& file)
 
 juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file)
 {
-    if (reader.numChannels < 1 || reader.numChannels > maxChannels)
-        return "the file has " + juce::String (reader.numChannels) + " channels (at most " + juce::String (maxChannels) + " can be read)";
+    if (const auto why = whyUnreadableLayout (reader); why.isNotEmpty())
+        return why;
 
-    if (isUncompressed (reader) && reader.bitsPerSample != 8 && reader.bitsPerSample != 16
-        && reader.bitsPerSample != 24 && reader.bitsPerSample != 32)
-        return "the file stores samples of " + juce::String (reader.bitsPerSample) + " bits (8, 16, 24 or 32 can be read)";
-
-    const auto framesPerByte = maximumFramesPerByte (reader);
-    if (framesPerByte > 0.0 && (double) reader.lengthInSamples > (double) file.getSize() * framesPerByte)
-        return "the file holds less audio than its header says: it is damaged or was cut short";
+    // Refused with the time where the audio stops, as every damaged or cut file is: found as the file was
+    // opened (from the bytes of an uncompressed file, a count of a FLAC stream's frames) or by the scan of an
+    // Ogg file.
+    if (const auto* checked = dynamic_cast<const CheckedAudioReader*> (&reader); checked != nullptr && checked->getFailedFrame() >= 0)
+        return "its " + CheckedAudioReader::describeReadFailure (reader, 0);
 
     if (isOggVorbis (reader))
     {
@@ -501,5 +648,10 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
         if (scan.audioStopsAt >= 0.0)
             return "its audio stops at " + juce::String (scan.audioStopsAt, 2) + " s (the file is damaged or was cut short)";
     }
+
+    // A reader that cannot tell where (JUCE's own, not made by openReader) still never reads the silence.
+    const auto framesPerByte = maximumFramesPerByte (reader);
+    if (framesPerByte > 0.0 && (double) reader.lengthInSamples > (double) file.getSize() * framesPerByte)
+        return "the file holds less audio than its header says: it is damaged or was cut short";
     return {};
 }

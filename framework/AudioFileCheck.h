@@ -8,8 +8,11 @@
 
     - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
       convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
-    - a length the file's bytes could hold at the densest its format allows: a header that claims more is
-      damaged or the file was cut short, and reading it would analyse silence for as long as it claims;
+    - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
+      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
+      FLAC stream by a count of its frames where its header leaves the length open or claims more than its
+      bytes could hold, an Ogg Vorbis stream by the frames of the packets on its last page; such a file is
+      refused with the time where its audio stops;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
@@ -17,7 +20,7 @@
       audio stops.
 
     Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page),
-    only when it is a regular file (OutsideFile). */
+    and openReader a WAV or AIFF file's first frame, only when it is a regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:
@@ -28,7 +31,8 @@ public:
         opened (the decoders would block or read for ever). Null otherwise; whyNot then says why in a phrase
         that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
         For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
-        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where). */
+        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and one
+        found so as it is opened tells where already (check refuses it). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot);
 
@@ -58,8 +62,9 @@ public:
         juce::Array<VorbisStream> streams;
         /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
             two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
-            the file, or a stream the file ends in before its last page. Bytes after the last page are no
-            damage. */
+            the file, a stream the file ends in before its last page, or a last page whose granule position
+            claims more frames than the stream's packets give (the time is then where they end). Bytes after
+            the last page are no damage. */
         double audioStopsAt = -1.0;
     };
     static OggScan scanOgg (juce::InputStream& in);

@@ -12,7 +12,9 @@ class CheckedAudioReader : public juce::AudioFormatReader
 public:
     using juce::AudioFormatReader::AudioFormatReader;
 
-    /** The first frame that could not be read as the file announced it; -1 while every read succeeded. */
+    /** The first frame that could not be read as the file announced it, found by a read or already as the
+        file was opened (its bytes end, or a count of its frames stopped, short of the length announced;
+        AudioFileCheck::check refuses such a file); -1 while none was found. */
     juce::int64 getFailedFrame() const noexcept { return failedFrame; }
 
     /** Why a read of reader failed, in words that follow "its" or "the file's": "audio stops at 5.61 s

@@ -90,7 +90,7 @@ struct FlacFileReader::Callbacks
     }
 
     // A frame lost (no sync where one was due), a damaged header or frame (checksum), a stream it cannot parse.
-    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) { of (client).decoderError = true; }
+    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client) { of (client).noteDamage(); }
 };
 
 FlacFileReader::FlacFileReader (juce::InputStream* in) : CheckedAudioReader (in, juce::FlacAudioFormat().getFormatName()) {}
@@ -121,16 +121,25 @@ bool FlacFileReader::start()
         || numChannels > FLAC__MAX_CHANNELS || bitsPerSample < 4 || bitsPerSample > 32)
         return false;
 
-    if (lengthInSamples == 0)
+    // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
+    const auto announced = lengthInSamples;
+    const auto bytes = input->getTotalLength();
+    if (announced == 0 || (bytes >= 0 && (double) announced > (double) bytes * maxFramesPerByte))
     {
         countingOnly = true;
         FLAC__stream_decoder_process_until_end_of_stream (d);
         countingOnly = false;
-        lengthInSamples = countedLength;
-        // What the count ran into is met again, and said, where the audio is read.
         decoderError = false;
         if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
+        // The reset read the stream information, and its length, again.
+        lengthInSamples = announced == 0 ? countedLength : announced;
+        // Said when the file is checked, before a sample is read: reads up to a counted length would never
+        // meet damage after the last whole frame (a frame cut short).
+        if (countDamagedAt >= 0)
+            failAt (countDamagedAt);
+        if (countedLength < lengthInSamples)
+            failAt (countedLength);
     }
 
     buffered.assign (numChannels, {});
@@ -142,7 +151,7 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     // A frame laid out unlike the stream information is damage the checksum did not catch.
     if (channels != (int) numChannels || bits != bitsPerSample || blockSize <= 0)
     {
-        decoderError = true;
+        noteDamage();
         return false;
     }
     if (countingOnly)
@@ -164,6 +173,13 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     bufferedLength = blockSize;
     ++framesTaken;
     return true;
+}
+
+void FlacFileReader::noteDamage() noexcept
+{
+    decoderError = true;
+    if (countingOnly && countDamagedAt < 0)
+        countDamagedAt = countedLength;
 }
 
 bool FlacFileReader::decodeFrameAt (juce::int64 position)

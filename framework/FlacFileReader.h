@@ -14,9 +14,15 @@
 class FlacFileReader final : public CheckedAudioReader
 {
 public:
+    /** The most frames one byte of a FLAC stream can hold: a frame holds at most 65536 samples and takes at
+        least 8 bytes (header, one constant subframe, checksum). */
+    static constexpr double maxFramesPerByte = 65536.0 / 8.0;
+
     /** Reads the stream's header from in; null when libFLAC finds no stream information of a layout it
         decodes (the stream is then deleted). A stream whose header leaves the length open (written
-        without seeking back) is decoded once to count its frames, as JUCE's reader does. */
+        without seeking back, as to a pipe), or announces more than its bytes could hold, is decoded once to
+        count its frames, as JUCE's reader does: the count is then its length, or where its audio stops
+        (getFailedFrame) when the count meets damage or ends before the length announced. */
     static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in);
 
     ~FlacFileReader() override;
@@ -34,6 +40,7 @@ private:
     /** Decodes so that frame `position` is buffered; false (and the failure noted) when it cannot be. */
     bool decodeFrameAt (juce::int64 position);
     bool takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples);
+    void noteDamage() noexcept;
     juce::int64 bufferedEnd() const noexcept { return bufferedStart + bufferedLength; }
 
     std::unique_ptr<Decoder> decoder;
@@ -45,6 +52,7 @@ private:
     bool decoderError = false;
     bool countingOnly = false;
     juce::int64 countedLength = 0;
+    juce::int64 countDamagedAt = -1; // the count's length when it first met damage
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacFileReader)
 };

@@ -2,6 +2,7 @@
 // still open and read. Each damaged case used to hang, crash or read silence in JUCE's decoders.
 #include "framework/AudioFileCheck.h"
 #include "framework/CheckedAudioReader.h"
+#include "tests/support/EditedAudioFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,7 @@ const Case cases[] = {
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
+    { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
 
     { "WAV cut short", ".wav", [] { auto b = wav (2, 16, 4000); b.setSize (b.getSize() / 2); return b; }, "cut short" },
     { "WAV claiming an hour", ".wav",
@@ -122,6 +124,8 @@ const Case cases[] = {
     { "Ogg Vorbis cut short", ".ogg", [] { auto b = ogg (2, 80000); b.setSize (b.getSize() * 6 / 10); return b; }, "audio stops at" },
     { "Ogg Vorbis with a damaged page", ".ogg", [] { auto b = ogg (2, 80000); b[b.getSize() / 2] = (char) (b[b.getSize() / 2] ^ 0x10); return b; }, "audio stops at" },
     { "Ogg Vorbis missing a page", ".ogg", [] { return withoutAMiddlePage (ogg (2, 80000)); }, "audio stops at" },
+    { "Ogg Vorbis whose last page claims ten times its length", ".ogg", [] { return testsupport::withLastGranuleTimes (ogg (2, 80000), 10); },
+      "audio stops at" },
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
@@ -266,6 +270,89 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
         EXPECT_GE (checked->getFailedFrame(), position) << "within the read that failed";
         EXPECT_EQ (CheckedAudioReader::describeReadFailure (*reader, position),
                    "audio stops at " + juce::String ((double) checked->getFailedFrame() / 44100.0, 2) + " s (the file is damaged or was cut short)");
+    }
+}
+
+TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWhereItsAudioStops)
+{
+    // A WAV or AIFF file cut short before it was opened was refused without that time; a FLAC of unknown
+    // length cut short lost its length (it held "no audio"); an Ogg Vorbis file whose last page claims more
+    // than its pages hold was read with silence for the rest, and passed.
+    const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
+    const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
+    const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
+    auto flipped = pipeFlac;
+    flipped[pipeFlac.getSize() / 2] = (char) (flipped[pipeFlac.getSize() / 2] ^ 0x10);
+    auto flacClaimingAnHour = flac (1, 300);
+    putBigEndian (flacClaimingAnHour, 22, 44100u * 3600u, 4);
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+        double earliest, latest; // seconds where the audio may be said to stop
+    };
+    const Row rows[] {
+        { "WAV cut in frame 30001", ".wav", juce::MemoryBlock (soundWav.getData(), wavData + 4 * 30001 + 2), 30001 / 44100.0, 30001 / 44100.0 },
+        { "AIFF cut in frame 20000", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData + 3 * 20000 + 1), 20000 / 44100.0,
+          20000 / 44100.0 },
+        { "AIFF of its header alone", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData), 0.0, 0.0 },
+        { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
+        { "FLAC of unknown length with a flipped bit", ".flac", flipped, 0.4, 0.5 },
+        { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
+        { "Ogg Vorbis whose last page claims ten times its length", ".ogg", testsupport::withLastGranuleTimes (ogg (2, 80000), 10), 10.0, 10.2 },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-short");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        ASSERT_EQ (AudioFileCheck::checkHeader (file), "");
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr);
+        const auto why = AudioFileCheck::check (*reader, file);
+        EXPECT_TRUE (why.startsWith ("its audio stops at ") && why.endsWith (" s (the file is damaged or was cut short)")) << why;
+        const auto seconds = why.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
+        EXPECT_GE (seconds, row.earliest - 0.005) << why;
+        EXPECT_LE (seconds, row.latest + 0.005) << why;
+    }
+}
+
+TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
+{
+    // Its length, counted from the frames, was read again as 0 from the stream information: it held "no audio".
+    constexpr int frames = 50000;
+    const auto sound = flac (2, frames);
+    const auto folder = testsupport::makeTemporaryFolder ("audio-open-length");
+    const auto known = folder.getChildFile ("known.flac"), open = folder.getChildFile ("open.flac");
+    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    ASSERT_TRUE (known.replaceWithData (sound.getData(), sound.getSize()));
+    ASSERT_TRUE (open.replaceWithData (openBytes.getData(), openBytes.getSize()));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String whyNot;
+    const auto expected = AudioFileCheck::openReader (formats, known, whyNot);
+    const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
+    ASSERT_NE (expected, nullptr);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
+
+    // On from the start, as a render reads, and out of order, which seeks.
+    juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
+    for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000 })
+    {
+        SCOPED_TRACE (start);
+        ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
+        ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // The sulcato-render binary as a user runs it: a render through the product, and the ways it refuses.
 #include "framework/SettingsFiles.h"
+#include "tests/support/EditedAudioFiles.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
@@ -13,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -294,8 +296,56 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
     flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
     expectEachRefusedWhereItsAudioStops ("damaged.ogg",
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
-                                           { "a flipped bit", flipped, 2.5, 5.5 } },
+                                           { "a flipped bit", flipped, 2.5, 5.5 },
+                                           // Rendered with 90 s of silence after its audio, with exit code 0.
+                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 } },
                                          ": ");
+}
+
+TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
+{
+    // A stream written to a pipe leaves its length open in the stream information. Its frames were counted,
+    // but the length was then read again as 0: the run ended with exit code 1, "holds no audio".
+    juce::FlacAudioFormat flac;
+    const auto sound = encodedTone (flac, 1.5);
+    const auto known = folder.getChildFile ("known.flac"), open = folder.getChildFile ("pipe.flac");
+    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    ASSERT_TRUE (known.replaceWithData (sound.getData(), sound.getSize()));
+    ASSERT_TRUE (open.replaceWithData (openBytes.getData(), openBytes.getSize()));
+
+    const auto fromKnown = folder.getChildFile ("from known.wav");
+    for (const auto& [from, to] : { std::pair { open, output }, std::pair { known, fromKnown } })
+    {
+        const auto run = runTool ({ from.getFullPathName(), to.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    double rate = 0.0;
+    EXPECT_EQ (readAudioFile (output, rate).getNumSamples(), (int) (1.5 * 44100));
+    juce::MemoryBlock rendered, renderedFromKnown;
+    ASSERT_TRUE (output.loadFileAsData (rendered) && fromKnown.loadFileAsData (renderedFromKnown));
+    EXPECT_TRUE (rendered == renderedFromKnown) << "rendered as the same stream with its length written";
+    ASSERT_TRUE (output.deleteFile());
+
+    // Cut short or damaged, it is refused as a stream with its length is.
+    auto flipped = openBytes;
+    flipped[openBytes.getSize() / 2] = (char) (flipped[openBytes.getSize() / 2] ^ 0x10);
+    expectEachRefusedWhereItsAudioStops ("damaged.flac",
+                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 },
+                                           { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } },
+                                         ": ");
+}
+
+TEST_F (SulcatoRender, AWavOrAiffFileCutShortBeforeTheRunIsRefusedSayingWhereItsAudioStops)
+{
+    // Refused with "holds less audio than its header says", without the time where its audio stops that a
+    // cut FLAC or a file cut during the run is refused with.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const auto wavBytes = encodedTone (wav, 3.0), aiffBytes = encodedTone (aiff, 3.0);
+    expectEachRefusedWhereItsAudioStops ("short.wav", { { "WAV cut at 60 %", juce::MemoryBlock (wavBytes.getData(), wavBytes.getSize() * 6 / 10), 1.75, 1.81 } },
+                                         ": ");
+    expectEachRefusedWhereItsAudioStops ("short.aiff",
+                                         { { "AIFF cut at 60 %", juce::MemoryBlock (aiffBytes.getData(), aiffBytes.getSize() * 6 / 10), 1.75, 1.81 } }, ": ");
 }
 
 TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
