@@ -125,18 +125,26 @@ namespace
     const Kind kinds[] = { { "stateCode", OutsideXml::stateCode }, { "settingsFile", OutsideXml::settingsFile },
                            { "stateChunk", OutsideXml::stateChunk } };
 
+    /** The worst document of a kind, checked to reach every limit of it. */
+    juce::String checkedWorstDocument (const OutsideXml::Sizes& limits)
+    {
+        const auto text = worstDocument (limits);
+        OutsideXml::Sizes held;
+        juce::String why;
+        if (OutsideXml::parse (text, limits, &why, &held) == nullptr)
+            throw std::runtime_error ("the worst document a kind allows was refused: it " + why.toStdString());
+        if (held.bytes != limits.bytes || held.elements != limits.elements || held.attributes != limits.attributes
+            || held.references != limits.references || held.valueCopies != limits.valueCopies)
+            throw std::runtime_error ("the worst document a kind allows misses one of its limits");
+        return text;
+    }
+
     void registerWorst (const Kind& kind)
     {
         const auto& limits = kind.limits;
         benchmark::RegisterBenchmark ((std::string ("OutsideXml/worst/") + kind.name).c_str(), [&limits] (benchmark::State& state) {
-            const auto text = worstDocument (limits);
-            parseFresh (state, text, [&limits] (const juce::String& t) {
-                juce::String why;
-                auto parsed = OutsideXml::parse (t, limits, &why);
-                if (parsed == nullptr)
-                    throw std::runtime_error ("the worst document a kind allows was refused: it " + why.toStdString());
-                return parsed;
-            });
+            const auto text = checkedWorstDocument (limits);
+            parseFresh (state, text, [&limits] (const juce::String& t) { return OutsideXml::parse (t, limits); });
         })->Unit (benchmark::kMillisecond);
         benchmark::RegisterBenchmark ((std::string ("OutsideXml/worstJuce/") + kind.name).c_str(), [&limits] (benchmark::State& state) {
             parseFresh (state, worstDocument (limits), [] (const juce::String& t) { return juce::parseXML (t); });
