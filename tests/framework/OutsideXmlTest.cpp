@@ -242,6 +242,8 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
                               Kind { "state code", OutsideXml::stateCode } })
     {
         const auto& limits = kind.limits;
+        const auto tooManyCopies = "holds references in attribute values that make the parser copy more than "
+                                   + juce::String ((juce::int64) (limits.valueCopies >> 20)) + " MB";
         struct Case
         {
             const char* name;
@@ -260,10 +262,9 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
             { "one reference more", inRoot (testsupport::xmlAdding (XmlWork::references, (size_t) limits.references + 1)),
               "holds more than " + juce::String (limits.references) + " entity and character references" },
             { "value copies at the limit", inRoot (testsupport::xmlAdding (XmlWork::valueCopies, limits.valueCopies)), {} },
-            { "one byte of value copies more", inRoot (testsupport::xmlAdding (XmlWork::valueCopies, limits.valueCopies + 1)),
-              "holds references in attribute values that make the parser copy more than "
-                  + juce::String ((juce::int64) (limits.valueCopies >> 20)) + " MB" },
-            { "2 MB of \"&amp;\" in one value", "<r v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", "*" },
+            { "one byte of value copies more", inRoot (testsupport::xmlAdding (XmlWork::valueCopies, limits.valueCopies + 1)), tooManyCopies },
+            // Its copies pass the limit long before its references do.
+            { "2 MB of \"&amp;\" in one value", "<r v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", tooManyCopies },
         };
         // A gigabyte of text is what a state chunk may be; smaller kinds are tried at their bound.
         if (limits.bytes < ((size_t) 64 << 20))
@@ -284,14 +285,7 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
             OutsideXml::Sizes held;
             const auto parsed = OutsideXml::parse (c.text, limits, &why, &held);
             EXPECT_EQ (parsed == nullptr, c.why.isNotEmpty());
-            if (c.why == "*")
-            {
-                EXPECT_TRUE (why.startsWith ("holds ")) << why;
-            }
-            else
-            {
-                EXPECT_EQ (why, c.why);
-            }
+            EXPECT_EQ (why, c.why);
             if (parsed != nullptr)
             {
                 EXPECT_EQ (OutsideXml::exceeded (held, limits), juce::String());
