@@ -3,6 +3,7 @@
 #include "editor/HelpSources.h"
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideFile.h"
+#include "framework/OutsideXml.h"
 #include "framework/SettingsFiles.h"
 
 #include <cerrno>
@@ -194,16 +195,37 @@ juce::String LocalDataManager::findUnreadableFile (const juce::File& folder) con
 {
     // The files the plug-ins read from the root of the data folder, each through the reader that reads it
     // there: a file they cannot read would be set aside or, worse, break every later start.
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    const auto isSettingsFile = [] (const juce::File& f) { return f.getFileName().endsWithIgnoreCase (".conf"); };
+
+    // The settings files are read one after the other: together they are held to what one may hold, their
+    // sizes before any is read, what they hold as each is read.
+    OutsideXml::Sizes together;
+    for (const auto& f : files)
+        if (isSettingsFile (f))
+            together.bytes += (size_t) std::max ((juce::int64) 0, f.getSize());
+    const auto tooMuch = [] (const OutsideXml::Sizes& sizes) {
+        const auto why = OutsideXml::exceeded (sizes, OutsideXml::settingsFile);
+        return why.isEmpty() ? juce::String() : "settings files (their XML together " + why + ")";
+    };
+    if (const auto why = tooMuch (together); why.isNotEmpty())
+        return why;
+    together = {};
+
+    for (const auto& f : files)
     {
         const auto name = f.getFileName();
-        if (name.endsWithIgnoreCase (".conf"))
+        if (isSettingsFile (f))
         {
             juce::String whyNot;
-            if (! isSettingsRoot (readSettingsXml (f, &whyNot).get()))
+            OutsideXml::Sizes held;
+            if (! isSettingsRoot (readSettingsXml (f, &whyNot, &held).get()))
                 return name + " (it " + (whyNot.isNotEmpty() ? whyNot.fromFirstOccurrenceOf (f.getFullPathName() + " ", false, false)
                                                                   : juce::String ("holds no ") + settingsRootTag + " settings")
                        + ")";
+            together += held;
+            if (const auto why = tooMuch (together); why.isNotEmpty())
+                return why;
         }
         else if (name.endsWithIgnoreCase ("_help.json"))
         {

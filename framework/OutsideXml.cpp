@@ -97,7 +97,10 @@ namespace
     class DocumentWalk
     {
     public:
-        explicit DocumentWalk (Chars text) : input (text) {}
+        DocumentWalk (Chars text, const Sizes& limitsToKeep) : input (text), limits (limitsToKeep) {}
+
+        /** What the document holds, once run() has found it fine. */
+        const Sizes& getHeld() const noexcept { return held; }
 
         /** Empty when the parser may read the document. */
         juce::String run()
@@ -153,6 +156,8 @@ namespace
         static constexpr const char* notWellFormed = "is not well-formed XML";
 
         Chars input;
+        const Sizes& limits;
+        Sizes held;
         bool outOfData = false;
         juce::String reason;
         std::unordered_set<std::string_view> names; // every element and attribute name met, as bytes of the text
@@ -172,6 +177,31 @@ namespace
 
         Head refuseHead (const juce::String& why) { reason = why; return Head::refused; }
         Step refuseStep (const juce::String& why) { reason = why; return Step::refused; }
+
+        /** Counts one more of what the parser makes; false (with the reason) past the limit. */
+        bool count (int& counted, int limit)
+        {
+            if (++counted <= limit)
+                return true;
+            reason = exceeded (held, limits);
+            return false;
+        }
+
+        bool countElement() { return count (held.elements, limits.elements); }
+        bool countReference() { return count (held.references, limits.references); }
+
+        /** The parser appends a piece (a reference, or a run of text) to an attribute value that holds
+            valueStart..input so far: it reads and copies all of that again. */
+        bool countValueCopy (Chars valueStart)
+        {
+            // The text ends inside the value: the parser then steps back onto the quote and appends nothing.
+            if (input.getAddress() > valueStart.getAddress())
+                held.valueCopies += (size_t) (input.getAddress() - valueStart.getAddress());
+            if (held.valueCopies <= limits.valueCopies)
+                return true;
+            reason = exceeded (held, limits);
+            return false;
+        }
 
         juce::juce_wchar readNextChar() noexcept
         {
@@ -284,21 +314,31 @@ namespace
             return true;
         }
 
-        /** An attribute's value (a quote at input). False when the parser would fail on it. */
+        /** An attribute's value (a quote at input). False, with the reason, when the parser would fail on
+            it or it takes the document past a limit. */
         bool readQuotedString()
         {
             const auto quote = readNextChar();
+            const auto valueStart = input;
             while (! outOfData)
             {
                 const auto c = readNextChar();
                 if (c == quote)
                     break;
                 --input;
+                // Each reference and each run of text is one piece that the parser appends to the value.
+                if (! countValueCopy (valueStart))
+                    return false;
                 if (c == '&')
                 {
                     bool markup = false;
-                    if (! readEntity (markup))
+                    if (! countReference())
                         return false;
+                    if (! readEntity (markup))
+                    {
+                        reason = notWellFormed;
+                        return false;
+                    }
                     continue;
                 }
                 for (;;)
@@ -312,7 +352,10 @@ namespace
                     if (character == '&')
                         break;
                     if (character == 0)
-                        return false; // unmatched quotes
+                    {
+                        reason = notWellFormed; // unmatched quotes
+                        return false;
+                    }
                     ++input;
                 }
             }
@@ -337,6 +380,8 @@ namespace
             }
             if (level > maxDepth)
                 return refuseHead ("nests elements deeper than " + juce::String (maxDepth) + " levels");
+            if (! countElement())
+                return Head::refused;
             if (! addName (input, endOfToken))
                 return refuseHead (tooManyNames());
             input = endOfToken;
@@ -369,10 +414,12 @@ namespace
                         // The parser makes the attribute (and pools its name) here.
                         if (++attributes > maxAttributesPerElement)
                             return refuseHead ("has an element with more than " + juce::String (maxAttributesPerElement) + " attributes");
+                        if (! count (held.attributes, limits.attributes))
+                            return Head::refused;
                         if (! addName (nameStart, nameEnd))
                             return refuseHead (tooManyNames());
                         if (! readQuotedString())
-                            return refuseHead (notWellFormed);
+                            return Head::refused;
                         continue;
                     }
                 }
@@ -407,6 +454,9 @@ namespace
                     }
                     if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
                     {
+                        // The parser keeps every CDATA section as a text element.
+                        if (! countElement())
+                            return Step::refused;
                         input += 9;
                         for (;; ++input)
                         {
@@ -423,8 +473,10 @@ namespace
                     return Step::element;
                 }
 
-                // A run of text, rolled back to include the white space before it.
+                // A run of text, rolled back to include the white space before it. The parser keeps it as a
+                // text element unless it is all white space (a reference is counted as keeping it).
                 input = preWhitespaceInput;
+                bool kept = false;
                 for (;;)
                 {
                     const auto c = *input;
@@ -443,10 +495,13 @@ namespace
                     if (c == '&')
                     {
                         bool markup = false;
+                        if (! countReference())
+                            return Step::refused;
                         if (! readEntity (markup))
                             return refuseStep (notWellFormed);
                         if (markup)
                             return refuseStep ("holds an entity reference that stands for markup");
+                        kept = true;
                         continue;
                     }
                     for (;; ++input)
@@ -458,8 +513,11 @@ namespace
                             break;
                         if (next == 0)
                             return refuseStep (notWellFormed);
+                        kept = kept || ! juce::CharacterFunctions::isWhitespace (next);
                     }
                 }
+                if (kept && ! countElement())
+                    return Step::refused;
 
                 // The parser loops for ever where a pass moves nothing (the checks before the walk keep it
                 // from such text; this keeps the walk itself finite whatever they miss).
@@ -470,15 +528,43 @@ namespace
     };
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* whyNot)
+juce::String exceeded (const Sizes& held, const Sizes& limits)
+{
+    const auto megabytes = [] (size_t bytes) { return juce::String ((juce::int64) (bytes >> 20)) + " MB"; };
+    const auto holdsMore = [] (int limit, const char* what) { return "holds more than " + juce::String (limit) + " " + what; };
+    if (held.bytes > limits.bytes)
+        return "is larger than " + megabytes (limits.bytes);
+    if (held.elements > limits.elements)
+        return holdsMore (limits.elements, "elements");
+    if (held.attributes > limits.attributes)
+        return holdsMore (limits.attributes, "attributes");
+    if (held.references > limits.references)
+        return holdsMore (limits.references, "entity and character references");
+    if (held.valueCopies > limits.valueCopies)
+        return "holds references in attribute values that make the parser copy more than " + megabytes (limits.valueCopies);
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Sizes& limits, juce::String* whyNot, Sizes* held)
 {
     juce::String why;
-    if (text.getNumBytesAsUTF8() > maxTextBytes)
-        why = "is larger than " + juce::String ((juce::int64) (maxTextBytes >> 20)) + " MB";
-    else if (! OutsideText::isWellFormed (text))
+    // The bytes up to the terminator, however they decode (a string from unchecked bytes may hold anything).
+    Sizes size;
+    size.bytes = std::strlen (text.toRawUTF8());
+    if (size.bytes > limits.bytes)
+        why = exceeded (size, limits);
+    else if (! OutsideText::isWellFormedUtf8 (text.toRawUTF8(), size.bytes))
         why = "is not well-formed UTF-8";
     else if (why = findUnsafeReference (text); why.isEmpty())
-        why = DocumentWalk (text.getCharPointer()).run();
+    {
+        DocumentWalk walk (text.getCharPointer(), limits);
+        why = walk.run();
+        if (why.isEmpty() && held != nullptr)
+        {
+            *held = walk.getHeld();
+            held->bytes = size.bytes;
+        }
+    }
 
     std::unique_ptr<juce::XmlElement> parsed;
     if (why.isEmpty())

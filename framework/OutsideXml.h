@@ -20,13 +20,64 @@ namespace OutsideXml
     constexpr int maxAttributesPerElement = 1024;
     constexpr int maxDistinctNames = 4096;
 
-    /** The longest text read, in bytes of UTF-8: above the largest state the product writes (sixteen disc
-        sides of two hours' level slots, about 720 MB of base-64), below what JUCE's int-sized strings hold. */
-    constexpr size_t maxTextBytes = (size_t) 1 << 30;
+    /** What makes JUCE's parser work in a document: the limits of each kind of document, or what one holds.
+        Its time and memory grow with each (about 0.2 microseconds an element, attribute or reference), and
+        faster than the bytes where an attribute value holds references: the parser appends each reference,
+        and each run of text after one, to the value so far, reading and copying all of it every time (2 MB
+        of "&amp;" in one value held a host for two minutes). */
+    struct Sizes
+    {
+        size_t bytes = 0;       ///< the text, in bytes of UTF-8
+        int elements = 0;       ///< elements, and the runs of text and CDATA sections the parser keeps as elements
+        int attributes = 0;     ///< attributes, of all elements together
+        int references = 0;     ///< entity and character references ("&amp;", "&#956;"), in values and text
+        size_t valueCopies = 0; ///< bytes of attribute values the parser copies again at each reference and at
+                                ///< each run of text after one (counted by the bytes of their text)
+
+        Sizes& operator+= (const Sizes& other) noexcept
+        {
+            bytes += other.bytes;
+            elements += other.elements;
+            attributes += other.attributes;
+            references += other.references;
+            valueCopies += other.valueCopies;
+            return *this;
+        }
+    };
+
+    // The limits of each kind, far above the largest document of that kind the product writes (measured:
+    // every parameter at its longest text, sixteen sides of two hours with a thousand markers each, a project
+    // name of 256 characters that each need a reference, all twenty user presets and the Default saved). A
+    // name that a host gives a preset may need a reference a character; a 256-character one in every slot
+    // is allowed for too. The benchmark (bench/OutsideXmlBench) parses the worst document each allows.
+
+    /** A host's state chunk (StateChunk). The largest the product writes: 720 MB (each side's level slots
+        are saved whole, about 45 MB of base-64 for two hours), 19 elements, 853 attributes, 256
+        references, 0.3 MB of value copies. So large a text takes the parser seconds whatever else it holds;
+        the bytes stay below what JUCE's int-sized strings hold. */
+    constexpr Sizes stateChunk { (size_t) 1 << 30, 4096, 16384, 16384, (size_t) 64 << 20 };
+
+    /** A settings or preset file: "global.conf", the product file with the user presets and the saved
+        Default. The largest the product writes: 0.34 MB, 46 elements, 3300 attributes, no references
+        (5400 references and 5.5 MB of value copies with a host's 256-character names in every slot). The
+        settings files of a local-data package, which an import reads one after the other, are held to these
+        limits together too. */
+    constexpr Sizes settingsFile { (size_t) 16 << 20, 4096, 65536, 65536, (size_t) 64 << 20 };
+
+    /** A pasted or mailed state code (one preset's values and properties), and either half of one. The
+        largest the product writes: 1.9 KB, 1 element, 80 attributes, no references (256 references and 0.3
+        MB of value copies with a host's 256-character name). Its bytes are the most that
+        ParamManager::maxStateCodeLength characters take. */
+    constexpr Sizes stateCode { (size_t) 4 << 20, 256, 4096, 4096, (size_t) 16 << 20 };
+
+    /** What passes the limits when held is more than they allow, in words that can follow "it " ("holds
+        more than 4096 elements"); empty when held is within them. */
+    juce::String exceeded (const Sizes& held, const Sizes& limits);
 
     /** juce::parseXML, except for documents it must not be given; null for those, and whyNot (when given)
         says why in words that can follow "it " in a message:
-        - text longer than maxTextBytes;
+        - text of more bytes than the limits allow, or more elements, attributes, references or value copies
+          (see Sizes);
         - elements nested deeper than maxDepth;
         - an element with more than maxAttributesPerElement attributes, or more than maxDistinctNames
           distinct names of elements and attributes in the document;
@@ -42,6 +93,8 @@ namespace OutsideXml
         - a string whose UTF-8 is not well-formed (see OutsideText; decode outside bytes with it first);
         - a document JUCE's parser would reject anyway (it is not well-formed).
         The checks walk the text once, the way JUCE's parser does but without recursion, so they see exactly
-        the nesting the parser would build. */
-    std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* whyNot = nullptr);
+        the nesting the parser would build and count what it would make. held, when given, receives what a
+        document that passed the checks holds. */
+    std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Sizes& limits, juce::String* whyNot = nullptr,
+                                             Sizes* held = nullptr);
 }

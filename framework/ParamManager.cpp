@@ -445,7 +445,7 @@ bool ParamManager::readStateCode (const juce::String& code, PresetSlot& slot, ju
 {
     if (code.length() > maxStateCodeLength)
         return false;
-    const auto element = OutsideXml::parse (code.trim());
+    const auto element = OutsideXml::parse (code.trim(), OutsideXml::stateCode);
     if (element == nullptr)
         return false;
     // Codes of earlier versions are "preset" elements with the name in "_Name_".

@@ -73,8 +73,8 @@ public:
     /** Reads a share code (outside input: pasted or mailed) into slot, starting from the current state, so
         parameters the code lacks keep their values; a "_Partial_" code sets only the values it names. The
         tag is the product's or, from earlier versions, "preset" (with the name in "_Name_"), in any letter
-        case. False, with slot untouched, for text that is not such an element or is longer than
-        maxStateCodeLength. */
+        case. False, with slot untouched, for text that is not such an element, is longer than
+        maxStateCodeLength or passes what a state code may hold (OutsideXml::stateCode). */
     bool readStateCode (const juce::String& code, PresetSlot& slot, juce::String& presetName);
     static constexpr int maxStateCodeLength = 1 << 20;
     static constexpr const char* stateCodeNameAttribute = "_preset_name";

@@ -80,7 +80,7 @@ namespace
     }
 
     /** The file's document, or null with the reason in the form that follows its name. */
-    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why)
+    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why, OutsideXml::Sizes* held)
     {
         // Read whole and decoded before parsing: JUCE's file parser reads the bytes as UTF-8 unchecked, and a
         // byte sequence that is not UTF-8 can make it read past the end or never finish. UTF-8 when
@@ -88,7 +88,7 @@ namespace
         juce::MemoryBlock bytes;
         if (! OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
             return nullptr;
-        return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), &why);
+        return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), OutsideXml::settingsFile, &why, held);
     }
 }
 
@@ -117,10 +117,10 @@ bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot)
+std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot, OutsideXml::Sizes* held)
 {
     juce::String why;
-    auto root = readSettings (file, why);
+    auto root = readSettings (file, why, held);
     if (whyNot != nullptr)
         *whyNot = why.isEmpty() ? juce::String() : file.getFullPathName() + " " + why;
     return root;
@@ -146,7 +146,7 @@ bool moveUnreadableFileAside (const juce::File& file, const juce::String& why)
 std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file)
 {
     juce::String why;
-    auto root = readSettings (file, why);
+    auto root = readSettings (file, why, nullptr);
     if (isSettingsRoot (root.get()))
         return root;
     // Never destroy a file that cannot be read (it may hold the user's presets): keep it beside the new one.

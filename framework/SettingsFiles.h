@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/OutsideXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -31,14 +33,16 @@ juce::int64 fileTimeMillis (const juce::File& file);
     Returns the success. Message thread (or any thread holding the file's lock). */
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file);
 
-/** The largest settings file read: far above anything the framework writes (a few user presets, the
-    settings of a few products), and a file at the path may be anything. */
-constexpr size_t maxSettingsFileBytes = 16 << 20;
+/** The largest settings file read (OutsideXml::settingsFile holds this and the other limits of its
+    document); a file at the path may be anything. */
+constexpr size_t maxSettingsFileBytes = OutsideXml::settingsFile.bytes;
 
 /** Parses a settings file; null when it is missing, is no regular file (a named pipe, a device, a folder),
-    is larger than maxSettingsFileBytes or does not parse (OutsideXml). whyNot, when given, then names the
-    file and says why. Never blocks on what lies at the path. */
-std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr);
+    is larger than maxSettingsFileBytes or does not parse (OutsideXml, within OutsideXml::settingsFile).
+    whyNot, when given, then names the file and says why; held, when given, receives what a file that
+    parsed holds. Never blocks on what lies at the path. */
+std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr,
+                                                   OutsideXml::Sizes* held = nullptr);
 
 /** Moves a file that could not be read aside (to "<name>.unreadable", or "<name>.unreadable2" and so on when
     that exists) so that a fresh document can be written without losing what was in it, and tells the user

@@ -42,7 +42,7 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
     if (available == 0 || ! OutsideText::isWellFormedUtf8 (bytes + 8, available))
         return nullptr;
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) available);
-    auto xml = OutsideXml::parse (text);
+    auto xml = OutsideXml::parse (text, OutsideXml::stateChunk);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (expectedRootTag) || xml->getTagName() != expectedRootTag)
         return nullptr;
 

@@ -15,7 +15,8 @@ namespace StateChunk
     /** Reads a chunk: null unless the data is longer than 8 bytes, starts with the magic, has a length
         field greater than 0 (read as signed) and holds valid UTF-8 XML whose root tag is expectedRootTag. At
         most min(length, size - 8) bytes are read; the text ends early at a zero byte. The text is outside
-        input (a project file may be damaged or made to harm): it is parsed through OutsideXml, which
-        refuses nesting deeper than its limit and the other documents the parser must not see. */
+        input (a project file may be damaged or made to harm): it is parsed through OutsideXml within the
+        limits of a state chunk (OutsideXml::stateChunk), which refuses the documents the parser must not see
+        or would take too long over. */
     std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const juce::String& expectedRootTag);
 }

@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // Collections from outside (the configuration file) go through the same guarded parser.
-    auto element = OutsideXml::parse (text);
+    auto element = OutsideXml::parse (text, OutsideXml::settingsFile);
     if (element == nullptr)
         return 0;
 

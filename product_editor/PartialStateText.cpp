@@ -58,7 +58,7 @@ juce::String PartialStateText::filterHalf (const juce::String& clipboard, Half h
         *keptParameters = 0;
     if (clipboard.length() > ParamManager::maxStateCodeLength)
         return {};
-    const auto parsed = OutsideXml::parse (clipboard);
+    const auto parsed = OutsideXml::parse (clipboard, OutsideXml::stateCode);
     if (parsed == nullptr)
         return {};
 
@@ -87,7 +87,7 @@ juce::String PartialStateText::convertOtherEdition (const juce::String& text)
     const int at = text.indexOf (marker);
     if (at < 0)
         return {};
-    const auto parsed = OutsideXml::parse (text.substring (at));
+    const auto parsed = OutsideXml::parse (text.substring (at), OutsideXml::stateCode);
     if (parsed == nullptr)
         return {};
 

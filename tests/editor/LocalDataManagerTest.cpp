@@ -5,6 +5,8 @@
 // (SettingsOverlayTest).
 
 #include "editor/LocalDataManager.h"
+#include "framework/OutsideXml.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -194,6 +196,71 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
         EXPECT_FALSE (root.getFile().getChildFile ("escaped.txt").exists());
     }
     EXPECT_FALSE (juce::File ("/tmp/absolute.txt").exists());
+}
+
+TEST_F (LocalDataTest, TheSettingsFilesOfAPackageAreHeldTogetherToWhatOneMayHold)
+{
+    // An import reads every settings file at the package's root: split over many files, what one file may
+    // hold would add up to minutes of JUCE's parser.
+    manager->setLimits (LocalDataManager::defaultMaxEntries, LocalDataManager::defaultMaxBytes);
+    const auto& limits = OutsideXml::settingsFile;
+    using testsupport::XmlWork;
+    const auto settings = [] (const juce::String& content) {
+        const auto t = "<QuorvaneLabs>" + content + "</QuorvaneLabs>";
+        return juce::MemoryBlock (t.toRawUTF8(), t.getNumBytesAsUTF8());
+    };
+    // Two settings files that together hold `count` of what is counted (each root is an element too).
+    const auto split = [&settings] (XmlWork what, size_t count) {
+        return std::vector<ZipEntrySpec> { { "global.conf", settings (testsupport::xmlAdding (what, count / 2)) },
+                                           { "VEK Sulcato ZAN.conf", settings (testsupport::xmlAdding (what, count - count / 2)) } };
+    };
+    const auto bytes = [&settings] (size_t count) {
+        // Each document is the text of a comment and the 36 bytes of markup around it.
+        return std::vector<ZipEntrySpec> {
+            { "global.conf", settings ("<!--" + juce::String::repeatedString ("x", (int) (count / 2 - 36)) + "-->") },
+            { "VEK Sulcato ZAN.conf", settings ("<!--" + juce::String::repeatedString ("x", (int) (count - count / 2 - 36)) + "-->") }
+        };
+    };
+    const auto together = [] (const juce::String& why) { return "settings files (their XML together " + why + ")"; };
+    struct Case
+    {
+        const char* name;
+        std::vector<ZipEntrySpec> files;
+        juce::String problem; ///< empty: imported
+    };
+    const Case cases[] {
+        { "bytes together past the limit", bytes (limits.bytes + 1), together ("is larger than 16 MB") },
+        { "elements together past the limit", split (XmlWork::elements, (size_t) limits.elements - 1),
+          together ("holds more than 4096 elements") },
+        { "attributes together past the limit", split (XmlWork::attributes, (size_t) limits.attributes + 1),
+          together ("holds more than 65536 attributes") },
+        { "references together past the limit", split (XmlWork::references, (size_t) limits.references + 1),
+          together ("holds more than 65536 entity and character references") },
+        { "value copies together past the limit", split (XmlWork::valueCopies, limits.valueCopies + 1),
+          together ("holds references in attribute values that make the parser copy more than 64 MB") },
+        { "one file past the limit", { { "global.conf", settings (testsupport::xmlAdding (XmlWork::elements, (size_t) limits.elements)) } },
+          "global.conf (it holds more than 4096 elements)" },
+        { "bytes together at the limit", bytes (limits.bytes), {} },
+        { "elements together at the limit", split (XmlWork::elements, (size_t) limits.elements - 2), {} },
+        { "attributes together at the limit", split (XmlWork::attributes, (size_t) limits.attributes), {} },
+        { "references together at the limit", split (XmlWork::references, (size_t) limits.references), {} },
+        { "value copies together at the limit", split (XmlWork::valueCopies, limits.valueCopies), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = snapshot (data);
+        writePackage (c.files);
+        const auto result = manager->importFrom (package);
+        EXPECT_EQ (result, c.problem.isEmpty() ? LocalDataManager::ImportResult::done : LocalDataManager::ImportResult::unreadableFile);
+        EXPECT_EQ (manager->getProblem(), c.problem);
+        if (c.problem.isNotEmpty())
+        {
+            EXPECT_EQ (snapshot (data), before);
+        }
+        EXPECT_FALSE (manager->getTemporaryFolder().exists());
+    }
 }
 
 TEST_F (LocalDataTest, APackageThatIsNoRegularFileIsRefusedWithoutBlocking)

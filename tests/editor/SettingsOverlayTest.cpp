@@ -404,6 +404,13 @@ TEST_F (SettingsTest, ImportOnAFullDiskOrOfFilesThePluginsCannotReadIsRefusedAnd
           "Invalid local data package",
           "The package's global.conf (it uses more than " + juce::String (OutsideXml::maxDistinctNames)
               + " distinct names of elements and attributes) can't be read by the plugins" },
+        // Read one after the other, the settings files of a package are held together to what one may hold.
+        { "settings files that together hold more elements than one may",
+          { { "global.conf", "<QuorvaneLabs>" + repeated ("<a/>", OutsideXml::settingsFile.elements / 2) + "</QuorvaneLabs>" },
+            { "VEK Sulcato ZAN.conf", "<QuorvaneLabs>" + repeated ("<a/>", OutsideXml::settingsFile.elements / 2) + "</QuorvaneLabs>" } },
+          -1, false, "Invalid local data package",
+          "The package's settings files (their XML together holds more than " + juce::String (OutsideXml::settingsFile.elements)
+              + " elements) can't be read by the plugins" },
         { "help file nested too deep", { small[0], { "VEK Sulcato ZAN_help.json", repeated ("[", 100) + repeated ("]", 100) } }, -1, false,
           "Invalid local data package" },
         { "product file that does not parse", { small[0], { "VEK Sulcato ZAN.conf", "<QuorvaneLabs><presets>" } }, -1, false,

@@ -74,7 +74,7 @@ TEST (OutsideText, AStringFromUncheckedBytesIsNotWellFormedAndNotParsed)
     // fromUTF8 copies the bytes as they are.
     const auto unchecked = juce::String::fromUTF8 ("<a>x\xc1\x81y</a>", 11);
     EXPECT_FALSE (OutsideText::isWellFormed (unchecked));
-    EXPECT_EQ (OutsideXml::parse (unchecked), nullptr);
+    EXPECT_EQ (OutsideXml::parse (unchecked, OutsideXml::stateChunk), nullptr);
     EXPECT_TRUE (OutsideText::isWellFormed (utf8 ("caf\xc3\xa9")));
 }
 

@@ -1,6 +1,12 @@
 #include "framework/OutsideXml.h"
 #include "tests/support/TestSupport.h"
 
+namespace
+{
+// The rules that hold for every kind of document, apart from the sizes each kind allows.
+constexpr OutsideXml::Sizes anyKind { (size_t) 1 << 30, 1 << 30, 1 << 30, 1 << 30, (size_t) 1 << 40 };
+}
+
 TEST (OutsideXml, ProcessingInstructionsInsideTheRootAreRefused)
 {
     // Each of these made JUCE's parser loop for ever (found by fuzzing).
@@ -8,7 +14,7 @@ TEST (OutsideXml, ProcessingInstructionsInsideTheRootAreRefused)
                               "<a>text<?x?>more</a>",
                               "<a><b/><?xml version=\"1.0\"?>12",
                               "<QuorvaneLabs><ilPa~neLa\r\r1e308\r\r<?xml version=\"1.0\" encoding=\"UTF-8\"?>12" })
-        EXPECT_EQ (OutsideXml::parse (text), nullptr) << text;
+        EXPECT_EQ (OutsideXml::parse (text, anyKind), nullptr) << text;
 }
 
 TEST (OutsideXml, CharacterReferencesMustBeWhole)
@@ -16,9 +22,9 @@ TEST (OutsideXml, CharacterReferencesMustBeWhole)
     // JUCE's parser read past the end of the text for a reference cut short (found by fuzzing).
     for (const char* text : { "<a b=\"&#x", "<a b=\"&#x4", "<a>&#12", "<a b=\"&#xZ;\"/>", "<a b=\"&#;\"/>",
                               "<a b=\"&#x0;\"/>", "<a b=\"&#xd800;\"/>", "<a b=\"&#x110000;\"/>", "<a b=\"&#123456789;\"/>" })
-        EXPECT_EQ (OutsideXml::parse (text), nullptr) << text;
+        EXPECT_EQ (OutsideXml::parse (text, anyKind), nullptr) << text;
 
-    auto fine = OutsideXml::parse ("<a b=\"&#x41;&#66;&amp;\">&#x263A;</a>");
+    auto fine = OutsideXml::parse ("<a b=\"&#x41;&#66;&amp;\">&#x263A;</a>", anyKind);
     ASSERT_NE (fine, nullptr);
     EXPECT_EQ (fine->getStringAttribute ("b"), "AB&");
 }
@@ -32,12 +38,12 @@ TEST (OutsideXml, WhatTheProductWritesStillParses)
 
     for (const auto& text : { written.toString(), written.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) })
     {
-        auto parsed = OutsideXml::parse (text);
+        auto parsed = OutsideXml::parse (text, anyKind);
         ASSERT_NE (parsed, nullptr) << text;
         EXPECT_TRUE (parsed->isEquivalentTo (&written, false));
     }
 
-    auto withPrologue = OutsideXml::parse ("<?xml version=\"1.0\"?>\n<!-- saved --><?app x?>\n<a b=\"1\"><!-- c --></a>");
+    auto withPrologue = OutsideXml::parse ("<?xml version=\"1.0\"?>\n<!-- saved --><?app x?>\n<a b=\"1\"><!-- c --></a>", anyKind);
     ASSERT_NE (withPrologue, nullptr);
     EXPECT_EQ (withPrologue->getIntAttribute ("b"), 1);
 }
@@ -88,15 +94,15 @@ TEST (OutsideXml, NestingDeeperThanTheLimitIsRefusedBeforeTheParserRecurses)
     for (const auto& c : cases)
     {
         juce::String why;
-        const auto parsed = OutsideXml::parse (c.text, &why);
+        const auto parsed = OutsideXml::parse (c.text, anyKind, &why);
         EXPECT_EQ (parsed == nullptr, c.refused) << c.name;
         EXPECT_EQ (why.isNotEmpty(), c.refused) << c.name << ": " << why;
     }
 
     juce::String why;
-    EXPECT_EQ (OutsideXml::parse (nested (30000), &why), nullptr);
+    EXPECT_EQ (OutsideXml::parse (nested (30000), anyKind, &why), nullptr);
     EXPECT_EQ (why, "nests elements deeper than 64 levels");
-    EXPECT_EQ (OutsideXml::parse (nested (limit + 1), &why), nullptr);
+    EXPECT_EQ (OutsideXml::parse (nested (limit + 1), anyKind, &why), nullptr);
     EXPECT_EQ (why, "nests elements deeper than 64 levels");
 }
 
@@ -108,7 +114,7 @@ TEST (OutsideXml, MalformedDocumentsEndTheWalkAsTheParserWouldFail)
                               "<a><b></a", "<a>\r\n</a>", "<a b=\"1\" c/>", "< a/>", "<!-- c --><a/>", "<a>x<!-- c", "text" })
     {
         juce::String why;
-        const auto parsed = OutsideXml::parse (text, &why);
+        const auto parsed = OutsideXml::parse (text, anyKind, &why);
         EXPECT_EQ (parsed == nullptr, why.isNotEmpty()) << text;
         // The walk and the parser agree on what they return.
         EXPECT_EQ (parsed == nullptr, juce::parseXML (text) == nullptr) << text;
@@ -182,8 +188,108 @@ TEST (OutsideXml, AttributesOfAnElementAndDistinctNamesOfADocumentAreBounded)
     for (const auto& c : cases)
     {
         juce::String why;
-        const auto parsed = OutsideXml::parse (c.text, &why);
+        const auto parsed = OutsideXml::parse (c.text, anyKind, &why);
         EXPECT_EQ (parsed == nullptr, c.why.isNotEmpty()) << c.name;
         EXPECT_EQ (why, c.why) << c.name;
+    }
+}
+
+TEST (OutsideXml, TheWalkCountsWhatTheParserMakes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        OutsideXml::Sizes held;
+    };
+    const Case cases[] = {
+        { "white space between elements makes no element", "<r>\n  <a/>\r\n  <a></a>\n</r>", { 26, 3, 0, 0, 0 } },
+        { "runs of text are elements", "<r>t<a/> u </r>", { 15, 4, 0, 0, 0 } },
+        { "a CDATA section is one, even empty", "<r><![CDATA[]]><![CDATA[<a/>]]></r>", { 35, 3, 0, 0, 0 } },
+        { "comments and what they hold are none", "<r><!-- <a/> &amp; --><a/></r>", { 30, 2, 0, 0, 0 } },
+        // Pieces "x", "&amp;", "y", "&#956;", "z": the parser copies the value so far at all but the first.
+        { "references in a value", "<r a=\"x&amp;y&#956;z\" b=\"&amp;\"/>", { 33, 1, 2, 3, 0 + 1 + 6 + 7 + 13 } },
+        { "a value without references is copied once", "<r a=\"xyz\" b=''/>", { 17, 1, 2, 0, 0 } },
+        { "references in text", "<r>&lt;a&gt;&#32;</r>", { 21, 2, 0, 3, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        OutsideXml::Sizes held;
+        juce::String why;
+        ASSERT_NE (OutsideXml::parse (c.text, anyKind, &why, &held), nullptr) << c.name << ": " << why;
+        EXPECT_EQ (held.bytes, c.held.bytes) << c.name;
+        EXPECT_EQ (held.elements, c.held.elements) << c.name;
+        EXPECT_EQ (held.attributes, c.held.attributes) << c.name;
+        EXPECT_EQ (held.references, c.held.references) << c.name;
+        EXPECT_EQ (held.valueCopies, c.held.valueCopies) << c.name;
+    }
+}
+
+TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
+{
+    // JUCE's parser appends each reference to an attribute value, copying all it holds so far: 2 MB of
+    // "&amp;" in a state chunk's value held a host for 114 s, in a preset's name the render tool for 35 s;
+    // 50 MB of "<a/>" took 52 s and 1.8 GB. Each kind is held to sizes far above what the product writes.
+    using testsupport::XmlWork;
+    const auto inRoot = [] (const juce::String& content) { return "<r>" + content + "</r>"; };
+    const auto withBytes = [] (size_t bytes) { return "<r><!--" + juce::String::repeatedString ("x", (int) bytes - 14) + "--></r>"; };
+    struct Kind
+    {
+        const char* name;
+        const OutsideXml::Sizes& limits;
+    };
+    for (const auto& kind : { Kind { "state chunk", OutsideXml::stateChunk }, Kind { "settings file", OutsideXml::settingsFile },
+                              Kind { "state code", OutsideXml::stateCode } })
+    {
+        const auto& limits = kind.limits;
+        const auto tooManyCopies = "holds references in attribute values that make the parser copy more than "
+                                   + juce::String ((juce::int64) (limits.valueCopies >> 20)) + " MB";
+        struct Case
+        {
+            const char* name;
+            juce::String text;
+            juce::String why; ///< empty: read
+        };
+        std::vector<Case> cases {
+            // The root is an element too.
+            { "elements at the limit", inRoot (testsupport::xmlAdding (XmlWork::elements, (size_t) limits.elements - 1)), {} },
+            { "one element more", inRoot (testsupport::xmlAdding (XmlWork::elements, (size_t) limits.elements)),
+              "holds more than " + juce::String (limits.elements) + " elements" },
+            { "attributes at the limit", inRoot (testsupport::xmlAdding (XmlWork::attributes, (size_t) limits.attributes)), {} },
+            { "one attribute more", inRoot (testsupport::xmlAdding (XmlWork::attributes, (size_t) limits.attributes + 1)),
+              "holds more than " + juce::String (limits.attributes) + " attributes" },
+            { "references at the limit", inRoot (testsupport::xmlAdding (XmlWork::references, (size_t) limits.references)), {} },
+            { "one reference more", inRoot (testsupport::xmlAdding (XmlWork::references, (size_t) limits.references + 1)),
+              "holds more than " + juce::String (limits.references) + " entity and character references" },
+            { "value copies at the limit", inRoot (testsupport::xmlAdding (XmlWork::valueCopies, limits.valueCopies)), {} },
+            { "one byte of value copies more", inRoot (testsupport::xmlAdding (XmlWork::valueCopies, limits.valueCopies + 1)), tooManyCopies },
+            // Its copies pass the limit long before its references do.
+            { "2 MB of \"&amp;\" in one value", "<r v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", tooManyCopies },
+        };
+        // A gigabyte of text is what a state chunk may be; smaller kinds are tried at their bound.
+        if (limits.bytes < ((size_t) 64 << 20))
+        {
+            cases.push_back ({ "bytes at the limit", withBytes (limits.bytes), {} });
+            cases.push_back ({ "one byte more", withBytes (limits.bytes + 1),
+                               "is larger than " + juce::String ((juce::int64) (limits.bytes >> 20)) + " MB" });
+        }
+        else
+        {
+            cases.push_back ({ "50 MB of \"<a/>\"", inRoot (juce::String::repeatedString ("<a/>", 50 << 18)),
+                               "holds more than " + juce::String (limits.elements) + " elements" });
+        }
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (kind.name) + ", " + c.name);
+            juce::String why;
+            OutsideXml::Sizes held;
+            const auto parsed = OutsideXml::parse (c.text, limits, &why, &held);
+            EXPECT_EQ (parsed == nullptr, c.why.isNotEmpty());
+            EXPECT_EQ (why, c.why);
+            if (parsed != nullptr)
+            {
+                EXPECT_EQ (OutsideXml::exceeded (held, limits), juce::String());
+            }
+        }
     }
 }

@@ -258,6 +258,24 @@ juce::String settingsWithNames (int names)
     return "<QuorvaneLabs>" + testsupport::elementsWithDistinctAttributeNames (names) + "</QuorvaneLabs>";
 }
 
+/** Settings holding `count` more of what the outside-XML guard counts (the root is an element too). */
+juce::String settingsAdding (testsupport::XmlWork what, size_t count)
+{
+    return "<QuorvaneLabs>" + testsupport::xmlAdding (what, count) + "</QuorvaneLabs>";
+}
+
+/** For each size the guard counts, settings at the limit of a settings file, or one past it (over). */
+std::vector<std::pair<juce::String, juce::String>> settingsAtTheWorkLimits (bool over)
+{
+    using testsupport::XmlWork;
+    const auto& limits = OutsideXml::settingsFile;
+    const size_t more = over ? 1 : 0;
+    return { { "elements", settingsAdding (XmlWork::elements, (size_t) limits.elements - 1 + more) },
+             { "attributes", settingsAdding (XmlWork::attributes, (size_t) limits.attributes + more) },
+             { "references", settingsAdding (XmlWork::references, (size_t) limits.references + more) },
+             { "value copies", settingsAdding (XmlWork::valueCopies, limits.valueCopies + more) } };
+}
+
 HostileFile hostileText (const char* name, const juce::String& text, const juce::String& why)
 {
     return { name, [text] (const juce::File& f) { ASSERT_TRUE (f.replaceWithText (text, false, false, nullptr)); }, why,
@@ -267,6 +285,10 @@ HostileFile hostileText (const char* name, const juce::String& text, const juce:
 std::vector<HostileFile> hostileFiles()
 {
     const auto deep = "nests elements deeper than " + juce::String (OutsideXml::maxDepth) + " levels";
+    const auto& limits = OutsideXml::settingsFile;
+    const auto overLimits = settingsAtTheWorkLimits (true);
+    const auto copiesTooMany = "holds references in attribute values that make the parser copy more than "
+                               + juce::String ((juce::int64) (limits.valueCopies >> 20)) + " MB";
     return {
         hostileText ("30,000 levels", nestedSettings (30000), deep),
         hostileText ("40,000 levels", nestedSettings (40000), deep),
@@ -275,6 +297,17 @@ std::vector<HostileFile> hostileFiles()
                      "uses more than " + juce::String (OutsideXml::maxDistinctNames) + " distinct names of elements and attributes"),
         hostileText ("an entity that expands itself", "<!DOCTYPE QuorvaneLabs [<!ENTITY &xy \"ab&xy;\">]><QuorvaneLabs>&&xy;</QuorvaneLabs>",
                      "declares a document type"),
+        // JUCE's parser copies an attribute value again at each reference: the render tool's preset list took 35 s.
+        hostileText ("a preset name of 2 MB of \"&amp;\"",
+                     "<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"" + juce::String::repeatedString ("&amp;", 400000)
+                         + "\"/></presets></QuorvaneLabs>",
+                     copiesTooMany),
+        hostileText ("an element over the limit", overLimits[0].second, "holds more than " + juce::String (limits.elements) + " elements"),
+        hostileText ("an attribute over the limit", overLimits[1].second, "holds more than " + juce::String (limits.attributes) + " attributes"),
+        hostileText ("a reference over the limit", overLimits[2].second,
+                     "holds more than " + juce::String (limits.references) + " entity and character references"),
+        hostileText ("a byte of value copies over the limit", overLimits[3].second,
+                     copiesTooMany),
         hostileText ("larger than the limit",
                      "<QuorvaneLabs><!--" + juce::String::repeatedString ("x", (int) maxSettingsFileBytes) + "--></QuorvaneLabs>",
                      "is larger than 16 MB"),
@@ -294,6 +327,12 @@ TEST_F (StateFiles, HostileSettingsAndPresetFilesAreRefusedAndNothingIsLost)
     ASSERT_TRUE (settingsFolder().createDirectory());
     ASSERT_TRUE (confFile().replaceWithText (nestedSettings (OutsideXml::maxDepth)));
     EXPECT_NE (readSettingsXml (confFile()), nullptr);
+    for (const auto& [what, text] : settingsAtTheWorkLimits (false))
+    {
+        ASSERT_TRUE (confFile().replaceWithText (text));
+        juce::String why;
+        EXPECT_NE (readSettingsXml (confFile(), &why), nullptr) << what << " at the limit: " << why;
+    }
 
     for (const auto& c : hostileFiles())
     {

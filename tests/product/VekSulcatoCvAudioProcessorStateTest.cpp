@@ -3,7 +3,9 @@
 // of an offline instance's measurements to its live twin.
 #include "tests/product/DiscSidesFixture.h"
 
+#include "framework/FrameworkInfo.h"
 #include "framework/OutsideXml.h"
+#include "framework/SettingsFiles.h"
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
 
@@ -448,6 +450,124 @@ TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
     const auto atLimit = chunkAround (stateNested (OutsideXml::maxDepth));
     p.setStateInformation (atLimit.getData(), (int) atLimit.getSize());
     EXPECT_EQ (text (p, P::LandUM), "25");
+}
+
+TEST_F (DiscSides, ChunksPastTheParsersWorkLimitsKeepTheWholeStateAndThoseAtThemApply)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    measure (p, 0, 33, 0.2f);
+    const auto before = snapshotOf (p);
+    ASSERT_NE (text (p, P::LandUM), "25");
+
+    // Our root with a value that would apply (an element and an attribute), the disc element (one more)
+    // holding `count` of what is counted.
+    using testsupport::XmlWork;
+    const auto stateAdding = [] (XmlWork what, size_t count) {
+        return "<VEKSulcatoZAN LandUM=\"25\"><param>" + testsupport::xmlAdding (what, count) + "</param></VEKSulcatoZAN>";
+    };
+    const auto& limits = OutsideXml::stateChunk;
+    const std::pair<const char*, juce::String> atTheLimits[] {
+        { "elements", stateAdding (XmlWork::elements, (size_t) limits.elements - 2) },
+        { "attributes", stateAdding (XmlWork::attributes, (size_t) limits.attributes - 1) },
+        { "references", stateAdding (XmlWork::references, (size_t) limits.references) },
+        { "value copies", stateAdding (XmlWork::valueCopies, limits.valueCopies) },
+    };
+    const std::pair<const char*, juce::String> pastThem[] {
+        { "one element more", stateAdding (XmlWork::elements, (size_t) limits.elements - 1) },
+        { "one attribute more", stateAdding (XmlWork::attributes, (size_t) limits.attributes) },
+        { "one reference more", stateAdding (XmlWork::references, (size_t) limits.references + 1) },
+        { "one byte of value copies more", stateAdding (XmlWork::valueCopies, limits.valueCopies + 1) },
+        // A project file from someone else: JUCE's parser held setStateInformation 114 s on the first,
+        // 52 s and 1.8 GB on the second.
+        { "2 MB of \"&amp;\" in one value",
+          "<VEKSulcatoZAN LandUM=\"25\" v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>" },
+        { "50 MB of \"<a/>\"", stateAdding (XmlWork::elements, 50 << 18) },
+    };
+    for (const auto& [name, xml] : pastThem)
+    {
+        SCOPED_TRACE (name);
+        const auto chunk = chunkAround (xml);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        expectSame (before, snapshotOf (p));
+        EXPECT_EQ (storedSlots (p, 0), 33);
+    }
+
+    // At the limits it is a state like any other.
+    for (const auto& [name, xml] : atTheLimits)
+    {
+        SCOPED_TRACE (name);
+        setText (p, P::LandUM, "30");
+        const auto chunk = chunkAround (xml);
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (text (p, P::LandUM), "25");
+    }
+}
+
+TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinTheirLimits)
+{
+    // Every file the product writes must load again: its largest of each kind (every parameter at the end
+    // of its range, sixteen sides with a hundred markers each, a project name of 256 characters that each
+    // need a reference, every user preset saved with the longest name the editor takes) holds a small part of
+    // what its kind allows. The level slots add only bytes, in one attribute a side, so short sides will do.
+    Processor p;
+    prepare (p);
+    auto& state = p.getStateManager();
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        state.setParameterNormalised (i, 1.0f);
+    p.flushParameterChanges();
+    for (int side = 0; side < 16; ++side)
+    {
+        const double begin = side * 100.0;
+        if (side > 0)
+        {
+            p.setItem (LatheCommand::addSide, begin);
+            p.setItem (LatheCommand::selectSide, side);
+        }
+        p.setItem (LatheCommand::projectSpan, span (begin, begin + 90.0));
+        MarkerSet markers;
+        for (int m = 0; m < 100; ++m)
+            markers.insert (begin + 0.123 + 0.9 * m);
+        storeMarkersProperty (markers, state);
+        p.setItem (LatheCommand::markersChanged, {});
+        p.setItem (LatheCommand::storeSide, {});
+    }
+    juce::String name;
+    for (int i = 0; i < 256; ++i)
+        name += (juce::juce_wchar) (0x4e00 + i);
+    p.setItem (LatheCommand::projectName, name);
+    for (int slot = 8; slot < 28; ++slot)
+        ASSERT_TRUE (state.saveUserPreset (slot, "User preset " + juce::String (slot) + " (A-Z, a-z, 0-9)+,"));
+    state.selectPreset (0);
+    ASSERT_TRUE (state.saveDefaultPreset());
+
+    const auto expectFarWithin = [] (const char* what, const OutsideXml::Sizes& held, const OutsideXml::Sizes& limits) {
+        SCOPED_TRACE (what);
+        EXPECT_LE (held.elements * 8, limits.elements);
+        EXPECT_LE (held.attributes * 8, limits.attributes);
+        EXPECT_LE (held.references * 8, limits.references);
+        EXPECT_LE (held.valueCopies * 8, limits.valueCopies);
+    };
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    OutsideXml::Sizes held;
+    juce::String why;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 9);
+    ASSERT_NE (OutsideXml::parse (text, OutsideXml::stateChunk, &why, &held), nullptr) << why;
+    EXPECT_EQ (held.references, 256);
+    expectFarWithin ("state", held, OutsideXml::stateChunk);
+
+    const juce::File presets (settingsFilePath (FrameworkInfo::productName + ".conf"));
+    ASSERT_NE (readSettingsXml (presets, &why, &held), nullptr) << why;
+    EXPECT_GE (held.attributes, 21 * 2 * 70);
+    expectFarWithin ("product file", held, OutsideXml::settingsFile);
+    EXPECT_LE (held.bytes * 8, OutsideXml::settingsFile.bytes);
+
+    ASSERT_NE (OutsideXml::parse (state.getStateCode ("Shared preset (A-Z, a-z, 0-9)+,"), OutsideXml::stateCode, &why, &held), nullptr)
+        << why;
+    expectFarWithin ("state code", held, OutsideXml::stateCode);
+    EXPECT_LE (held.bytes * 8, OutsideXml::stateCode.bytes);
 }
 
 TEST_F (DiscSides, TimelineTextsOfAChunkWithoutTheProductElementBecomeTheActiveSidesOwn)

@@ -35,7 +35,7 @@ namespace
 
     std::vector<juce::String> attributeNames (const juce::String& text)
     {
-        auto element = OutsideXml::parse (text);
+        auto element = OutsideXml::parse (text, OutsideXml::stateCode);
         std::vector<juce::String> names;
         if (element != nullptr)
             for (int a = 0; a < element->getNumAttributes(); ++a)

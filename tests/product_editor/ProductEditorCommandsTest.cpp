@@ -424,6 +424,64 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
     EXPECT_EQ (e.getBanner(), nullptr);
 }
 
+TEST_F (ProductEditorCommands, CodesPastTheParsersWorkLimitsAreRefusedWithTheBannerAndThoseAtThemApply)
+{
+    auto& e = *editor;
+    auto& state = processor.getStateManager();
+    setParameter (P::InputTrim, -12.0);
+    // A code that would apply (an element, two attributes) with `count` more of what is counted.
+    using testsupport::XmlWork;
+    const auto codeAdding = [] (XmlWork what, size_t count) {
+        return "<VEKSulcatoZAN InputTrim=\"-3.0\" LandUM=\"60\">" + testsupport::xmlAdding (what, count) + "</VEKSulcatoZAN>";
+    };
+    const auto& limits = OutsideXml::stateCode;
+    const std::pair<const char*, juce::String> atTheLimits[] {
+        { "elements", codeAdding (XmlWork::elements, (size_t) limits.elements - 1) },
+        { "attributes", codeAdding (XmlWork::attributes, (size_t) limits.attributes - 2) },
+        { "references", codeAdding (XmlWork::references, (size_t) limits.references) },
+        { "value copies", codeAdding (XmlWork::valueCopies, limits.valueCopies) },
+    };
+    const std::pair<const char*, juce::String> pastThem[] {
+        { "one element more", codeAdding (XmlWork::elements, (size_t) limits.elements) },
+        { "one attribute more", codeAdding (XmlWork::attributes, (size_t) limits.attributes - 1) },
+        { "one reference more", codeAdding (XmlWork::references, (size_t) limits.references + 1) },
+        { "one byte of value copies more", codeAdding (XmlWork::valueCopies, limits.valueCopies + 1) },
+        // JUCE's parser copies a value again at each reference: this held the editor for minutes.
+        { "a name of 400,000 \"&amp;\"",
+          "<VEKSulcatoZAN _preset_name=\"" + juce::String::repeatedString ("&amp;", 400000) + "\" InputTrim=\"-3.0\" LandUM=\"60\"/>" },
+    };
+    for (const auto& [name, text] : pastThem)
+    {
+        SCOPED_TRACE (name);
+        const int steps = state.getUndoCount();
+        juce::SystemClipboard::copyTextToClipboard (text);
+
+        // Ctrl+V: refused, and the banner says so.
+        EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
+        ASSERT_NE (e.getBanner(), nullptr);
+        EXPECT_EQ (e.getBanner()->getText(), "The clipboard holds no VEK Sulcato ZAN state.");
+        e.closeBanner();
+        // Paste Special of either half: nothing to paste.
+        e.handleStateMenuResult (8000, &e);
+        e.handleStateMenuResult (8001, &e);
+
+        EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
+        EXPECT_NE (state.getParameterText (P::LandUM), "60");
+        EXPECT_EQ (state.getUndoCount(), steps);
+    }
+
+    // At the limits a code applies as any other.
+    for (const auto& [name, text] : atTheLimits)
+    {
+        SCOPED_TRACE (name);
+        setParameter (P::InputTrim, -12.0);
+        juce::SystemClipboard::copyTextToClipboard (text);
+        EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
+        EXPECT_NEAR (plain (P::InputTrim), -3.0, 1e-3);
+        EXPECT_EQ (e.getBanner(), nullptr);
+    }
+}
+
 TEST_F (ProductEditorCommands, CallOutsOpenOneAtATimeAndTheirRegionsWin)
 {
     auto& e = *editor;

@@ -140,6 +140,46 @@ std::string caseName (const std::string& description)
     return ::testing::AssertionFailure() << "HTML parse errors:\n" << output;
 }
 
+juce::String xmlAdding (XmlWork what, size_t count)
+{
+    juce::MemoryOutputStream text;
+    const auto repeat = [&text] (const char* piece, size_t times) {
+        for (size_t i = 0; i < times; ++i)
+            text << piece;
+    };
+    switch (what)
+    {
+        case XmlWork::elements:
+            repeat ("<a/>", count);
+            break;
+        case XmlWork::attributes:
+            for (size_t i = 0; i < count; ++i)
+                text << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << (int) (i % 1000) << "=\"\"";
+            if (count > 0)
+                text << "/>";
+            break;
+        case XmlWork::references:
+            repeat ("&amp;", count);
+            break;
+        case XmlWork::valueCopies:
+        {
+            // Each reference copies the value so far: a run of `run` bytes, then 64 references of 5 bytes,
+            // copy 64 * run + 5 * (0 + 1 + ... + 63) bytes; the second value's one reference copies the rest.
+            const size_t references = 64, afterRun = 5 * references * (references - 1) / 2;
+            jassert (count >= 2 * afterRun + references * references * 5);
+            const size_t run = count / references - 5 * references;
+            text << "<a v=\"";
+            repeat ("x", run);
+            repeat ("&amp;", references);
+            text << "\" w=\"";
+            repeat ("x", count - references * run - afterRun);
+            text << "&amp;\"/>";
+            break;
+        }
+    }
+    return text.toString();
+}
+
 juce::String elementsWithDistinctAttributeNames (int names)
 {
     juce::MemoryOutputStream text;

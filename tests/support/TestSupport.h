@@ -45,6 +45,24 @@ namespace testsupport
         to put inside an outside document: what a name-pool bomb is made of. Empty for none. */
     juce::String elementsWithDistinctAttributeNames (int names);
 
+    /** One of what the outside-XML guard counts in a document (OutsideXml::Sizes). */
+    enum class XmlWork
+    {
+        elements,
+        attributes,
+        references,
+        valueCopies
+    };
+
+    /** XML to put inside an element of an outside document that adds exactly `count` of one thing the guard
+        counts, and little of the others:
+        - elements: that many empty elements "a";
+        - attributes: elements "a" holding that many attributes in all (at most 1000 on one, names used again);
+        - references: one run of text of that many "&amp;" (a text element);
+        - valueCopies: an element "a" whose two attribute values make the parser copy that many bytes (a run
+          of text followed by 64 references, then another run and one reference; at least 40,000 bytes). */
+    juce::String xmlAdding (XmlWork what, size_t count);
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 
