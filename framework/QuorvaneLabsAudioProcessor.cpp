@@ -202,7 +202,7 @@ void QuorvaneLabsAudioProcessor::releaseResources()
 //==============================================================================
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this);
+    const BlockScope inBlock (*this, buffer.getNumSamples());
     if (! inBlock.mayRun)
     {
         buffer.clear();
@@ -216,7 +216,7 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this);
+    const BlockScope inBlock (*this, buffer.getNumSamples());
     if (! inBlock.mayRun)
     {
         buffer.clear();
@@ -233,7 +233,7 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this);
+    const BlockScope inBlock (*this, buffer.getNumSamples());
     if (! inBlock.mayRun)
     {
         buffer.clear();
@@ -245,7 +245,7 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>&
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this);
+    const BlockScope inBlock (*this, buffer.getNumSamples());
     if (! inBlock.mayRun)
     {
         buffer.clear();
@@ -264,7 +264,7 @@ void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>
 // at least), spinning, never sleeping, and once more after that (this thread may have lost its core
 // meanwhile), and is skipped (silence, counted) only when the lock stays held. What the period leaves is
 // ample for the block's own work. Offline the render waits, losing nothing.
-QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p) noexcept
+QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& p, int frames) noexcept
     : processor (p)
 {
     p.blockThread.store (juce::Thread::getCurrentThreadId());
@@ -282,7 +282,9 @@ QuorvaneLabsAudioProcessor::BlockScope::BlockScope (QuorvaneLabsAudioProcessor& 
     }
 
     const auto start = juce::Time::getHighResolutionTicks();
-    const auto limit = juce::Time::secondsToHighResolutionTicks (std::max (standInSpinSeconds, 0.25e-3 * p.blockPeriodMs.load()));
+    // This block's own period: a host may announce its largest block at prepare and send far smaller ones.
+    const double periodSeconds = std::max (0, frames) / std::max (1.0, p.preparedSampleRate.load());
+    const auto limit = juce::Time::secondsToHighResolutionTicks (std::max (standInSpinSeconds, 0.25 * periodSeconds));
     for (bool last = false; standIn.isHeld();)
     {
         if (last)

@@ -177,7 +177,7 @@ public:
     }
 
     /** How long a real-time block that finds the stand-in lock held looks again before it is skipped, at least:
-        a quarter of its period where that is longer. */
+        a quarter of its own period (its frames at the prepared rate) where that is longer. */
     static constexpr double standInSpinSeconds = 100.0e-6;
 
     /** Real-time blocks skipped (silence) because a thread standing in for the audio thread held the
@@ -283,11 +283,12 @@ private:
         flushRequested = 2
     };
 
-    /** Marks a block of this processor running on the calling thread, for as long as it lives. `mayRun` is
-        false when another thread stands in for the audio thread just now: the block is then skipped. */
+    /** Marks a block of `frames` frames of this processor running on the calling thread, for as long as it
+        lives. `mayRun` is false when another thread stands in for the audio thread just now: the block is then
+        skipped. */
     struct BlockScope
     {
-        explicit BlockScope (QuorvaneLabsAudioProcessor& p) noexcept;
+        BlockScope (QuorvaneLabsAudioProcessor& p, int frames) noexcept;
         ~BlockScope() noexcept;
         QuorvaneLabsAudioProcessor& processor;
         bool mayRun = true;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <thread>
 
+#include <time.h>
+
 namespace
 {
 struct CountingProcessor : QuorvaneLabsAudioProcessor
@@ -91,6 +93,39 @@ TEST (QuorvaneLabsAudioProcessor, ABlockStartingWhileAnotherThreadStandsInIsSkip
                 EXPECT_EQ (waits, 0u);
             }
         }
+    }
+}
+
+// A host may announce its largest block at prepare and send far smaller ones: a block that finds the stand-in
+// lock held looks again for a quarter of its own period, not of the largest one's, before it is skipped. Its
+// CPU time shows how long it spun (a loaded machine only makes that shorter).
+TEST (QuorvaneLabsAudioProcessor, ABlockWaitsForAStandInAQuarterOfItsOwnPeriod)
+{
+    for (const int announced : { 4096, 64 })
+    {
+        SCOPED_TRACE (announced);
+        CountingProcessor p;
+        p.setPlayConfigDetails (2, 2, 48000.0, announced);
+        p.prepareToPlay (48000.0, announced);
+        const double periodMs = 1000.0 * 64 / 48000.0;
+
+        p.getStandInLock().enter();
+        double cpuMs = -1.0;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            timespec from {}, to {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &from);
+            p.processBlock (buffer, midi);
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &to);
+            cpuMs = (double) (to.tv_sec - from.tv_sec) * 1.0e3 + (double) (to.tv_nsec - from.tv_nsec) * 1.0e-6;
+        });
+        audio.join();
+        p.getStandInLock().exit();
+
+        EXPECT_EQ (p.getSkippedBlockCount(), 1u);
+        EXPECT_LT (cpuMs, periodMs) << "a block of 64 frames spun longer than its period";
     }
 }
 
