@@ -124,11 +124,12 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
     seed = juce::jlimit (0, 9999998, newSeed);
     getStateManager().markParameterChanged (P::PickupType);
-    applyEngineWork();
+    requestEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
@@ -139,11 +140,15 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     {
         // Live from here on for engine work, whose putting in place waits for the model lock below; one built
         // for another rate (or figures) goes.
-        const std::lock_guard<std::mutex> building (engineBuildLock);
+        std::unique_lock<std::mutex> building (engineBuildLock);
+        handedOver.wait (building, [this] { return ! handingOver; });
         stale = std::move (builtEngine);
         built = buildEngine (wantedFigures());
         liveFigures = built->figures;
     }
+    // Room in the preview delay for the longest look-ahead (megabytes at the highest rates), made before the
+    // locks below: no block runs while the host prepares, and no hand-over changes the delay now.
+    blockPath.preparePreviewDelay (longestPreviewSeconds(), 60.0 / built->figures.rpm * built->figures.lookahead, sampleRate);
     {
         const juce::ScopedLock ml (getModelLock());
         const juce::ScopedLock sl (sidesLock);
@@ -156,7 +161,6 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
 
         markValuesChangedSince (*built);
         applyAllParameterChanges();
-        blockPath.preparePreviewDelay (longestPreviewSeconds(), 60.0 / built->figures.rpm * built->figures.lookahead, sampleRate);
 
         const int latency = (int) engine->getLatencySamples();
         reportLatencyWhilePreparing (latency);
@@ -235,22 +239,72 @@ void VekSulcatoCvAudioProcessor::markValuesChangedSince (const BuiltEngine& buil
             state.markParameterChanged (i);
 }
 
+void VekSulcatoCvAudioProcessor::endHandOver (const EngineFigures* nowLive)
+{
+    {
+        const std::lock_guard<std::mutex> building (engineBuildLock);
+        if (nowLive != nullptr)
+            liveFigures = *nowLive;
+        handingOver = false;
+    }
+    handedOver.notify_all();
+}
+
+namespace
+{
+// The innermost DeferredEngineWork of this thread; each keeps the one around it.
+thread_local VekSulcatoCvAudioProcessor::DeferredEngineWork* deferredOnThisThread = nullptr;
+}
+
+VekSulcatoCvAudioProcessor::DeferredEngineWork::DeferredEngineWork (VekSulcatoCvAudioProcessor& p) noexcept
+    : processor (p), outer (deferredOnThisThread)
+{
+    deferredOnThisThread = this;
+}
+
+VekSulcatoCvAudioProcessor::DeferredEngineWork::~DeferredEngineWork()
+{
+    deferredOnThisThread = outer;
+    if (! asked)
+        return;
+    // An outer one of the same processor does it, once its own locks are let go.
+    for (auto* d = outer; d != nullptr; d = d->outer)
+        if (&d->processor == &processor)
+        {
+            d->asked = true;
+            return;
+        }
+    processor.applyEngineWork();
+}
+
+bool VekSulcatoCvAudioProcessor::DeferredEngineWork::deferOnThisThread (VekSulcatoCvAudioProcessor& p) noexcept
+{
+    for (auto* d = deferredOnThisThread; d != nullptr; d = d->outer)
+        if (&d->processor == &p)
+        {
+            d->asked = true;
+            return true;
+        }
+    return false;
+}
+
 void VekSulcatoCvAudioProcessor::requestEngineWork()
 {
     // From the audio thread the refresh thread does it; standing in for the audio thread, this thread once it
-    // let the stand-in lock go (standInFinished); any other caller now, as the change was asked of it.
+    // let the stand-in lock go (standInFinished); on a thread that holds the model or sides lock, once it let
+    // them go (DeferredEngineWork); any other caller now, as the change was asked of it.
     if (isOnAudioThread())
         engineWorkDue = true;
     else if (isStandingInOnThisThread())
         engineWorkStandingIn = true;
-    else
+    else if (! DeferredEngineWork::deferOnThisThread (*this))
         applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::standInFinished()
 {
     // Only what a delivery asked for: an editor's query answered standing in waits for no engine work.
-    if (engineWorkStandingIn.exchange (false))
+    if (engineWorkStandingIn.exchange (false) && ! DeferredEngineWork::deferOnThisThread (*this))
         applyEngineWork();
 }
 
@@ -267,36 +321,47 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
 
     // A new engine when the live one is not what the parameters ask for, built (seconds, hundreds of
     // megabytes at the highest rates) while every other thread goes on: the build lock only keeps builds one
-    // at a time. A build another thread finished and has not yet put in place serves this caller too; one made
-    // for what the parameters no longer ask for (or before a prepare at another rate) goes.
+    // at a time, and its holder takes no other lock. A build another thread finished and has not yet put in
+    // place serves this caller too; one made for what the parameters no longer ask for (or before a prepare at
+    // another rate) goes. The one to put in place is taken here, before any other lock: a thread that waited
+    // for the build lock holding the model lock would hold that for the whole of another thread's build.
+    bool moreToDo = false;
+    std::unique_ptr<BuiltEngine> fresh;
     {
         std::unique_ptr<BuiltEngine> stale;
-        const std::lock_guard<std::mutex> building (engineBuildLock);
-        const auto wanted = wantedFigures();
+        std::unique_lock<std::mutex> building (engineBuildLock);
+        // Another thread's engine goes live first: the live figures are what they say only once it did.
+        handedOver.wait (building, [this] { return ! handingOver; });
+        auto wanted = wantedFigures();
         if (wanted != liveFigures && (builtEngine == nullptr || builtEngine->figures != wanted))
         {
             stale = std::move (builtEngine);
             builtEngine = buildEngine (wanted);
+            wanted = wantedFigures();
         }
+        if (builtEngine != nullptr && (wanted == liveFigures || builtEngine->figures.rate != wanted.rate))
+            unwanted = std::move (builtEngine); // not needed, or made before a prepare at another rate
+        else if (builtEngine != nullptr)
+            fresh = std::move (builtEngine); // the newest build, the live engine being older
+        handingOver = fresh != nullptr;
+        // Parameters that moved on while it was built (or since): another pass follows.
+        moreToDo = wanted != liveFigures && (fresh == nullptr || fresh->figures != wanted);
     }
 
-    bool rebuilt = false, moreToDo = false;
+    const bool rebuilt = fresh != nullptr;
+    const auto freshFigures = rebuilt ? fresh->figures : EngineFigures {};
+    bool swapped = false;
     int latency = 0;
     {
+        // The hand-over ends whatever happens below, once the locks are let go: nobody builds meanwhile, so
+        // the build lock is free at once then.
+        const juce::ScopeGuard handOverEnds { [&] {
+            if (rebuilt)
+                endHandOver (swapped ? &freshFigures : nullptr);
+        } };
         // The model lock keeps the engine and its planners as they are (every change holds it), the sides
         // lock the active side and its timeline.
         const juce::ScopedLock ml (getModelLock());
-        std::unique_ptr<BuiltEngine> fresh;
-        {
-            const std::lock_guard<std::mutex> building (engineBuildLock);
-            const auto wanted = wantedFigures();
-            if (builtEngine != nullptr && (wanted == liveFigures || builtEngine->figures.rate != wanted.rate))
-                unwanted = std::move (builtEngine); // not needed, or made before a prepare at another rate
-            else if (builtEngine != nullptr)
-                fresh = std::move (builtEngine); // the newest build, the live engine being older
-            // Parameters that moved on while it was built (or since): another pass follows.
-            moreToDo = wanted != liveFigures && (fresh == nullptr || fresh->figures != wanted);
-        }
         const juce::ScopedLock sl (sidesLock);
         // The live engine's rate, which its planners follow (a prepare may have set another one already).
         const double rate = engine->getSampleRate();
@@ -323,7 +388,6 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
             planner->setTimeline (first, last, settings.rpm, settings.lookaheadRevolutions, liveRate);
         }
 
-        rebuilt = fresh != nullptr;
         if (rebuilt || planner != nullptr)
         {
             latency = rebuilt ? fresh->latency : blockPath.getLatency();
@@ -345,6 +409,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                 {
                     fresh->engine->takeDiscFrom (*engine);
                     std::swap (engine, fresh->engine);
+                    swapped = true;
                     if (newDry)
                         blockPath.exchangeDryDelay (fresh->dryDelay, latency);
                     if (newPreview)
@@ -356,17 +421,13 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                 getStateManager().markParameterChanged (P::dBFS_for_0_dB);
             });
 
-            if (rebuilt)
-            {
-                const std::lock_guard<std::mutex> building (engineBuildLock);
-                liveFigures = fresh->figures;
-                retired = std::move (fresh); // now holding the engine before
-            }
         }
     }
 
     if (rebuilt)
     {
+        retired = std::move (fresh); // now holding the engine before
+
         // The engine before goes once no groove history ring is being made for it; the new one's ring (up to
         // several hundred megabytes: never on the editor's thread) is the refresh thread's.
         {
@@ -407,6 +468,7 @@ void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
 
 void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
 {
+    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     auto& state = getStateManager();
     const juce::ScopedLock sl (sidesLock);
     state.setProperty (P::projectBeginProperty, formatTimeText (beginSeconds));

@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -85,7 +86,7 @@ public:
     /** Draws a new instance seed and builds the engine with it. Message thread. */
     void reseed();
     /** Sets the instance seed (clamped to 0..9999998), as a restored project does, and builds the engine
-        with it. Not the audio thread. */
+        with it (under a DeferredEngineWork, once that goes). Not the audio thread. */
     void setSeed (int newSeed);
     int getSeed() const noexcept { return seed.load(); }
 
@@ -212,6 +213,9 @@ public:
         uses them, the engine lock where the model lock may be held long (a refresh pass). */
     LatheEngine& getEngine() noexcept { return *engine; }
     juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
+    /** Keeps engine builds one at a time. Its holder takes no other lock, and no thread that holds another
+        waits for it. */
+    std::mutex& getBuildLock() noexcept { return engineBuildLock; }
     juce::CriticalSection& getModelLock() noexcept { return refreshThread.getModelLock(); }
     /** Guards the side records and which side is active; the audio thread only tries it (a side change
         under the play head waits for the next block). */
@@ -240,6 +244,26 @@ public:
     private:
         VekSulcatoCvAudioProcessor& processor;
         juce::CriticalSection modelLock;
+    };
+
+    /** While it lives, engine work asked for on this thread (a delivery, a new seed) waits until it goes, which
+        then does it: made before a function takes the model or sides lock, so that no build runs under them
+        and no thread holding them waits for the build lock. Nests; the outermost one of a processor does it. */
+    class DeferredEngineWork
+    {
+    public:
+        explicit DeferredEngineWork (VekSulcatoCvAudioProcessor& p) noexcept;
+        ~DeferredEngineWork();
+
+        /** True, and the work noted for later, when this thread defers the processor's engine work now. */
+        static bool deferOnThisThread (VekSulcatoCvAudioProcessor& p) noexcept;
+
+    private:
+        VekSulcatoCvAudioProcessor& processor;
+        DeferredEngineWork* const outer;
+        bool asked = false;
+
+        JUCE_DECLARE_NON_COPYABLE (DeferredEngineWork)
     };
 
 private:
@@ -281,6 +305,9 @@ private:
     std::unique_ptr<BuiltEngine> buildEngine (const EngineFigures& figures);
     /** The values changed since `built` read them are delivered again. Between blocks. */
     void markValuesChangedSince (const BuiltEngine& built);
+    /** The engine taken for a hand-over went live with these figures (or, with null, did not go live): the
+        builds and hand-overs that waited go on. Holds the build lock, and no other. */
+    void endHandOver (const EngineFigures* nowLive);
     /** Makes or frees the live engine's groove history ring as last asked, holding the groove ring lock and
         no other (the ring is up to several hundred megabytes); while the engine lock is taken, nothing (the
         next pass does it). The refresh thread. */
@@ -370,6 +397,9 @@ private:
     std::mutex engineBuildLock;
     std::unique_ptr<BuiltEngine> builtEngine;
     EngineFigures liveFigures;
+    // An engine taken for a hand-over and not yet live: builds and other hand-overs wait for it, holding no lock.
+    bool handingOver = false;
+    std::condition_variable handedOver;
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
     // goes is freed only after taking it.
     std::mutex grooveRingLock;

@@ -206,8 +206,8 @@ TEST (QuorvaneLabsAudioProcessor, AStandInLeavesTheRestToABlockThatStartsMeanwhi
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        // Blocks of up to four seconds: the block looks for a second for the stand-in to give way, however long
-        // a loaded machine keeps the stand-in's thread from seeing the block.
+        // Blocks of four seconds: the block looks for a second for the stand-in to give way, however long a
+        // loaded machine keeps the stand-in's thread from seeing the block.
         ObservedProcessor p;
         p.setPlayConfigDetails (2, 2, 48000.0, 192000);
         p.prepareToPlay (48000.0, 192000);
@@ -234,7 +234,7 @@ TEST (QuorvaneLabsAudioProcessor, AStandInLeavesTheRestToABlockThatStartsMeanwhi
 
         while (! underWay)
             std::this_thread::yield();
-        juce::AudioBuffer<float> buffer (2, 64);
+        juce::AudioBuffer<float> buffer (2, 192000);
         buffer.clear();
         buffer.setSample (0, 0, 0.25f);
         juce::MidiBuffer midi;

@@ -4,6 +4,7 @@
 
 #include "product/GrooveFollowingRanges.h"
 #include "product/GrooveWidthClamp.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
 
 using namespace disctest;
@@ -340,12 +341,26 @@ TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
     setText (p, P::DiscSpeedRPM, "45");
     p.setItem (LatheCommand::storeSide, {});
 
-    // Every thread of the process, the refresh thread's passes included, from here on.
-    const ScopedLockOrderCheck order { ScopedLockOrderCheck::lock ("model lock", p.getModelLock()),
+    // Every thread of the process, the refresh thread's passes included, from here on. The build lock comes
+    // first: a build holds no other lock, and no thread waits for it while it holds one.
+    const ScopedLockOrderCheck order { ScopedLockOrderCheck::lock ("build lock", p.getBuildLock()),
+                                       ScopedLockOrderCheck::lock ("model lock", p.getModelLock()),
                                        ScopedLockOrderCheck::lock ("sides lock", p.getSidesLock()),
                                        ScopedLockOrderCheck::lock ("engine lock", p.getEngineLock()),
                                        ScopedLockOrderCheck::lock ("stand-in lock", p.getStandInLock()),
                                        ScopedLockOrderCheck::lock ("exchange lock", p.getExchangeLock()) };
+    // A prepare builds an engine, and the Quality chosen meanwhile is delivered under its locks.
+    {
+        std::atomic<bool> chosen { false };
+        const ScopedLargeAllocationHook hook (1 << 16, [&] (std::size_t, bool isFree) {
+            if (! isFree && ! chosen.exchange (true))
+                p.getStateManager().setParameterNormalised (P::Quality, 1.0f);
+        });
+        prepare (p);
+        EXPECT_TRUE (chosen.load()) << "the prepare built nothing";
+    }
+    EXPECT_EQ (p.getEngine().getQuality(), LatheEngine::qualityInsane);
+
     // Stopped (the editor stands in for the audio thread), then between blocks of a host that plays.
     for (bool playing : { false, true })
     {
