@@ -30,6 +30,8 @@ SidePlanner::SidePlanner()
 
     samplesPerRevolution = 60.0 / settings.rpm * sampleRate;
     designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
+    feedRate = sampleRate;
+    syncFeedClock();
     restartAccumulator();
 }
 
@@ -82,6 +84,7 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
                 slotCount = n;
                 endSample = end;
             }
+            syncFeedClock();
 
             markersStale = ! markers.isEmpty();
             changed.store (1);
@@ -89,9 +92,6 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
     }
     else
     {
-        if (rate != sampleRate)
-            designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, rate, 0.0);
-
         const auto n = countFor();
 
         if (n != slotCount)
@@ -118,9 +118,7 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
         settings.rpm = rpm;
         samplesPerRevolution = 1.0 / (rpm / 60.0) * rate;
         live.dirty.store (true);
-
-        if ((std::int64_t) std::ceil (samplesPerSlot) + 1 != accumulatorLength)
-            restartAccumulator();
+        syncFeedClock();
 
         markersStale = ! markers.isEmpty(); // a longer side may now hold more of the marked slots
         changed.store (1);
@@ -135,9 +133,22 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
     return previousLookahead;
 }
 
-void SidePlanner::setSampleRate (double rate) noexcept
+void SidePlanner::setSampleRate (double rate, bool holdFeed) noexcept
 {
-    if (! (rate > 0.0) || ! std::isfinite (rate) || rate == sampleRate)
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return;
+
+    if (holdFeed)
+    {
+        // The engine before feeds on (at its rate, which may be this one): the filter the feed goes on with
+        // afterwards starts anew, and is warmed apart by the engine that feeds then.
+        designRiaaStereoBiquad (nextFeedFilter, riaa::recording3Hz, rate, 0.0);
+        nextFeedFilter.reset();
+        feedHeld = true;
+        heldForRate = rate;
+    }
+
+    if (rate == sampleRate)
         return;
 
     // The side keeps its length in slots and what it measured: only the sample positions change scale.
@@ -147,15 +158,82 @@ void SidePlanner::setSampleRate (double rate) noexcept
     };
 
     // No lock: the model computation, the other reader of these, is held off by the product's model lock.
-    designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, rate, 0.0);
     beginSample = rescale (beginSample);
     endSample = rescale (endSample);
     sampleRate = rate;
     samplesPerRevolution = 1.0 / (settings.rpm / 60.0) * rate;
     samplesPerSlot = rate / slotsPerSecond;
     live.dirty.store (true);
-    restartAccumulator(); // the slot being accumulated goes; finished ones keep their (rate-free) indexes
+    if (! holdFeed)
+    {
+        syncFeedClock();
+        restartAccumulator(); // finished slots keep their (rate-free) indexes
+    }
     changed.store (1);
+}
+
+void SidePlanner::releaseFeed (bool keepSlotUnderWay) noexcept
+{
+    if (! feedHeld)
+        return;
+
+    // The slot under way, by its index, and how far it got, as a share of it.
+    const auto slotIndex = std::llround ((double) slotStart / feedSamplesPerSlot);
+    const auto doneShare = (double) pendingCount / feedSamplesPerSlot;
+    const auto riseScale = feedRate / sampleRate;
+    feedFilter = nextFeedFilter;
+    feedRate = sampleRate;
+    feedHeld = false;
+    syncFeedClock();
+    restartAccumulator();
+    if (keepSlotUnderWay && doneShare > 0.0)
+    {
+        slotStart = (std::int64_t) std::ceil ((double) slotIndex * samplesPerSlot);
+        slotEnd = (std::int64_t) std::ceil ((double) (slotIndex + 1) * samplesPerSlot);
+        pendingCount = (std::int32_t) juce::jlimit<std::int64_t> (1, slotEnd - slotStart - 1, std::llround (doneShare * samplesPerSlot));
+        // A rise is per sample: samples closer together rise less each.
+        pendingRise = pendingRise * riseScale;
+        resumingSlot = true;
+    }
+}
+
+void SidePlanner::warmNextFeedFilter (double left, double right) noexcept
+{
+    const auto y = nextFeedFilter.processFrame ({ (left + right) * 0.5, (left - right) * 0.5 });
+
+    if (! std::isfinite (y.left) || ! std::isfinite (y.right))
+        nextFeedFilter.reset();
+}
+
+void SidePlanner::syncFeedClock() noexcept
+{
+    if (feedHeld && sampleRate == heldForRate)
+    {
+        // Held at the rate before: the span follows the timeline's, in positions of that rate.
+        const auto begin = (std::int64_t) std::floor ((double) beginSample / sampleRate * feedRate);
+        const auto end = (std::int64_t) std::floor ((double) endSample / sampleRate * feedRate);
+        if (feedBegin != begin)
+            feedBegin = begin;
+        if (feedEnd != end)
+            feedEnd = end;
+        return;
+    }
+
+    feedHeld = false;
+    if (feedRate != sampleRate)
+    {
+        designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
+        feedRate = sampleRate;
+    }
+    // What is the same is not written again: the audio thread reads it.
+    if (feedBegin != beginSample)
+        feedBegin = beginSample;
+    if (feedEnd != endSample)
+        feedEnd = endSample;
+    if (feedSamplesPerSlot != samplesPerSlot)
+        feedSamplesPerSlot = samplesPerSlot;
+    if ((std::int64_t) std::ceil (feedSamplesPerSlot) + 1 != accumulatorLength)
+        restartAccumulator();
 }
 
 void SidePlanner::resizeMarkerBits (std::int32_t n)
@@ -188,6 +266,8 @@ void SidePlanner::copyFrom (const SidePlanner& other)
     active.store (other.active.load());
     // Its coefficients; the state the audio thread is moving comes with the feed (takeFeedFrom).
     designRiaaStereoBiquad (feedFilter, riaa::recording3Hz, sampleRate, 0.0);
+    feedRate = sampleRate;
+    syncFeedClock();
     restartAccumulator();
     markers = other.markers;
     markersStale = other.markersStale.load();
@@ -242,7 +322,7 @@ void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
     // A new measuring pass asked of other (a preprocessor change) is this planner's as well.
     if (other.fedClearPending.exchange (false))
         fedClearPending.store (true);
-    if (beginSample != other.beginSample || sampleRate != other.sampleRate || accumulatorLength != other.accumulatorLength)
+    if (feedBegin != other.feedBegin || feedRate != other.feedRate || accumulatorLength != other.accumulatorLength)
         return;
 
     slotStart = other.slotStart;
@@ -335,9 +415,9 @@ void SidePlanner::setActive (bool shouldBeActive) noexcept
 //==============================================================================
 void SidePlanner::restartAccumulator() noexcept
 {
-    accumulatorLength = (std::int64_t) std::ceil (samplesPerSlot) + 1;
+    accumulatorLength = (std::int64_t) std::ceil (feedSamplesPerSlot) + 1;
     slotStart = 0;
-    slotEnd = (std::int64_t) std::ceil (samplesPerSlot);
+    slotEnd = (std::int64_t) std::ceil (feedSamplesPerSlot);
     pendingCount = 0;
 }
 
@@ -368,7 +448,7 @@ void SidePlanner::feed (double left, double right, std::int64_t samplePosition) 
         return;
     }
 
-    if (samplePosition < beginSample)
+    if (samplePosition < feedBegin)
         return;
 
     accumulate (y, samplePosition);
@@ -376,11 +456,14 @@ void SidePlanner::feed (double left, double right, std::int64_t samplePosition) 
 
 void SidePlanner::accumulate (StereoFrame frame, std::int64_t position) noexcept
 {
-    if (position >= endSample)
+    if (position >= feedEnd)
         return;
 
-    const auto rel = position - beginSample;
-    const auto sps = samplesPerSlot;
+    const auto rel = position - feedBegin;
+    const auto sps = feedSamplesPerSlot;
+
+    // The first sample after a slot kept across a change of engine: no rise from the other engine's last one.
+    const bool resumed = resumingSlot && resumeSlotAt (rel);
 
     if (rel < slotStart || rel >= slotEnd)
     {
@@ -409,7 +492,8 @@ void SidePlanner::accumulate (StereoFrame frame, std::int64_t position) noexcept
         {
             pendingMin = StereoFrame::min (pendingMin, frame);
             pendingMax = StereoFrame::max (pendingMax, frame);
-            pendingRise = StereoFrame::max (pendingRise, frame - pendingPrevious);
+            if (! resumed)
+                pendingRise = StereoFrame::max (pendingRise, frame - pendingPrevious);
             pendingPrevious = frame;
         }
 
@@ -427,6 +511,40 @@ void SidePlanner::accumulate (StereoFrame frame, std::int64_t position) noexcept
     }
 }
 
+bool SidePlanner::resumeSlotAt (std::int64_t rel) noexcept
+{
+    const auto expected = slotStart + pendingCount;
+    if (pendingCount > 0 && rel < expected)
+        return false; // early: the samples before where it stood are not taken, and it resumes at the next
+    resumingSlot = false;
+    if (pendingCount == 0)
+        return false;
+    if (rel == expected || (double) (rel - expected) > resumeGapLimit * feedSamplesPerSlot)
+        return rel == expected; // on time, or too far on to bridge
+
+    if (rel < slotEnd)
+    {
+        pendingCount = (std::int32_t) (rel - slotStart);
+        return true;
+    }
+
+    // The gap runs past the slot's end: it is finished as measured, and the next one goes on from its own
+    // missing first samples.
+    finishSlot ((std::int32_t) std::llround ((double) slotStart / feedSamplesPerSlot));
+    const auto next = std::floor ((double) rel / feedSamplesPerSlot);
+    slotStart = (std::int64_t) std::ceil (next * feedSamplesPerSlot);
+    slotEnd = (std::int64_t) std::ceil ((next + 1.0) * feedSamplesPerSlot);
+    if (rel > slotStart)
+    {
+        pendingMin = pendingMax = pendingPrevious;
+        pendingRise = {};
+        pendingCount = (std::int32_t) (rel - slotStart);
+        return true;
+    }
+    pendingCount = 0;
+    return false;
+}
+
 void SidePlanner::finishSlot (std::int32_t index) noexcept
 {
     LevelSlot s;
@@ -434,8 +552,8 @@ void SidePlanner::finishSlot (std::int32_t index) noexcept
     s.lateralMax = (float) pendingMax.left;
     s.verticalMax = (float) pendingMax.right;
     s.verticalMin = (float) pendingMin.right;
-    s.lateralVelocity = (float) (pendingRise.left * sampleRate);
-    s.verticalVelocity = (float) (pendingRise.right * sampleRate);
+    s.lateralVelocity = (float) (pendingRise.left * feedRate);
+    s.verticalVelocity = (float) (pendingRise.right * feedRate);
     storeFinishedSlot (index, s);
 }
 

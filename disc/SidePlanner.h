@@ -63,8 +63,20 @@ public:
 
     /** Rescales begin and end to the new rate (floor); the side keeps its slot count, its measured levels and
         the finished slots still waiting for the store. Allocates nothing (an engine swap does it between
-        blocks). */
-    void setSampleRate (double rate) noexcept;
+        blocks). The slot being measured goes; with holdFeed the feed goes on at the rate before instead (the
+        engine before measures on, in positions of its rate), until releaseFeed. */
+    void setSampleRate (double rate, bool holdFeed = false) noexcept;
+    /** The feed held by setSampleRate takes the planner's rate: with keepSlotUnderWay the slot being measured
+        goes on where it stood, and the next sample fed may come a little later than that (resumeGapLimit of
+        the slot), the engine that feeds on having another latency. Audio thread, between blocks. */
+    void releaseFeed (bool keepSlotUnderWay) noexcept;
+    /** True while the feed goes on at another rate than the planner's (setSampleRate with holdFeed). */
+    bool isFeedHeld() const noexcept { return feedHeld; }
+    /** While the feed is held: the filter it goes on with at the planner's rate (releaseFeed) takes a sample
+        of the engine that feeds on, so that it has settled by then. Audio thread. */
+    void warmNextFeedFilter (double left, double right) noexcept;
+    /** The largest gap, as a share of a slot, that the first sample fed after a kept slot may leave. */
+    static constexpr double resumeGapLimit = 0.25;
 
     /** Makes this planner, which no other thread sees yet, the same as `other`: timeline, settings, clamps,
         markers, measured levels and the model its readers use. The caller holds other's store lock (and the
@@ -228,6 +240,10 @@ private:
     void storeIfChanged (std::atomic<Value>& target, Value value) noexcept;
     void restartAccumulator() noexcept;
     void accumulate (StereoFrame frame, std::int64_t position) noexcept;
+    /** The first sample after a kept slot: a short gap before it is taken as missing samples of the slot (or
+        of the next one), not as a slot entered in the middle. True when it goes on in a slot measured before
+        it (its rise from the sample before is not taken). */
+    bool resumeSlotAt (std::int64_t rel) noexcept;
     void finishSlot (std::int32_t index) noexcept;
     void storeFinishedSlot (std::int32_t index, const LevelSlot& slot) noexcept;
     void eraseSlotsFrom (std::int32_t n) noexcept;
@@ -252,11 +268,22 @@ private:
     std::atomic<bool> active { false };
 
     // feed state (audio thread)
+    // The feed's clock: the timeline's, but the rate before while an engine that handed the disc over measures
+    // on (setSampleRate with holdFeed, until releaseFeed).
+    double feedRate = 44100.0, feedSamplesPerSlot = 44100.0 / slotsPerSecond;
+    std::int64_t feedBegin = 0, feedEnd = 0;
+    bool feedHeld = false;
+    double heldForRate = 0.0; // the planner's rate when the feed was held: another one ends the hold
+    /** The feed's clock takes the timeline's (its filter designed for the rate, the slot under way restarted
+        when the slots' length changes). */
+    void syncFeedClock() noexcept;
     StereoBiquad feedFilter;
+    StereoBiquad nextFeedFilter; // at the planner's rate while the feed is held, warmed by the engine that feeds on
     std::int64_t slotStart = 0, slotEnd = 0; // relative to beginSample
     std::int32_t pendingCount = 0;
     std::int64_t accumulatorLength = 0;     // ceil (samplesPerSlot) + 1: the longest slot the accumulator takes
     StereoFrame pendingMin, pendingMax, pendingPrevious, pendingRise;
+    bool resumingSlot = false; // the next sample fed may come a little after where the slot stood
 
     struct DeferredSlot
     {

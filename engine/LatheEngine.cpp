@@ -431,6 +431,49 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
     bypassRamp.process (bypassDry, block);
 }
 
+void LatheEngine::measureTail (StereoBlock block, std::int64_t position, bool isPlaying, SidePlanner& planner,
+                               std::int64_t& samplesLeft) noexcept
+{
+    const int n = std::clamp (block.count, 0, StereoBlock::maxFrames);
+    if (! (followsHostTimeline() && isPlaying))
+        samplesLeft = 0;
+    if (n <= 0 || samplesLeft <= 0)
+        return;
+    block.count = n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& f = block.frames[i];
+        if (! std::isfinite (f.left))
+            f.left = 0.0;
+        if (! std::isfinite (f.right))
+            f.right = 0.0;
+    }
+
+    processPreprocessors (block);
+    const std::int64_t p = position - (std::int64_t) baseLatency;
+
+    if (factor > 1)
+    {
+        const auto f = (int) factor;
+        StereoFrame oversampled[8 * StereoBlock::maxFrames];
+        interpolators[(size_t) chosenPair].process (block.frames, oversampled, (std::uint32_t) n);
+
+        auto q = p * f - (std::int64_t) (pairTaps[(size_t) chosenPair] / 2);
+        StereoBlock sub;
+        for (int s = 0; s < f && samplesLeft > 0; ++s, q += n)
+        {
+            sub.count = n;
+            std::copy_n (oversampled + s * n, n, sub.frames);
+            groove.recordInputInto (planner, sub, q, samplesLeft);
+        }
+    }
+    else
+    {
+        groove.recordInputInto (planner, block, p, samplesLeft);
+    }
+}
+
 void LatheEngine::processPreprocessors (StereoBlock& block) noexcept
 {
     const int n = block.count;
@@ -941,9 +984,9 @@ void LatheEngine::removeSide (std::int32_t i, std::unique_ptr<SidePlanner>& plan
     sideLevels.erase (sideLevels.begin() + i);
 }
 
-void LatheEngine::takeDiscFrom (LatheEngine& other) noexcept
+void LatheEngine::takeDiscFrom (LatheEngine& other, bool otherMeasuresOn) noexcept
 {
-    groove.takeDiscFrom (other.groove);
+    groove.takeDiscFrom (other.groove, otherMeasuresOn);
     std::swap (sideLevels, other.sideLevels);
     if (other.baseRate != baseRate)
         for (auto& history : sideLevels)

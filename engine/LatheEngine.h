@@ -254,8 +254,21 @@ public:
     void removeSide (std::int32_t i, std::unique_ptr<SidePlanner>& planner, SideLevelHistory& history) noexcept;
 
     /** Takes other's disc: its planners (at this engine's rate), level histories and active side; other gets
-        this engine's. Allocates and frees nothing: the audio thread's part of an engine swap. */
-    void takeDiscFrom (LatheEngine& other) noexcept;
+        this engine's. Allocates and frees nothing: the audio thread's part of an engine swap. With
+        otherMeasuresOn, other goes on measuring what was on its way through it into the planners (measureTail)
+        until adoptDisc, and this engine measures on from there. */
+    void takeDiscFrom (LatheEngine& other, bool otherMeasuresOn = false) noexcept;
+    /** See takeDiscFrom. Audio thread, between blocks. */
+    void adoptDisc() noexcept { groove.adoptDisc(); }
+
+    /** An engine that handed its disc over measures on into `planner` from the host blocks that follow (the
+        part of processBlock up to the lathe stage's input, nothing after it), for getTailSamples counted down
+        in samplesLeft: what was on its way to its lathe stage, and as long again as a new engine's measurements
+        take to settle. The transport not playing, or not followed, ends it (samplesLeft 0). Audio thread; no
+        allocation. */
+    void measureTail (StereoBlock block, std::int64_t position, bool isPlaying, SidePlanner& planner,
+                      std::int64_t& samplesLeft) noexcept;
+    std::int64_t getTailSamples() const noexcept { return groove.getSamplesBeforeMeasuring(); }
     /** Removes side i (planner and level history; later sides move down) while at least two exist. */
     void eraseSide (std::int32_t i);
     /** Side timeline in base-rate samples (side -1 = the active one). Allocates. */

@@ -8,8 +8,10 @@
 #include "product/SideUnderPlayhead.h"
 #include "disc/TimeText.h"
 
+#include <chrono>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -155,6 +157,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         // The host runs no block while it prepares; an editor standing in for the audio thread waits.
         const juce::ScopedLock el (engineLock);
         const StandInLock::ScopedLockType si (getStandInLock());
+        endTail();
         built->engine->takeDiscFrom (*engine);
         std::swap (engine, built->engine);
         internalSampleCounter = 0;
@@ -407,9 +410,21 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                 }
                 if (rebuilt)
                 {
-                    fresh->engine->takeDiscFrom (*engine);
+                    // Between two blocks: the engine before goes on measuring into the planners (its tail) what
+                    // was on its way through it and until the new one's measurements have settled, so that no slot
+                    // of the side goes unmeasured; standing in for a stopped host, nothing is on its way.
+                    endTail();
+                    const bool tail = isInsideBlockOnThisThread();
+                    fresh->engine->takeDiscFrom (*engine, tail);
                     std::swap (engine, fresh->engine);
                     swapped = true;
+                    if (tail)
+                    {
+                        tailEngine = fresh->engine.get();
+                        tailPlanner = engine->getGrooveSimulator().getSidePlanner (-1);
+                        tailSamplesLeft = tailEngine->getTailSamples();
+                        tailRunning = true;
+                    }
                     if (newDry)
                         blockPath.exchangeDryDelay (fresh->dryDelay, latency);
                     if (newPreview)
@@ -427,6 +442,7 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
     if (rebuilt)
     {
         retired = std::move (fresh); // now holding the engine before
+        waitForTail();
 
         // The engine before goes once no groove history ring is being made for it; the new one's ring (up to
         // several hundred megabytes: never on the editor's thread) is the refresh thread's.
@@ -464,6 +480,41 @@ void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
         live = engine.get();
     }
     live->applyGrooveHistoryRequest();
+}
+
+void VekSulcatoCvAudioProcessor::runTail (const StereoBlock& wet, std::int64_t position, bool playing) noexcept
+{
+    // Into the planner that was active when the disc came over, while it still is and its feed waits.
+    auto* planner = engine->getGrooveSimulator().getSidePlanner (-1);
+    if (planner == tailPlanner && planner->isFeedHeld())
+        tailEngine->measureTail (wet, position, playing, *planner, tailSamplesLeft);
+    else
+        tailSamplesLeft = 0;
+    if (tailSamplesLeft <= 0)
+        endTail();
+}
+
+void VekSulcatoCvAudioProcessor::endTail() noexcept
+{
+    if (tailEngine == nullptr)
+        return;
+    engine->adoptDisc();
+    tailEngine = nullptr;
+    tailPlanner = nullptr;
+    tailRunning = false;
+}
+
+void VekSulcatoCvAudioProcessor::waitForTail()
+{
+    // The host's blocks of a few tenths of a second; a host that stopped meanwhile has nothing more for it, and
+    // the tail ends standing in.
+    while (tailRunning.load())
+    {
+        if (! audioThreadMayRun())
+            runWithDsp ([this] { endTail(); });
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
 void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
@@ -713,9 +764,18 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     buses.previewChannels = numPreviews;
     buses.numFrames = numFrames;
 
+    // Nothing for an engine that handed its disc over to measure while the engine does not run or the
+    // transport does not move.
+    if (tailEngine != nullptr && (blockPath.isEngineIdle() || ! advance))
+        endTail();
+
     blockPath.process (
         buses,
-        [&] (StereoBlock& wet) { engine->processBlock (wet, position, advance, offline); },
+        [&] (StereoBlock& wet) {
+            if (tailEngine != nullptr)
+                runTail (wet, position, advance);
+            engine->processBlock (wet, position, advance, offline);
+        },
         [&] (int n) {
             processParameterChanges (n);
             if (advance)

@@ -308,6 +308,13 @@ private:
     /** The engine taken for a hand-over went live with these figures (or, with null, did not go live): the
         builds and hand-overs that waited go on. Holds the build lock, and no other. */
     void endHandOver (const EngineFigures* nowLive);
+    /** The engine before a hand-over measures its share of the host block into the planner (its tail). */
+    void runTail (const StereoBlock& wet, std::int64_t position, bool playing) noexcept;
+    /** The tail ends: the live engine measures on from where it left the planners. Between blocks (the audio
+        thread, or a thread standing in for it). */
+    void endTail() noexcept;
+    /** Returns once the tail of the engine a hand-over replaced has ended (it may be freed then). Holds no lock. */
+    void waitForTail();
     /** Makes or frees the live engine's groove history ring as last asked, holding the groove ring lock and
         no other (the ring is up to several hundred megabytes); while the engine lock is taken, nothing (the
         next pass does it). The refresh thread. */
@@ -400,6 +407,11 @@ private:
     // An engine taken for a hand-over and not yet live: builds and other hand-overs wait for it, holding no lock.
     bool handingOver = false;
     std::condition_variable handedOver;
+    // The engine before the last hand-over while it measures what was on its way through it (audio thread).
+    LatheEngine* tailEngine = nullptr;
+    const SidePlanner* tailPlanner = nullptr;
+    std::int64_t tailSamplesLeft = 0;
+    std::atomic<bool> tailRunning { false }; // its owner frees it once this is false
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
     // goes is freed only after taking it.
     std::mutex grooveRingLock;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -249,8 +250,10 @@ void GrooveSimulator::reset() noexcept
     excursionDelay.reset();
     halfWidthDelay.reset (initialHalf);
 
-    for (auto& p : sidePlanners)
-        p->resetFeed();
+    // Planners another engine still feeds, or fed up to now, keep their feed.
+    if (! feedContinues)
+        for (auto& p : sidePlanners)
+            p->resetFeed();
 
     inputHighPass.reset();
     excursionShaper.reset();
@@ -713,6 +716,7 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
             if (metersActive)
                 measurements.updateLevelMeters (block);
             wasPlaying = false;
+            feedContinues = feedHeld; // a new start warms the planners' feed again
             return;
         }
 
@@ -975,8 +979,20 @@ void GrooveSimulator::updatePredictions (int frames) noexcept
 //==============================================================================
 void GrooveSimulator::recordInput (const StereoBlock& block, std::int64_t samplePosition) noexcept
 {
-    auto& planner = activePlanner();
-    const auto count = std::clamp (block.count, 0, StereoBlock::maxFrames);
+    auto unlimited = std::numeric_limits<std::int64_t>::max();
+    recordInto (activePlanner(), block, samplePosition, unlimited);
+}
+
+void GrooveSimulator::recordInputInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
+                                       std::int64_t& samplesLeft) noexcept
+{
+    recordInto (planner, block, samplePosition, samplesLeft);
+}
+
+void GrooveSimulator::recordInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
+                                  std::int64_t& samplesLeft) noexcept
+{
+    const auto count = (int) std::min<std::int64_t> (std::clamp (block.count, 0, StereoBlock::maxFrames), samplesLeft);
 
     for (int i = 0; i < count; ++i)
     {
@@ -987,16 +1003,25 @@ void GrooveSimulator::recordInput (const StereoBlock& block, std::int64_t sample
         {
             ++recordCounter; // still inside the latency ahead of this stage
         }
-        else if (recordCounter < settleSamples + warmupSamples)
+        else if (feedHeld)
+        {
+            // The engine before still measures; this one's signal settles the filter it will measure with.
+            planner.warmNextFeedFilter (left, right);
+        }
+        else if (recordCounter < settleSamples + warmupSamples && ! feedContinues)
         {
             planner.warmFeedFilter (left, right);
             ++recordCounter;
         }
         else
         {
+            // Planners taken from an engine that measured up to now need no warm-up of their feed.
+            if (std::exchange (feedContinues, false))
+                recordCounter = settleSamples + warmupSamples;
             planner.feed (left, right, samplePosition + i);
         }
     }
+    samplesLeft -= count;
 }
 
 //==============================================================================
@@ -1153,17 +1178,32 @@ void GrooveSimulator::removeSidePlanner (std::int32_t i, std::unique_ptr<SidePla
     seekedSide = -1;
 }
 
-void GrooveSimulator::takeDiscFrom (GrooveSimulator& other) noexcept
+void GrooveSimulator::takeDiscFrom (GrooveSimulator& other, bool otherMeasuresOn) noexcept
 {
     std::swap (sidePlanners, other.sidePlanners);
     activeSide.store (other.activeSide.load());
     seekedSide = -1;
 
+    // With the other measuring on, their feed keeps its rate (the other's) until adoptDisc, and goes on.
     for (auto& planner : sidePlanners)
     {
-        planner->setSampleRate (sampleRate);
+        planner->setSampleRate (sampleRate, otherMeasuresOn);
         planner->offline.store (false);
     }
+    feedHeld = otherMeasuresOn;
+    feedContinues = otherMeasuresOn;
+}
+
+void GrooveSimulator::adoptDisc() noexcept
+{
+    if (! feedHeld)
+        return;
+
+    // The active side's slot under way goes on here where the engine before left it.
+    const auto* active = &activePlanner();
+    for (auto& planner : sidePlanners)
+        planner->releaseFeed (planner.get() == active);
+    feedHeld = false;
 }
 
 GrooveSimulator::GrooveHistoryRequest GrooveSimulator::getGrooveHistoryRequest()

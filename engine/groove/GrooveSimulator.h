@@ -75,6 +75,13 @@ public:
     /** Feeds the active side's planner with the cut signal (host mode, transport playing, before the
         limiters). Audio thread. */
     void recordInput (const StereoBlock& block, std::int64_t samplePosition) noexcept;
+    /** The same into another engine's planner, for at most samplesLeft samples (counted down): this engine
+        measures what was on its way through it when the other took the disc over. Audio thread. */
+    void recordInputInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
+                          std::int64_t& samplesLeft) noexcept;
+    /** Samples this stage lets go by before it measures, after a start: those on their way to it (its input's
+        latency) and those the measurements take to settle. */
+    std::int32_t getSamplesBeforeMeasuring() const noexcept { return settleSamples + warmupSamples; }
 
     /** Rebuilds the groove histories at a host position from the active side's coarse model. No
         allocation. */
@@ -124,8 +131,14 @@ public:
     void removeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& removed) noexcept;
 
     /** Takes other's planners and active side (other gets this one's), at this simulator's rate: the disc
-        moving into a new engine. Allocates and frees nothing. */
-    void takeDiscFrom (GrooveSimulator& other) noexcept;
+        moving into a new engine. With otherMeasuresOn the other still feeds them (recordInputInto), at its
+        rate, until adoptDisc: what was on its way through it, and for as long as this one's measurements take
+        to settle; meanwhile this one feeds nothing, and then goes on from there with no warm-up. Allocates and
+        frees nothing. */
+    void takeDiscFrom (GrooveSimulator& other, bool otherMeasuresOn = false) noexcept;
+    /** The other simulator measured what it had on its way: the planners' feed takes this rate, the active
+        one's slot under way going on, and this one feeds them from here. Audio thread. */
+    void adoptDisc() noexcept;
 
     /** Number of disc sides (at least 1); new planners get the current rate. Allocates. */
     void setSideCount (std::int32_t n);
@@ -376,6 +389,10 @@ private:
     std::int32_t pushSkipCounter = 0;
     double warmupSeconds = 0.3;
     std::int32_t warmupSamples = 0, recordCounter = 0;
+    bool feedHeld = false;      // the planners' feed is the engine before's until adoptDisc
+    bool feedContinues = false; // the planners were fed up to now: no reset of their feed, no warm-up
+    void recordInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
+                     std::int64_t& samplesLeft) noexcept;
     std::int64_t lastPosition = 0;
     bool wasPlaying = false;
     SlotCursor currentSlotCursor;

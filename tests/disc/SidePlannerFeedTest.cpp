@@ -260,3 +260,48 @@ TEST_F (PlannerFeed, WhatReachesAPlannerAfterItWasCopiedReachesTheCopyThatTakesI
     EXPECT_FALSE (copy.getLevelStore().isFed (1));
     EXPECT_TRUE (copy.getLevelStore().isStored (1));
 }
+
+// A new engine takes the disc over: the engine before feeds on at its rate while the feed is held, and the new
+// one, whose latency may differ a little, goes on at the planner's rate where it left the slot under way. Slot
+// k lies at [100 k, 100 k + 100) at 19500 Hz and at [200 k, 200 k + 200) at 39000 Hz.
+TEST_F (PlannerFeed, AFeedHeldAcrossAChangeOfRateGoesOnInTheSlotUnderWay)
+{
+    const struct
+    {
+        const char* name;
+        std::int64_t resumeAt; // the new engine's first position, at 39000 Hz
+        bool slot2Stored, slot3Stored;
+    } cases[] {
+        { "on time", 580, true, true },
+        { "a little late: the gap is taken as missing samples", 595, true, true },
+        { "past the slot's end, a little: both slots go on", 610, true, true },
+        { "early: it waits for where the slot stood", 560, true, true },
+        { "too far on to bridge: slot 3 is entered in the middle", 640, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SidePlanner p;
+        p.setTimeline (0, (std::int64_t) rate * 2, 33.333333333333336, 0.5, rate);
+        p.resetFeed();
+        for (std::int64_t i = 0; i < 230; ++i)
+            p.feed (0.1, 0.1, i);
+
+        p.setSampleRate (rate * 2.0, true);
+        EXPECT_TRUE (p.isFeedHeld());
+        EXPECT_EQ (p.getBeginSample(), 0);
+        for (std::int64_t i = 230; i < 290; ++i) // the engine before, at its rate, to 90 % into slot 2
+            p.feed (0.1, 0.1, i);
+
+        p.releaseFeed (true);
+        EXPECT_FALSE (p.isFeedHeld());
+        for (std::int64_t i = c.resumeAt; i < 1000; ++i)
+            p.feed (0.1, 0.1, i);
+
+        const auto& store = p.getLevelStore();
+        EXPECT_TRUE (store.isStored (0) && store.isStored (1));
+        EXPECT_EQ (store.isStored (2), c.slot2Stored);
+        EXPECT_EQ (store.isStored (3), c.slot3Stored);
+        EXPECT_TRUE (store.isStored (4));
+    }
+}

@@ -974,6 +974,92 @@ TEST_F (DiscSides, ASwitchTurnedAwayAndBackDuringABuildReachesTheNewEngine)
     EXPECT_TRUE (eventually ([&] { return riaaMode() == 2; })) << "the new engine plays with the defects off";
 }
 
+TEST_F (DiscSides, EverySlotPlayedAcrossAHandOverIsMeasured)
+{
+    // The host's transport plays the side, a steady tone, while the microscope records the groove history, and
+    // a new engine takes the disc over between two blocks: the engine before measures on what was on its way
+    // through it until the new one's measurements have settled.
+    const struct
+    {
+        const char* name;
+        int index;
+        const char* from;
+        const char* to;
+    } changes[] {
+        { "Quality rises", P::Quality, "Precise", "Insane" },
+        { "Quality falls (a shorter latency)", P::Quality, "Insane", "Eco" },
+        { "disc speed", P::DiscSpeedRPM, "33 1/3", "45" },
+        { "look-ahead", P::PreviewLookaheadR, "8", "12" },
+    };
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.name);
+        Processor p;
+        setText (p, change.index, change.from);
+        prepare (p, 48000.0, 512);
+        p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+        RollingPlayHead transport;
+        p.setPlayHead (&transport);
+        {
+            HostAudioThread audio (p, 48000.0, 512, true);
+            p.sendValue (LatheCommand::recordGrooveHistory, true);
+            audio.waitForBlocks (150); // 1.6 s of the side
+            float n = 0.0f;
+            ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (change.index, change.to, n));
+            const auto before = [&p] {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                return &p.getEngine();
+            }();
+            audio.automate (change.index, n);
+            ASSERT_TRUE (eventually ([&] {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                return &p.getEngine() != before;
+            })) << "no new engine";
+            audio.waitForBlocks (150);
+        }
+        p.setPlayHead (nullptr);
+
+        // From the first slot measured (an engine measures after its own warm-up) to the last, every one is
+        // stored, and measures the tone as every other does.
+        const juce::ScopedLock el (p.getEngineLock());
+        auto& planner = *p.getEngine().getGrooveSimulator().getSidePlanner (-1);
+        const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+        const auto& store = planner.getLevelStore();
+        int first = -1, last = -1;
+        for (int i = 0; i < store.getSlotCount(); ++i)
+            if (store.isStored (i))
+            {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        ASSERT_GE (first, 0) << "nothing measured";
+        std::vector<int> missing;
+        std::vector<float> peaks, velocities;
+        for (int i = first; i <= last; ++i)
+        {
+            if (! store.isStored (i))
+                missing.push_back (i);
+            peaks.push_back (store.getSlot (i).lateralMax);
+            velocities.push_back (store.getSlot (i).lateralVelocity);
+        }
+        EXPECT_TRUE (missing.empty()) << missing.size() << " slots missing, the first " << missing.front() << " of "
+                                      << first << " to " << last;
+        for (auto* values : { &peaks, &velocities })
+        {
+            auto sorted = *values;
+            std::sort (sorted.begin(), sorted.end());
+            const auto median = sorted[sorted.size() / 2];
+            for (std::size_t i = 0; i < values->size(); ++i)
+            {
+                if (store.isStored (first + (int) i))
+                {
+                    EXPECT_NEAR ((*values)[i], median, 0.01f * median) << "slot " << first + (int) i;
+                }
+            }
+        }
+    }
+}
+
 TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 {
     Processor p;
