@@ -126,7 +126,9 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
     seed = juce::jlimit (0, 9999998, newSeed);
     getStateManager().markParameterChanged (P::PickupType);
-    requestEngineWork();
+    // Never the audio thread: now, or once this thread let the model and sides locks go.
+    if (! DeferredEngineWork::deferOnThisThread (*this))
+        applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
