@@ -5,6 +5,19 @@
 
 namespace
 {
+// Non-finite samples become silence, in place.
+void silenceNonFinite (StereoBlock& block) noexcept
+{
+    for (int i = 0; i < block.count; ++i)
+    {
+        auto& f = block.frames[i];
+        if (! std::isfinite (f.left))
+            f.left = 0.0;
+        if (! std::isfinite (f.right))
+            f.right = 0.0;
+    }
+}
+
     std::uint32_t fiftyMilliseconds (double rate) noexcept
     {
         return (std::uint32_t) std::floor (rate * 0.05 + 0.5);
@@ -345,14 +358,7 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
     block.count = n;
 
     // A non-finite sample would poison every recursive state downstream; it counts as silence.
-    for (int i = 0; i < n; ++i)
-    {
-        auto& f = block.frames[i];
-        if (! std::isfinite (f.left))
-            f.left = 0.0;
-        if (! std::isfinite (f.right))
-            f.right = 0.0;
-    }
+    silenceNonFinite (block);
 
     if (settlePending)
     {
@@ -413,14 +419,7 @@ void LatheEngine::processBlock (StereoBlock& block, std::int64_t position, bool 
     }
 
     // A stage that ran away must not reach the host; the states recover at the next reset.
-    for (int i = 0; i < n; ++i)
-    {
-        auto& f = block.frames[i];
-        if (! std::isfinite (f.left))
-            f.left = 0.0;
-        if (! std::isfinite (f.right))
-            f.right = 0.0;
-    }
+    silenceNonFinite (block);
 
     if (metersRunning)
         measureOutputPeak (block);
@@ -440,15 +439,7 @@ void LatheEngine::measureTail (StereoBlock block, std::int64_t position, bool is
     if (n <= 0 || samplesLeft <= 0)
         return;
     block.count = n;
-
-    for (int i = 0; i < n; ++i)
-    {
-        auto& f = block.frames[i];
-        if (! std::isfinite (f.left))
-            f.left = 0.0;
-        if (! std::isfinite (f.right))
-            f.right = 0.0;
-    }
+    silenceNonFinite (block);
 
     processPreprocessors (block);
     const std::int64_t p = position - (std::int64_t) baseLatency;

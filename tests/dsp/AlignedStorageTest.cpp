@@ -3,7 +3,6 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
 
-#include <sys/resource.h>
 
 TEST (AlignedStorage, BlocksAreZeroFilledAndSixteenByteAligned)
 {
@@ -32,25 +31,6 @@ TEST (AlignedStorage, PaddingAndOverflow)
     EXPECT_EQ (AlignedStorage::allocate (SIZE_MAX / 2, 4), nullptr);
 }
 
-namespace
-{
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-/** Page faults of this thread while it writes a byte in every page of a block. */
-long faultsWritingEveryPage (unsigned char* block, std::size_t bytes)
-{
-    const auto before = pageFaultsOfThisThread();
-    for (std::size_t i = 0; i < bytes; i += 4096)
-        block[i] = 1;
-    block[bytes - 1] = 1;
-    return pageFaultsOfThisThread() - before;
-}
-}
 
 // A thread that writes a page first takes a page fault, which may sleep in the kernel. The audio thread writes
 // these blocks, so they come mapped by the thread that allocates them, and still zeroed.
@@ -60,7 +40,7 @@ TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
     GTEST_SKIP() << "a sanitizer's shadow memory takes first writes of its own";
 #endif
     unsigned char warm[2] {};
-    faultsWritingEveryPage (warm, sizeof (warm)); // the code's own pages
+    testsupport::pageFaultsWritingEveryPage (warm, sizeof (warm)); // the code's own pages
 
     const struct
     {
@@ -80,7 +60,7 @@ TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
             ASSERT_NE (block, nullptr);
             EXPECT_EQ (block[0], 0);
             EXPECT_EQ (block[bytes - 1], 0);
-            EXPECT_EQ (faultsWritingEveryPage (block, bytes), 0);
+            EXPECT_EQ (testsupport::pageFaultsWritingEveryPage (block, bytes), 0);
             route.release (block);
         }
 }

@@ -6,29 +6,11 @@
 #include <vector>
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-
-/** Page faults of this thread while it writes a byte in every page of a block. */
-long faultsWritingEveryPage (unsigned char* block, std::size_t bytes)
-{
-    const auto before = pageFaultsOfThisThread();
-    for (std::size_t i = 0; i < bytes; i += 4096)
-        block[i] = (unsigned char) (block[i] + 1);
-    block[bytes - 1] = 1;
-    return pageFaultsOfThisThread() - before;
-}
-
 /** Forks a child that reports whether the page at `address` is mapped in it, and exits; returns that. */
 bool mappedInAChild (const void* address)
 {
@@ -84,14 +66,14 @@ TEST (AudioMemory, AForkNeitherGivesTheBlocksToTheChildNorWriteProtectsThem)
     ASSERT_NE (block, nullptr);
     // Heap memory as the control: the same writes after a fork fault once per page.
     std::vector<unsigned char> heap (bytes, 1);
-    faultsWritingEveryPage (block, bytes);
-    faultsWritingEveryPage (heap.data(), bytes);
+    testsupport::pageFaultsWritingEveryPage (block, bytes);
+    testsupport::pageFaultsWritingEveryPage (heap.data(), bytes);
 
     EXPECT_FALSE (mappedInAChild (block + bytes / 2));
     EXPECT_TRUE (mappedInAChild (heap.data() + bytes / 2));
 
-    EXPECT_EQ (faultsWritingEveryPage (block, bytes), 0);
-    EXPECT_GE (faultsWritingEveryPage (heap.data(), bytes), (long) (bytes / 4096) / 2);
+    EXPECT_EQ (testsupport::pageFaultsWritingEveryPage (block, bytes), 0);
+    EXPECT_GE (testsupport::pageFaultsWritingEveryPage (heap.data(), bytes), (long) (bytes / 4096) / 2);
     AudioMemory::release (block);
 #endif
 }

@@ -223,6 +223,42 @@ struct SlowHostListener : juce::AudioProcessorParameter::Listener
     std::function<void()> meanwhile;
     std::atomic<float> heard { -1.0f }; // the last value from another thread
 };
+
+/** The open editor's tick, on a thread of its own while it lives: its queries at 100 Hz, answered by the audio
+    thread, or standing in for it while the host has stopped. */
+class EditorTicks
+{
+public:
+    explicit EditorTicks (VekSulcatoCvAudioProcessor& p)
+        : thread ([this, &p] {
+              const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
+                                   31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
+              while (open)
+              {
+                  for (int item : tick)
+                      p.requestItem (item);
+                  p.sendRequests();
+                  p.pollReplies();
+                  ++ticks;
+                  std::this_thread::sleep_for (std::chrono::milliseconds (10));
+              }
+          })
+    {
+    }
+
+    ~EditorTicks()
+    {
+        open = false;
+        thread.join();
+    }
+
+    int count() const noexcept { return ticks.load(); }
+
+private:
+    std::atomic<bool> open { true };
+    std::atomic<int> ticks { 0 };
+    std::thread thread;
+};
 }
 
 TEST_F (DiscSides, SwitchingGrooveRecordingAndTakingSnapshotsNeverHoldTheAudioUp)
@@ -443,23 +479,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
 #if ! SULCATO_SANITIZED
     const SpinningCores busy; // every core taken: a thread that gives up the CPU waits a while for it again
 #endif
-    // The open editor's tick: its queries at 100 Hz, answered by the audio thread, or standing in for it while
-    // the host has stopped.
-    std::atomic<bool> editorOpen { true };
-    std::atomic<int> ticks { 0 };
-    std::thread editor ([&] {
-        const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
-                             31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
-        while (editorOpen)
-        {
-            for (int item : tick)
-                p.requestItem (item);
-            p.sendRequests();
-            p.pollReplies();
-            ++ticks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    });
+    auto editor = std::make_unique<EditorTicks> (p);
     auto& state = p.getStateManager();
     const auto normalised = [&state] (int index, const char* text) {
         float n = 0.0f;
@@ -553,8 +573,8 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
                  p.reset();
                  state.selectPreset (round % 8);
                  notifyAndFlush();
-                 const int from = ticks.load();
-                 while (ticks.load() == from)
+                 const int from = editor->count();
+                 while (editor->count() == from)
                      std::this_thread::yield();
                  audio = std::make_unique<HostAudioThread> (p, 48000.0, 512, true);
                  audio->waitForBlocks (2);
@@ -580,8 +600,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
             EXPECT_LE (audio->getPageFaults(), HostAudioThread::strayPageFaults);
         }
     }
-    editorOpen = false;
-    editor.join();
+    editor.reset();
     audio->stop();
     p.setPlayHead (nullptr);
     EXPECT_EQ (p.getSkippedBlockCount(), 0u);
@@ -1170,20 +1189,7 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
         const juce::ScopedLock el (p.getEngineLock());
         return p.getEngine().getGrooveSimulator().getGrooveBuffer().getCapacity() > 0;
     })) << "no groove history";
-    // The open editor's tick: its queries at 100 Hz, which the audio thread answers.
-    std::atomic<bool> editorOpen { true };
-    std::thread editor ([&] {
-        const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
-                             31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
-        while (editorOpen)
-        {
-            for (int item : tick)
-                p.requestItem (item);
-            p.sendRequests();
-            p.pollReplies();
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    });
+    const EditorTicks editor (p);
     audio.waitForBlocks (50);
     const SpinningCores busy;
 
@@ -1207,7 +1213,5 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
         EXPECT_EQ (audio.getPageFaults(), 0) << "the audio thread wrote memory that the fork write-protected";
         EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
     }
-    editorOpen = false;
-    editor.join();
 #endif
 }

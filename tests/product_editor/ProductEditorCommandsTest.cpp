@@ -73,6 +73,29 @@ namespace
         float normalised (int index) { return processor.getStateManager().getParameterNormalised (index); }
         double plain (int index) { return processor.getStateManager().getParameterValue (index); }
 
+        /** A code on the clipboard (InputTrim -3 dB, LandUM 60, the trim -12 dB until then) that the editor
+            refuses through every way of pasting: the banner says so, and nothing changes. */
+        void expectPasteRefused (const juce::String& text)
+        {
+            auto& e = *editor;
+            auto& state = processor.getStateManager();
+            const int steps = state.getUndoCount();
+            juce::SystemClipboard::copyTextToClipboard (text);
+
+            // Ctrl+V: refused, and the banner says so.
+            EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
+            ASSERT_NE (e.getBanner(), nullptr);
+            EXPECT_EQ (e.getBanner()->getText(), "The clipboard holds no VEK Sulcato ZAN state.");
+            e.closeBanner();
+            // Paste Special of either half: nothing to paste.
+            e.handleStateMenuResult (8000, &e);
+            e.handleStateMenuResult (8001, &e);
+
+            EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
+            EXPECT_NE (state.getParameterText (P::LandUM), "60");
+            EXPECT_EQ (state.getUndoCount(), steps);
+        }
+
         testsupport::SyntheticMouse mouse;
     };
 }
@@ -376,7 +399,6 @@ TEST_F (ProductEditorCommands, AHalfPasteIsOneUndoStepAndTheOtherHalfKeepsNothin
 TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBannerAndChangeNothing)
 {
     auto& e = *editor;
-    auto& state = processor.getStateManager();
     setParameter (P::InputTrim, -12.0);
     const auto nestedCode = [] (const char* head, int depth) {
         return juce::String (head) + juce::String::repeatedString ("<a>", depth - 1) + juce::String::repeatedString ("</a>", depth - 1)
@@ -400,21 +422,7 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
                                         juce::String (code) + "&" + nestedCode ("<VEKSulcatoZAN>", 30000) + ";</VEKSulcatoZAN>" } })
     {
         SCOPED_TRACE (name);
-        const int steps = state.getUndoCount();
-        juce::SystemClipboard::copyTextToClipboard (text);
-
-        // Ctrl+V: refused, and the banner says so.
-        EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
-        ASSERT_NE (e.getBanner(), nullptr);
-        EXPECT_EQ (e.getBanner()->getText(), "The clipboard holds no VEK Sulcato ZAN state.");
-        e.closeBanner();
-        // Paste Special of either half: nothing to paste.
-        e.handleStateMenuResult (8000, &e);
-        e.handleStateMenuResult (8001, &e);
-
-        EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
-        EXPECT_NE (state.getParameterText (P::LandUM), "60");
-        EXPECT_EQ (state.getUndoCount(), steps);
+        expectPasteRefused (text);
     }
 
     // Just under the limit a code applies as any other.
@@ -427,7 +435,6 @@ TEST_F (ProductEditorCommands, DeepOrSelfExpandingClipboardsAreRefusedWithTheBan
 TEST_F (ProductEditorCommands, CodesPastTheParsersWorkLimitsAreRefusedWithTheBannerAndThoseAtThemApply)
 {
     auto& e = *editor;
-    auto& state = processor.getStateManager();
     setParameter (P::InputTrim, -12.0);
     // A code that would apply (an element, two attributes) with `count` more of what is counted.
     using testsupport::XmlWork;
@@ -453,21 +460,7 @@ TEST_F (ProductEditorCommands, CodesPastTheParsersWorkLimitsAreRefusedWithTheBan
     for (const auto& [name, text] : pastThem)
     {
         SCOPED_TRACE (name);
-        const int steps = state.getUndoCount();
-        juce::SystemClipboard::copyTextToClipboard (text);
-
-        // Ctrl+V: refused, and the banner says so.
-        EXPECT_TRUE (e.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0), &e));
-        ASSERT_NE (e.getBanner(), nullptr);
-        EXPECT_EQ (e.getBanner()->getText(), "The clipboard holds no VEK Sulcato ZAN state.");
-        e.closeBanner();
-        // Paste Special of either half: nothing to paste.
-        e.handleStateMenuResult (8000, &e);
-        e.handleStateMenuResult (8001, &e);
-
-        EXPECT_NEAR (plain (P::InputTrim), -12.0, 1e-3);
-        EXPECT_NE (state.getParameterText (P::LandUM), "60");
-        EXPECT_EQ (state.getUndoCount(), steps);
+        expectPasteRefused (text);
     }
 
     // At the limits a code applies as any other.

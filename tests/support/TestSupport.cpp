@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <sys/resource.h>
+
 namespace testsupport
 {
 juce::File temporaryHome()
@@ -188,5 +190,20 @@ juce::String elementsWithDistinctAttributeNames (int names)
     if (names > 0)
         text << "/>";
     return text.toString();
+}
+
+long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes)
+{
+    const auto faults = []
+    {
+        rusage usage {};
+        getrusage (RUSAGE_THREAD, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    const auto before = faults();
+    for (std::size_t i = 0; i < bytes; i += 4096)
+        block[i] = (unsigned char) (block[i] + 1);
+    block[bytes - 1] = (unsigned char) (block[bytes - 1] + 1);
+    return faults() - before;
 }
 }

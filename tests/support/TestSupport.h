@@ -63,6 +63,10 @@ namespace testsupport
           of text followed by 64 references, then another run and one reference; at least 40,000 bytes). */
     juce::String xmlAdding (XmlWork what, size_t count);
 
+    /** Page faults the calling thread takes while it writes a byte in every page of a block (4 kB apart, and
+        the last byte): none where the block's pages are mapped and writable already. */
+    long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes);
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 

@@ -90,6 +90,44 @@ protected:
         }
     }
 };
+/** Where a permission test runs the tool: permissions bind a user other than root, so as root the tool runs as
+    nobody (through setpriv), in a folder of nobody's. The folder is removed when this goes. */
+struct OtherUsersFolder
+{
+    OtherUsersFolder()
+    {
+        char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
+        if (::mkdtemp (pattern) != nullptr)
+            folder = juce::File (pattern);
+    }
+    ~OtherUsersFolder() { folder.deleteRecursively(); }
+
+    static bool asRoot() { return ::geteuid() == 0; }
+    /** False as root without setpriv (util-linux): the tool cannot run as another user. */
+    static bool canRunTheTool() { return ! asRoot() || juce::File ("/usr/bin/setpriv").existsAsFile(); }
+
+    /** The files become the tool's user's (as root, nobody's); false when one could not. */
+    static bool handOver (std::initializer_list<juce::File> files)
+    {
+        for (const auto& f : files)
+            if (asRoot() && ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
+                return false;
+        return true;
+    }
+
+    /** The command line that runs the tool as that user with this HOME. */
+    static juce::StringArray toolAs (const juce::File& home, const juce::StringArray& toolArguments)
+    {
+        juce::StringArray args { "HOME=" + home.getFullPathName() };
+        if (asRoot())
+            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
+        args.add (SULCATO_RENDER_BINARY);
+        args.addArray (toolArguments);
+        return args;
+    }
+
+    juce::File folder;
+};
 }
 
 TEST_F (SulcatoRender, RendersTheWholeFileAtItsRateAndLength)
@@ -410,22 +448,16 @@ TEST_F (SulcatoRender, AFileSizeLimitFailsTheWriteLikeAFullDisk)
 TEST_F (SulcatoRender, AnOutputOrReportTheUserMayNotBothReadAndWriteIsRefusedBeforeTheRender)
 {
     // Found out only at the end, after the whole render: "the written file does not read back in full".
-    // Permissions bind a user other than root: as root the tool runs as nobody, in a folder of nobody's.
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot && ! juce::File ("/usr/bin/setpriv").existsAsFile())
+    if (! OtherUsersFolder::canRunTheTool())
         GTEST_SKIP() << "running as root without setpriv (util-linux) to run the tool as another user";
-    char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const juce::File own (pattern);
-    const struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeOwn { own };
+    const OtherUsersFolder user;
+    const auto& own = user.folder;
+    ASSERT_TRUE (own.isDirectory());
     const auto home = own.getChildFile ("home"), work = own.getChildFile ("work");
     ASSERT_TRUE (home.createDirectory().wasOk() && work.createDirectory().wasOk());
     const auto tone = work.getChildFile ("tone.wav"), cut = work.getChildFile ("cut.wav"), report = work.getChildFile ("report.html");
     writeTone (tone, 48000.0, 1, 0.2);
-    for (const auto& f : { own, home, work, tone })
-    {
-        ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
-    }
+    ASSERT_TRUE (OtherUsersFolder::handOver ({ own, home, work, tone }));
 
     struct Row
     {
@@ -441,16 +473,13 @@ TEST_F (SulcatoRender, AnOutputOrReportTheUserMayNotBothReadAndWriteIsRefusedBef
         {
             ASSERT_TRUE (f.replaceWithText (f == cut ? "an earlier render" : "its report"));
             ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), f == file ? row.mode : 0644), 0);
-            ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
+            ASSERT_TRUE (OtherUsersFolder::handOver ({ f }));
         }
         const auto before = testsupport::filesBelow (work);
 
-        juce::StringArray args { "HOME=" + home.getFullPathName() };
-        if (asRoot)
-            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
-        args.addArray ({ SULCATO_RENDER_BINARY, tone.getFullPathName(), cut.getFullPathName(), "--report", report.getFullPathName(), "-q",
-                         "--set", "Quality=Eco" });
-        const auto run = rendertool::runProgram ("/usr/bin/env", args);
+        const auto run = rendertool::runProgram ("/usr/bin/env", OtherUsersFolder::toolAs (home, { tone.getFullPathName(), cut.getFullPathName(),
+                                                                                               "--report", report.getFullPathName(), "-q",
+                                                                                               "--set", "Quality=Eco" }));
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("cannot write " + file.getFullPathName() + ": " + juce::String (std::strerror (EACCES)))) << run.output;
         EXPECT_EQ (testsupport::filesBelow (work), before);
@@ -777,23 +806,18 @@ TEST_F (SulcatoRender, ARenderAndItsReportAreRefusedBeforeTheRenderInAFolderThat
     // A folder one may write in but not read cannot be opened for its lock: the pair was put in place
     // unlocked, and two runs there left one's render beside the other's report, both with exit code 0.
     // As root the tool runs as nobody (root may open any folder), in folders of nobody's.
-    const bool asRoot = ::geteuid() == 0;
-    if (asRoot && ! juce::File ("/usr/bin/setpriv").existsAsFile())
+    if (! OtherUsersFolder::canRunTheTool())
         GTEST_SKIP() << "running as root without setpriv (util-linux) to run the tool as another user";
-    char pattern[] = "/tmp/sulcato-render-user-XXXXXX";
-    ASSERT_NE (::mkdtemp (pattern), nullptr);
-    const juce::File own (pattern);
-    const struct Remove { juce::File f; ~Remove() { f.deleteRecursively(); } } removeOwn { own };
+    const OtherUsersFolder user;
+    const auto& own = user.folder;
+    ASSERT_TRUE (own.isDirectory());
     const auto home = own.getChildFile ("home"), readable = own.getChildFile ("readable"), writeOnly = own.getChildFile ("write-only");
     const auto tone = own.getChildFile ("tone.wav");
     ASSERT_TRUE (home.createDirectory().wasOk() && readable.createDirectory().wasOk() && writeOnly.createDirectory().wasOk());
     writeTone (tone, 48000.0, 1, 0.1);
     const auto earlier = writeOnly.getChildFile ("cut.wav");
     ASSERT_TRUE (earlier.replaceWithText ("an earlier render"));
-    for (const auto& f : { own, home, readable, writeOnly, tone, earlier })
-    {
-        ASSERT_TRUE (! asRoot || ::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) == 0);
-    }
+    ASSERT_TRUE (OtherUsersFolder::handOver ({ own, home, readable, writeOnly, tone, earlier }));
     ASSERT_EQ (::chmod (writeOnly.getFullPathName().toRawUTF8(), 0333), 0);
 
     struct Row
@@ -810,12 +834,9 @@ TEST_F (SulcatoRender, ARenderAndItsReportAreRefusedBeforeTheRenderInAFolderThat
     {
         SCOPED_TRACE (row.name);
         const auto before = std::make_pair (testsupport::filesBelow (readable), testsupport::filesBelow (writeOnly));
-        juce::StringArray args { "HOME=" + home.getFullPathName() };
-        if (asRoot)
-            args.addArray ({ "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" });
-        args.addArray ({ SULCATO_RENDER_BINARY, tone.getFullPathName(), row.output.getFullPathName(), "--report", row.report.getFullPathName(), "-q",
-                         "--set", "Quality=Eco" });
-        const auto run = rendertool::runProgram ("/usr/bin/env", args);
+        const auto run = rendertool::runProgram ("/usr/bin/env", OtherUsersFolder::toolAs (home, { tone.getFullPathName(), row.output.getFullPathName(),
+                                                                                               "--report", row.report.getFullPathName(), "-q",
+                                                                                               "--set", "Quality=Eco" }));
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_TRUE (run.output.contains ("cannot lock the folder " + writeOnly.getFullPathName())) << run.output;
         EXPECT_TRUE (run.output.contains (juce::String (std::strerror (EACCES)) + ": a folder you may write in but not read")) << run.output;
