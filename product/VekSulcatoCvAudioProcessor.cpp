@@ -437,7 +437,6 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                 // The calibration and the groove geometry follow the new speed in the engine and the planner.
                 getStateManager().markParameterChanged (P::dBFS_for_0_dB);
             });
-
         }
     }
 

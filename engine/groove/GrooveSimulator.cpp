@@ -980,17 +980,11 @@ void GrooveSimulator::updatePredictions (int frames) noexcept
 void GrooveSimulator::recordInput (const StereoBlock& block, std::int64_t samplePosition) noexcept
 {
     auto unlimited = std::numeric_limits<std::int64_t>::max();
-    recordInto (activePlanner(), block, samplePosition, unlimited);
+    recordInputInto (activePlanner(), block, samplePosition, unlimited);
 }
 
 void GrooveSimulator::recordInputInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
                                        std::int64_t& samplesLeft) noexcept
-{
-    recordInto (planner, block, samplePosition, samplesLeft);
-}
-
-void GrooveSimulator::recordInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
-                                  std::int64_t& samplesLeft) noexcept
 {
     const auto count = (int) std::min<std::int64_t> (std::clamp (block.count, 0, StereoBlock::maxFrames), samplesLeft);
 

@@ -391,8 +391,6 @@ private:
     std::int32_t warmupSamples = 0, recordCounter = 0;
     bool feedHeld = false;      // the planners' feed is the engine before's until adoptDisc
     bool feedContinues = false; // the planners were fed up to now: no reset of their feed, no warm-up
-    void recordInto (SidePlanner& planner, const StereoBlock& block, std::int64_t samplePosition,
-                     std::int64_t& samplesLeft) noexcept;
     std::int64_t lastPosition = 0;
     bool wasPlaying = false;
     SlotCursor currentSlotCursor;
