@@ -305,17 +305,22 @@ QuorvaneLabsAudioProcessor::BlockScope::~BlockScope() noexcept
 
 // Audio thread, before the block: what other threads handed over since the last one. The flush delivers
 // what the editor's flush would have delivered had it found the processor lock free just before this block.
+bool QuorvaneLabsAudioProcessor::runPendingEdit() noexcept
+{
+    if (pendingEdit.load (std::memory_order_relaxed) == nullptr)
+        return false;
+    auto* e = pendingEdit.exchange (nullptr);
+    if (e == nullptr)
+        return false;
+    const juce::ScopedNoDenormals noDenormals;
+    (*e->edit)();
+    e->done.store (true);
+    return true;
+}
+
 void QuorvaneLabsAudioProcessor::takeBlockStartRequests()
 {
-    if (pendingEdit.load (std::memory_order_relaxed) != nullptr)
-    {
-        if (auto* e = pendingEdit.exchange (nullptr))
-        {
-            const juce::ScopedNoDenormals noDenormals;
-            (*e->edit)();
-            e->done.store (true);
-        }
-    }
+    runPendingEdit();
 
     if (blockStartRequests.load (std::memory_order_relaxed) == 0)
         return;
@@ -516,7 +521,6 @@ bool QuorvaneLabsAudioProcessor::standInFor (const std::function<void()>& delive
         delivery();
         standInThread = nullptr;
     }
-    standInFinished();
     return true;
 }
 

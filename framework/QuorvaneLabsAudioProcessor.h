@@ -9,9 +9,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 /** The framework's processor base between the host wrapper and the product processor.
 
@@ -259,17 +261,23 @@ public:
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
 
 protected:
-    /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held):
-        what a delivery would do that allocates or waits is left to standInFinished. */
+    /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
 
     /** Standing in, a block that started meanwhile waits for this thread: the delivery stops between two
         parameters and leaves the rest to that block. */
     bool aBlockWaitsForThisStandIn() const noexcept;
 
-    /** Called on the thread that stood in for the audio thread to deliver parameters, once it let the
-        stand-in lock go. */
-    virtual void standInFinished() {}
+    /** Inside a block of this thread: returns once `done` returns true, running meanwhile the edits other
+        threads hand to the audio thread (runWithDsp), one of which may be what it waits for. Only a block that
+        may wait (an offline one). */
+    template <typename Done>
+    void runEditsUntil (Done&& done) noexcept
+    {
+        while (! done())
+            if (! runPendingEdit())
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+    }
 
     // DataInterface
     bool audioThreadMayRun() const noexcept override;
@@ -308,6 +316,8 @@ private:
         may (the delivery is then the next block's). */
     bool standInFor (const std::function<void()>& delivery);
     void takeBlockStartRequests();
+    /** Runs the edit handed to the audio thread, if any; true if there was one. Inside a block. */
+    bool runPendingEdit() noexcept;
     void writeStateXml (juce::XmlElement& root);
     void readStateXml (const juce::XmlElement& root);
     void deliverIfChanged (int index);

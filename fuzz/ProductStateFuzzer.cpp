@@ -45,7 +45,6 @@ struct Target
         processor.setPlayHead (&playHead);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
-        const juce::ScopedLock cl (processor.getCallbackLock());
         const juce::ScopedLock ml (processor.getModelLock());
         keepModelThreadIdle();
         processor.getStateInformation (knownGood);
@@ -64,6 +63,8 @@ struct Target
     {
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, processedFrames);
         block.clear();
+        // As a host's wrapper holds it: around the block only.
+        const juce::ScopedLock cl (processor.getCallbackLock());
         processor.processBlock (block, midi);
     }
 
@@ -137,8 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto chunk = fuzzsupport::chunkFromInput (data, size);
 
     auto& t = *target;
-    // The host's order of locks, held for the whole input: the model thread runs only between inputs.
-    const juce::ScopedLock cl (t.processor.getCallbackLock());
+    // A host holds none of the processor's locks around a restore. The model lock is held here all the same,
+    // for the whole input, and that is the point: the model thread computes no model of a hostile state (16
+    // sides of two hours take it seconds) in the middle of an input, and finds only the known good state's
+    // between inputs. The engine work a restore asks for waits for it too, so every state below is taken of
+    // one engine.
     const juce::ScopedLock ml (t.processor.getModelLock());
     t.restore (t.knownGood);
     const auto before = t.state();
@@ -159,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         t.checkInvariants();
         fuzzsupport::check (t.state() == taken, "a taken state restores to the same bytes");
     }
+    t.restore (t.knownGood);
     t.keepModelThreadIdle();
     return 0;
 }

@@ -126,20 +126,16 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 {
     seed = juce::jlimit (0, 9999998, newSeed);
     getStateManager().markParameterChanged (P::PickupType);
-    // Never the audio thread: now, or once this thread let the model and sides locks go.
-    if (! DeferredEngineWork::deferOnThisThread (*this))
-        applyEngineWork();
+    requestEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
     auto& state = getStateManager();
     state.testAndClearParameterFlags (P::Quality, Parameter::processorBit);
-    engineWorkDue = false;
     std::unique_ptr<BuiltEngine> stale, built;
     {
         // Live from here on for engine work, whose putting in place waits for the model lock below; one built
@@ -255,66 +251,57 @@ void VekSulcatoCvAudioProcessor::endHandOver (const EngineFigures* nowLive)
     handedOver.notify_all();
 }
 
-namespace
+void VekSulcatoCvAudioProcessor::requestEngineWork() noexcept
 {
-// The innermost DeferredEngineWork of this thread; each keeps the one around it.
-thread_local VekSulcatoCvAudioProcessor::DeferredEngineWork* deferredOnThisThread = nullptr;
+    engineWorkAsked.fetch_add (1);
+    // The audio thread's request waits for the next pass: waking the thread could hold it up.
+    if (! isOnAudioThread())
+        refreshThread.notify();
 }
 
-VekSulcatoCvAudioProcessor::DeferredEngineWork::DeferredEngineWork (VekSulcatoCvAudioProcessor& p) noexcept
-    : processor (p), outer (deferredOnThisThread)
+void VekSulcatoCvAudioProcessor::waitForEngineWork()
 {
-    deferredOnThisThread = this;
+    const auto asked = engineWorkAsked.load();
+    refreshThread.notify();
+    std::unique_lock<std::mutex> lock (engineWorkLock);
+    engineWorkSettled.wait (lock, [this, asked] { return engineWorkDone.load() >= asked; });
 }
 
-VekSulcatoCvAudioProcessor::DeferredEngineWork::~DeferredEngineWork()
+void VekSulcatoCvAudioProcessor::waitForEngineWorkOffline() noexcept
 {
-    deferredOnThisThread = outer;
-    if (! asked)
+    const auto asked = engineWorkAsked.load();
+    // While the engine before measures its tail, the refresh thread waits for the blocks that end it: the work
+    // after it is waited for at the first block once it ended, the same block in every render.
+    if (engineWorkLive.load() >= asked || tailEngine != nullptr)
         return;
-    // An outer one of the same processor does it, once its own locks are let go.
-    for (auto* d = outer; d != nullptr; d = d->outer)
-        if (&d->processor == &processor)
-        {
-            d->asked = true;
-            return;
-        }
-    processor.applyEngineWork();
+    refreshThread.notify();
+    // An edit run meanwhile may start a tail (work asked while that run was under way is then still to come).
+    runEditsUntil ([this, asked] { return engineWorkLive.load() >= asked || tailEngine != nullptr; });
 }
 
-bool VekSulcatoCvAudioProcessor::DeferredEngineWork::deferOnThisThread (VekSulcatoCvAudioProcessor& p) noexcept
+void VekSulcatoCvAudioProcessor::settleEngineWork (std::uint64_t asked, bool finished)
 {
-    for (auto* d = deferredOnThisThread; d != nullptr; d = d->outer)
-        if (&d->processor == &p)
-        {
-            d->asked = true;
-            return true;
-        }
-    return false;
-}
-
-void VekSulcatoCvAudioProcessor::requestEngineWork()
-{
-    // From the audio thread the refresh thread does it; standing in for the audio thread, this thread once it
-    // let the stand-in lock go (standInFinished); on a thread that holds the model or sides lock, once it let
-    // them go (DeferredEngineWork); any other caller now, as the change was asked of it.
-    if (isOnAudioThread())
-        engineWorkDue = true;
-    else if (isStandingInOnThisThread())
-        engineWorkStandingIn = true;
-    else if (! DeferredEngineWork::deferOnThisThread (*this))
-        applyEngineWork();
-}
-
-void VekSulcatoCvAudioProcessor::standInFinished()
-{
-    // Only what a delivery asked for: an editor's query answered standing in waits for no engine work.
-    if (engineWorkStandingIn.exchange (false) && ! DeferredEngineWork::deferOnThisThread (*this))
-        applyEngineWork();
+    // Only the refresh thread's runs count: a prepare's own run may end while one of the refresh thread's is
+    // still on its way.
+    if (juce::Thread::getCurrentThread() != &refreshThread)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (engineWorkLock);
+        auto& count = finished ? engineWorkDone : engineWorkLive;
+        if (count.load() < asked)
+            count = asked;
+    }
+    engineWorkSettled.notify_all();
 }
 
 void VekSulcatoCvAudioProcessor::applyEngineWork()
 {
+    // What was asked for up to here is done by this run, which reads what the parameters ask for after it.
+    const auto asked = engineWorkAsked.load();
+    const juce::ScopeGuard finished { [this, asked] {
+        settleEngineWork (asked, false);
+        settleEngineWork (asked, true);
+    } };
     if (! isPrepared())
         return; // left to the next prepare, which builds the engine from the parameters
 
@@ -437,8 +424,15 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                 // The calibration and the groove geometry follow the new speed in the engine and the planner.
                 getStateManager().markParameterChanged (P::dBFS_for_0_dB);
             });
+            // Told under the model lock, as a prepare tells its own: the host hears of the engines in the order
+            // they went live, so the last latency it was told is the live engine's.
+            if (swapped)
+                setLatencyDeferred (latency);
         }
     }
+    // Live now; the tail of the engine before runs on in the blocks that follow, which an offline block waiting
+    // for this must not wait for.
+    settleEngineWork (asked, false);
 
     if (rebuilt)
     {
@@ -455,15 +449,11 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
             makeGrooveHistoryRing();
         else
             refreshThread.notify();
-        setLatencyDeferred (latency);
         // The values delivered again go in at the next block, or now while the host does not process.
         requestParameterFlush();
     }
     if (moreToDo)
-    {
-        engineWorkDue = true;
-        refreshThread.notify();
-    }
+        requestEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
@@ -520,7 +510,6 @@ void VekSulcatoCvAudioProcessor::waitForTail()
 
 void VekSulcatoCvAudioProcessor::setProjectSpan (double beginSeconds, double endSeconds)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     auto& state = getStateManager();
     const juce::ScopedLock sl (sidesLock);
     state.setProperty (P::projectBeginProperty, formatTimeText (beginSeconds));
@@ -691,9 +680,12 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     const juce::ScopedNoDenormals noDenormals;
     const juce::ScopedValueSetter<bool> onAudioThread (insideAudioCallback, true);
 
+    const bool offline = isNonRealtime();
+    if (offline)
+        waitForEngineWorkOffline();
+
     hostBypass = bypassed;
     blockPath.setBypassed (bypassed);
-    const bool offline = isNonRealtime();
     // No model is recomputed while the host renders offline.
     if (parameterBool (P::HostPlayHeadSync))
         if (auto* planner = engine->getGrooveSimulator().getSidePlanner (-1))
@@ -855,11 +847,13 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         const juce::ScopedNoDenormals noDenormals;
         // First: an editor waits for the groove history's ring. The editor's snapshot and requests do not.
         processor.makeGrooveHistoryRing();
+        processor.refreshProjectSpanFromProperties (true);
+        // Before the host hears of anything: an offline block may be waiting for this, and a host may hold its
+        // render thread's locks while it takes values.
+        if (processor.engineWorkAsked.load() != processor.engineWorkDone.load())
+            processor.applyEngineWork();
         if (processor.sideValuesForHost.exchange (false))
             processor.sendChangedValuesToHost();
-        processor.refreshProjectSpanFromProperties (true);
-        if (processor.engineWorkDue.exchange (false))
-            processor.applyEngineWork();
 
         const juce::ScopedLock ml (modelLock);
         processor.refreshSideModels();

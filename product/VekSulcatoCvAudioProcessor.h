@@ -28,12 +28,12 @@
     message thread; the refresh thread. The audio thread waits for no other thread: nothing but the host's
     wrapper takes the callback lock. What changes the DSP is made beforehand, without any lock the audio
     thread takes, and put in place between blocks by runWithDsp (pointer swaps and small copies): a new
-    engine for Quality, seed, disc speed and look-ahead (built by the refresh thread within 200 ms of the
-    change, under no lock another thread needs), new planners and level histories for the disc sides. One
-    lock order: the model lock, the sides lock, the engine lock, then the base's stand-in and exchange locks;
-    the build lock may be taken under any of them and the groove ring lock under the engine lock, and the
-    holders of either take no other. The audio thread never takes the model, build, engine or groove ring
-    lock and only tries the sides lock. */
+    engine for Quality, seed, disc speed and look-ahead (built and put in place by the refresh thread, which
+    no thread that asks for it waits for), new planners and level histories for the disc sides. One lock
+    order: the model lock, the sides lock, the engine lock, then the base's stand-in and exchange locks; the
+    build lock comes before all of them and the groove ring lock under the engine lock, and the holders of
+    either take no other. The audio thread never takes the model, build, engine or groove ring lock and only
+    tries the sides lock. */
 class VekSulcatoCvAudioProcessor : public QuorvaneLabsAudioProcessor
 {
 public:
@@ -62,13 +62,12 @@ public:
     void parameterChanged (int index) override;
 
     //==============================================================================
-    /** Builds a new engine when Quality, the seed, the disc speed or the look-ahead no longer match the
-        live one, moves the active side's planner to the timeline the parameters give, and puts both in
-        place between blocks; reports the new latency. Returns once the live engine and planner are the ones
-        the parameters asked for when it was called. The build, and the freeing of what goes, hold no lock
-        another thread needs; values set meanwhile reach the new parts. The parameter intake asks for it;
-        the refresh thread does it. Not the audio thread. */
-    void applyEngineWork();
+    /** Returns once the engine work asked for before the call is done: the live engine and the active side's
+        planner are the ones the parameters asked for then (a new engine for Quality, seed, disc speed or
+        look-ahead, the planner at a new span). The refresh thread does that work; this waits for it holding
+        no lock, so never call it with one of the processor's locks held, nor on the audio thread. For callers
+        that need the engine the parameters ask for before they go on (tests, tools). */
+    void waitForEngineWork();
 
     /** The host's (or the automated) play head. Audio thread only: it reads the host's play head. */
     struct PlayheadReading
@@ -85,8 +84,8 @@ public:
 
     /** Draws a new instance seed and builds the engine with it. Message thread. */
     void reseed();
-    /** Sets the instance seed (clamped to 0..9999998), as a restored project does, and builds the engine
-        with it (under a DeferredEngineWork, once that goes). Not the audio thread. */
+    /** Sets the instance seed (clamped to 0..9999998), as a restored project does; the refresh thread builds
+        the engine with it. Not the audio thread. */
     void setSeed (int newSeed);
     int getSeed() const noexcept { return seed.load(); }
 
@@ -187,7 +186,6 @@ public:
     // side model (exchange lock held; the engine lock only tried) and the groove snapshot (engine lock);
     // every command takes what it needs itself and never the callback lock.
     bool answerItem (int index, ItemAnswer& answer) override;
-    void standInFinished() override;
     juce::var getItem (int index) override;
     void setItem (int index, const juce::var& value) override;
 
@@ -246,32 +244,25 @@ public:
         juce::CriticalSection modelLock;
     };
 
-    /** While it lives, engine work asked for on this thread (a delivery, a new seed) waits until it goes, which
-        then does it: made before a function takes the model or sides lock, so that no build runs under them
-        and no thread holding them waits for the build lock. Nests; the outermost one of a processor does it. */
-    class DeferredEngineWork
-    {
-    public:
-        explicit DeferredEngineWork (VekSulcatoCvAudioProcessor& p) noexcept;
-        ~DeferredEngineWork();
-
-        /** True, and the work noted for later, when this thread defers the processor's engine work now. */
-        static bool deferOnThisThread (VekSulcatoCvAudioProcessor& p) noexcept;
-
-    private:
-        VekSulcatoCvAudioProcessor& processor;
-        DeferredEngineWork* const outer;
-        bool asked = false;
-
-        JUCE_DECLARE_NON_COPYABLE (DeferredEngineWork)
-    };
-
 private:
     friend class RefreshThread;
 
-    /** Asks for applyEngineWork: from the audio thread the refresh thread does it within 200 ms; a thread
-        standing in for the audio thread does it once it let the stand-in lock go; any other does it now. */
-    void requestEngineWork();
+    /** Asks the refresh thread for applyEngineWork: at once, or from the audio thread at its next pass (within
+        200 ms). Whoever asks goes on: no thread waits for a build or a hand-over here, whatever locks it holds
+        (a host's, the model or sides lock, the stand-in lock). Any thread. */
+    void requestEngineWork() noexcept;
+    /** Builds a new engine when Quality, the seed, the disc speed or the look-ahead no longer match the live
+        one, moves the active side's planner to the timeline the parameters give, puts both in place between
+        blocks and reports the new latency. The build, and the freeing of what goes, hold no lock another
+        thread needs; values set meanwhile reach the new parts. The refresh thread, and prepare (which holds
+        no lock either). */
+    void applyEngineWork();
+    /** Inside an offline block: a render must not go on with an engine the parameters no longer ask for, so
+        the block waits for the engine work asked for so far, running meanwhile the hand-over it waits for. */
+    void waitForEngineWorkOffline() noexcept;
+    /** The engine work asked for up to `asked` is live (an offline block goes on), or finished: the engine
+        before freed (waitForEngineWork returns). */
+    void settleEngineWork (std::uint64_t asked, bool finished);
 
     /** What an engine is built for: when the parameters (or a prepare) ask for other figures, a new engine
         replaces it. */
@@ -397,8 +388,13 @@ private:
     AutomatedPlayhead automatedPlayhead;
     bool onlyOfflineSoFar = true;
     bool insideAudioCallback = false;
-    std::atomic<bool> engineWorkDue { false };      // for the refresh thread
-    std::atomic<bool> engineWorkStandingIn { false }; // asked by a delivery standing in: standInFinished does it
+    // Engine work asked for and done, counted: the refresh thread does what was asked up to its count, and
+    // waiters wait for the count they saw.
+    std::atomic<std::uint64_t> engineWorkAsked { 0 };
+    std::atomic<std::uint64_t> engineWorkLive { 0 };
+    std::atomic<std::uint64_t> engineWorkDone { 0 };
+    std::mutex engineWorkLock;         // a leaf: held only to wait for or announce engineWorkDone
+    std::condition_variable engineWorkSettled;
     // Engine builds, one at a time; the engine built and not yet live, and the figures of the live one. Its
     // holders take no other lock, so a thread holding any may wait for it.
     std::mutex engineBuildLock;

@@ -94,7 +94,6 @@ void VekSulcatoCvAudioProcessor::stopAnalysis()
 
 void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     {
         // The side's new planner and level history are made here and take their places between blocks.
         const juce::ScopedLock ml (getModelLock());

@@ -50,7 +50,6 @@ bool readSpan (const juce::var& v, double& begin, double& end)
 //==============================================================================
 void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     switch (index)
     {
         case LatheCommand::recordGrooveHistory:

@@ -87,7 +87,6 @@ void VekSulcatoCvAudioProcessor::setActiveSideInDsp (int index)
 
 void VekSulcatoCvAudioProcessor::loadActiveSide()
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || sides.empty())
     {
@@ -120,8 +119,7 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
-    // The model lock first, as everywhere: the new side's values may ask for engine work, which takes it.
+    // The model lock first, as everywhere.
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || ! juce::isPositiveAndBelow (index, (int) sides.size()))
@@ -136,7 +134,6 @@ void VekSulcatoCvAudioProcessor::selectSide (int index)
 
 void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (! std::isfinite (beginSeconds))
@@ -167,7 +164,6 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 
 void VekSulcatoCvAudioProcessor::deleteSide (int index)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 
@@ -224,7 +220,6 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
 
 void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double beginSeconds)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
@@ -349,7 +344,6 @@ SideLevelHistory VekSulcatoCvAudioProcessor::makeSideLevelHistory (int index, co
 void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow,
                                                        const juce::MemoryBlock* historyBlob)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 
@@ -391,7 +385,6 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
 void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    const DeferredEngineWork afterTheLocks (*this); // no build under the model or sides lock
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 

@@ -73,14 +73,15 @@ protected:
         }
     }
 
-    /** Sets a parameter and delivers it at once, on a thread where no block runs meanwhile (the engine work
-        it asks for takes the model lock, so not under the callback lock, which prepare takes after it). */
+    /** Sets a parameter and delivers it at once, on a thread where no block runs meanwhile, and waits for the
+        engine work it asks for (so holding none of the processor's locks). */
     static void setText (Processor& p, int index, const juce::String& text)
     {
         float n = 0.0f;
         ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (index, text, n)) << text;
         p.getStateManager().setParameterNormalised (index, n);
         p.flushParameterChanges();
+        p.waitForEngineWork();
     }
 
     static juce::String text (Processor& p, int index) { return p.getStateManager().getParameterText (index); }

@@ -126,6 +126,7 @@ TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
     }
     EXPECT_TRUE (changed);
     EXPECT_TRUE (p.getStateManager().getParameter (P::PickupType).testChangeFlags (Parameter::processorBit));
+    p.waitForEngineWork(); // the engine with the new seed
 
     auto& groove = p.getEngine().getGrooveSimulator();
     p.setItem (LatheCommand::recordGrooveHistory, true);
@@ -312,6 +313,7 @@ double noiseReading (const NoiseCase& c)
         const juce::ScopedLock sl (p.getCallbackLock());
         p.flushParameterChanges();
     }
+    p.waitForEngineWork(); // the Eco engine with the seed, whenever the blocks begin
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

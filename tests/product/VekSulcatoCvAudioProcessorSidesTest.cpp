@@ -378,7 +378,7 @@ TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
         juce::MemoryBlock chunk;
         p.getStateInformation (chunk);
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-        p.applyEngineWork();
+        p.waitForEngineWork();
         if (playing)
             processSilence (p);
     }

@@ -7,7 +7,9 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -171,7 +173,7 @@ TEST_F (ProductProcessor, AQualityChangeWhilePlayingIsHeldBackAndMovesTheDryPath
     EXPECT_FALSE (processor->takeLatencyChangePending (false));
 }
 
-TEST_F (ProductProcessor, AProgramChangeBuildsANewEngineOnlyForANewQualitySeedSpeedOrLookAhead)
+TEST_F (ProductProcessor, AProgramChangeReadsBackAtOnceAndLeavesANewEngineToTheRefreshThread)
 {
     prepare (48000.0);
     const auto program = [this] (const char* number) {
@@ -181,9 +183,23 @@ TEST_F (ProductProcessor, AProgramChangeBuildsANewEngineOnlyForANewQualitySeedSp
         ADD_FAILURE() << "no program " << number;
         return 0;
     };
-    // The factory's programs, all at Precise, of 33 1/3 or 45 rpm and of 12" or 7" discs. The host changes
-    // them while no block runs: what a change asks of the engine is in place when it returns.
     processor->setCurrentProgram (program ("02 "));
+    processor->waitForEngineWork();
+
+    // The thread that changes programs (a host's, or a validator's many at once) builds and frees no engine:
+    // megabytes made or unmapped on it would be one.
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> largeOnCaller { 0 };
+    std::unique_ptr<ScopedLargeAllocationHook> hook;
+    if (ScopedLargeAllocationHook::isAvailable())
+        hook = std::make_unique<ScopedLargeAllocationHook> (1 << 20, [&] (std::size_t, bool) {
+            if (std::this_thread::get_id() == caller)
+                ++largeOnCaller;
+        });
+
+    // The factory's programs, all at Precise, of 33 1/3 or 45 rpm and of 12" or 7" discs. The host changes
+    // them while no block runs: the values read back at once, and a new engine follows only where the
+    // quality, the seed, the speed or the look-ahead asks for one.
     const std::tuple<const char*, bool, double> changes[] { { "04 ", false, 100.0 / 3.0 }, { "05 ", false, 100.0 / 3.0 },
                                                             { "03 ", true, 45.0 },        { "06 ", false, 45.0 },
                                                             { "07 ", true, 100.0 / 3.0 } };
@@ -192,9 +208,13 @@ TEST_F (ProductProcessor, AProgramChangeBuildsANewEngineOnlyForANewQualitySeedSp
         SCOPED_TRACE (number);
         const auto* before = &processor->getEngine();
         processor->setCurrentProgram (program (number));
+        EXPECT_DOUBLE_EQ (processor->getSpeedRpm(), rpm);
+        processor->waitForEngineWork();
         EXPECT_EQ (&processor->getEngine() != before, rebuilt);
         EXPECT_DOUBLE_EQ (processor->getEngine().getSpeedRpm(), rpm);
     }
+    hook.reset();
+    EXPECT_EQ (largeOnCaller.load(), 0) << "the host's thread built or freed an engine";
 }
 
 TEST_F (ProductProcessor, NonFiniteOrRunawayInputNeverReachesTheOutput)
@@ -308,7 +328,7 @@ TEST_F (ProductProcessor, IntakeChainsReapplyWhatDependsOnAChange)
     // place by the engine work (the refresh thread's, or here the caller's while no block runs).
     setText (P::Quality, "Eco");
     processor->parameterChanged (P::Quality);
-    processor->applyEngineWork();
+    processor->waitForEngineWork();
     EXPECT_EQ (processor->getEngine().getQuality(), 0);
 }
 

@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <functional>
 #include <string>
@@ -590,7 +593,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
         // Until what the action set off is done: the engine work (a new engine, a planner at a new span),
         // then the blocks that take it in.
         audio->waitForBlocks (2);
-        p.applyEngineWork();
+        p.waitForEngineWork();
         audio->waitForBlocks (4);
         if (ScopedAllocationCount::isAvailable())
         {
@@ -609,7 +612,7 @@ TEST_F (DiscSides, NothingTheUserDoesMakesTheAudioThreadWaitAllocateOrSkipABlock
     // values reach the DSP over a few blocks) was delivered.
     p.reset();
     p.requestParameterFlush();
-    p.applyEngineWork();
+    p.waitForEngineWork();
     const juce::ScopedLock ml (p.getModelLock());
     EXPECT_EQ (p.getEngine().getQuality(), state.getParameterInt (P::Quality));
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
@@ -627,8 +630,8 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
     p.reset(); // the host stops processing (setProcessing (false)): the editor stands in from now on
 
     // A refresh pass holds the model lock. The editor's disc speed change is delivered standing in for the
-    // audio thread; the new engine it asks for is made once the stand-in lock is let go, so waiting for the
-    // pass holds nothing a resuming block needs.
+    // audio thread; the new engine it asks for is the refresh thread's, so the editor waits for nothing and
+    // holds nothing a resuming block needs.
     auto& state = p.getStateManager();
     const float speed45 = state.valueToNormalised (P::DiscSpeedRPM, 1.0);
     const float speedBefore = state.getParameterNormalised (P::DiscSpeedRPM);
@@ -661,15 +664,165 @@ TEST_F (DiscSides, AnEditStandingInForAStoppedHostHoldsNothingItsResumingBlocksN
         {
             EXPECT_EQ (audio.getMostHeapOperations(), 0u);
         }
-        EXPECT_FALSE (edited.load()) << "the new engine was made while the refresh pass held the model lock";
+        EXPECT_TRUE (eventually ([&] { return edited.load(); })) << "the editor waited for the refresh pass";
     }
-    // The pass ends, and the editor's new engine is made.
     editor.join();
 
     // The pass ends; the new engine follows.
-    p.applyEngineWork();
+    p.waitForEngineWork();
     const juce::ScopedLock ml (p.getModelLock());
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), 45.0);
+}
+
+namespace
+{
+/** Ends the test program, failing, when the thread that made it is still in its scope after a minute: a thread
+    stuck under the processor's locks can never be freed, and the test would otherwise hang until ctest's
+    limit. The minute only ends a test that has failed. */
+class StuckThreadGuard
+{
+public:
+    explicit StuckThreadGuard (const char* what)
+        : thread ([this, what] {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! ended.wait_for (lock, std::chrono::minutes (1), [this] { return done; }))
+              {
+                  std::fprintf (stderr, "Stuck: %s\n", what);
+                  std::fflush (stderr);
+                  std::_Exit (1);
+              }
+          })
+    {
+    }
+
+    ~StuckThreadGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        ended.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread thread;
+};
+}
+
+TEST_F (DiscSides, NoThreadWaitsForAHandOverWhileItHoldsTheLocksTheHandOverNeeds)
+{
+    // A hand-over waits at its swap for the model lock, which a thread holds (with the callback lock, as the
+    // fuzz target held both around a restore) while it does something that asks for a new engine itself: it
+    // must not wait for the hand-over, which waits for it.
+    const std::pair<const char*, std::function<void (Processor&, const juce::MemoryBlock&)>> cases[] {
+        { "a state restore", [] (Processor& p, const juce::MemoryBlock& chunk) { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); } },
+        { "an edit from the editor", [] (Processor& p, const juce::MemoryBlock&) {
+              p.setParameterFromEditor (P::DiscSpeedRPM, p.getStateManager().valueToNormalised (P::DiscSpeedRPM, 1.0));
+          } },
+    };
+    for (const auto& [name, action] : cases)
+    {
+        SCOPED_TRACE (name);
+        Processor p;
+        prepare (p, 48000.0, 512);
+        // A state of another seed to restore.
+        juce::MemoryBlock chunk;
+        p.getStateInformation (chunk);
+        p.setSeed (p.getSeed() == 1 ? 2 : 1);
+        p.waitForEngineWork();
+
+        {
+            // The host asks for a new Quality; the refresh thread builds it, held at its first large allocation
+            // until this thread has the model lock, which its swap then waits for.
+            HostAudioThread audio (p, 48000.0, 512, true);
+            audio.waitForBlocks (2);
+            std::atomic<int> builder { 0 }; // 1: held, 2: let go
+            std::unique_ptr<ScopedLargeAllocationHook> hook;
+            if (ScopedLargeAllocationHook::isAvailable())
+                hook = std::make_unique<ScopedLargeAllocationHook> (1 << 20, [&builder] (std::size_t, bool) {
+                    const auto* thread = juce::Thread::getCurrentThread();
+                    int expected = 0;
+                    if (thread != nullptr && thread->getThreadName() == "model" && builder.compare_exchange_strong (expected, 1))
+                        while (builder.load() == 1)
+                            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                });
+            float eco = 0.0f;
+            ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::Quality, "Eco", eco));
+            audio.automate (P::Quality, eco);
+            // Sanitized builds call no hook: there a build (slow under them) seen holding the build lock has begun.
+            ASSERT_TRUE (eventually ([&] {
+                if (builder.load() == 1)
+                    return true;
+                if (hook != nullptr || p.getBuildLock().try_lock())
+                {
+                    if (hook == nullptr)
+                        p.getBuildLock().unlock();
+                    return false;
+                }
+                return true;
+            })) << "no build";
+            const juce::ScopedLock ml (p.getModelLock());
+            builder = 2;
+            hook.reset();
+            audio.stop();
+            p.reset(); // the host stops processing: the edit is delivered standing in for the audio thread
+            const juce::ScopedLock cl (p.getCallbackLock());
+            const StuckThreadGuard guard (name);
+            action (p, chunk);
+        }
+
+        // The locks let go, the hand-over and the work asked meanwhile go on.
+        p.waitForEngineWork();
+        const juce::ScopedLock ml (p.getModelLock());
+        EXPECT_EQ (p.getEngine().getQuality(), p.getStateManager().getParameterInt (P::Quality));
+        EXPECT_EQ (p.getEngine().getSeed(), p.getSeed());
+        EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm());
+    }
+}
+
+TEST_F (DiscSides, TheLatencyLastToldIsTheLiveEnginesWhenAPrepareComesDuringATail)
+{
+    // A new Quality goes live while the host plays; the host stops during the engine before's tail and prepares
+    // at another rate without a reset. The refresh thread, held where it frees the engine before, goes on only
+    // once the prepare has told the host its engine's latency: it may tell nothing after that.
+    Processor p;
+    setText (p, P::Quality, "Precise");
+    prepare (p, 48000.0, 512);
+    HostAudioThread audio (p, 48000.0, 512, true);
+    audio.waitForBlocks (5);
+    const auto liveEngine = [&p] {
+        const juce::ScopedLock el (p.getEngineLock());
+        return &p.getEngine();
+    };
+    const auto* before = liveEngine();
+    float eco = 0.0f;
+    ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::Quality, "Eco", eco));
+    audio.automate (P::Quality, eco);
+    ASSERT_TRUE (eventually ([&] { return liveEngine() != before; })) << "no new engine";
+
+    std::atomic<int> refresh { 0 }; // 1: held, 2: let go
+    std::unique_ptr<ScopedLargeAllocationHook> hook;
+    if (ScopedLargeAllocationHook::isAvailable())
+        hook = std::make_unique<ScopedLargeAllocationHook> (1 << 20, [&refresh] (std::size_t, bool isFree) {
+            const auto* thread = juce::Thread::getCurrentThread();
+            int expected = 0;
+            if (isFree && thread != nullptr && thread->getThreadName() == "model" && refresh.compare_exchange_strong (expected, 1))
+                while (refresh.load() == 1)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    audio.stop();
+    prepare (p, 96000.0, 512);
+    refresh = 2;
+    hook.reset();
+    p.waitForEngineWork();
+
+    const juce::ScopedLock ml (p.getModelLock());
+    EXPECT_EQ (p.getEngine().getSampleRate(), 96000.0);
+    EXPECT_EQ (p.getRequestedLatency(), (int) p.getEngine().getLatencySamples());
 }
 
 TEST_F (DiscSides, AnEditorStandingInForAStoppedHostWaitsForNoRefreshPass)
