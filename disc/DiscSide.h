@@ -2,6 +2,7 @@
 
 #include "disc/MarkerSet.h"
 
+#include "dsp/AudioMemory.h"
 #include "framework/ParamList.h"
 
 #include <juce_core/juce_core.h>
@@ -17,7 +18,7 @@ struct DiscSide
     double begin = 0.0;
     double end = 0.0;
     MarkerSet markers;
-    std::vector<float> values;
+    AudioVector<float> values; // the audio thread stores the active side's values when the play head switches sides
 
     /** Value of parameter index; 0 for an index the side has no value for. */
     float getValue (int index) const noexcept;

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 /** Zero-filled memory whose start lies on a 64-byte boundary, for FFT data and convolution buffers: a block of
-    AudioMemory (mapped by the allocating thread and kept out of child processes), so that the audio thread's
+    AudioMemory (mapped by the allocating thread, its page tables left alone by a fork), so that the audio thread's
     writes take no page fault, not even after a fork of the host. Allocates: call from prepare-time code, never
     from the audio thread. Any thread.
 */

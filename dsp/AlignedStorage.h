@@ -4,7 +4,7 @@
 #include <cstdint>
 
 /** Zero-filled, 16-byte aligned storage for ring buffers, FIR taps and trees: blocks of AudioMemory (the
-    zeroed pages the system hands out, mapped by the allocating thread and kept out of child processes), so that
+    zeroed pages the system hands out, mapped by the allocating thread, its page tables left alone by a fork), so that
     the audio thread's writes take no page fault, not even after a fork of the host.
 
     Allocation happens only in design and prepare steps (message thread or the owner's prepare), never

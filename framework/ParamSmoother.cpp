@@ -34,21 +34,21 @@ void ParamSmoother::reset()
     current = target;
 }
 
-std::vector<ParamSmoother> ParamSmoother::makeArray (int count, double rampSeconds)
+ParamSmoother::Array ParamSmoother::makeArray (int count, double rampSeconds)
 {
-    std::vector<ParamSmoother> smoothers ((size_t) juce::jmax (0, count));
+    Array smoothers ((size_t) juce::jmax (0, count));
     for (auto& s : smoothers)
         s.setRampTime (rampSeconds);
     return smoothers;
 }
 
-void ParamSmoother::setRateOnAll (std::vector<ParamSmoother>& smoothers, double hertz)
+void ParamSmoother::setRateOnAll (Array& smoothers, double hertz)
 {
     for (auto& s : smoothers)
         s.setRate (hertz);
 }
 
-void ParamSmoother::resetAll (std::vector<ParamSmoother>& smoothers)
+void ParamSmoother::resetAll (Array& smoothers)
 {
     for (auto& s : smoothers)
         s.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "dsp/AudioMemory.h"
 
-#include <vector>
+#include <juce_core/juce_core.h>
 
 /** The ramp configuration of one parameter: a ramp time (0.1 s by default) turned into a step count at the
     current sample rate, and the fields of a running ramp. Configured and reset where the processor is
@@ -20,10 +20,12 @@ struct ParamSmoother
     /** Stops any ramp: current takes the target. */
     void reset();
 
-    /** One smoother per parameter with the given ramp time. */
-    static std::vector<ParamSmoother> makeArray (int count, double rampSeconds);
-    static void setRateOnAll (std::vector<ParamSmoother>& smoothers, double hertz);
-    static void resetAll (std::vector<ParamSmoother>& smoothers);
+    /** One smoother per parameter with the given ramp time, in memory the audio thread may write (it runs the
+        ramps). */
+    using Array = AudioVector<ParamSmoother>;
+    static Array makeArray (int count, double rampSeconds);
+    static void setRateOnAll (Array& smoothers, double hertz);
+    static void resetAll (Array& smoothers);
 
     double rampTime = 0.1;
     double rate = 44100.0;

@@ -153,7 +153,7 @@ public:
     GlobalParamList* getGlobalSettings() const { return globalSettings; }
     void setSampleRate (double rate);
     void resetSmoothers();
-    const std::vector<ParamSmoother>& getSmoothers() const { return smoothers; }
+    const ParamSmoother::Array& getSmoothers() const { return smoothers; }
     void setHostParameterOrder (const std::vector<int>& order);
     float normaliseForHost (int index, float value) const;
     float denormaliseFromHost (int index, float value) const;
@@ -182,7 +182,7 @@ private:
     std::vector<bool> gestureBits;
     bool historyChanged = false;
     double sampleRate = 0.0;
-    std::vector<ParamSmoother> smoothers;
+    ParamSmoother::Array smoothers;
     GlobalParamList* globalSettings = nullptr;
     ChangeHistory history;
     bool undoEnabled = true;

@@ -24,9 +24,23 @@ struct LiveInstances
     std::set<QuorvaneLabsAudioProcessor*> instances;
 };
 
+LiveInstances& liveInstances();
+
+// In a child process made by fork (a host's worker, a script's process pool) every instance it inherited, its
+// memory its own by now, hears that the threads it knew are gone.
+void continueLiveInstancesInChild()
+{
+    auto& live = liveInstances();
+    AudioMemory::remakeInChild (live.lock);
+    for (auto* instance : live.instances)
+        instance->continueInChild();
+}
+
 LiveInstances& liveInstances()
 {
     static LiveInstances live;
+    static const bool handled = (AudioMemory::addChildHandler (continueLiveInstancesInChild), true);
+    (void) handled;
     return live;
 }
 
@@ -37,6 +51,21 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 }
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
+
+void QuorvaneLabsAudioProcessor::continueInChild() noexcept
+{
+    // No block runs here, no thread stands in or waits for an edit, and the host's audio thread, which may have
+    // held the callback lock at the fork, does not exist.
+    audioInBlock = false;
+    processing = false;
+    blockThread = nullptr;
+    standInThread = nullptr;
+    pendingEdit = nullptr;
+    AudioMemory::remakeInChild (const_cast<juce::CriticalSection&> (getCallbackLock()));
+    AudioMemory::remakeInChild (getStandInLock());
+    AudioMemory::remakeInChild (getExchangeLock());
+    AudioMemory::remakeInChild (editPosters);
+}
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
 //==============================================================================

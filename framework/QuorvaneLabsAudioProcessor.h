@@ -197,6 +197,12 @@ public:
     static juce::CriticalSection& getLiveInstancesLock();
     static const std::set<QuorvaneLabsAudioProcessor*>& getLiveInstances();
 
+    /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
+        process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which
+        do not exist there, so that the child may go on using it. The fork's child handler, before any other
+        thread of the child runs; an override calls this too. */
+    virtual void continueInChild() noexcept;
+
     static const juce::String displayName;
     static const juce::String confFileName;
     static const juce::String stateRootTag;
@@ -206,7 +212,8 @@ public:
 
     //==============================================================================
     /** The parameter the host sees: answers everything from the framework `Parameter` it stands for. */
-    class QuorvaneLabsAudioProcessorParameter : public juce::AudioProcessorParameter
+    class QuorvaneLabsAudioProcessorParameter : public juce::AudioProcessorParameter,
+                                                public AudioMemory::Object // the host sets it on its audio thread
     {
     public:
         QuorvaneLabsAudioProcessorParameter (QuorvaneLabsAudioProcessor& owner, int parameterIndex);

@@ -85,7 +85,9 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     configureSidePlanner ({}, 0);
 
     enterDiscRegistry();
-    refreshThread.startThread();
+    auto thread = std::make_unique<RefreshThread> (*this);
+    thread->startThread();
+    refreshThread = thread.release();
 }
 
 VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
@@ -98,7 +100,58 @@ VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
     // A host's offline-render instance gives what it measured to the live twin it rendered for.
     if (isOfflineOnlyInstance())
         syncDiscToOtherInstances();
-    refreshThread.stopThread (threadStopTimeoutMs);
+    if (auto* thread = refreshThread.load())
+    {
+        thread->stopThread (threadStopTimeoutMs);
+        refreshThread = nullptr;
+        delete thread;
+    }
+}
+
+void VekSulcatoCvAudioProcessor::wakeRefreshThread() noexcept
+{
+    if (auto* thread = refreshThread.load())
+        thread->notify();
+}
+
+bool VekSulcatoCvAudioProcessor::isRefreshThread() const noexcept
+{
+    const auto* thread = refreshThread.load();
+    return thread != nullptr && juce::Thread::getCurrentThread() == thread;
+}
+
+void VekSulcatoCvAudioProcessor::keepRefreshThreadRunning()
+{
+    if (! refreshThreadLost.load())
+        return;
+    const std::lock_guard<std::mutex> starting (refreshThreadStart);
+    if (! refreshThreadLost.load())
+        return;
+    auto thread = std::make_unique<RefreshThread> (*this);
+    thread->startThread();
+    refreshThread = thread.release();
+    refreshThreadLost = false;
+}
+
+void VekSulcatoCvAudioProcessor::continueInChild() noexcept
+{
+    QuorvaneLabsAudioProcessor::continueInChild();
+    // Their objects are let go: JUCE would wait for threads that do not exist here for ever.
+    refreshThread = nullptr;
+    refreshThreadLost = true;
+    if (analyser != nullptr && analyser->isThreadRunning())
+        (void) analyser.release();
+    for (auto* lock : { &modelLock, &sidesLock, &engineLock })
+        AudioMemory::remakeInChild (*lock);
+    for (auto* lock : { &engineBuildLock, &grooveRingLock, &engineWorkLock, &refreshThreadStart })
+        AudioMemory::remakeInChild (*lock);
+    AudioMemory::remakeInChild (handedOver);
+    AudioMemory::remakeInChild (engineWorkSettled);
+    // A hand-over under way at the fork never ends here; the next engine work starts afresh.
+    handingOver = false;
+    for (auto* lathe : { engine.get(), tailEngine, builtEngine != nullptr ? builtEngine->engine.get() : nullptr })
+        if (lathe != nullptr)
+            lathe->continueInChild();
 }
 
 //==============================================================================
@@ -131,6 +184,7 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    keepRefreshThreadRunning();
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
 
@@ -177,7 +231,7 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         const std::lock_guard<std::mutex> ring (grooveRingLock);
     }
     built.reset();
-    refreshThread.notify(); // the new engine's groove history's ring, if one is asked for
+    wakeRefreshThread(); // the new engine's groove history's ring, if one is asked for
 
     // The active side's planner at the timeline of this rate and speed, then the models the groove plays.
     applyEngineWork();
@@ -255,14 +309,17 @@ void VekSulcatoCvAudioProcessor::requestEngineWork() noexcept
 {
     engineWorkAsked.fetch_add (1);
     // The audio thread's request waits for the next pass: waking the thread could hold it up.
-    if (! isOnAudioThread())
-        refreshThread.notify();
+    if (isOnAudioThread())
+        return;
+    keepRefreshThreadRunning();
+    wakeRefreshThread();
 }
 
 void VekSulcatoCvAudioProcessor::waitForEngineWork()
 {
+    keepRefreshThreadRunning();
     const auto asked = engineWorkAsked.load();
-    refreshThread.notify();
+    wakeRefreshThread();
     std::unique_lock<std::mutex> lock (engineWorkLock);
     engineWorkSettled.wait (lock, [this, asked] { return engineWorkDone.load() >= asked; });
 }
@@ -271,10 +328,11 @@ void VekSulcatoCvAudioProcessor::waitForEngineWorkOffline() noexcept
 {
     const auto asked = engineWorkAsked.load();
     // While the engine before measures its tail, the refresh thread waits for the blocks that end it: the work
-    // after it is waited for at the first block once it ended, the same block in every render.
-    if (engineWorkLive.load() >= asked || tailEngine != nullptr)
+    // after it is waited for at the first block once it ended, the same block in every render. A forked child
+    // runs no refresh thread until something there needs one.
+    if (engineWorkLive.load() >= asked || tailEngine != nullptr || refreshThread.load() == nullptr)
         return;
-    refreshThread.notify();
+    wakeRefreshThread();
     // An edit run meanwhile may start a tail (work asked while that run was under way is then still to come).
     runEditsUntil ([this, asked] { return engineWorkLive.load() >= asked || tailEngine != nullptr; });
 }
@@ -283,7 +341,7 @@ void VekSulcatoCvAudioProcessor::settleEngineWork (std::uint64_t asked, bool fin
 {
     // Only the refresh thread's runs count: a prepare's own run may end while one of the refresh thread's is
     // still on its way.
-    if (juce::Thread::getCurrentThread() != &refreshThread)
+    if (! isRefreshThread())
         return;
     {
         const std::lock_guard<std::mutex> lock (engineWorkLock);
@@ -445,10 +503,10 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
             const std::lock_guard<std::mutex> ring (grooveRingLock);
         }
         retired.reset();
-        if (juce::Thread::getCurrentThread() == &refreshThread)
+        if (isRefreshThread())
             makeGrooveHistoryRing();
         else
-            refreshThread.notify();
+            wakeRefreshThread();
         // The values delivered again go in at the next block, or now while the host does not process.
         requestParameterFlush();
     }
@@ -833,7 +891,7 @@ void VekSulcatoCvAudioProcessor::releaseGrooveHistory()
 {
     const juce::ScopedLock el (engineLock);
     if (engine->requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
-        refreshThread.notify();
+        wakeRefreshThread();
 }
 
 void VekSulcatoCvAudioProcessor::RefreshThread::run()
@@ -855,7 +913,7 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         if (processor.sideValuesForHost.exchange (false))
             processor.sendChangedValuesToHost();
 
-        const juce::ScopedLock ml (modelLock);
+        const juce::ScopedLock ml (processor.modelLock);
         processor.refreshSideModels();
     }
 }

@@ -52,6 +52,9 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     /** The product editor (defined in product_editor/entry, above this library). */
     juce::AudioProcessorEditor* createEditor() override;
+    /** A new instance as the plug-in's entry point makes it for a host, on any thread, waiting for no other
+        (defined in product_editor/entry). */
+    static VekSulcatoCvAudioProcessor* createForHost();
     bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -214,7 +217,7 @@ public:
     /** Keeps engine builds one at a time. Its holder takes no other lock, and no thread that holds another
         waits for it. */
     std::mutex& getBuildLock() noexcept { return engineBuildLock; }
-    juce::CriticalSection& getModelLock() noexcept { return refreshThread.getModelLock(); }
+    juce::CriticalSection& getModelLock() noexcept { return modelLock; }
     /** Guards the side records and which side is active; the audio thread only tries it (a side change
         under the play head waits for the next block). */
     juce::CriticalSection& getSidesLock() noexcept { return sidesLock; }
@@ -228,8 +231,8 @@ public:
     double getLookaheadRevolutions (int side = -1) const;
     std::pair<double, double> getPitchSystemTrims (int side = -1) const;
 
-    /** Refresh thread "model": recomputes side models at most every 200 ms and applies the changes the
-        audio thread handed over. Owns the model lock (recursive). */
+    /** Refresh thread "model": recomputes side models at most every 200 ms and does the engine work asked
+        for. */
     class RefreshThread : public juce::Thread
     {
     public:
@@ -237,15 +240,24 @@ public:
         ~RefreshThread() override;
 
         void run() override;
-        juce::CriticalSection& getModelLock() noexcept { return modelLock; }
 
     private:
         VekSulcatoCvAudioProcessor& processor;
-        juce::CriticalSection modelLock;
     };
+
+    /** In a child made by fork: besides the base's, the refresh and analyser threads, and the engines' design
+        threads, are forgotten (their objects let go), the locks they held start free, and a refresh thread of
+        the child's own starts once something there needs one. */
+    void continueInChild() noexcept override;
 
 private:
     friend class RefreshThread;
+
+    void wakeRefreshThread() noexcept;
+    bool isRefreshThread() const noexcept;
+    /** A refresh thread of its own for an instance a forked child inherited, at the first call that needs one
+        there; nothing anywhere else. Not the audio thread. */
+    void keepRefreshThreadRunning();
 
     /** Asks the refresh thread for applyEngineWork: at once, or from the audio thread at its next pass (within
         200 ms). Whoever asks goes on: no thread waits for a build or a hand-over here, whatever locks it holds
@@ -359,7 +371,7 @@ private:
     bool parameterBool (int index) const { return params().getParameterBool (index); }
 
     bool hostBypass = false;
-    std::vector<std::pair<int, float>> sideScratch;
+    AudioVector<std::pair<int, float>> sideScratch; // the play head's side switch fills it on the audio thread
     int activeSide = 0; // sides lock (the audio thread writes it only while it holds that)
     std::atomic<bool> noSidesMode { true };
     int editorPage = 0;
@@ -382,7 +394,12 @@ private:
     std::atomic<int> sideCount { 0 };
     int lastSideFound = -1;
     juce::AudioFormatManager audioFormats;
-    RefreshThread refreshThread { *this };
+    juce::CriticalSection modelLock; // recursive
+    // Owned; started by the constructor. In a forked child the one inherited is let go (its thread does not exist
+    // there) and another started when needed (keepRefreshThreadRunning).
+    std::atomic<RefreshThread*> refreshThread { nullptr };
+    std::atomic<bool> refreshThreadLost { false };
+    std::mutex refreshThreadStart;
     AudioBlockPath blockPath;
     bool automatedPlayheadOn = false;
     AutomatedPlayhead automatedPlayhead;

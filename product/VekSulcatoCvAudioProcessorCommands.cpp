@@ -50,6 +50,7 @@ bool readSpan (const juce::var& v, double& begin, double& end)
 //==============================================================================
 void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
+    keepRefreshThreadRunning();
     switch (index)
     {
         case LatheCommand::recordGrooveHistory:
@@ -60,7 +61,7 @@ void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
             using Request = GrooveSimulator::GrooveHistoryRequest;
             const juce::ScopedLock el (engineLock);
             if (engine->requestGrooveHistory ((bool) value ? Request::recording : Request::frozen))
-                refreshThread.notify();
+                wakeRefreshThread();
             break;
         }
 

@@ -281,6 +281,7 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    keepRefreshThreadRunning();
     // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
     // what they measured since the last save, stay (rebuilding them from the element of the last save
     // would lose that). The chunk's values, if any, are then the active side's live values.

@@ -106,9 +106,11 @@ void GrooveBuffer::Buffer::taperEnds() noexcept
 
 //==============================================================================
 GrooveBuffer::Ring::Ring (std::uint64_t length)
-    : records ((size_t) length), lateral ((size_t) length), vertical ((size_t) length)
 {
-    if (records && lateral && vertical)
+    // Only the microscope reads it: a child process made by fork finds it zeroed, copying nothing.
+    constexpr auto inChild = AudioMemory::InChild::zeroed;
+    if (records.allocate ((size_t) length, inChild) && lateral.allocate ((size_t) length, inChild)
+        && vertical.allocate ((size_t) length, inChild))
         size = length;
 }
 

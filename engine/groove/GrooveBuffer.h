@@ -137,8 +137,8 @@ private:
     };
 
     /** The history's storage. Hundreds of megabytes at the highest rates: it starts as the zeroed memory the
-        system hands out, which filling by hand would take seconds to write through, mapped where it is made and
-        kept out of child processes (AudioMemory), so that no push takes a page fault. */
+        system hands out, which filling by hand would take seconds to write through, mapped where it is made
+        (AudioMemory), so that no push takes a page fault. */
     struct Ring
     {
         explicit Ring (std::uint64_t length);

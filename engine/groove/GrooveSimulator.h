@@ -329,7 +329,7 @@ private:
     void syncMeasurementConfiguration() noexcept;
     double plannerSamplesPerRevolution (const SidePlanner& planner) const noexcept;
 
-    std::vector<std::unique_ptr<SidePlanner>> sidePlanners;
+    AudioVector<std::unique_ptr<SidePlanner>> sidePlanners; // swapped between blocks
     std::int32_t seekedSide = -1;
     double rpm = 33.333333333333336;
     double lookaheadRevolutions = 0.5;

@@ -136,7 +136,7 @@ private:
     AudioVector<double> windowValues; // the traced value of each window entry (4 spare entries)
 
     // The tip profile, indexed like the ring: lateral shear and tip height of each entry (4 spare entries).
-    std::vector<double> profileShear, profileHeight;
+    AudioVector<double> profileShear, profileHeight; // rebuilt on the audio thread as the radius moves
     double profileRadius = 0.0;
     double profileStep = 0.0; // the step along the groove at profileRadius
     uint32_t profileBuilds = 0; // counts profile rebuilds, so that restoreGeometry rebuilds only when needed

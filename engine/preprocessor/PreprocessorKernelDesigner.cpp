@@ -1,5 +1,7 @@
 #include "engine/preprocessor/PreprocessorKernelDesigner.h"
 
+#include "dsp/AudioMemory.h"
+
 #include <chrono>
 #include <system_error>
 
@@ -41,6 +43,18 @@ void PreprocessorKernelDesigner::prepare (double baseRate)
             // No thread: applyFinished designs on the block thread instead.
         }
     }
+}
+
+void PreprocessorKernelDesigner::continueInChild() noexcept
+{
+    if (worker.joinable())
+        worker.detach();
+    AudioMemory::remakeInChild (designLock);
+    // A request the block thread was writing at the fork is left whole (a guard left odd would hold every
+    // design up for ever).
+    for (auto& channel : channels)
+        if (const auto guard = channel.guard.load(); (guard & 1u) != 0)
+            channel.guard.store (guard + 1);
 }
 
 void PreprocessorKernelDesigner::request (Stage stage, double f, std::int32_t slopeIndex) noexcept

@@ -7,3 +7,22 @@ juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
     forgetSentModel(); // a new editor gets the current model
     return new VekSulcatoCvAudioProcessorEditor (*this);
 }
+
+VekSulcatoCvAudioProcessor* VekSulcatoCvAudioProcessor::createForHost()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The toolkit's desktop starts when the plug-in is loaded, not in the first editor opened while it plays:
+    // where no XSettings manager answers, JUCE asks gsettings for the theme and the scale in a forked child.
+    // On the message thread, as an editor would make it; a host that creates instances on another thread
+    // gets it by a message, since that host's message thread may be waiting for the thread that creates this
+    // one (a scan, a project load joined on the UI thread).
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+    {
+        if (messages->isThisTheMessageThread())
+            juce::Desktop::getInstance();
+        else
+            juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
+    }
+   #endif
+    return new VekSulcatoCvAudioProcessor();
+}

@@ -50,7 +50,7 @@ TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
     } routes[] {
         { "AlignedStorage", [] (std::size_t n) { return AlignedStorage::allocate (n, 1); }, AlignedStorage::release },
         { "allocateAligned64", allocateAligned64, freeAligned64 },
-        { "AudioMemory", AudioMemory::allocate, AudioMemory::release },
+        { "AudioMemory", [] (std::size_t n) { return AudioMemory::allocate (n); }, AudioMemory::release },
     };
     for (const auto& route : routes)
         for (const std::size_t bytes : { std::size_t (100000), std::size_t (64) << 20 })

@@ -1,8 +1,8 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
 
-#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <sys/mman.h>
@@ -11,20 +11,16 @@
 
 namespace
 {
-/** Forks a child that reports whether the page at `address` is mapped in it, and exits; returns that. */
-bool mappedInAChild (const void* address)
+/** Forks a child that runs `inChild` and exits with what it returns (0 for what it expected); returns that. */
+template <typename InChild>
+int exitOfAChild (InChild&& inChild)
 {
     const pid_t child = fork();
     if (child == 0)
-    {
-        auto* const page = reinterpret_cast<void*> (reinterpret_cast<std::uintptr_t> (address) & ~std::uintptr_t (4095));
-        unsigned char resident = 0;
-        _exit (mincore (page, 4096, &resident) == 0 ? 1 : errno == ENOMEM ? 0 : 2);
-    }
+        _exit (inChild());
     int status = 0;
     waitpid (child, &status, 0);
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) != 2);
-    return WIFEXITED (status) && WEXITSTATUS (status) == 1;
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 }
 
@@ -53,27 +49,59 @@ TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
     EXPECT_EQ (array[15], 0.0f);
 }
 
-// A fork anywhere in the host copies the page tables of what the child inherits while it holds the process's
-// mappings, and write-protects those pages for the next write: the audio thread writing them would sleep in a
-// page fault during the fork and fault once per page afterwards. Its blocks are inherited by no child.
-TEST (AudioMemory, AForkNeitherGivesTheBlocksToTheChildNorWriteProtectsThem)
+// A fork anywhere in the host copies the page tables of the private mappings the child inherits while it holds
+// the process's mappings, and write-protects those pages for the next write: the audio thread writing them
+// would sleep in a page fault during the fork and fault once per page afterwards. The blocks are left
+// writable; the child gets copies of its own (a display's zeroed blocks zeroed), at the same addresses, and
+// what it writes there stays its own.
+TEST (AudioMemory, AForkLeavesTheBlocksWritableAndGivesTheChildCopiesOfItsOwn)
 {
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory takes first writes of its own";
 #else
     constexpr std::size_t bytes = std::size_t (8) << 20;
     auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    auto* display = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
     ASSERT_NE (block, nullptr);
+    ASSERT_NE (display, nullptr);
     // Heap memory as the control: the same writes after a fork fault once per page.
     std::vector<unsigned char> heap (bytes, 1);
-    testsupport::pageFaultsWritingEveryPage (block, bytes);
+    for (std::size_t i = 0; i < bytes; ++i)
+        block[i] = display[i] = (unsigned char) (i * 7 + 1);
     testsupport::pageFaultsWritingEveryPage (heap.data(), bytes);
 
-    EXPECT_FALSE (mappedInAChild (block + bytes / 2));
-    EXPECT_TRUE (mappedInAChild (heap.data() + bytes / 2));
+    EXPECT_EQ (exitOfAChild ([&] {
+                   for (std::size_t i = 0; i < bytes; i += 4093)
+                       if (block[i] != (unsigned char) (i * 7 + 1) || display[i] != 0)
+                           return 1;
+                   std::memset (block, 0xee, bytes);
+                   std::memset (display, 0xee, bytes);
+                   return 0;
+               }),
+               0);
+    for (std::size_t i = 0; i < bytes; i += 4093)
+        ASSERT_EQ (block[i], (unsigned char) (i * 7 + 1)) << "the child wrote its parent's block at " << i;
 
     EXPECT_EQ (testsupport::pageFaultsWritingEveryPage (block, bytes), 0);
     EXPECT_GE (testsupport::pageFaultsWritingEveryPage (heap.data(), bytes), (long) (bytes / 4096) / 2);
+    AudioMemory::release (display);
     AudioMemory::release (block);
 #endif
+}
+
+TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)
+{
+    static unsigned char* block = nullptr;
+    static int seen = -1;
+    block = static_cast<unsigned char*> (AudioMemory::allocate (64));
+    ASSERT_NE (block, nullptr);
+    block[0] = 42;
+    AudioMemory::addChildHandler ([] {
+        seen = block[0];
+        block[0] = 7; // its own copy
+    });
+    EXPECT_EQ (exitOfAChild ([] { return seen == 42 && block[0] == 7 ? 0 : 1; }), 0);
+    EXPECT_EQ (block[0], 42);
+    EXPECT_EQ (seen, -1);
+    AudioMemory::release (block);
 }

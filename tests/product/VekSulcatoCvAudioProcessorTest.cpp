@@ -8,10 +8,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 #include <thread>
 #include <tuple>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -215,6 +222,110 @@ TEST_F (ProductProcessor, AProgramChangeReadsBackAtOnceAndLeavesANewEngineToTheR
     }
     hook.reset();
     EXPECT_EQ (largeOnCaller.load(), 0) << "the host's thread built or freed an engine";
+}
+
+namespace
+{
+/** The exit status of a child forked to run `work`, which returns its exit code and then exits as a program
+    does (its atexit handlers and static objects run); a child still running after a minute is killed, and the
+    signal that ended a child comes back as 128 + its number. */
+template <typename Work>
+int exitOfAForkedChild (Work&& work)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        std::exit (work());
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+}
+
+// A script that loads the plug-in through a host library and hands files to a pool of forked workers, or a
+// host with fork-based workers: the child goes on with the instances it inherited and makes its own, and
+// nothing it does reaches its parent.
+TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 48000, 0.5);
+    run (input);
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+    const int seed = processor->getSeed();
+
+    const auto finite = [] (const std::vector<double>& output) {
+        for (double y : output)
+            if (! std::isfinite (y))
+                return false;
+        return true;
+    };
+    EXPECT_EQ (exitOfAForkedChild ([&] {
+                   if (! finite (run (input)))
+                       return 1;
+                   // Its state, and another restored: the engine work a restore asks for is done in the child.
+                   juce::MemoryBlock state;
+                   processor->getStateInformation (state);
+                   if (state.isEmpty())
+                       return 2;
+                   processor->setSeed (seed + 1);
+                   processor->waitForEngineWork();
+                   if (processor->getEngine().getSeed() != seed + 1)
+                       return 3;
+                   processor->setStateInformation (state.getData(), (int) state.getSize());
+                   processor->waitForEngineWork();
+                   if (processor->getEngine().getSeed() != seed || ! finite (run (input)))
+                       return 4;
+                   {
+                       VekSulcatoCvAudioProcessor own;
+                       own.setRateAndBufferSizeDetails (44100.0, 256);
+                       own.prepareToPlay (44100.0, 256);
+                       juce::AudioBuffer<float> buffer (2, 256);
+                       juce::MidiBuffer midi;
+                       buffer.clear();
+                       own.processBlock (buffer, midi);
+                       if (own.getInstanceName() == processor->getInstanceName())
+                           return 5;
+                   }
+                   processor.reset();
+                   return 0;
+               }),
+               0);
+
+    // The parent's instance as it was, and going on.
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+    EXPECT_TRUE (after == before);
+    EXPECT_EQ (processor->getEngine().getSeed(), seed);
+    EXPECT_TRUE (finite (run (input)));
+}
+
+// A host may create instances on a worker while its message thread waits for that worker (a plug-in scan, a
+// project load joined on the UI thread).
+TEST_F (ProductProcessor, AnInstanceMadeOnAWorkerWaitsForNoMessageThread)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    ASSERT_TRUE (messages->isThisTheMessageThread());
+    std::promise<std::unique_ptr<VekSulcatoCvAudioProcessor>> made;
+    auto instance = made.get_future();
+    std::thread worker ([&made] { made.set_value (std::unique_ptr<VekSulcatoCvAudioProcessor> (VekSulcatoCvAudioProcessor::createForHost())); });
+
+    // The message thread waits for the worker, dispatching nothing; the minute only ends a test that failed.
+    const bool madeMeanwhile = instance.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
+    EXPECT_TRUE (madeMeanwhile) << "the new instance waited for the message thread";
+    while (instance.wait_for (std::chrono::seconds (0)) != std::future_status::ready)
+        messages->runDispatchLoopUntil (10); // a failed test lets the worker through, so that it ends
+    worker.join();
+    EXPECT_NE (instance.get(), nullptr);
 }
 
 TEST_F (ProductProcessor, NonFiniteOrRunawayInputNeverReachesTheOutput)

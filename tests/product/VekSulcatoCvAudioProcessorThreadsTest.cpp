@@ -1331,12 +1331,31 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer writes shadow memory of its own at every access, which a fork write-protects";
 #else
-    // Created with new, as a host creates it. The playback model and the defects run, the microscope records.
+    // Created with new, as a host creates it. The playback model and the defects run, the microscope records,
+    // the host automates a parameter at every block, and the play head moves from one side to the other
+    // after each fork (the side switch writes the sides' values and the parameters on the audio thread).
     auto processor = std::make_unique<Processor>();
     auto& p = *processor;
     setText (p, P::PickupType, "Pickup: Club");
     prepare (p, 48000.0, 512);
+    makeTwoSides (p);
+    setText (p, P::HostPlayHeadSync, "On");
+    // A play head that writes nothing: the host's memory is not the plug-in's to count.
+    struct StillPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSeconds (seconds.load());
+            info.setTimeInSamples ((juce::int64) (seconds.load() * 48000.0));
+            info.setIsPlaying (true);
+            return info;
+        }
+        std::atomic<double> seconds { 100.0 };
+    } head;
+    p.setPlayHead (&head);
     HostAudioThread audio (p, 48000.0, 512, true);
+    audio.automateEveryBlock (P::InputTrim, 0.4f, 0.6f);
     p.sendValue (LatheCommand::recordGrooveHistory, true);
     ASSERT_TRUE (eventually ([&] {
         const juce::ScopedLock el (p.getEngineLock());
@@ -1359,12 +1378,18 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
                 waitpid (child, nullptr, 0);
         });
         host.join();
-        // The blocks after it (one the fork met halfway has the host's own stack write-protected under it).
+        // The blocks after it (one the fork met halfway has the host's own stack write-protected under it), in
+        // which the play head reaches the other side.
         audio.resetWorst();
+        const int side = round % 2 == 0 ? 1 : 0;
+        head.seconds = side == 1 ? 750.0 : 100.0;
+        ASSERT_TRUE (eventually ([&] { return p.getActiveSide() == side; })) << "no side switch";
         audio.waitForBlocks (20);
 
         EXPECT_EQ (audio.getPageFaults(), 0) << "the audio thread wrote memory that the fork write-protected";
         EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
     }
+    audio.stop();
+    p.setPlayHead (nullptr);
 #endif
 }

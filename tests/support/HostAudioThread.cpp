@@ -71,6 +71,13 @@ void HostAudioThread::automate (int index, float normalised)
     automationIndex = index;
 }
 
+void HostAudioThread::automateEveryBlock (int index, float a, float b)
+{
+    everyBlockValues[0] = a;
+    everyBlockValues[1] = b;
+    everyBlockIndex = index;
+}
+
 void HostAudioThread::resetWorst() noexcept
 {
     countFrom = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -149,6 +156,8 @@ void HostAudioThread::run()
                 ScopedAllocationCount count;
                 if (automated >= 0)
                     processor.getParameters()[automated]->setValue (automationValue.load());
+                if (const int every = everyBlockIndex.load(); every >= 0)
+                    processor.getParameters()[every]->setValue (everyBlockValues[t / frames % 2].load());
                 if (takeLock)
                 {
                     const juce::ScopedLock sl (processor.getCallbackLock());

@@ -36,6 +36,10 @@ public:
         before the next block. */
     void automate (int index, float normalised);
 
+    /** The host moves parameter `index` before every block from now on, between `a` and `b` by turns (-1: no
+        more). */
+    void automateEveryBlock (int index, float a, float b);
+
     /** Over the blocks begun since the last reset (a block counts from before the host fills its buffer): the
         longest sleep in one block (ms), the longest time off the CPU of one that waited for a lock (ms), the
         most CPU time one took (ms) and the most heap operations in one. */
@@ -78,6 +82,8 @@ private:
     const bool takeLock;
     std::atomic<int> automationIndex { -1 };
     std::atomic<float> automationValue { 0.0f };
+    std::atomic<int> everyBlockIndex { -1 };
+    std::atomic<float> everyBlockValues[2] { { 0.0f }, { 0.0f } };
     std::atomic<std::int64_t> countFrom { 0 }; // steady clock ticks: blocks begun before are not counted
     std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 }, longestCpuMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
