@@ -103,8 +103,20 @@ juce::StringArray takeSettingsNotices()
 
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
 {
+    const auto text = document.toString (settingsTextFormat());
+    // A document can come out larger than the file it was read from: JUCE's writer writes every character
+    // outside ASCII as a reference ("&#233;" for the two bytes of an e acute) and breaks and indents lines.
+    // A file past what a read takes would be set aside at its next read, the presets in it with it: the
+    // save is refused instead and the file kept as it was.
+    juce::String why;
+    if (OutsideXml::parse (text, OutsideXml::settingsFile, &why) == nullptr)
+    {
+        addNotice ("the settings were not saved: the settings file " + file.getFullPathName() + " would have grown to a file that " + why
+                   + ", which could not be read back; it was kept as it was");
+        return false;
+    }
     const auto before = fileTimeMillis (file);
-    const auto written = AtomicFileWriter::writeText (file, document.toString (settingsTextFormat()));
+    const auto written = AtomicFileWriter::writeText (file, text);
     if (written.failed())
     {
         addNotice ("the settings were not saved: " + written.getErrorMessage());

@@ -27,10 +27,13 @@ const juce::XmlElement::TextFormat& settingsTextFormat();
 juce::int64 fileTimeMillis (const juce::File& file);
 
 /** Writes a document through the AtomicFileWriter, so a reader never sees half a file and a failed write
-    (a full disk included) leaves the old file intact, returns false and is told (takeSettingsNotices). The new file's modification time
-    always differs from the old one's (file times have whole-second resolution, so two writes within one
-    second would otherwise look like no change to other instances; the time then steps one second ahead).
-    Returns the success. Message thread (or any thread holding the file's lock). */
+    (a full disk included) leaves the old file intact, returns false and is told (takeSettingsNotices). Text
+    that readSettingsXml would refuse (past maxSettingsFileBytes or another limit of OutsideXml::settingsFile,
+    which a document read from a file within them can pass once written out) is not written: the file stays
+    as it was, and that too returns false and is told. The new file's modification time always differs from
+    the old one's (file times have whole-second resolution, so two writes within one second would otherwise
+    look like no change to other instances; the time then steps one second ahead). Returns the success.
+    Message thread (or any thread holding the file's lock). */
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file);
 
 /** The largest settings file read (OutsideXml::settingsFile holds this and the other limits of its

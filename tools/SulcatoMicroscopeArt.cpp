@@ -8,14 +8,17 @@
 //   stickerTexture.png (2048 px): the disc label, a warm radial gradient with the product's and the maker's
 //       names in the embedded Open Sans and the centre hole, its edge circle touching the image's sides.
 // Everything is drawn here with JUCE from fixed seeds: a run reproduces the committed files. Each file is written
-// in full or not at all; the first that cannot be ends the run with exit code 1 and the reason.
+// in full or not at all; the first that cannot be ends the run with exit code 1 and the reason. A stop signal
+// ends the run between images with 128 + the signal.
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideText.h"
+#include "tools/StopSignals.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -239,6 +242,7 @@ int main (int argc, char* argv[])
     std::signal (SIGXFSZ, SIG_IGN);
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI gui;
+    StopSignals::install();
 
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     if (! folder.createDirectory())
@@ -247,20 +251,26 @@ int main (int argc, char* argv[])
         return 1;
     }
 
-    const std::pair<const char*, juce::Image> images[] = {
-        { "side.jpg", wall (juce::Colour (0xff77736e), juce::Colour (0xff2a2826), 1) },
-        { "front.jpg", wall (juce::Colour (0xff827d77), juce::Colour (0xff2e2c2a), 2) },
-        { "top.jpg", ceiling() },
-        { "bottom.jpg", floor() },
-        { "refl_side.png", reflectivity (false) },
-        { "refl_bottom.png", reflectivity (true) },
-        { "stickerTexture.png", label() },
+    // Each image is drawn just before it is written, so that a signal stops the run between two of them.
+    const std::pair<const char*, std::function<juce::Image()>> images[] = {
+        { "side.jpg", [] { return wall (juce::Colour (0xff77736e), juce::Colour (0xff2a2826), 1); } },
+        { "front.jpg", [] { return wall (juce::Colour (0xff827d77), juce::Colour (0xff2e2c2a), 2); } },
+        { "top.jpg", [] { return ceiling(); } },
+        { "bottom.jpg", [] { return floor(); } },
+        { "refl_side.png", [] { return reflectivity (false); } },
+        { "refl_bottom.png", [] { return reflectivity (true); } },
+        { "stickerTexture.png", [] { return label(); } },
     };
 
     int result = 0;
-    for (const auto& [name, image] : images)
+    for (const auto& [name, draw] : images)
     {
-        if (const auto written = write (image, folder.getChildFile (name)); written.failed())
+        if (StopSignals::requested())
+        {
+            result = StopSignals::interrupted ("sulcato-microscope-art");
+            break;
+        }
+        if (const auto written = write (draw(), folder.getChildFile (name)); written.failed())
         {
             std::cerr << "sulcato-microscope-art: " << OutsideText::escapeControls (written.getErrorMessage()) << std::endl;
             result = 1;

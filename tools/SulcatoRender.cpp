@@ -6,11 +6,11 @@
 #include "framework/SettingsFiles.h"
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "tools/StopSignals.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -45,37 +45,7 @@ void warnOfSettingsFiles()
         warn (notice);
 }
 
-// SIGINT, SIGTERM, SIGHUP or SIGPIPE, once one has arrived: the work in hand stops at its next block.
-std::atomic<int> stopSignal { 0 };
-static_assert (std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void requestStop (int signalNumber)
-{
-    stopSignal.store (signalNumber);
-}
-
-/** Replaces JUCE's own SIGINT handler (which only notes the break for a message loop this tool does not
-    run) and the default actions of the others, so that Ctrl-C, a SIGTERM, a closed terminal (SIGHUP) and a
-    reader of the output or the messages that went away (SIGPIPE, raised by the next write to that pipe)
-    stop the work instead of being swallowed or killing the process with a temporary file left behind. */
-void installStopHandlers()
-{
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
-        ::sigaction (signalNumber, &action, nullptr);
-}
-
-bool stopRequested() { return stopSignal.load() != 0; }
-
-/** Exit status of an interrupted run, as a shell reports a process ended by that signal. */
-int interrupted (const char* detail = "")
-{
-    std::cerr << "sulcato-render: interrupted" << detail << std::endl;
-    return 128 + stopSignal.load();
-}
+int interrupted() { return StopSignals::interrupted ("sulcato-render"); }
 
 // Generators of one render take the seeds base + 1, base + 2, ...: far more than it makes, so two seeds
 // never share a generator's sequence.
@@ -142,7 +112,7 @@ int main (int argc, char* argv[])
 
     juce::JUCEApplicationBase::createInstance = &noApplication;
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    installStopHandlers();
+    StopSignals::install();
     // A file-size limit (ulimit -f) fails the write that reaches it (EFBIG), which ends the run like a full
     // disk, instead of killing the process with its temporary file left behind.
     std::signal (SIGXFSZ, SIG_IGN);
@@ -232,7 +202,7 @@ int main (int argc, char* argv[])
     processor.setSeed (seed);
     job.setDither (options.dither, (std::uint64_t) seed);
 
-    if (stopRequested())
+    if (StopSignals::requested())
         return interrupted();
 
     if (options.analyse.isNotEmpty())
@@ -240,9 +210,9 @@ int main (int argc, char* argv[])
         if (auto r = processor.analyseFile (analysed); r.failed())
             return fail (r.getErrorMessage());
         auto state = processor.waitForAnalysis (50);
-        while (state == VekSulcatoCvAudioProcessor::AnalysisState::running && ! stopRequested())
+        while (state == VekSulcatoCvAudioProcessor::AnalysisState::running && ! StopSignals::requested())
             state = processor.waitForAnalysis (50);
-        if (stopRequested())
+        if (StopSignals::requested())
         {
             processor.stopAnalysis();
             return interrupted();
@@ -273,7 +243,7 @@ int main (int argc, char* argv[])
         // The breaker is latched: the first block that finds it tripped tells when. The engine is read
         // between blocks (a prepare, a Quality change put a new one in place).
         ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
-        job.setStopRequest (stopRequested);
+        job.setStopRequest (StopSignals::requested);
         const auto result = job.renderUncommitted (output, options.bitsPerSample, rendered, [&] (double f) {
             progress.update (f);
             const auto& groove = processor.getEngine().getGrooveSimulator();
@@ -306,7 +276,7 @@ int main (int argc, char* argv[])
     }
 
     // Nothing has replaced a file yet: a stop up to here leaves the output and the report as they were.
-    if (stopRequested())
+    if (StopSignals::requested())
         return interrupted();
 
     // The output and its report replace their files together or not at all, so a report that cannot be
@@ -319,11 +289,11 @@ int main (int argc, char* argv[])
                   << AtomicFileWriter::folderWaitMilliseconds / 1000 << " s)" << std::endl;
     };
     const auto committed = rendered != nullptr && reportFile != nullptr
-                               ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() }, stopRequested, waitingFor)
+                               ? AtomicFileWriter::commitTogether ({ rendered.get(), reportFile.get() }, StopSignals::requested, waitingFor)
                            : rendered != nullptr   ? rendered->commit()
                            : reportFile != nullptr ? reportFile->commit()
                                                    : juce::Result::ok();
-    if (committed.failed() && stopRequested())
+    if (committed.failed() && StopSignals::requested())
         return interrupted();
     if (committed.failed())
         return fail (rendered == nullptr      ? "the report was not written: " + committed.getErrorMessage()

@@ -181,6 +181,87 @@ TEST_F (StateFiles, AFailedRewriteIsSaidOnceUntilItIsTaken)
     EXPECT_EQ (takeSettingsNotices(), said) << "said again once the first was taken";
 }
 
+TEST_F (StateFiles, ASaveThatWouldPassTheReadLimitIsRefusedWithANoticeAndTheFileKept)
+{
+    // A product file just under the 16 MB read limit, 16.68 MB of long preset names, was rewritten at the next
+    // setting to 26.7 MB (JUCE's writer writes a character outside ASCII as a reference, "&#233;" for the two
+    // bytes of an e acute) and set aside as too large at the next read, its presets with it. One written on
+    // one line grows by the declaration, line breaks and indentation the writer adds.
+    const auto limit = (int) maxSettingsFileBytes;
+    const auto namesInSettingsFolder = [] {
+        juce::StringArray names;
+        for (const auto& [path, bytes] : testsupport::filesBelow (settingsFolder()))
+            names.add (path + " (" + juce::String (bytes.getNumBytesAsUTF8()) + " bytes)");
+        return names.joinIntoString (", ");
+    };
+    struct Row
+    {
+        const char* name;
+        juce::String character; // the preset names are made of it
+        int belowLimit;         // bytes the file is under the limit (one more when a character does not fit)
+    };
+    const Row rows[] { { "names outside ASCII", juce::String::charToString ((juce::juce_wchar) 0xe9), 1000 },
+                       { "one line", "x", 10 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        clean();
+        // Twenty user presets sharing the bytes left under the limit, the first 1000 on, "Keeper", is short.
+        const juce::String head = "<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Keeper\" Gain=\"9\"/>", tail = "</presets></QuorvaneLabs>";
+        juce::StringArray presets;
+        for (int number = 1001; number < 1020; ++number)
+            presets.add ("<preset _No_=\"" + juce::String (number) + "\" _Name_=\"\"/>");
+        const auto skeleton = (int) (head + presets.joinIntoString ({}) + tail).getNumBytesAsUTF8();
+        const auto characters = (limit - row.belowLimit - skeleton) / (int) row.character.getNumBytesAsUTF8();
+        for (int i = 0; i < presets.size(); ++i)
+            presets.set (i, presets[i].replace ("_Name_=\"\"", "_Name_=\"" + juce::String::repeatedString (row.character, characters / presets.size()
+                                                                                                             + (i < characters % presets.size() ? 1 : 0)) + "\""));
+        const auto text = head + presets.joinIntoString ({}) + tail;
+        const auto bytes = (int) text.getNumBytesAsUTF8();
+        ASSERT_TRUE (bytes <= limit - row.belowLimit && bytes > limit - row.belowLimit - 2) << bytes;
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        ASSERT_TRUE (confFile().replaceWithText (text, false, false, nullptr));
+        const auto before = testsupport::filesBelow (settingsFolder());
+
+        ParamStateManager state (makeProduct(), confName);
+        ASSERT_EQ (state.getPresetName (8), "Keeper") << "read";
+        ASSERT_TRUE (state.getParamManager().getSlot (27).inUse);
+        EXPECT_FALSE (state.setSetting ("ui", "ui_scale", "1.5"));
+        state.setParameterNormalised (0, 0.25f);
+        EXPECT_FALSE (state.saveUserPreset (8, "Keeper"));
+        EXPECT_TRUE (state.isPresetModified()) << "not saved";
+        EXPECT_EQ (takeSettingsNotices().joinIntoString ("\n"), "the settings were not saved: the settings file " + confFile().getFullPathName()
+                                                                  + " would have grown to a file that is larger than 16 MB, which could not be "
+                                                                    "read back; it was kept as it was");
+        EXPECT_TRUE (testsupport::filesBelow (settingsFolder()) == before) << "kept as it was, nothing set aside: " << namesInSettingsFolder();
+
+        ParamStateManager::releaseSharedConfiguration();
+        ParamStateManager restarted (makeProduct(), confName);
+        EXPECT_EQ (restarted.getPresetName (8), "Keeper");
+        EXPECT_TRUE (restarted.getPresetName (27) == presets[18].fromFirstOccurrenceOf ("_Name_=\"", false, false).upToLastOccurrenceOf ("\"", false, false))
+            << "the last preset's long name";
+        restarted.selectPreset (8);
+        EXPECT_FLOAT_EQ (restarted.getParameterNormalised (0), 0.95f) << "the saved values";
+    }
+
+    // The writer takes a document up to the limit exactly, as the reader does.
+    clean();
+    ASSERT_TRUE (settingsFolder().createDirectory());
+    juce::XmlElement root (settingsRootTag);
+    auto* ui = root.createNewChildElement ("ui");
+    ui->setAttribute ("name", "");
+    const auto empty = (int) root.toString (settingsTextFormat()).getNumBytesAsUTF8();
+    ui->setAttribute ("name", juce::String::repeatedString ("x", limit - empty));
+    ASSERT_EQ ((int) root.toString (settingsTextFormat()).getNumBytesAsUTF8(), limit);
+    EXPECT_TRUE (writeSettingsXml (root, confFile()));
+    EXPECT_NE (readSettingsXml (confFile()), nullptr);
+    const auto atTheLimit = testsupport::filesBelow (settingsFolder());
+    ui->setAttribute ("name", juce::String::repeatedString ("x", limit - empty + 1));
+    EXPECT_FALSE (writeSettingsXml (root, confFile()));
+    EXPECT_TRUE (testsupport::filesBelow (settingsFolder()) == atTheLimit) << "kept as it was";
+    EXPECT_EQ (takeSettingsNotices().size(), 1);
+}
+
 TEST_F (StateFiles, SnapSettingsFallBackToTheDefaultSpecification)
 {
     ParamStateManager state (makeProduct(), confName);

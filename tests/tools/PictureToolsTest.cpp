@@ -1,11 +1,116 @@
 // The tools that draw pictures into files (the gallery, the microscope's and the product's artwork) on a disk
 // that fills up: each file is written in full or not at all, and the first that cannot be ends the run with
-// exit code 1 and the reason.
+// exit code 1 and the reason; a stop signal ends the run likewise; the artwork's comparison reads only what
+// is a file.
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/RenderTool.h"
+#include "tools/artwork/Artwork.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+/** A tool run as a process of the test's own, its messages (output and error output) going to a file; one
+    still running when it goes is killed. */
+class ToolRun
+{
+public:
+    /** Starts binary; with watched, a folder, waitForCreation then tells when the tool makes something in it. */
+    ToolRun (const char* binary, const juce::StringArray& args, const juce::File& messagesFile, const juce::File& watched = {})
+        : messages (messagesFile)
+    {
+        if (watched != juce::File())
+        {
+            watch = ::inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+            ::inotify_add_watch (watch, watched.getFullPathName().toRawUTF8(), IN_CREATE);
+        }
+        juce::StringArray command { binary };
+        command.addArray (args);
+        std::vector<char*> argv;
+        for (const auto& a : command)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, messages.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        if (posix_spawn (&pid, binary, &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+        // Readable once the process has ended (glibc 2.36's pidfd_open is not declared for C++).
+        if (pid > 0)
+            ended = (int) ::syscall (SYS_pidfd_open, pid, 0);
+    }
+
+    ~ToolRun()
+    {
+        if (running())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+        for (const int fd : { watch, ended })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
+    /** True once the tool has made a file or folder in the watched folder; false when it ended first or made
+        nothing for a minute. */
+    bool waitForCreation()
+    {
+        pollfd ready[] { { watch, POLLIN, 0 }, { ended, POLLIN, 0 } };
+        return ::poll (ready, 2, 60 * 1000) > 0 && (ready[0].revents & POLLIN) != 0;
+    }
+
+    void signal (int signalNumber) { ::kill (pid, signalNumber); }
+
+    /** Waits for the end (its status then in status); false, having killed it, when the tool runs on for
+        `seconds` or comes to hold more than maxResidentBytes in memory. */
+    bool waitForEnd (int seconds, juce::int64 maxResidentBytes = (juce::int64) 1 << 30)
+    {
+        const auto pageBytes = (juce::int64) ::sysconf (_SC_PAGESIZE);
+        for (int waited = 0; waited < seconds * 100; ++waited)
+        {
+            pollfd ready { ended, POLLIN, 0 };
+            if (::poll (&ready, 1, 10) > 0)
+            {
+                ::waitpid (pid, &status, 0);
+                pid = -1;
+                return true;
+            }
+            juce::int64 size = 0, resident = 0;
+            const auto statm = juce::File ("/proc/" + juce::String (pid) + "/statm").loadFileAsString();
+            if (std::sscanf (statm.toRawUTF8(), "%lld %lld", &size, &resident) == 2 && resident * pageBytes > maxResidentBytes)
+                break;
+        }
+        return false;
+    }
+
+    bool running() const { return pid > 0; }
+    juce::String said() const { return messages.loadFileAsString(); }
+
+    int status = 0;
+
+private:
+    juce::File messages;
+    pid_t pid = -1;
+    int watch = -1, ended = -1;
+};
+}
 
 TEST (PictureTools, AFullDiskEndsTheRunWithTheReasonAndLeavesNoCutFile)
 {
@@ -103,5 +208,109 @@ TEST (PictureTools, ControlCharactersInTheOutputFolderAreShownEscaped)
         EXPECT_TRUE (run.output.contains (row.said)) << run.output.replace ("\x1b", "ESC");
         for (auto p = run.output.getCharPointer(); ! p.isEmpty(); ++p)
             ASSERT_TRUE (*p == '\n' || ! (*p < 0x20 || (*p >= 0x7f && *p <= 0x9f))) << "control character " << (int) *p;
+    }
+}
+
+TEST (PictureTools, SignalsStopTheRunWithTheirExitCodeAndLeaveNoCutFile)
+{
+    // Ctrl-C was swallowed (JUCE's handler only notes it for a message loop these tools do not run): the gallery
+    // drew on for minutes, the artwork tools finished with exit code 0; SIGTERM and SIGHUP killed them.
+    struct Tool
+    {
+        const char* name;
+        const char* binary;
+        std::function<juce::StringArray (const juce::File&)> args;
+    };
+    const Tool tools[] {
+        { "sulcato-gallery", SULCATO_GALLERY_BINARY,
+          [] (const juce::File& out) { return juce::StringArray { "--out", out.getFullPathName(), "--only", "LookAndFeelCustom" }; } },
+        { "sulcato-artwork", SULCATO_ARTWORK_BINARY, [] (const juce::File& out) { return juce::StringArray { "--out", out.getFullPathName() }; } },
+        { "sulcato-microscope-art", SULCATO_MICROSCOPE_ART_BINARY, [] (const juce::File& out) { return juce::StringArray { out.getFullPathName() }; } },
+    };
+    const std::pair<const char*, int> signals[] { { "SIGINT", SIGINT }, { "SIGTERM", SIGTERM }, { "SIGHUP", SIGHUP } };
+    const auto folder = testsupport::makeTemporaryFolder ("picture-tools");
+    for (const auto& tool : tools)
+    {
+        const auto whole = folder.getChildFile (tool.name).getChildFile ("whole");
+        ASSERT_TRUE (whole.createDirectory().wasOk());
+        const auto made = rendertool::runProgram (tool.binary, tool.args (whole));
+        ASSERT_EQ (made.exitCode, 0) << tool.name << ": " << made.output;
+        const auto wholeFiles = testsupport::filesBelow (whole);
+
+        for (const auto& [signalName, signalNumber] : signals)
+        {
+            SCOPED_TRACE (juce::String (tool.name) + ", " + signalName);
+            const auto out = folder.getChildFile (tool.name).getChildFile (signalName);
+            ASSERT_TRUE (out.createDirectory().wasOk());
+            ToolRun run (tool.binary, tool.args (out), folder.getChildFile (tool.name).getChildFile (juce::String (signalName) + ".txt"), out);
+            ASSERT_TRUE (run.running());
+            // Signalled once it writes its first picture (the gallery makes its folder for it first).
+            ASSERT_TRUE (run.waitForCreation()) << "it never began to write: " << run.said();
+            run.signal (signalNumber);
+            if (! run.waitForEnd (20))
+            {
+                ADD_FAILURE() << "it went on after the signal";
+                continue;
+            }
+            EXPECT_FALSE (WIFSIGNALED (run.status)) << "ended by the signal itself instead of stopping";
+            EXPECT_EQ (WIFEXITED (run.status) ? WEXITSTATUS (run.status) : -1, 128 + signalNumber) << run.said();
+            EXPECT_TRUE (run.said().contains (juce::String (tool.name) + ": interrupted")) << run.said();
+            for (const auto& [path, bytes] : testsupport::filesBelow (out))
+                EXPECT_TRUE (wholeFiles.count (path) == 1 && wholeFiles.at (path) == bytes) << path << " is cut or no file of the tool's";
+        }
+    }
+}
+
+TEST (PictureTools, TheArtworkComparisonReadsOnlyACommittedFileThatIsAFileOfBoundedSize)
+{
+    // A named pipe in a committed file's place held the comparison for good, and a link to /dev/zero was read
+    // until the memory ran out.
+    const auto folder = testsupport::makeTemporaryFolder ("picture-tools");
+    const auto committed = folder.getChildFile ("committed"), out = folder.getChildFile ("out");
+    const juce::StringArray args { "--out", out.getFullPathName(), "--compare", committed.getFullPathName(), "--only", "header" };
+    ASSERT_TRUE (committed.createDirectory().wasOk());
+    ASSERT_EQ (rendertool::runProgram (SULCATO_ARTWORK_BINARY, { "--out", committed.getFullPathName(), "--only", "header" }).exitCode, 0);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void (const juce::File&)> put; // in the place of logomark.path
+        int exitCode;
+        juce::String said;
+    };
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (committed.getChildFile ("logomark.path").loadFileAsData (kept));
+    const auto path = committed.getChildFile ("logomark.path").getFullPathName();
+    const Row rows[] {
+        { "the committed file", [&kept] (const juce::File& f) { ASSERT_TRUE (f.replaceWithData (kept.getData(), kept.getSize())); }, 0, {} },
+        { "a named pipe", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, 1,
+          "logomark.path cannot be compared: the committed file " + path + " is a named pipe, not a regular file\n" },
+        { "a link to /dev/zero", [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); }, 1,
+          "logomark.path cannot be compared: the committed file " + path + " is a device, not a regular file\n" },
+        { "a file larger than the limit",
+          [] (const juce::File& f) {
+              ASSERT_TRUE (f.create().wasOk());
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), (off_t) artwork::maxCommittedFileBytes + 1), 0);
+          },
+          1, "logomark.path cannot be compared: the committed file " + path + " is larger than 64 MB\n" },
+        { "no file", [] (const juce::File&) {}, 1, "logomark.path has no committed file\n" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = committed.getChildFile ("logomark.path");
+        ASSERT_TRUE (file.deleteFile());
+        row.put (file);
+
+        ToolRun run (SULCATO_ARTWORK_BINARY, args, folder.getChildFile ("said.txt"));
+        ASSERT_TRUE (run.running());
+        if (! run.waitForEnd (60))
+        {
+            ADD_FAILURE() << "it hung or its memory grew past 1 GB";
+            continue;
+        }
+        EXPECT_EQ (WIFEXITED (run.status) ? WEXITSTATUS (run.status) : -1, row.exitCode) << run.said();
+        EXPECT_TRUE (run.said().contains (row.said)) << run.said();
+        EXPECT_FALSE (run.said().contains ("titleline.path")) << "the others compare as before: " << run.said();
     }
 }

@@ -1,5 +1,7 @@
 #include "tools/artwork/Artwork.h"
 
+#include "framework/OutsideFile.h"
+
 namespace artwork
 {
 void Collection::addImage (const juce::String& fileName, const juce::Image& image)
@@ -81,23 +83,29 @@ namespace
 
 juce::String compareWithFile (const Item& item, const juce::MemoryBlock& encoded, const juce::File& committed)
 {
-    if (! committed.existsAsFile())
-        return "no committed file";
+    // Whatever lies at the committed name is read only when it is a regular file, and only so far: a named
+    // pipe would block the run, a link to /dev/zero would fill the memory.
+    if (! committed.exists())
+        return "has no committed file";
+    juce::MemoryBlock stored;
+    juce::String why;
+    if (! OutsideFile::readWhole (committed, maxCommittedFileBytes, stored, why))
+        return "cannot be compared: the committed file " + committed.getFullPathName() + " " + why;
 
     // An image with alpha goes through the PNG coder first, so it is compared as a reader of the file sees
     // it (JUCE keeps it premultiplied, PNG stores it unpremultiplied: faint pixels round). RGB survives as is.
+    juce::String difference;
     if (item.image.isValid())
     {
         const auto asStored = item.image.hasAlphaChannel() ? juce::ImageFileFormat::loadFrom (encoded.getData(), encoded.getSize())
                                                             : item.image;
-        return comparePixels (asStored, juce::ImageFileFormat::loadFrom (committed));
+        difference = comparePixels (asStored, juce::ImageFileFormat::loadFrom (stored.getData(), stored.getSize()));
     }
-
-    juce::MemoryBlock stored;
-    committed.loadFileAsData (stored);
-    if (stored == encoded)
-        return {};
-    return juce::String ((int) encoded.getSize()) + " bytes made, " + juce::String ((int) stored.getSize())
-           + " committed, and they differ";
+    else if (stored != encoded)
+    {
+        difference = juce::String ((int) encoded.getSize()) + " bytes made, " + juce::String ((int) stored.getSize())
+                     + " committed, and they differ";
+    }
+    return difference.isEmpty() ? juce::String() : "differs from the committed file: " + difference;
 }
 }

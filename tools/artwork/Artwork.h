@@ -62,8 +62,14 @@ namespace artwork
     /** The file's bytes as the generator writes them: PNG for images, the path stream otherwise. */
     juce::MemoryBlock encode (const Item& item);
 
+    /** The largest committed file read for a comparison: far above any drawn file (the largest is under 1 MB). */
+    constexpr size_t maxCommittedFileBytes = (size_t) 64 << 20;
+
     /** Compares a generated item, encoded as `encode` gave it, with a committed file: decoded pixels for images
-        (the PNG bytes may differ between zlib versions), bytes otherwise. Returns an empty string when they
-        match, else what differs. */
+        (the PNG bytes may differ between zlib versions), bytes otherwise. The committed file is read through
+        OutsideFile: one that is not a regular file, or is larger than maxCommittedFileBytes, is refused
+        unopened or unread past the limit. Returns an empty string when they match, else what is wrong in words
+        that follow the item's file name ("differs from the committed file: ...", "has no committed file",
+        "cannot be compared: the committed file ... is a named pipe, not a regular file"). */
     juce::String compareWithFile (const Item& item, const juce::MemoryBlock& encoded, const juce::File& committed);
 }

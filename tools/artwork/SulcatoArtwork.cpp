@@ -1,10 +1,13 @@
 // sulcato-artwork [--out DIR] [--compare DIR] [--only TEXT] [--list]: draws every registered artwork family
 // (tools/artwork/*Artwork.cpp) and writes its files into DIR (default "artwork"). With --compare, each file
 // is also compared with the committed one of the same name in the given folder (pixels for images, bytes
-// otherwise); the exit code is 1 when any differs or is missing. To update the committed artwork:
+// otherwise; a committed file is read only when it is a regular file of bounded size); the exit code is 1
+// when any differs, is missing or cannot be read. A stop signal ends the run between files with 128 + the
+// signal. To update the committed artwork:
 //     sulcato-artwork --out resources/data
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideText.h"
+#include "tools/StopSignals.h"
 #include "tools/artwork/Artwork.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -16,6 +19,8 @@
 namespace
 {
     juce::JUCEApplicationBase* noApplication() { return nullptr; }
+
+    int interrupted() { return StopSignals::interrupted ("sulcato-artwork"); }
 
     int run (const juce::File& out, const juce::File& compareWith, const juce::String& only, bool listOnly)
     {
@@ -29,6 +34,8 @@ namespace
             family.generate (collection);
             for (const auto& item : collection.items())
             {
+                if (StopSignals::requested())
+                    return interrupted();
                 if (listOnly)
                 {
                     std::cout << family.name << ": " << item.fileName << "\n";
@@ -53,12 +60,15 @@ namespace
                     const auto difference = artwork::compareWithFile (item, bytes, compareWith.getChildFile (item.fileName));
                     if (difference.isNotEmpty())
                     {
-                        std::cerr << item.fileName << " differs from the committed file: " << difference << "\n";
+                        std::cerr << item.fileName << " " << OutsideText::escapeControls (difference) << "\n";
                         ++failures;
                     }
                 }
             }
         }
+        // A list whose reader went away (SIGPIPE) ends as a shell expects.
+        if (StopSignals::requested())
+            return interrupted();
         if (! listOnly)
             std::cout << written << " files in " << OutsideText::escapeControls (out.getFullPathName()) << "\n";
         return failures == 0 ? 0 : 1;
@@ -98,6 +108,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        StopSignals::install();
         result = run (out, compareWith, only, listOnly);
         EmbeddedFonts::deleteInstance();
     }

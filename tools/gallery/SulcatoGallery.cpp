@@ -1,9 +1,11 @@
 // sulcato-gallery [--out DIR] [--only TEXT] [--list]: renders every registered gallery page (tools/gallery/pages)
 // at the UI scales 1.0, 1.25 and 1.5 to DIR/<group>/<name>@<scale>.png (DIR defaults to "gallery"). Exits with
 // 1 when a page renders nothing, and at once, with the reason, when a file cannot be written (each file is
-// written in full or not at all).
+// written in full or not at all); a stop signal ends it between pictures (or in a picture's wait for its GL
+// frames) with 128 + the signal.
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideText.h"
+#include "tools/StopSignals.h"
 #include "tools/gallery/Gallery.h"
 #include "ui/EmbeddedFonts.h"
 
@@ -26,6 +28,8 @@ namespace
         }
     };
 
+    int interrupted() { return StopSignals::interrupted ("sulcato-gallery"); }
+
     int renderAll (const juce::File& out, const juce::String& only, bool listOnly)
     {
         int failures = 0, written = 0;
@@ -42,7 +46,12 @@ namespace
 
             for (const auto* scale : { "1.0", "1.25", "1.5" })
             {
+                if (StopSignals::requested())
+                    return interrupted();
                 const auto image = page.render (juce::String (scale).getFloatValue());
+                // A picture whose wait for its frames the signal ended is not written.
+                if (StopSignals::requested())
+                    return interrupted();
                 const auto file = out.getChildFile (page.group).getChildFile (page.name + "@" + scale + ".png");
 
                 juce::PNGImageFormat png;
@@ -65,6 +74,9 @@ namespace
                 ++written;
             }
         }
+        // A list whose reader went away (SIGPIPE) ends as a shell expects.
+        if (StopSignals::requested())
+            return interrupted();
         if (! listOnly)
             std::cout << written << " pictures in " << OutsideText::escapeControls (out.getFullPathName()) << "\n";
         return failures == 0 ? 0 : 1;
@@ -107,6 +119,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI gui;
+        StopSignals::install();
         GalleryDefaultLookAndFeel defaultLookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel (&defaultLookAndFeel);
         result = renderAll (out, only, listOnly);

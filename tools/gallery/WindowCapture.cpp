@@ -1,4 +1,5 @@
 #include "tools/gallery/WindowCapture.h"
+#include "tools/StopSignals.h"
 #include "ui/EmbeddedFonts.h"
 
 #include <cmath>
@@ -102,7 +103,7 @@ juce::Image captureWhenSettled (juce::Component& window, std::function<bool()> s
     window.setVisible (true);
     juce::Image last;
     const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < deadline)
+    while (juce::Time::getMillisecondCounter() < deadline && ! StopSignals::requested())
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (80);
         // Frames come only on request: the cleared one first, then drawn ones until nothing moves.
