@@ -88,12 +88,16 @@ public:
         vorbis_comment_init (&comment);
         headers = 0;
         previousBlock = 0;
+        audioPackets = false;
         counting = true;
     }
 
     /** False while the stream's headers are not all in, and once a header or a page could not be taken: its
         frames are then unknown. */
     bool knowsFrames() const noexcept { return counting && headers == 3; }
+
+    /** True once an audio packet of the stream was counted. */
+    bool holdsAudio() const noexcept { return audioPackets; }
 
     /** The frames of the packets that end on page, the stream's next page (its checksum checked). */
     juce::int64 framesEndingOn (juce::uint8* page, size_t headerSize, size_t bodySize)
@@ -121,6 +125,7 @@ public:
             // A packet that is not audio is skipped by the decoder.
             if (const auto block = vorbis_packet_blocksize (&info, &packet); block > 0)
             {
+                audioPackets = true;
                 if (previousBlock > 0)
                     frames += previousBlock / 4 + block / 4;
                 previousBlock = block;
@@ -135,6 +140,7 @@ private:
     vorbis_comment comment {};
     int headers = 0;
     long previousBlock = 0;
+    bool audioPackets = false;
     bool counting = false;
 };
 
@@ -198,14 +204,20 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     };
 
     // The Vorbis stream followed for damage: its serial number, rate, the frames decoded to the end of its last
-    // page (the granule position) and that page's sequence number; the frames of the streams before it.
+    // page that ended a packet, and that page's sequence number; the frames of the streams before it.
     bool following = false, begun = false;
     juce::uint32 serial = 0, rate = 0, sequence = 0;
     juce::int64 frames = 0, framesBefore = 0;
-    // Its packets counted: the granule position of its last page that ended audio packets (-1 before the
-    // first), and the frames of the packets that ended since.
+    // Its packets counted: the frames of those that ended since that page, and where its frames count from
+    // in the granule positions (-1 before its first audio page). Once a granule position disagrees with the
+    // count, the count alone tells where its audio ends.
     VorbisFrameCount packets;
-    juce::int64 lastAudioGranule = -1, framesSince = 0;
+    juce::int64 framesSince = 0, firstGranule = -1;
+    bool claimsDisagree = false;
+    // The streams followed to their last page (the decoder would still take a length from a later page of
+    // theirs); whether every stream's packets could be counted, and whether one held audio.
+    juce::Array<juce::uint32> ended;
+    bool allCounted = true, audioFound = false;
     double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
     const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
     const auto damageAt = [&] (double seconds) {
@@ -216,6 +228,13 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
         if (begun && skippedFrom < 0.0)
             skippedFrom = now();
         ++start;
+    };
+    // The followed stream ends: at its last page, or where the file or the next stream cuts it off.
+    const auto endStream = [&] {
+        if (claimsDisagree)
+            damageAt (now());
+        allCounted = allCounted && packets.knowsFrames();
+        audioFound = audioFound || packets.holdsAudio();
     };
 
     // Every page the decoder could find: wherever a capture pattern starts a page whose checksum holds.
@@ -275,9 +294,13 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
             // The next link of a chain; a stream multiplexed beside the followed one (its first page comes
             // before any audio of the followed one) is left to the decoder.
-            if (following && frames > 0)
+            const bool audioBegun = firstGranule >= 0;
+            if (following && audioBegun)
+            {
                 damageAt (now()); // the followed stream never reached its last page
-            if (! following || frames > 0)
+                endStream();
+            }
+            if (! following || audioBegun)
             {
                 following = begun = true;
                 serial = pageSerial;
@@ -287,8 +310,9 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
                 frames = 0;
                 packets.begin (pageSerial);
                 packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
-                lastAudioGranule = -1;
                 framesSince = 0;
+                firstGranule = -1;
+                claimsDisagree = false;
             }
         }
         else if (following && pageSerial == serial)
@@ -300,32 +324,52 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             const bool audio = packets.knowsFrames();
             framesSince += packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
             const bool last = (page[5] & 0x04) != 0;
-            if (const auto granule = readLittleEndian64 (page + 6); granule >= 0)
+            // A granule position claims the frames decoded up to the page's last packet (-1: none ends on it).
+            // The decoder keeps its position by these claims (JUCE's reader seeks wherever the two disagree,
+            // repeating or skipping audio) and takes the stream's length from its last page in the file.
+            if (const auto granule = readLittleEndian64 (page + 6); granule != -1)
             {
-                frames = granule;
-                if (audio)
+                if (! audio || ! packets.knowsFrames())
                 {
-                    // The last page's granule position is the length the decoder announces: one claiming more
-                    // than the packets give is read with silence for the rest. (The first audio page's granule
-                    // position may count from a later start than 0, so the count begins after it.)
-                    if (last && lastAudioGranule >= 0 && packets.knowsFrames() && granule > lastAudioGranule + framesSince)
-                    {
-                        frames = lastAudioGranule + framesSince;
-                        damageAt (now());
-                    }
-                    lastAudioGranule = granule;
-                    framesSince = 0;
+                    frames = std::max<juce::int64> (0, granule); // the headers' pages, or packets that cannot be counted
                 }
+                else
+                {
+                    // The first audio page may count from a later start than 0 (a stream cut out of a longer
+                    // one); every later page claims exactly the frames of the packets up to it, but the last,
+                    // which may claim fewer (its end trimmed), though not fewer than the page before.
+                    const auto counted = frames + framesSince;
+                    if (granule < 0)
+                        claimsDisagree = true;
+                    else if (firstGranule < 0)
+                        firstGranule = std::max<juce::int64> (0, granule - framesSince);
+                    else if (const auto claimed = granule - firstGranule; last ? claimed < frames || claimed > counted : claimed != counted)
+                        claimsDisagree = true;
+                    frames = claimsDisagree ? counted : granule - firstGranule;
+                }
+                framesSince = 0;
             }
             if (last)
+            {
                 following = false;
+                ended.addIfNotAlreadyThere (serial);
+                endStream();
+            }
+        }
+        else if (ended.contains (pageSerial))
+        {
+            damageAt (now()); // a page of a stream after its last one: the decoder would take its claim as the length
         }
 
         start += pageSize;
     }
 
     if (following)
+    {
         damageAt (now()); // the file ends before the stream's last page
+        endStream();
+    }
+    scan.holdsNoAudio = begun && allCounted && ! audioFound;
     return scan;
 }
 
@@ -645,6 +689,8 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
         for (const auto& s : scan.streams)
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";
+        if (scan.audioStopsAt >= 0.0 && scan.holdsNoAudio)
+            return "the file holds no audio: its pages claim audio that they do not hold";
         if (scan.audioStopsAt >= 0.0)
             return "its audio stops at " + juce::String (scan.audioStopsAt, 2) + " s (the file is damaged or was cut short)";
     }

@@ -11,8 +11,9 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
       FLAC stream by a count of its frames where its header leaves the length open or claims more than its
-      bytes could hold, an Ogg Vorbis stream by the frames of the packets on its last page; such a file is
-      refused with the time where its audio stops;
+      bytes could hold, an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      position must agree with up to the file's last page (the decoder takes its position and the length
+      from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
@@ -62,10 +63,13 @@ public:
         juce::Array<VorbisStream> streams;
         /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
             two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
-            the file, a stream the file ends in before its last page, or a last page whose granule position
-            claims more frames than the stream's packets give (the time is then where they end). Bytes after
-            the last page are no damage. */
+            the file, a stream the file ends in before its last page, a page whose granule position claims
+            other frames than the stream's packets give up to it, or a page of a stream after its last page
+            (the time is then where the packets' audio ends). Bytes after the last page are no damage. */
         double audioStopsAt = -1.0;
+        /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
+            audio. */
+        bool holdsNoAudio = false;
     };
     static OggScan scanOgg (juce::InputStream& in);
 };

@@ -323,6 +323,55 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     }
 }
 
+TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefused)
+{
+    // JUCE's reader takes the length from the stream's last page anywhere in the file and seeks wherever a
+    // page's claim disagrees with its own position: each of these passed, and read as a minute and a half
+    // of silence after its audio, or its audio repeated or skipped after the wrong page; the file of no
+    // audio was refused as stopping at a time taken from its claims.
+    const auto sound = ogg (2, 80000); // 10 s at 8 kHz
+    juce::MemoryBlock copy (sound);
+    const auto pages = testsupport::oggPages (copy).size();
+    ASSERT_GE (pages, 8u);
+    const auto streamLength = 80000 * 10;
+    using Granule = std::function<juce::int64 (size_t, size_t, juce::int64)>;
+    const auto middle = [] (juce::int64 claim) -> Granule {
+        return [claim] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? (claim < 0 ? g * -claim : claim) : g; };
+    };
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* said;
+    };
+    const Row rows[] {
+        { "a page after its last page claiming ten times its audio", testsupport::withAPageAfterTheLastClaiming (sound, 10), "its audio stops at 10.0" },
+        { "its last two pages claiming ten times its length",
+          testsupport::withGranules (sound, [&] (size_t i, size_t n, juce::int64 g) { return i + 2 >= n ? (juce::int64) streamLength : g; }),
+          "its audio stops at 10.0" },
+        { "its last three pages shifted by 5 s", testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i + 3 >= n ? g + 40000 : g; }),
+          "its audio stops at 10.0" },
+        { "a page in the middle claiming ten times its frames", testsupport::withGranules (sound, middle (-10)), "its audio stops at 10.0" },
+        { "a page in the middle claiming none", testsupport::withGranules (sound, middle (0)), "its audio stops at 10.0" },
+        { "its headers and packets of no audio claiming a minute", testsupport::vorbisHeadersWithoutAudio (sound, 8000 * 60),
+          "the file holds no audio: its pages claim audio that they do not hold" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-claims");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile ("input.ogg");
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << "JUCE's reader takes it";
+        EXPECT_TRUE (AudioFileCheck::check (*reader, file).startsWith (row.said)) << AudioFileCheck::check (*reader, file);
+    }
+}
+
 TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
 {
     // Its length, counted from the frames, was read again as 0 from the stream information: it held "no audio".

@@ -4,6 +4,9 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 /** Unusual audio files made from sound ones that JUCE's writers encoded, by the few bytes that make them so. */
 namespace testsupport
@@ -23,13 +26,12 @@ inline juce::MemoryBlock withFlacLengthLeftOpen (juce::MemoryBlock bytes)
     return bytes;
 }
 
-/** The Ogg file with the granule position of its last page (which gives the length a reader announces)
-    multiplied by factor, and the page's checksum made to match: a file that claims more audio than its
-    pages hold. */
-inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int factor)
+/** The pages of an Ogg file in order, as libogg's pages over its bytes (a page the end of the file cuts off is
+    left out). */
+inline std::vector<ogg_page> oggPages (juce::MemoryBlock& bytes)
 {
     auto* b = static_cast<unsigned char*> (bytes.getData());
-    ogg_page last {};
+    std::vector<ogg_page> pages;
     for (size_t at = 0; at + 27 <= bytes.getSize();)
     {
         ogg_page page {};
@@ -37,18 +39,113 @@ inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int fact
         page.header_len = 27 + b[at + 26];
         page.body = page.header + page.header_len;
         page.body_len = 0;
-        for (int i = 0; i < b[at + 26]; ++i)
+        for (int i = 0; i < b[at + 26] && at + 27 + (size_t) i < bytes.getSize(); ++i)
             page.body_len += b[at + 27 + (size_t) i];
         if (at + (size_t) (page.header_len + page.body_len) > bytes.getSize())
             break;
-        last = page;
+        pages.push_back (page);
         at += (size_t) (page.header_len + page.body_len);
     }
-    jassert (last.header != nullptr);
-    auto granule = (juce::uint64) ogg_page_granulepos (&last) * (juce::uint64) factor;
-    for (int i = 0; i < 8; ++i, granule >>= 8)
-        last.header[6 + i] = (unsigned char) (granule & 0xff);
-    ogg_page_checksum_set (&last);
+    return pages;
+}
+
+/** The Ogg file with the granule positions of its pages replaced by what granuleOf gives for each (its index,
+    the number of pages, its granule position), and their checksums made to match: a file whose pages claim
+    other frames than their packets hold. */
+inline juce::MemoryBlock withGranules (juce::MemoryBlock bytes, const std::function<juce::int64 (size_t, size_t, juce::int64)>& granuleOf)
+{
+    auto pages = oggPages (bytes);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        auto granule = (juce::uint64) granuleOf (i, pages.size(), (juce::int64) ogg_page_granulepos (&pages[i]));
+        for (int k = 0; k < 8; ++k, granule >>= 8)
+            pages[i].header[6 + k] = (unsigned char) (granule & 0xff);
+        ogg_page_checksum_set (&pages[i]);
+    }
     return bytes;
+}
+
+/** The Ogg file with the granule position of its last page (which gives the length a reader announces)
+    multiplied by factor, and the page's checksum made to match: a file that claims more audio than its
+    pages hold. */
+inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int factor)
+{
+    return withGranules (std::move (bytes), [factor] (size_t i, size_t pages, juce::int64 granule) { return i + 1 == pages ? granule * factor : granule; });
+}
+
+/** The Ogg file followed by a copy of its last page, next in its stream's sequence, whose granule position
+    claims factor times the audio: the decoder takes a stream's length from its last page in the file. */
+inline juce::MemoryBlock withAPageAfterTheLastClaiming (juce::MemoryBlock bytes, int factor)
+{
+    const auto pages = oggPages (bytes);
+    jassert (! pages.empty());
+    const auto& last = pages.back();
+    juce::MemoryBlock copy (last.header, (size_t) last.header_len);
+    copy.append (last.body, (size_t) last.body_len);
+    auto* b = static_cast<unsigned char*> (copy.getData());
+    const auto sequence = (juce::uint32) ogg_page_pageno (&last) + 1;
+    for (int k = 0; k < 4; ++k)
+        b[18 + k] = (unsigned char) ((sequence >> (8 * k)) & 0xff);
+    bytes.append (copy.getData(), copy.getSize());
+    return withGranules (std::move (bytes), [factor] (size_t i, size_t count, juce::int64 granule) { return i + 1 == count ? granule * factor : granule; });
+}
+
+/** An Ogg Vorbis stream of the file's three headers followed by pages of packets that hold no audio (the
+    decoder skips them), whose granule positions claim `claimed` frames in all. */
+inline juce::MemoryBlock vorbisHeadersWithoutAudio (juce::MemoryBlock bytes, juce::int64 claimed, int pagesOfNothing = 10)
+{
+    ogg_sync_state sync;
+    ogg_stream_state in, out;
+    ogg_sync_init (&sync);
+    auto* buffer = ogg_sync_buffer (&sync, (long) bytes.getSize());
+    std::memcpy (buffer, bytes.getData(), bytes.getSize());
+    ogg_sync_wrote (&sync, (long) bytes.getSize());
+
+    juce::MemoryBlock result;
+    const auto write = [&result] (const ogg_page& page) {
+        result.append (page.header, (size_t) page.header_len);
+        result.append (page.body, (size_t) page.body_len);
+    };
+    ogg_page page;
+    ogg_packet packet;
+    int headers = 0;
+    bool begun = false;
+    while (headers < 3 && ogg_sync_pageout (&sync, &page) == 1)
+    {
+        if (! begun)
+        {
+            ogg_stream_init (&in, ogg_page_serialno (&page));
+            ogg_stream_init (&out, ogg_page_serialno (&page));
+            begun = true;
+        }
+        ogg_stream_pagein (&in, &page);
+        while (headers < 3 && ogg_stream_packetout (&in, &packet) == 1)
+        {
+            ogg_stream_packetin (&out, &packet);
+            // The identification header alone on the first page, the other two on pages of their own.
+            if (++headers == 1 || headers == 3)
+                while (ogg_stream_flush (&out, &page) != 0)
+                    write (page);
+        }
+    }
+    jassert (headers == 3);
+
+    unsigned char nothing[] { 0x7f, 0, 0, 0 }; // a packet whose type bit says header: no audio
+    for (int i = 1; i <= pagesOfNothing; ++i)
+    {
+        ogg_packet p {};
+        p.packet = nothing;
+        p.bytes = sizeof (nothing);
+        p.granulepos = claimed * i / pagesOfNothing;
+        p.e_o_s = i == pagesOfNothing ? 1 : 0;
+        p.packetno = 2 + i;
+        ogg_stream_packetin (&out, &p);
+        while (ogg_stream_flush (&out, &page) != 0)
+            write (page);
+    }
+    ogg_stream_clear (&in);
+    ogg_stream_clear (&out);
+    ogg_sync_clear (&sync);
+    return result;
 }
 }

@@ -336,7 +336,11 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
                                            { "a flipped bit", flipped, 2.5, 5.5 },
                                            // Rendered with 90 s of silence after its audio, with exit code 0.
-                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 } },
+                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 },
+                                           { "a page after its last claiming ten times its length", testsupport::withAPageAfterTheLastClaiming (sound, 10), 9.99, 10.2 },
+                                           // Rendered its length, with its audio after that page repeated or skipped.
+                                           { "a page in the middle claiming no audio",
+                                             testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? 0 : g; }), 9.99, 10.2 } },
                                          ": ");
 }
 
