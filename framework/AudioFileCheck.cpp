@@ -611,7 +611,8 @@ private:
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::AudioFormatManager& formats, const juce::File& file,
-                                                                   juce::String& whyNot)
+                                                                   juce::String& whyNot, const std::function<bool()>& shouldStop,
+                                                                   double longestSeconds)
 {
     whyNot = OutsideFile::checkRegular (file);
     if (whyNot.isNotEmpty())
@@ -631,8 +632,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         // AIFF with their bytes counted.
         if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
         {
-            if (auto reader = FlacFileReader::open (std::move (in)))
+            if (auto reader = FlacFileReader::open (std::move (in), shouldStop, longestSeconds))
                 return reader;
+            if (shouldStop && shouldStop())
+                return {};
             continue;
         }
         const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;

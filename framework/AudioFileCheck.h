@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 /** What is checked of a user's audio file once a JUCE decoder has opened it, before a single sample is read
     (the offline analysis, the command-line renderer): the decoders trust their headers, and a damaged or
     hostile file would otherwise hang, crash or read hours of silence that are not there.
@@ -33,9 +35,15 @@ public:
         that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
         For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
         out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and one
-        found so as it is opened tells where already (check refuses it). */
+        found so as it is opened tells where already (check refuses it).
+
+        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes:
+        shouldStop is asked between frames, and once it says true the count ends and the result is null (whyNot
+        empty); a count that passes longestSeconds (when above 0) ends there, the reader's length then being
+        what was counted (see FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
-                                                                juce::String& whyNot);
+                                                                juce::String& whyNot, const std::function<bool()>& shouldStop = {},
+                                                                double longestSeconds = 0.0);
 
     /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
         allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header

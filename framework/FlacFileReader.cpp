@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -32,6 +33,9 @@ struct FlacFileReader::Callbacks
 
     static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
+        // A count also stops where no frame comes for a long way (bytes that hold none).
+        if (of (client).countShouldEnd())
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         const auto wanted = (int) std::min<size_t> (*bytes, INT_MAX);
         const auto got = wanted > 0 ? of (client).input->read (buffer, wanted) : 0;
         *bytes = (size_t) std::max (0, got);
@@ -97,17 +101,30 @@ FlacFileReader::FlacFileReader (juce::InputStream* in) : CheckedAudioReader (in,
 
 FlacFileReader::~FlacFileReader() = default;
 
-std::unique_ptr<FlacFileReader> FlacFileReader::open (std::unique_ptr<juce::InputStream> in)
+std::unique_ptr<FlacFileReader> FlacFileReader::open (std::unique_ptr<juce::InputStream> in, std::function<bool()> shouldStop,
+                                                     double longestSeconds)
 {
     if (in == nullptr)
         return {};
     std::unique_ptr<FlacFileReader> reader (new FlacFileReader (in.release()));
-    if (! reader->start())
+    reader->stopCount = std::move (shouldStop);
+    if (! reader->start (longestSeconds))
         return {};
     return reader;
 }
 
-bool FlacFileReader::start()
+bool FlacFileReader::countShouldEnd()
+{
+    if (! countingOnly)
+        return false;
+    if (longestCount > 0 && countedLength > longestCount)
+        countTooLong = true;
+    else if (stopCount && stopCount())
+        countStopped = true;
+    return countTooLong || countStopped;
+}
+
+bool FlacFileReader::start (double longestSeconds)
 {
     decoder = std::make_unique<Decoder>();
     auto* const d = decoder->handle;
@@ -126,20 +143,30 @@ bool FlacFileReader::start()
     const auto bytes = input->getTotalLength();
     if (announced == 0 || (bytes >= 0 && (double) announced > (double) bytes * maxFramesPerByte))
     {
+        longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
         countingOnly = true;
         FLAC__stream_decoder_process_until_end_of_stream (d);
         countingOnly = false;
+        if (countStopped)
+            return false;
         decoderError = false;
         if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
         // The reset read the stream information, and its length, again.
-        lengthInSamples = announced == 0 ? countedLength : announced;
-        // Said when the file is checked, before a sample is read: reads up to a counted length would never
-        // meet damage after the last whole frame (a frame cut short).
-        if (countDamagedAt >= 0)
-            failAt (countDamagedAt);
-        if (countedLength < lengthInSamples)
-            failAt (countedLength);
+        if (countTooLong)
+        {
+            lengthInSamples = std::max (announced, countedLength);
+        }
+        else
+        {
+            lengthInSamples = announced == 0 ? countedLength : announced;
+            // Said when the file is checked, before a sample is read: reads up to a counted length would
+            // never meet damage after the last whole frame (a frame cut short).
+            if (countDamagedAt >= 0)
+                failAt (countDamagedAt);
+            if (countedLength < lengthInSamples)
+                failAt (countedLength);
+        }
     }
 
     buffered.assign (numChannels, {});
@@ -157,7 +184,7 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     if (countingOnly)
     {
         countedLength += blockSize;
-        return true;
+        return ! countShouldEnd();
     }
 
     const auto shift = 32 - (int) bitsPerSample;

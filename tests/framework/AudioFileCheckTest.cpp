@@ -405,6 +405,34 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
     }
 }
 
+TEST (AudioFileCheck, TheCountOfAFlacStreamOfUnknownLengthEndsAtAStopOrOncePastTheLongestLength)
+{
+    // Five hours in a few hundred kilobytes: opening it decoded all five hours to count them, and nothing
+    // ended that count (an 8 MB file of such frames takes minutes).
+    constexpr int blockSize = 65535, frames = 12115;
+    const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
+    const auto file = testsupport::makeTemporaryFolder ("audio-count").getChildFile ("piped.flac");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String whyNot;
+
+    int asked = 0; // until it says stop
+    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == 3 || ++asked == 3; }), nullptr);
+    EXPECT_EQ (asked, 3) << "asked between frames, and the count ended once it said stop";
+    EXPECT_EQ (whyNot, "");
+
+    const auto tenMinutes = AudioFileCheck::openReader (formats, file, whyNot, {}, 600.0);
+    ASSERT_NE (tenMinutes, nullptr);
+    EXPECT_GT (tenMinutes->lengthInSamples, 600 * 44100) << "longer than the longest length";
+    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "counted no further than one frame past it";
+
+    const auto whole = AudioFileCheck::openReader (formats, file, whyNot);
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (whole->lengthInSamples, (juce::int64) frames * blockSize);
+    EXPECT_EQ (AudioFileCheck::check (*whole, file), "");
+}
+
 INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases),
                           [] (const ::testing::TestParamInfo<Case>& param)
                           {

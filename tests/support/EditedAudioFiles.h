@@ -8,7 +8,8 @@
 #include <functional>
 #include <vector>
 
-/** Unusual audio files made from sound ones that JUCE's writers encoded, by the few bytes that make them so. */
+/** Unusual audio files: made from sound ones that JUCE's writers encoded, by the few bytes that make them so,
+    or written byte by byte where no encoder would write them. */
 namespace testsupport
 {
 /** The FLAC stream as an encoder that writes to a pipe leaves it: it cannot seek back to fill in the
@@ -147,5 +148,68 @@ inline juce::MemoryBlock vorbisHeadersWithoutAudio (juce::MemoryBlock bytes, juc
     ogg_stream_clear (&out);
     ogg_sync_clear (&sync);
     return result;
+}
+/** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
+    length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
+    file of a few megabytes holds hours, and counting its frames means decoding all of them. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames)
+{
+    constexpr int blockSize = 65535;
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    const juce::uint8 infoHeader[] { 0x80, 0, 0, 34 }; // the last metadata block, stream information of 34 bytes
+    out.write (infoHeader, sizeof (infoHeader));
+    out.writeShortBigEndian ((short) blockSize);
+    out.writeShortBigEndian ((short) blockSize);
+    out.writeRepeatedByte (0, 6); // frame sizes unknown
+    // Rate (20 bits), channels - 1 (3), bits - 1 (5), length (36 bits, 0: open); then the checksum, 0.
+    out.writeInt64BigEndian ((juce::int64) (((juce::uint64) sampleRate << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) 15 << 36)));
+    out.writeRepeatedByte (0, 16);
+
+    const auto crc8 = [] (const juce::uint8* data, size_t size) {
+        juce::uint8 crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= data[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    };
+    const auto crc16 = [] (const juce::uint8* data, size_t size) {
+        juce::uint16 crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (juce::uint16) (data[i] << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    };
+    for (juce::uint32 number = 0; number < (juce::uint32) frames; ++number)
+    {
+        // Sync code, fixed block size; the size in 16 bits after the number; rate and sample size from the
+        // stream information; independent channels; the frame number in UTF-8's coding.
+        std::vector<juce::uint8> frame { 0xff, 0xf8, 0x70, (juce::uint8) ((channels - 1) << 4) };
+        if (number < 0x80)
+            frame.push_back ((juce::uint8) number);
+        else
+        {
+            int continuation = number < 0x800 ? 1 : number < 0x10000 ? 2 : number < 0x200000 ? 3 : number < 0x4000000 ? 4 : 5;
+            frame.push_back ((juce::uint8) ((0xff00 >> (continuation + 1)) | (number >> (6 * continuation))));
+            while (--continuation >= 0)
+                frame.push_back ((juce::uint8) (0x80 | ((number >> (6 * continuation)) & 0x3f)));
+        }
+        frame.push_back ((juce::uint8) ((blockSize - 1) >> 8));
+        frame.push_back ((juce::uint8) ((blockSize - 1) & 0xff));
+        frame.push_back (crc8 (frame.data(), frame.size()));
+        for (int ch = 0; ch < channels; ++ch)
+            frame.insert (frame.end(), { 0, 0, 0 }); // a constant subframe of the value 0
+        const auto crc = crc16 (frame.data(), frame.size());
+        frame.push_back ((juce::uint8) (crc >> 8));
+        frame.push_back ((juce::uint8) (crc & 0xff));
+        out.write (frame.data(), frame.size());
+    }
+    return out.getMemoryBlock();
 }
 }
