@@ -375,6 +375,130 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
 
 namespace
 {
+/** A WAV or AIFF file as a streaming writer leaves it when it cannot seek back to fill in its sizes (written
+    to a pipe): ffmpeg's WAV says 0xFFFFFFFF for the RIFF and data sizes, its AIFF 0 for the FORM and sound
+    data sizes and the frame count; writers that fill in what they know leave 0 for the audio alone. Its
+    audio runs to the end of the file, as common readers take it: this stream reads the file with those sizes
+    filled in, so that JUCE's readers and the chunk walks that check what they will do read the same. A file
+    whose sizes are real, if too large, is read as it is (and refused as cut short). */
+class SizesFilledIn final : public juce::InputStream
+{
+public:
+    /** source with its open sizes filled in, or source itself when none is open. */
+    static std::unique_ptr<juce::InputStream> of (std::unique_ptr<juce::InputStream> source)
+    {
+        if (source == nullptr)
+            return source;
+        auto fields = openSizes (*source);
+        source->setPosition (0);
+        if (fields.empty())
+            return source;
+        return std::unique_ptr<juce::InputStream> (new SizesFilledIn (std::move (source), std::move (fields)));
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const auto from = source->getPosition();
+        const auto got = source->read (destBuffer, maxBytesToRead);
+        for (const auto& field : fields)
+            for (int i = 0; i < 4; ++i)
+                if (const auto at = field.position + i - from; at >= 0 && at < got)
+                    static_cast<juce::uint8*> (destBuffer)[at] = field.bytes[i];
+        return got;
+    }
+
+private:
+    struct Field
+    {
+        juce::int64 position;
+        juce::uint8 bytes[4];
+    };
+
+    SizesFilledIn (std::unique_ptr<juce::InputStream> s, std::vector<Field> f) : source (std::move (s)), fields (std::move (f)) {}
+
+    static Field field (juce::int64 position, juce::uint64 value, bool bigEndian)
+    {
+        Field f { position, {} };
+        for (int i = 0; i < 4; ++i)
+            f.bytes[bigEndian ? 3 - i : i] = (juce::uint8) ((value >> (8 * i)) & 0xff);
+        return f;
+    }
+
+    /** The size fields a streaming writer left open, with the values the file's bytes give them; none when
+        the sizes are real or the file is neither. */
+    static std::vector<Field> openSizes (juce::InputStream& in)
+    {
+        const auto size = in.getTotalLength();
+        const auto readAt = [&in] (juce::int64 position, juce::uint8* bytes, int count) {
+            return in.setPosition (position) && in.read (bytes, count) == count;
+        };
+        const auto littleEndian = [] (const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24); };
+        const auto bigEndian = [] (const juce::uint8* p) { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3]; };
+        const auto isOpen = [] (juce::uint32 value) { return value == 0 || value == 0xffffffffu; };
+        const auto fits = [] (juce::int64 value) { return value >= 0 && value < 0xffffffffll; };
+
+        juce::uint8 head[12];
+        if (size < 12 || size >= 0xffffffffll || ! readAt (0, head, 12))
+            return {};
+        const bool wav = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
+        const bool aiff = std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
+        if (! wav && ! aiff)
+            return {};
+        const auto outer = wav ? littleEndian (head + 4) : bigEndian (head + 4);
+
+        // The chunks up to the audio's, whose sizes are real (the writer knew them).
+        juce::int64 frameCountAt = -1, frameBytes = 0;
+        for (juce::int64 at = 12; at + 8 <= size;)
+        {
+            juce::uint8 chunk[8];
+            if (! readAt (at, chunk, 8))
+                return {};
+            const auto length = wav ? littleEndian (chunk + 4) : bigEndian (chunk + 4);
+            if (aiff && std::memcmp (chunk, "COMM", 4) == 0)
+            {
+                juce::uint8 comm[8];
+                if (length < 18 || ! readAt (at + 8, comm, 8))
+                    return {};
+                frameCountAt = at + 10;
+                frameBytes = ((juce::int64) ((comm[0] << 8) | comm[1]) * ((comm[6] << 8) | comm[7])) / 8;
+                if (bigEndian (comm + 2) != 0)
+                    return {}; // a frame count written: the sizes are real
+            }
+            if (wav && std::memcmp (chunk, "data", 4) == 0)
+            {
+                const auto audio = at + 8;
+                if (! isOpen (length) || ! (isOpen (outer) || outer + 8 <= audio) || size <= audio)
+                    return {};
+                return { field (4, (juce::uint64) size - 8, false), field (at + 4, (juce::uint64) (size - audio), false) };
+            }
+            if (aiff && std::memcmp (chunk, "SSND", 4) == 0)
+            {
+                juce::uint8 offset[4];
+                if (length > 8 || frameCountAt < 0 || frameBytes <= 0 || ! readAt (at + 8, offset, 4))
+                    return {};
+                const auto audio = at + 16 + bigEndian (offset);
+                if (! (isOpen (outer) || outer + 8 <= at + 16) || size <= audio || ! fits ((size - audio) / frameBytes))
+                    return {};
+                return { field (4, (juce::uint64) size - 8, true), field (frameCountAt, (juce::uint64) ((size - audio) / frameBytes), true),
+                         field (at + 4, (juce::uint64) (size - at - 8), true) };
+            }
+            at += 8 + (juce::int64) length + (length & 1);
+        }
+        return {};
+    }
+
+    const std::unique_ptr<juce::InputStream> source;
+    const std::vector<Field> fields;
+};
+}
+
+namespace
+{
 /** Chunk headers of a file, read as JUCE's readers read them: bytes past the end read as zeros. */
 class ChunkReader
 {
@@ -419,7 +543,7 @@ private:
     static std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
     {
         juce::String whyNot;
-        return OutsideFile::open (file, whyNot);
+        return SizesFilledIn::of (OutsideFile::open (file, whyNot));
     }
 
     const std::unique_ptr<juce::InputStream> in;
@@ -639,7 +763,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             continue;
         }
         const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
-        auto watched = uncompressed ? std::make_unique<WatchedStream> (std::move (in)) : nullptr;
+        auto watched = uncompressed ? std::make_unique<WatchedStream> (SizesFilledIn::of (std::move (in))) : nullptr;
         auto* stream = watched.get();
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (uncompressed ? watched.release() : in.release(), true));
         if (reader == nullptr)

@@ -11,7 +11,8 @@
     - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
       convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
-      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
+      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
+      (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
       FLAC stream by a count of its frames where its header leaves the length open or claims more than its
       bytes could hold, an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length

@@ -433,6 +433,79 @@ TEST (AudioFileCheck, TheCountOfAFlacStreamOfUnknownLengthEndsAtAStopOrOncePastT
     EXPECT_EQ (AudioFileCheck::check (*whole, file), "");
 }
 
+TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileWithThem)
+{
+    // Each was refused: the WAV as stopping where its bytes end (its sizes claim 4 GB), the AIFF as no audio
+    // file or as holding no audio, the FLAC as stopping at its last frame (its count took the tag for damage).
+    constexpr int frames = 30000;
+    const auto soundWav = wav (2, 16, frames), soundAiff = aiff (2, 24, frames), soundFlac = flac (2, frames);
+    const auto pipedFlac = testsupport::withFlacLengthLeftOpen (soundFlac);
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock sound, open;
+    };
+    const Row rows[] {
+        { "WAV with sizes of 0xFFFFFFFF", ".wav", soundWav, testsupport::wavAsWrittenToAPipe (soundWav) },
+        { "AIFF with sizes of 0", ".aiff", soundAiff, testsupport::aiffAsWrittenToAPipe (soundAiff) },
+        { "AIFF with sizes of 0 but its header's", ".aiff", soundAiff, testsupport::aiffAsWrittenToAPipe (soundAiff, true) },
+        { "FLAC of unknown length followed by an ID3v1 tag", ".flac", soundFlac, testsupport::withId3v1Tag (pipedFlac) },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-piped");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto sound = folder.getChildFile (juce::String ("sound") + row.extension), open = folder.getChildFile (juce::String ("open") + row.extension);
+        ASSERT_TRUE (sound.replaceWithData (row.sound.getData(), row.sound.getSize()));
+        ASSERT_TRUE (open.replaceWithData (row.open.getData(), row.open.getSize()));
+        ASSERT_EQ (AudioFileCheck::checkHeader (open), "");
+        juce::String whyNot;
+        const auto expected = AudioFileCheck::openReader (formats, sound, whyNot);
+        const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_NE (reader, nullptr);
+        if (reader == nullptr)
+            continue;
+        EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        if (reader->lengthInSamples != frames)
+            continue;
+        juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+        ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
+        ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * frames), 0);
+    }
+
+    // Cut short, each is still refused where its audio stops: sizes that are real claim too much, and a
+    // stream of unknown length ends in a frame cut short before the tag.
+    const auto cut = [] (const juce::MemoryBlock& b, size_t bytesLeftOut) { return juce::MemoryBlock (b.getData(), b.getSize() - bytesLeftOut); };
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+    } cutRows[] {
+        { "WAV cut short", ".wav", cut (soundWav, 4000) },
+        { "AIFF cut short", ".aiff", cut (soundAiff, 6000) },
+        { "FLAC of unknown length cut short, followed by an ID3v1 tag", ".flac", testsupport::withId3v1Tag (cut (pipedFlac, 100)) },
+    };
+    for (const auto& row : cutRows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("cut") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (AudioFileCheck::check (*reader, file).startsWith ("its audio stops at 0.6")) << AudioFileCheck::check (*reader, file);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases),
                           [] (const ::testing::TestParamInfo<Case>& param)
                           {

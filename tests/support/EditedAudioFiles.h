@@ -66,6 +66,65 @@ inline juce::MemoryBlock withGranules (juce::MemoryBlock bytes, const std::funct
     return bytes;
 }
 
+/** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
+    stay 0xFFFFFFFF. */
+inline juce::MemoryBlock wavAsWrittenToAPipe (juce::MemoryBlock bytes)
+{
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto length = (size_t) b[at + 4] | ((size_t) b[at + 5] << 8) | ((size_t) b[at + 6] << 16) | ((size_t) b[at + 7] << 24);
+        if (std::memcmp (b + at, "data", 4) == 0)
+        {
+            std::fill (b + 4, b + 8, (juce::uint8) 0xff);
+            std::fill (b + at + 4, b + at + 8, (juce::uint8) 0xff);
+            return bytes;
+        }
+        at += 8 + length + (length & 1);
+    }
+    jassertfalse;
+    return bytes;
+}
+
+/** The AIFF file as ffmpeg writes one to a pipe: the FORM size, the frame count and the sound data size stay 0.
+    A writer that fills in what it knows leaves the FORM size that of the chunks before the audio. */
+inline juce::MemoryBlock aiffAsWrittenToAPipe (juce::MemoryBlock bytes, bool formSizeOfTheHeader = false)
+{
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    std::fill (b + 4, b + 8, (juce::uint8) 0);
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto length = ((size_t) b[at + 4] << 24) | ((size_t) b[at + 5] << 16) | ((size_t) b[at + 6] << 8) | (size_t) b[at + 7];
+        if (std::memcmp (b + at, "COMM", 4) == 0)
+            std::fill (b + at + 10, b + at + 14, (juce::uint8) 0);
+        if (std::memcmp (b + at, "SSND", 4) == 0)
+        {
+            std::fill (b + at + 4, b + at + 8, (juce::uint8) 0);
+            if (formSizeOfTheHeader)
+            {
+                b[at + 7] = 8; // its offset and block size
+                const auto form = at + 16 - 8;
+                for (int i = 0; i < 4; ++i)
+                    b[4 + i] = (juce::uint8) ((form >> (8 * (3 - i))) & 0xff);
+            }
+            return bytes;
+        }
+        at += 8 + length + (length & 1);
+    }
+    jassertfalse;
+    return bytes;
+}
+
+/** The file with a tagger's ID3v1 tag after it: 128 bytes, "TAG" first. */
+inline juce::MemoryBlock withId3v1Tag (juce::MemoryBlock bytes)
+{
+    char tag[128];
+    std::fill (std::begin (tag), std::end (tag), ' ');
+    std::memcpy (tag, "TAGA title", 10);
+    bytes.append (tag, sizeof (tag));
+    return bytes;
+}
+
 /** The Ogg file with the granule position of its last page (which gives the length a reader announces)
     multiplied by factor, and the page's checksum made to match: a file that claims more audio than its
     pages hold. */
