@@ -88,12 +88,16 @@ public:
         vorbis_comment_init (&comment);
         headers = 0;
         previousBlock = 0;
+        audioPackets = false;
         counting = true;
     }
 
     /** False while the stream's headers are not all in, and once a header or a page could not be taken: its
         frames are then unknown. */
     bool knowsFrames() const noexcept { return counting && headers == 3; }
+
+    /** True once an audio packet of the stream was counted. */
+    bool holdsAudio() const noexcept { return audioPackets; }
 
     /** The frames of the packets that end on page, the stream's next page (its checksum checked). */
     juce::int64 framesEndingOn (juce::uint8* page, size_t headerSize, size_t bodySize)
@@ -121,6 +125,7 @@ public:
             // A packet that is not audio is skipped by the decoder.
             if (const auto block = vorbis_packet_blocksize (&info, &packet); block > 0)
             {
+                audioPackets = true;
                 if (previousBlock > 0)
                     frames += previousBlock / 4 + block / 4;
                 previousBlock = block;
@@ -135,6 +140,7 @@ private:
     vorbis_comment comment {};
     int headers = 0;
     long previousBlock = 0;
+    bool audioPackets = false;
     bool counting = false;
 };
 
@@ -198,14 +204,20 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     };
 
     // The Vorbis stream followed for damage: its serial number, rate, the frames decoded to the end of its last
-    // page (the granule position) and that page's sequence number; the frames of the streams before it.
+    // page that ended a packet, and that page's sequence number; the frames of the streams before it.
     bool following = false, begun = false;
     juce::uint32 serial = 0, rate = 0, sequence = 0;
     juce::int64 frames = 0, framesBefore = 0;
-    // Its packets counted: the granule position of its last page that ended audio packets (-1 before the
-    // first), and the frames of the packets that ended since.
+    // Its packets counted: the frames of those that ended since that page, and where its frames count from
+    // in the granule positions (-1 before its first audio page). Once a granule position disagrees with the
+    // count, the count alone tells where its audio ends.
     VorbisFrameCount packets;
-    juce::int64 lastAudioGranule = -1, framesSince = 0;
+    juce::int64 framesSince = 0, firstGranule = -1;
+    bool claimsDisagree = false;
+    // The streams followed to their last page (the decoder would still take a length from a later page of
+    // theirs); whether every stream's packets could be counted, and whether one held audio.
+    juce::Array<juce::uint32> ended;
+    bool allCounted = true, audioFound = false;
     double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
     const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
     const auto damageAt = [&] (double seconds) {
@@ -216,6 +228,13 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
         if (begun && skippedFrom < 0.0)
             skippedFrom = now();
         ++start;
+    };
+    // The followed stream ends: at its last page, or where the file or the next stream cuts it off.
+    const auto endStream = [&] {
+        if (claimsDisagree)
+            damageAt (now());
+        allCounted = allCounted && packets.knowsFrames();
+        audioFound = audioFound || packets.holdsAudio();
     };
 
     // Every page the decoder could find: wherever a capture pattern starts a page whose checksum holds.
@@ -275,9 +294,13 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
             // The next link of a chain; a stream multiplexed beside the followed one (its first page comes
             // before any audio of the followed one) is left to the decoder.
-            if (following && frames > 0)
+            const bool audioBegun = firstGranule >= 0;
+            if (following && audioBegun)
+            {
                 damageAt (now()); // the followed stream never reached its last page
-            if (! following || frames > 0)
+                endStream();
+            }
+            if (! following || audioBegun)
             {
                 following = begun = true;
                 serial = pageSerial;
@@ -287,8 +310,9 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
                 frames = 0;
                 packets.begin (pageSerial);
                 packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
-                lastAudioGranule = -1;
                 framesSince = 0;
+                firstGranule = -1;
+                claimsDisagree = false;
             }
         }
         else if (following && pageSerial == serial)
@@ -300,33 +324,177 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             const bool audio = packets.knowsFrames();
             framesSince += packets.framesEndingOn (buffer.data() + start, headerSize + segments, bodySize);
             const bool last = (page[5] & 0x04) != 0;
-            if (const auto granule = readLittleEndian64 (page + 6); granule >= 0)
+            // A granule position claims the frames decoded up to the page's last packet (-1: none ends on it).
+            // The decoder keeps its position by these claims (JUCE's reader seeks wherever the two disagree,
+            // repeating or skipping audio) and takes the stream's length from its last page in the file.
+            if (const auto granule = readLittleEndian64 (page + 6); granule != -1)
             {
-                frames = granule;
-                if (audio)
+                if (! audio || ! packets.knowsFrames())
                 {
-                    // The last page's granule position is the length the decoder announces: one claiming more
-                    // than the packets give is read with silence for the rest. (The first audio page's granule
-                    // position may count from a later start than 0, so the count begins after it.)
-                    if (last && lastAudioGranule >= 0 && packets.knowsFrames() && granule > lastAudioGranule + framesSince)
-                    {
-                        frames = lastAudioGranule + framesSince;
-                        damageAt (now());
-                    }
-                    lastAudioGranule = granule;
-                    framesSince = 0;
+                    frames = std::max<juce::int64> (0, granule); // the headers' pages, or packets that cannot be counted
                 }
+                else
+                {
+                    // The first audio page may count from a later start than 0 (a stream cut out of a longer
+                    // one); every later page claims exactly the frames of the packets up to it, but the last,
+                    // which may claim fewer (its end trimmed), though not fewer than the page before.
+                    const auto counted = frames + framesSince;
+                    if (granule < 0)
+                        claimsDisagree = true;
+                    else if (firstGranule < 0)
+                        firstGranule = std::max<juce::int64> (0, granule - framesSince);
+                    else if (const auto claimed = granule - firstGranule; last ? claimed < frames || claimed > counted : claimed != counted)
+                        claimsDisagree = true;
+                    frames = claimsDisagree ? counted : granule - firstGranule;
+                }
+                framesSince = 0;
             }
             if (last)
+            {
                 following = false;
+                ended.addIfNotAlreadyThere (serial);
+                endStream();
+            }
+        }
+        else if (ended.contains (pageSerial))
+        {
+            damageAt (now()); // a page of a stream after its last one: the decoder would take its claim as the length
         }
 
         start += pageSize;
     }
 
     if (following)
+    {
         damageAt (now()); // the file ends before the stream's last page
+        endStream();
+    }
+    scan.holdsNoAudio = begun && allCounted && ! audioFound;
     return scan;
+}
+
+namespace
+{
+/** A WAV or AIFF file as a streaming writer leaves it when it cannot seek back to fill in its sizes (written
+    to a pipe): ffmpeg's WAV says 0xFFFFFFFF for the RIFF and data sizes, its AIFF 0 for the FORM and sound
+    data sizes and the frame count; writers that fill in what they know leave 0 for the audio alone. Its
+    audio runs to the end of the file, as common readers take it: this stream reads the file with those sizes
+    filled in, so that JUCE's readers and the chunk walks that check what they will do read the same. A file
+    whose sizes are real, if too large, is read as it is (and refused as cut short). */
+class SizesFilledIn final : public juce::InputStream
+{
+public:
+    /** source with its open sizes filled in, or source itself when none is open. */
+    static std::unique_ptr<juce::InputStream> of (std::unique_ptr<juce::InputStream> source)
+    {
+        if (source == nullptr)
+            return source;
+        auto fields = openSizes (*source);
+        source->setPosition (0);
+        if (fields.empty())
+            return source;
+        return std::unique_ptr<juce::InputStream> (new SizesFilledIn (std::move (source), std::move (fields)));
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const auto from = source->getPosition();
+        const auto got = source->read (destBuffer, maxBytesToRead);
+        for (const auto& field : fields)
+            for (int i = 0; i < 4; ++i)
+                if (const auto at = field.position + i - from; at >= 0 && at < got)
+                    static_cast<juce::uint8*> (destBuffer)[at] = field.bytes[i];
+        return got;
+    }
+
+private:
+    struct Field
+    {
+        juce::int64 position;
+        juce::uint8 bytes[4];
+    };
+
+    SizesFilledIn (std::unique_ptr<juce::InputStream> s, std::vector<Field> f) : source (std::move (s)), fields (std::move (f)) {}
+
+    static Field field (juce::int64 position, juce::uint64 value, bool bigEndian)
+    {
+        Field f { position, {} };
+        for (int i = 0; i < 4; ++i)
+            f.bytes[bigEndian ? 3 - i : i] = (juce::uint8) ((value >> (8 * i)) & 0xff);
+        return f;
+    }
+
+    /** The size fields a streaming writer left open, with the values the file's bytes give them; none when
+        the sizes are real or the file is neither. */
+    static std::vector<Field> openSizes (juce::InputStream& in)
+    {
+        const auto size = in.getTotalLength();
+        const auto readAt = [&in] (juce::int64 position, juce::uint8* bytes, int count) {
+            return in.setPosition (position) && in.read (bytes, count) == count;
+        };
+        const auto littleEndian = [] (const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24); };
+        const auto bigEndian = [] (const juce::uint8* p) { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3]; };
+        const auto isOpen = [] (juce::uint32 value) { return value == 0 || value == 0xffffffffu; };
+        const auto fits = [] (juce::int64 value) { return value >= 0 && value < 0xffffffffll; };
+
+        juce::uint8 head[12];
+        if (size < 12 || size >= 0xffffffffll || ! readAt (0, head, 12))
+            return {};
+        const bool wav = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
+        const bool aiff = std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
+        if (! wav && ! aiff)
+            return {};
+        const auto outer = wav ? littleEndian (head + 4) : bigEndian (head + 4);
+
+        // The chunks up to the audio's, whose sizes are real (the writer knew them).
+        juce::int64 frameCountAt = -1, frameBytes = 0;
+        for (juce::int64 at = 12; at + 8 <= size;)
+        {
+            juce::uint8 chunk[8];
+            if (! readAt (at, chunk, 8))
+                return {};
+            const auto length = wav ? littleEndian (chunk + 4) : bigEndian (chunk + 4);
+            if (aiff && std::memcmp (chunk, "COMM", 4) == 0)
+            {
+                juce::uint8 comm[8];
+                if (length < 18 || ! readAt (at + 8, comm, 8))
+                    return {};
+                frameCountAt = at + 10;
+                frameBytes = ((juce::int64) ((comm[0] << 8) | comm[1]) * ((comm[6] << 8) | comm[7])) / 8;
+                if (bigEndian (comm + 2) != 0)
+                    return {}; // a frame count written: the sizes are real
+            }
+            if (wav && std::memcmp (chunk, "data", 4) == 0)
+            {
+                const auto audio = at + 8;
+                if (! isOpen (length) || ! (isOpen (outer) || outer + 8 <= audio) || size <= audio)
+                    return {};
+                return { field (4, (juce::uint64) size - 8, false), field (at + 4, (juce::uint64) (size - audio), false) };
+            }
+            if (aiff && std::memcmp (chunk, "SSND", 4) == 0)
+            {
+                juce::uint8 offset[4];
+                if (length > 8 || frameCountAt < 0 || frameBytes <= 0 || ! readAt (at + 8, offset, 4))
+                    return {};
+                const auto audio = at + 16 + bigEndian (offset);
+                if (! (isOpen (outer) || outer + 8 <= at + 16) || size <= audio || ! fits ((size - audio) / frameBytes))
+                    return {};
+                return { field (4, (juce::uint64) size - 8, true), field (frameCountAt, (juce::uint64) ((size - audio) / frameBytes), true),
+                         field (at + 4, (juce::uint64) (size - at - 8), true) };
+            }
+            at += 8 + (juce::int64) length + (length & 1);
+        }
+        return {};
+    }
+
+    const std::unique_ptr<juce::InputStream> source;
+    const std::vector<Field> fields;
+};
 }
 
 namespace
@@ -375,7 +543,7 @@ private:
     static std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
     {
         juce::String whyNot;
-        return OutsideFile::open (file, whyNot);
+        return SizesFilledIn::of (OutsideFile::open (file, whyNot));
     }
 
     const std::unique_ptr<juce::InputStream> in;
@@ -567,7 +735,8 @@ private:
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::AudioFormatManager& formats, const juce::File& file,
-                                                                   juce::String& whyNot)
+                                                                   juce::String& whyNot, const std::function<bool()>& shouldStop,
+                                                                   double longestSeconds)
 {
     whyNot = OutsideFile::checkRegular (file);
     if (whyNot.isNotEmpty())
@@ -587,12 +756,14 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         // AIFF with their bytes counted.
         if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
         {
-            if (auto reader = FlacFileReader::open (std::move (in)))
+            if (auto reader = FlacFileReader::open (std::move (in), shouldStop, longestSeconds))
                 return reader;
+            if (shouldStop && shouldStop())
+                return {};
             continue;
         }
         const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
-        auto watched = uncompressed ? std::make_unique<WatchedStream> (std::move (in)) : nullptr;
+        auto watched = uncompressed ? std::make_unique<WatchedStream> (SizesFilledIn::of (std::move (in))) : nullptr;
         auto* stream = watched.get();
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (uncompressed ? watched.release() : in.release(), true));
         if (reader == nullptr)
@@ -645,6 +816,8 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
         for (const auto& s : scan.streams)
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";
+        if (scan.audioStopsAt >= 0.0 && scan.holdsNoAudio)
+            return "the file holds no audio: its pages claim audio that they do not hold";
         if (scan.audioStopsAt >= 0.0)
             return "its audio stops at " + juce::String (scan.audioStopsAt, 2) + " s (the file is damaged or was cut short)";
     }

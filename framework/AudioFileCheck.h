@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 /** What is checked of a user's audio file once a JUCE decoder has opened it, before a single sample is read
     (the offline analysis, the command-line renderer): the decoders trust their headers, and a damaged or
     hostile file would otherwise hang, crash or read hours of silence that are not there.
@@ -9,10 +11,12 @@
     - at most maxChannels channels, and for uncompressed files (WAV, AIFF) a sample size the reader can
       convert (8, 16, 24 or 32 bits): other sizes would read back as silence or, in AIFF, divide by zero;
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
-      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes, a
+      it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
+      (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
       FLAC stream by a count of its frames where its header leaves the length open or claims more than its
-      bytes could hold, an Ogg Vorbis stream by the frames of the packets on its last page; such a file is
-      refused with the time where its audio stops;
+      bytes could hold, an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      position must agree with up to the file's last page (the decoder takes its position and the length
+      from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
@@ -32,9 +36,15 @@ public:
         that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
         For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
         out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and one
-        found so as it is opened tells where already (check refuses it). */
+        found so as it is opened tells where already (check refuses it).
+
+        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes:
+        shouldStop is asked between frames, and once it says true the count ends and the result is null (whyNot
+        empty); a count that passes longestSeconds (when above 0) ends there, the reader's length then being
+        what was counted (see FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
-                                                                juce::String& whyNot);
+                                                                juce::String& whyNot, const std::function<bool()>& shouldStop = {},
+                                                                double longestSeconds = 0.0);
 
     /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
         allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header
@@ -62,10 +72,13 @@ public:
         juce::Array<VorbisStream> streams;
         /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
             two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
-            the file, a stream the file ends in before its last page, or a last page whose granule position
-            claims more frames than the stream's packets give (the time is then where they end). Bytes after
-            the last page are no damage. */
+            the file, a stream the file ends in before its last page, a page whose granule position claims
+            other frames than the stream's packets give up to it, or a page of a stream after its last page
+            (the time is then where the packets' audio ends). Bytes after the last page are no damage. */
         double audioStopsAt = -1.0;
+        /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
+            audio. */
+        bool holdsNoAudio = false;
     };
     static OggScan scanOgg (juce::InputStream& in);
 };

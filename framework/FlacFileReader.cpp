@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -32,8 +34,13 @@ struct FlacFileReader::Callbacks
 
     static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
-        const auto wanted = (int) std::min<size_t> (*bytes, INT_MAX);
-        const auto got = wanted > 0 ? of (client).input->read (buffer, wanted) : 0;
+        auto& reader = of (client);
+        // A count also stops where no frame comes for a long way (bytes that hold none).
+        if (reader.countShouldEnd())
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        const auto left = reader.streamEnd() - reader.input->getPosition();
+        const auto wanted = (int) std::min<juce::int64> ((juce::int64) std::min<size_t> (*bytes, INT_MAX), std::max<juce::int64> (0, left));
+        const auto got = wanted > 0 ? reader.input->read (buffer, wanted) : 0;
         *bytes = (size_t) std::max (0, got);
         return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
@@ -56,14 +63,17 @@ struct FlacFileReader::Callbacks
 
     static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* bytes, void* client)
     {
-        const auto total = of (client).input->getTotalLength();
-        if (total < 0)
+        if (of (client).input->getTotalLength() < 0)
             return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
-        *bytes = (FLAC__uint64) total;
+        *bytes = (FLAC__uint64) of (client).streamEnd();
         return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
     }
 
-    static FLAC__bool eof (const FLAC__StreamDecoder*, void* client) { return of (client).input->isExhausted() ? 1 : 0; }
+    static FLAC__bool eof (const FLAC__StreamDecoder*, void* client)
+    {
+        auto& reader = of (client);
+        return reader.input->isExhausted() || reader.input->getPosition() >= reader.streamEnd() ? 1 : 0;
+    }
 
     static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const samples[],
                                                  void* client)
@@ -97,18 +107,50 @@ FlacFileReader::FlacFileReader (juce::InputStream* in) : CheckedAudioReader (in,
 
 FlacFileReader::~FlacFileReader() = default;
 
-std::unique_ptr<FlacFileReader> FlacFileReader::open (std::unique_ptr<juce::InputStream> in)
+std::unique_ptr<FlacFileReader> FlacFileReader::open (std::unique_ptr<juce::InputStream> in, std::function<bool()> shouldStop,
+                                                     double longestSeconds)
 {
     if (in == nullptr)
         return {};
     std::unique_ptr<FlacFileReader> reader (new FlacFileReader (in.release()));
-    if (! reader->start())
+    reader->stopCount = std::move (shouldStop);
+    if (! reader->start (longestSeconds))
         return {};
     return reader;
 }
 
-bool FlacFileReader::start()
+bool FlacFileReader::countShouldEnd()
 {
+    if (! countingOnly)
+        return false;
+    if (longestCount > 0 && countedLength > longestCount)
+        countTooLong = true;
+    else if (stopCount && stopCount())
+        countStopped = true;
+    return countTooLong || countStopped;
+}
+
+juce::int64 FlacFileReader::streamEnd() const
+{
+    if (tagStart >= 0)
+        return tagStart;
+    const auto total = input->getTotalLength();
+    return total >= 0 ? total : std::numeric_limits<juce::int64>::max();
+}
+
+bool FlacFileReader::start (double longestSeconds)
+{
+    // A tagger's ID3v1 tag after the stream (its last 128 bytes, "TAG" first) is no part of it: a count of
+    // the frames of a stream of unknown length took it for damage after the last frame.
+    if (const auto total = input->getTotalLength(); total >= 128 + 4)
+    {
+        char tag[3] {};
+        if (input->setPosition (total - 128) && input->read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
+            tagStart = total - 128;
+        if (! input->setPosition (0))
+            return false;
+    }
+
     decoder = std::make_unique<Decoder>();
     auto* const d = decoder->handle;
     if (d == nullptr
@@ -123,23 +165,33 @@ bool FlacFileReader::start()
 
     // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
     const auto announced = lengthInSamples;
-    const auto bytes = input->getTotalLength();
+    const auto bytes = streamEnd();
     if (announced == 0 || (bytes >= 0 && (double) announced > (double) bytes * maxFramesPerByte))
     {
+        longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
         countingOnly = true;
         FLAC__stream_decoder_process_until_end_of_stream (d);
         countingOnly = false;
+        if (countStopped)
+            return false;
         decoderError = false;
         if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
         // The reset read the stream information, and its length, again.
-        lengthInSamples = announced == 0 ? countedLength : announced;
-        // Said when the file is checked, before a sample is read: reads up to a counted length would never
-        // meet damage after the last whole frame (a frame cut short).
-        if (countDamagedAt >= 0)
-            failAt (countDamagedAt);
-        if (countedLength < lengthInSamples)
-            failAt (countedLength);
+        if (countTooLong)
+        {
+            lengthInSamples = std::max (announced, countedLength);
+        }
+        else
+        {
+            lengthInSamples = announced == 0 ? countedLength : announced;
+            // Said when the file is checked, before a sample is read: reads up to a counted length would
+            // never meet damage after the last whole frame (a frame cut short).
+            if (countDamagedAt >= 0)
+                failAt (countDamagedAt);
+            if (countedLength < lengthInSamples)
+                failAt (countedLength);
+        }
     }
 
     buffered.assign (numChannels, {});
@@ -157,7 +209,7 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     if (countingOnly)
     {
         countedLength += blockSize;
-        return true;
+        return ! countShouldEnd();
     }
 
     const auto shift = 32 - (int) bitsPerSample;

@@ -2,6 +2,7 @@
 
 #include "framework/CheckedAudioReader.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,8 @@
     exactly as the stream holds them (the library checks every frame's checksum), in order, and fails the
     read at the first frame it cannot deliver so (a damaged frame, a gap, the end of a file cut short).
 
-    Reads that go on from the last one decode onwards; others seek. Any one thread at a time. */
+    An ID3v1 tag after the stream, as taggers append one, is left out of it. Reads that go on from the last one
+    decode onwards; others seek. Any one thread at a time. */
 class FlacFileReader final : public CheckedAudioReader
 {
 public:
@@ -22,8 +24,13 @@ public:
         decodes (the stream is then deleted). A stream whose header leaves the length open (written
         without seeking back, as to a pipe), or announces more than its bytes could hold, is decoded once to
         count its frames, as JUCE's reader does: the count is then its length, or where its audio stops
-        (getFailedFrame) when the count meets damage or ends before the length announced. */
-    static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in);
+        (getFailedFrame) when the count meets damage or ends before the length announced.
+
+        That count may take minutes (a frame of a few bytes can hold 65536 samples). shouldStop, when given,
+        is asked between frames: once it says true the count ends and open gives null. A count that passes
+        longestSeconds (when above 0) ends there: the length is then what was counted, more than that. */
+    static std::unique_ptr<FlacFileReader> open (std::unique_ptr<juce::InputStream> in, std::function<bool()> shouldStop = {},
+                                                 double longestSeconds = 0.0);
 
     ~FlacFileReader() override;
 
@@ -36,12 +43,16 @@ private:
 
     explicit FlacFileReader (juce::InputStream* in);
 
-    bool start();
+    bool start (double longestSeconds);
+    /** True once the count of the frames should end (stopped, or past the longest length). */
+    bool countShouldEnd();
     /** Decodes so that frame `position` is buffered; false (and the failure noted) when it cannot be. */
     bool decodeFrameAt (juce::int64 position);
     bool takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples);
     void noteDamage() noexcept;
     juce::int64 bufferedEnd() const noexcept { return bufferedStart + bufferedLength; }
+    /** Where the stream's bytes end: before an ID3v1 tag after it, else at the end of the input. */
+    juce::int64 streamEnd() const;
 
     std::unique_ptr<Decoder> decoder;
     std::vector<std::vector<int>> buffered; // one frame of the stream, left-justified 32-bit samples
@@ -53,6 +64,10 @@ private:
     bool countingOnly = false;
     juce::int64 countedLength = 0;
     juce::int64 countDamagedAt = -1; // the count's length when it first met damage
+    std::function<bool()> stopCount;
+    juce::int64 longestCount = 0; // frames past which the count ends, 0: none
+    juce::int64 tagStart = -1;    // where an ID3v1 tag after the stream begins
+    bool countStopped = false, countTooLong = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacFileReader)
 };

@@ -17,6 +17,11 @@ AnalyserThread::AnalyserThread (std::unique_ptr<juce::AudioFormatReader> r, cons
     jassert (reader != nullptr);
 }
 
+AnalyserThread::AnalyserThread (juce::AudioFormatManager& f, const juce::File& fileToOpen, const Setup& s, HandOver h)
+    : juce::Thread ("analyzer"), formats (&f), file (fileToOpen), setup (s), handOver (std::move (h))
+{
+}
+
 AnalyserThread::~AnalyserThread()
 {
     stopThread (30000);
@@ -39,7 +44,7 @@ juce::String AnalyserThread::checkReader (const juce::AudioFormatReader& r)
 }
 
 std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                                   juce::String& whyNot)
+                                                                   juce::String& whyNot, const std::function<bool()>& shouldStop)
 {
     whyNot.clear();
     if (! file.exists())
@@ -54,8 +59,14 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
         return {};
     }
 
+    // A count of a FLAC stream's frames need not go on past what a side holds: such a file is refused.
     juce::String notRegular;
-    auto reader = AudioFileCheck::openReader (formats, file, notRegular);
+    auto reader = AudioFileCheck::openReader (formats, file, notRegular, shouldStop, getMaximumSeconds());
+    if (reader == nullptr && shouldStop && shouldStop())
+    {
+        whyNot = "the opening of " + file.getFullPathName() + " was stopped";
+        return {};
+    }
     if (reader == nullptr)
     {
         whyNot = "cannot read " + file.getFullPathName() + ": "
@@ -78,30 +89,52 @@ juce::String AnalyserThread::getFailure() const
     return state.load() == State::failed ? failure : juce::String();
 }
 
+bool AnalyserThread::openTheFile()
+{
+    juce::String whyNot;
+    reader = openFile (*formats, file, whyNot, [this] { return threadShouldExit(); });
+    if (reader != nullptr)
+    {
+        length = std::max<std::int64_t> (0, reader->lengthInSamples);
+        return true;
+    }
+    if (threadShouldExit())
+    {
+        state = State::cancelled;
+        return false;
+    }
+    failure = whyNot;
+    state = State::failed;
+    return false;
+}
+
 void AnalyserThread::run()
 {
+    if (formats != nullptr && ! openTheFile())
+        return;
     if (reader == nullptr || checkReader (*reader).isNotEmpty())
     {
         state = State::failed;
         return;
     }
+    const std::int64_t total = length.load();
 
     const double rate = reader->sampleRate;
 
     // A planner of our own that never computes a model: only its level slots are wanted.
     auto planner = std::make_unique<SidePlanner>();
     planner->offline = true;
-    planner->setTimeline (0, length, setup.rpm, setup.lookaheadRevolutions, rate);
+    planner->setTimeline (0, total, setup.rpm, setup.lookaheadRevolutions, rate);
     planner->setSettings (setup.settings);
 
     auto history = std::make_unique<SideLevelHistory>();
     history->setSampleRate (rate);
-    history->resize (0, (double) length / rate);
+    history->resize (0, (double) total / rate);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
 
     std::int64_t position = 0;
-    while (position < length)
+    while (position < total)
     {
         if (threadShouldExit())
         {
@@ -109,12 +142,14 @@ void AnalyserThread::run()
             return;
         }
 
-        const int n = (int) std::min<std::int64_t> (blockSize, length - position);
+        const int n = (int) std::min<std::int64_t> (blockSize, total - position);
         buffer.clear();
         // A mono file is duplicated into the right channel by the reader.
         if (! reader->read (&buffer, 0, n, position, true, true))
         {
             failure = CheckedAudioReader::describeReadFailure (*reader, position);
+            if (formats != nullptr)
+                failure = "analysing " + file.getFullPathName() + " failed: its " + failure;
             state = State::failed;
             return;
         }
@@ -147,6 +182,6 @@ void AnalyserThread::run()
     history.reset();
 
     if (handOver)
-        handOver (levelSlots, levelHistory, (double) length / rate);
+        handOver (levelSlots, levelHistory, (double) total / rate);
     state = State::finished;
 }

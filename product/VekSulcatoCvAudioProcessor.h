@@ -157,7 +157,8 @@ public:
 
     /** Starts measuring an audio file into the active side on the thread "analyzer": its level slots and
         level history, and a span of the file's length from the side's begin. Fails, changing nothing,
-        while an analysis runs, and for a file that cannot be read or is longer than the longest side. */
+        while an analysis runs. The file is opened and checked on that thread: one that cannot be read or is
+        longer than the longest side ends the analysis failed, the side left as it was. */
     juce::Result analyseFile (const juce::File& file);
 
     enum class AnalysisState
@@ -169,8 +170,8 @@ public:
         failed     ///< the file could not be read to the end: the side was left as it was
     };
     AnalysisState getAnalysisState() const noexcept;
-    /** Why the last analysis failed, in words that follow "the file's" (where its audio stopped); empty
-        unless it failed. */
+    /** Why the last analysis failed, in a message that names the file (why it was refused, or where its
+        audio stopped); empty unless it failed. */
     juce::String getAnalysisFailure() const;
     /** Waits up to timeoutMs for the running analysis to end; returns the state then. */
     AnalysisState waitForAnalysis (int timeoutMs);

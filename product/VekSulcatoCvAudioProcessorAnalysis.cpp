@@ -19,11 +19,6 @@ juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
     if (analyser != nullptr && analyser->getState() == AnalyserThread::State::running)
         return juce::Result::fail ("an analysis is still running");
 
-    juce::String whyNot;
-    auto reader = AnalyserThread::openFile (audioFormats, file, whyNot);
-    if (reader == nullptr)
-        return juce::Result::fail (whyNot);
-
     // The settings the processor gives the active side's planner, from the live parameters.
     AnalyserThread::Setup setup;
     setup.rpm = getSpeedRpm();
@@ -50,9 +45,10 @@ juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
     s.lateralPreview = trims.first;
     s.verticalPreview = trims.second;
 
-    // The previous, finished thread goes only now: a refused file leaves the last result observable.
+    // The file is opened on the thread: its checks read all of it (a FLAC file of unknown length is decoded
+    // to count its frames), which must not hold the host's message thread.
     analyser.reset();
-    analyser = std::make_unique<AnalyserThread> (std::move (reader), setup,
+    analyser = std::make_unique<AnalyserThread> (audioFormats, file, setup,
                                                  [this] (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)
                                                  { takeAnalysis (levelSlots, levelHistory, seconds); });
     analyser->startThread();

@@ -184,9 +184,11 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // Opening the input may take long (a FLAC file of unknown length has its frames counted): a signal stops it.
+    job.setStopRequest (StopSignals::requested);
     if (options.renders())
         if (auto r = job.openInput (input); r.failed())
-            return fail (r.getErrorMessage());
+            return job.wasInterrupted() ? interrupted() : fail (r.getErrorMessage());
     if (options.preset.isNotEmpty())
         if (auto r = job.selectPreset (options.preset); r.failed())
             return fail (r.getErrorMessage());
@@ -220,8 +222,7 @@ int main (int argc, char* argv[])
         if (state != VekSulcatoCvAudioProcessor::AnalysisState::finished)
         {
             const auto why = processor.getAnalysisFailure();
-            return fail ("analysing " + analysed.getFullPathName() + " failed: "
-                         + (why.isNotEmpty() ? "its " + why : juce::String ("the file could not be read to its end")));
+            return fail (why.isNotEmpty() ? why : "analysing " + analysed.getFullPathName() + " failed: the file could not be read to its end");
         }
         std::cout << "Analysed " << shown (analysed.getFileName()) << " into the disc side" << std::endl;
     }
@@ -243,7 +244,6 @@ int main (int argc, char* argv[])
         // The breaker is latched: the first block that finds it tripped tells when. The engine is read
         // between blocks (a prepare, a Quality change put a new one in place).
         ProgressBar progress (std::cerr, options.quiet ? 1.0e9 : 1.0);
-        job.setStopRequest (StopSignals::requested);
         const auto result = job.renderUncommitted (output, options.bitsPerSample, rendered, [&] (double f) {
             progress.update (f);
             const auto& groove = processor.getEngine().getGrooveSimulator();

@@ -323,6 +323,55 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     }
 }
 
+TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefused)
+{
+    // JUCE's reader takes the length from the stream's last page anywhere in the file and seeks wherever a
+    // page's claim disagrees with its own position: each of these passed, and read as a minute and a half
+    // of silence after its audio, or its audio repeated or skipped after the wrong page; the file of no
+    // audio was refused as stopping at a time taken from its claims.
+    const auto sound = ogg (2, 80000); // 10 s at 8 kHz
+    juce::MemoryBlock copy (sound);
+    const auto pages = testsupport::oggPages (copy).size();
+    ASSERT_GE (pages, 8u);
+    const auto streamLength = 80000 * 10;
+    using Granule = std::function<juce::int64 (size_t, size_t, juce::int64)>;
+    const auto middle = [] (juce::int64 claim) -> Granule {
+        return [claim] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? (claim < 0 ? g * -claim : claim) : g; };
+    };
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* said;
+    };
+    const Row rows[] {
+        { "a page after its last page claiming ten times its audio", testsupport::withAPageAfterTheLastClaiming (sound, 10), "its audio stops at 10.0" },
+        { "its last two pages claiming ten times its length",
+          testsupport::withGranules (sound, [&] (size_t i, size_t n, juce::int64 g) { return i + 2 >= n ? (juce::int64) streamLength : g; }),
+          "its audio stops at 10.0" },
+        { "its last three pages shifted by 5 s", testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i + 3 >= n ? g + 40000 : g; }),
+          "its audio stops at 10.0" },
+        { "a page in the middle claiming ten times its frames", testsupport::withGranules (sound, middle (-10)), "its audio stops at 10.0" },
+        { "a page in the middle claiming none", testsupport::withGranules (sound, middle (0)), "its audio stops at 10.0" },
+        { "its headers and packets of no audio claiming a minute", testsupport::vorbisHeadersWithoutAudio (sound, 8000 * 60),
+          "the file holds no audio: its pages claim audio that they do not hold" },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-claims");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile ("input.ogg");
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << "JUCE's reader takes it";
+        EXPECT_TRUE (AudioFileCheck::check (*reader, file).startsWith (row.said)) << AudioFileCheck::check (*reader, file);
+    }
+}
+
 TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
 {
     // Its length, counted from the frames, was read again as 0 from the stream information: it held "no audio".
@@ -353,6 +402,107 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
         ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
         for (int ch = 0; ch < 2; ++ch)
             EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+    }
+}
+
+TEST (AudioFileCheck, TheCountOfAFlacStreamOfUnknownLengthEndsAtAStopOrOncePastTheLongestLength)
+{
+    // Five hours in a few hundred kilobytes: opening it decoded all five hours to count them, and nothing
+    // ended that count (an 8 MB file of such frames takes minutes).
+    constexpr int blockSize = 65535, frames = 12115;
+    const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
+    const auto file = testsupport::makeTemporaryFolder ("audio-count").getChildFile ("piped.flac");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String whyNot;
+
+    int asked = 0; // until it says stop
+    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == 3 || ++asked == 3; }), nullptr);
+    EXPECT_EQ (asked, 3) << "asked between frames, and the count ended once it said stop";
+    EXPECT_EQ (whyNot, "");
+
+    const auto tenMinutes = AudioFileCheck::openReader (formats, file, whyNot, {}, 600.0);
+    ASSERT_NE (tenMinutes, nullptr);
+    EXPECT_GT (tenMinutes->lengthInSamples, 600 * 44100) << "longer than the longest length";
+    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "counted no further than one frame past it";
+
+    const auto whole = AudioFileCheck::openReader (formats, file, whyNot);
+    ASSERT_NE (whole, nullptr);
+    EXPECT_EQ (whole->lengthInSamples, (juce::int64) frames * blockSize);
+    EXPECT_EQ (AudioFileCheck::check (*whole, file), "");
+}
+
+TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileWithThem)
+{
+    // Each was refused: the WAV as stopping where its bytes end (its sizes claim 4 GB), the AIFF as no audio
+    // file or as holding no audio, the FLAC as stopping at its last frame (its count took the tag for damage).
+    constexpr int frames = 30000;
+    const auto soundWav = wav (2, 16, frames), soundAiff = aiff (2, 24, frames), soundFlac = flac (2, frames);
+    const auto pipedFlac = testsupport::withFlacLengthLeftOpen (soundFlac);
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock sound, open;
+    };
+    const Row rows[] {
+        { "WAV with sizes of 0xFFFFFFFF", ".wav", soundWav, testsupport::wavAsWrittenToAPipe (soundWav) },
+        { "AIFF with sizes of 0", ".aiff", soundAiff, testsupport::aiffAsWrittenToAPipe (soundAiff) },
+        { "AIFF with sizes of 0 but its header's", ".aiff", soundAiff, testsupport::aiffAsWrittenToAPipe (soundAiff, true) },
+        { "FLAC of unknown length followed by an ID3v1 tag", ".flac", soundFlac, testsupport::withId3v1Tag (pipedFlac) },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-piped");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto sound = folder.getChildFile (juce::String ("sound") + row.extension), open = folder.getChildFile (juce::String ("open") + row.extension);
+        ASSERT_TRUE (sound.replaceWithData (row.sound.getData(), row.sound.getSize()));
+        ASSERT_TRUE (open.replaceWithData (row.open.getData(), row.open.getSize()));
+        ASSERT_EQ (AudioFileCheck::checkHeader (open), "");
+        juce::String whyNot;
+        const auto expected = AudioFileCheck::openReader (formats, sound, whyNot);
+        const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_NE (reader, nullptr);
+        if (reader == nullptr)
+            continue;
+        EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        if (reader->lengthInSamples != frames)
+            continue;
+        juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+        ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
+        ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * frames), 0);
+    }
+
+    // Cut short, each is still refused where its audio stops: sizes that are real claim too much, and a
+    // stream of unknown length ends in a frame cut short before the tag.
+    const auto cut = [] (const juce::MemoryBlock& b, size_t bytesLeftOut) { return juce::MemoryBlock (b.getData(), b.getSize() - bytesLeftOut); };
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+    } cutRows[] {
+        { "WAV cut short", ".wav", cut (soundWav, 4000) },
+        { "AIFF cut short", ".aiff", cut (soundAiff, 6000) },
+        { "FLAC of unknown length cut short, followed by an ID3v1 tag", ".flac", testsupport::withId3v1Tag (cut (pipedFlac, 100)) },
+    };
+    for (const auto& row : cutRows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("cut") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_TRUE (AudioFileCheck::check (*reader, file).startsWith ("its audio stops at 0.6")) << AudioFileCheck::check (*reader, file);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "product/AnalyserThread.h"
 #include "disc/TimeText.h"
 #include "tests/product/DiscSidesFixture.h"
+#include "tests/support/EditedAudioFiles.h"
 
 #include <thread>
 
@@ -167,13 +168,14 @@ TEST_F (Analyser, UnreadableFilesAndASecondAnalysisChangeNothing)
 
     for (const auto& f : { corrupt, text, folder.getChildFile ("missing.wav") })
     {
-        const auto r = p.analyseFile (f);
-        EXPECT_TRUE (r.failed()) << f.getFileName();
-        EXPECT_TRUE (r.getErrorMessage().contains (f.getFileName())) << r.getErrorMessage();
+        ASSERT_TRUE (p.analyseFile (f).wasOk()) << "opened on the analyser thread";
+        EXPECT_EQ (p.waitForAnalysis (60000), State::failed) << f.getFileName();
+        EXPECT_TRUE (p.getAnalysisFailure().contains (f.getFileName())) << p.getAnalysisFailure();
     }
+    const auto lastFailure = p.getAnalysisFailure();
     p.setItem (LatheCommand::analyseFile, "relative/path.wav");
     p.setItem (LatheCommand::analyseFile, 42);
-    EXPECT_EQ (p.getAnalysisState(), State::idle);
+    EXPECT_EQ (p.getAnalysisFailure(), lastFailure) << "neither started an analysis";
     EXPECT_EQ (properties (p), before);
     EXPECT_EQ (p.getSides().at (0).end, 600.0);
 
@@ -258,6 +260,26 @@ TEST_F (Analyser, AFileCutShortIsRefusedBeforeItIsReadAndASoundOneOpens)
     EXPECT_TRUE (whyNot.isEmpty()) << whyNot;
 
     Processor p;
-    EXPECT_TRUE (p.analyseFile (file).getErrorMessage().contains ("cut short"));
-    EXPECT_EQ (p.getAnalysisState(), State::idle);
+    ASSERT_TRUE (p.analyseFile (file).wasOk());
+    EXPECT_EQ (p.waitForAnalysis (60000), State::failed);
+    EXPECT_TRUE (p.getAnalysisFailure().contains ("cut short")) << p.getAnalysisFailure();
+}
+
+TEST_F (Analyser, AFileIsOpenedOnTheAnalyserThreadWhoseStopEndsTheCountOfItsFrames)
+{
+    // A FLAC file of unknown length has its frames counted as it is opened: the analyse command did that on
+    // the message thread, which held the host's UI for as long as the count took (here half a minute), and
+    // nothing could stop it. This one, cut short in its last frame, was refused only then.
+    auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400); // 1.9 hours
+    bytes.setSize (bytes.getSize() - 4);
+    const auto file = folder.getChildFile ("piped.flac");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    Processor p;
+    p.setItem (LatheCommand::projectSpan, span (0.0, 600.0));
+    ASSERT_TRUE (p.analyseFile (file).wasOk());
+    EXPECT_EQ (p.getAnalysisState(), State::running);
+    p.stopAnalysis();
+    EXPECT_EQ (p.getAnalysisState(), State::cancelled) << p.getAnalysisFailure();
+    EXPECT_EQ (p.getSides().at (0).end, 600.0);
 }

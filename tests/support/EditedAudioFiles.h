@@ -4,8 +4,12 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
 
-/** Unusual audio files made from sound ones that JUCE's writers encoded, by the few bytes that make them so. */
+/** Unusual audio files: made from sound ones that JUCE's writers encoded, by the few bytes that make them so,
+    or written byte by byte where no encoder would write them. */
 namespace testsupport
 {
 /** The FLAC stream as an encoder that writes to a pipe leaves it: it cannot seek back to fill in the
@@ -23,13 +27,12 @@ inline juce::MemoryBlock withFlacLengthLeftOpen (juce::MemoryBlock bytes)
     return bytes;
 }
 
-/** The Ogg file with the granule position of its last page (which gives the length a reader announces)
-    multiplied by factor, and the page's checksum made to match: a file that claims more audio than its
-    pages hold. */
-inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int factor)
+/** The pages of an Ogg file in order, as libogg's pages over its bytes (a page the end of the file cuts off is
+    left out). */
+inline std::vector<ogg_page> oggPages (juce::MemoryBlock& bytes)
 {
     auto* b = static_cast<unsigned char*> (bytes.getData());
-    ogg_page last {};
+    std::vector<ogg_page> pages;
     for (size_t at = 0; at + 27 <= bytes.getSize();)
     {
         ogg_page page {};
@@ -37,18 +40,235 @@ inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int fact
         page.header_len = 27 + b[at + 26];
         page.body = page.header + page.header_len;
         page.body_len = 0;
-        for (int i = 0; i < b[at + 26]; ++i)
+        for (int i = 0; i < b[at + 26] && at + 27 + (size_t) i < bytes.getSize(); ++i)
             page.body_len += b[at + 27 + (size_t) i];
         if (at + (size_t) (page.header_len + page.body_len) > bytes.getSize())
             break;
-        last = page;
+        pages.push_back (page);
         at += (size_t) (page.header_len + page.body_len);
     }
-    jassert (last.header != nullptr);
-    auto granule = (juce::uint64) ogg_page_granulepos (&last) * (juce::uint64) factor;
-    for (int i = 0; i < 8; ++i, granule >>= 8)
-        last.header[6 + i] = (unsigned char) (granule & 0xff);
-    ogg_page_checksum_set (&last);
+    return pages;
+}
+
+/** The Ogg file with the granule positions of its pages replaced by what granuleOf gives for each (its index,
+    the number of pages, its granule position), and their checksums made to match: a file whose pages claim
+    other frames than their packets hold. */
+inline juce::MemoryBlock withGranules (juce::MemoryBlock bytes, const std::function<juce::int64 (size_t, size_t, juce::int64)>& granuleOf)
+{
+    auto pages = oggPages (bytes);
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        auto granule = (juce::uint64) granuleOf (i, pages.size(), (juce::int64) ogg_page_granulepos (&pages[i]));
+        for (int k = 0; k < 8; ++k, granule >>= 8)
+            pages[i].header[6 + k] = (unsigned char) (granule & 0xff);
+        ogg_page_checksum_set (&pages[i]);
+    }
     return bytes;
+}
+
+/** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
+    stay 0xFFFFFFFF. */
+inline juce::MemoryBlock wavAsWrittenToAPipe (juce::MemoryBlock bytes)
+{
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto length = (size_t) b[at + 4] | ((size_t) b[at + 5] << 8) | ((size_t) b[at + 6] << 16) | ((size_t) b[at + 7] << 24);
+        if (std::memcmp (b + at, "data", 4) == 0)
+        {
+            std::fill (b + 4, b + 8, (juce::uint8) 0xff);
+            std::fill (b + at + 4, b + at + 8, (juce::uint8) 0xff);
+            return bytes;
+        }
+        at += 8 + length + (length & 1);
+    }
+    jassertfalse;
+    return bytes;
+}
+
+/** The AIFF file as ffmpeg writes one to a pipe: the FORM size, the frame count and the sound data size stay 0.
+    A writer that fills in what it knows leaves the FORM size that of the chunks before the audio. */
+inline juce::MemoryBlock aiffAsWrittenToAPipe (juce::MemoryBlock bytes, bool formSizeOfTheHeader = false)
+{
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    std::fill (b + 4, b + 8, (juce::uint8) 0);
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const auto length = ((size_t) b[at + 4] << 24) | ((size_t) b[at + 5] << 16) | ((size_t) b[at + 6] << 8) | (size_t) b[at + 7];
+        if (std::memcmp (b + at, "COMM", 4) == 0)
+            std::fill (b + at + 10, b + at + 14, (juce::uint8) 0);
+        if (std::memcmp (b + at, "SSND", 4) == 0)
+        {
+            std::fill (b + at + 4, b + at + 8, (juce::uint8) 0);
+            if (formSizeOfTheHeader)
+            {
+                b[at + 7] = 8; // its offset and block size
+                const auto form = at + 16 - 8;
+                for (int i = 0; i < 4; ++i)
+                    b[4 + i] = (juce::uint8) ((form >> (8 * (3 - i))) & 0xff);
+            }
+            return bytes;
+        }
+        at += 8 + length + (length & 1);
+    }
+    jassertfalse;
+    return bytes;
+}
+
+/** The file with a tagger's ID3v1 tag after it: 128 bytes, "TAG" first. */
+inline juce::MemoryBlock withId3v1Tag (juce::MemoryBlock bytes)
+{
+    char tag[128];
+    std::fill (std::begin (tag), std::end (tag), ' ');
+    std::memcpy (tag, "TAGA title", 10);
+    bytes.append (tag, sizeof (tag));
+    return bytes;
+}
+
+/** The Ogg file with the granule position of its last page (which gives the length a reader announces)
+    multiplied by factor, and the page's checksum made to match: a file that claims more audio than its
+    pages hold. */
+inline juce::MemoryBlock withLastGranuleTimes (juce::MemoryBlock bytes, int factor)
+{
+    return withGranules (std::move (bytes), [factor] (size_t i, size_t pages, juce::int64 granule) { return i + 1 == pages ? granule * factor : granule; });
+}
+
+/** The Ogg file followed by a copy of its last page, next in its stream's sequence, whose granule position
+    claims factor times the audio: the decoder takes a stream's length from its last page in the file. */
+inline juce::MemoryBlock withAPageAfterTheLastClaiming (juce::MemoryBlock bytes, int factor)
+{
+    const auto pages = oggPages (bytes);
+    jassert (! pages.empty());
+    const auto& last = pages.back();
+    juce::MemoryBlock copy (last.header, (size_t) last.header_len);
+    copy.append (last.body, (size_t) last.body_len);
+    auto* b = static_cast<unsigned char*> (copy.getData());
+    const auto sequence = (juce::uint32) ogg_page_pageno (&last) + 1;
+    for (int k = 0; k < 4; ++k)
+        b[18 + k] = (unsigned char) ((sequence >> (8 * k)) & 0xff);
+    bytes.append (copy.getData(), copy.getSize());
+    return withGranules (std::move (bytes), [factor] (size_t i, size_t count, juce::int64 granule) { return i + 1 == count ? granule * factor : granule; });
+}
+
+/** An Ogg Vorbis stream of the file's three headers followed by pages of packets that hold no audio (the
+    decoder skips them), whose granule positions claim `claimed` frames in all. */
+inline juce::MemoryBlock vorbisHeadersWithoutAudio (juce::MemoryBlock bytes, juce::int64 claimed, int pagesOfNothing = 10)
+{
+    ogg_sync_state sync;
+    ogg_stream_state in, out;
+    ogg_sync_init (&sync);
+    auto* buffer = ogg_sync_buffer (&sync, (long) bytes.getSize());
+    std::memcpy (buffer, bytes.getData(), bytes.getSize());
+    ogg_sync_wrote (&sync, (long) bytes.getSize());
+
+    juce::MemoryBlock result;
+    const auto write = [&result] (const ogg_page& page) {
+        result.append (page.header, (size_t) page.header_len);
+        result.append (page.body, (size_t) page.body_len);
+    };
+    ogg_page page;
+    ogg_packet packet;
+    int headers = 0;
+    bool begun = false;
+    while (headers < 3 && ogg_sync_pageout (&sync, &page) == 1)
+    {
+        if (! begun)
+        {
+            ogg_stream_init (&in, ogg_page_serialno (&page));
+            ogg_stream_init (&out, ogg_page_serialno (&page));
+            begun = true;
+        }
+        ogg_stream_pagein (&in, &page);
+        while (headers < 3 && ogg_stream_packetout (&in, &packet) == 1)
+        {
+            ogg_stream_packetin (&out, &packet);
+            // The identification header alone on the first page, the other two on pages of their own.
+            if (++headers == 1 || headers == 3)
+                while (ogg_stream_flush (&out, &page) != 0)
+                    write (page);
+        }
+    }
+    jassert (headers == 3);
+
+    unsigned char nothing[] { 0x7f, 0, 0, 0 }; // a packet whose type bit says header: no audio
+    for (int i = 1; i <= pagesOfNothing; ++i)
+    {
+        ogg_packet p {};
+        p.packet = nothing;
+        p.bytes = sizeof (nothing);
+        p.granulepos = claimed * i / pagesOfNothing;
+        p.e_o_s = i == pagesOfNothing ? 1 : 0;
+        p.packetno = 2 + i;
+        ogg_stream_packetin (&out, &p);
+        while (ogg_stream_flush (&out, &page) != 0)
+            write (page);
+    }
+    ogg_stream_clear (&in);
+    ogg_stream_clear (&out);
+    ogg_sync_clear (&sync);
+    return result;
+}
+/** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
+    length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
+    file of a few megabytes holds hours, and counting its frames means decoding all of them. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames)
+{
+    constexpr int blockSize = 65535;
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    const juce::uint8 infoHeader[] { 0x80, 0, 0, 34 }; // the last metadata block, stream information of 34 bytes
+    out.write (infoHeader, sizeof (infoHeader));
+    out.writeShortBigEndian ((short) blockSize);
+    out.writeShortBigEndian ((short) blockSize);
+    out.writeRepeatedByte (0, 6); // frame sizes unknown
+    // Rate (20 bits), channels - 1 (3), bits - 1 (5), length (36 bits, 0: open); then the checksum, 0.
+    out.writeInt64BigEndian ((juce::int64) (((juce::uint64) sampleRate << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) 15 << 36)));
+    out.writeRepeatedByte (0, 16);
+
+    const auto crc8 = [] (const juce::uint8* data, size_t size) {
+        juce::uint8 crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= data[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint8) ((crc & 0x80) != 0 ? (crc << 1) ^ 0x07 : crc << 1);
+        }
+        return crc;
+    };
+    const auto crc16 = [] (const juce::uint8* data, size_t size) {
+        juce::uint16 crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (juce::uint16) (data[i] << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (juce::uint16) ((crc & 0x8000) != 0 ? (crc << 1) ^ 0x8005 : crc << 1);
+        }
+        return crc;
+    };
+    for (juce::uint32 number = 0; number < (juce::uint32) frames; ++number)
+    {
+        // Sync code, fixed block size; the size in 16 bits after the number; rate and sample size from the
+        // stream information; independent channels; the frame number in UTF-8's coding.
+        std::vector<juce::uint8> frame { 0xff, 0xf8, 0x70, (juce::uint8) ((channels - 1) << 4) };
+        if (number < 0x80)
+            frame.push_back ((juce::uint8) number);
+        else
+        {
+            int continuation = number < 0x800 ? 1 : number < 0x10000 ? 2 : number < 0x200000 ? 3 : number < 0x4000000 ? 4 : 5;
+            frame.push_back ((juce::uint8) ((0xff00 >> (continuation + 1)) | (number >> (6 * continuation))));
+            while (--continuation >= 0)
+                frame.push_back ((juce::uint8) (0x80 | ((number >> (6 * continuation)) & 0x3f)));
+        }
+        frame.push_back ((juce::uint8) ((blockSize - 1) >> 8));
+        frame.push_back ((juce::uint8) ((blockSize - 1) & 0xff));
+        frame.push_back (crc8 (frame.data(), frame.size()));
+        for (int ch = 0; ch < channels; ++ch)
+            frame.insert (frame.end(), { 0, 0, 0 }); // a constant subframe of the value 0
+        const auto crc = crc16 (frame.data(), frame.size());
+        frame.push_back ((juce::uint8) (crc >> 8));
+        frame.push_back ((juce::uint8) (crc & 0xff));
+        out.write (frame.data(), frame.size());
+    }
+    return out.getMemoryBlock();
 }
 }

@@ -1,5 +1,6 @@
 // sulcato-render as a batch tool in a mastering workflow: interrupting it, seeds, warnings, dither and the
 // preset list.
+#include "tests/support/EditedAudioFiles.h"
 #include "tests/support/FullDisk.h" // filesBelow
 #include "tests/support/TestSupport.h"
 #include "tests/tools/ReadAudioFile.h"
@@ -140,6 +141,82 @@ TEST_F (SulcatoRenderBatch, SignalsStopTheRenderAndLeaveNothingBehind)
             expected.add ("errors.txt");
         expected.sort (false);
         EXPECT_EQ (filesInFolder(), expected);
+    }
+}
+
+namespace
+{
+/** True when the process holds the file open (one of its descriptors names it). */
+bool holdsOpen (pid_t pid, const juce::File& file)
+{
+    for (const auto& fd : juce::File ("/proc/" + juce::String (pid) + "/fd").findChildFiles (juce::File::findFiles, false))
+    {
+        char target[4096];
+        const auto n = ::readlink (fd.getFullPathName().toRawUTF8(), target, sizeof (target) - 1);
+        if (n > 0 && juce::String::fromUTF8 (target, (int) n) == file.getFullPathName())
+            return true;
+    }
+    return false;
+}
+}
+
+TEST_F (SulcatoRenderBatch, ASignalEndsTheCountOfAnInputsFramesWritingNothing)
+{
+    // A FLAC file of unknown length has its frames counted as it is opened: this one (1.9 hours at 655350 Hz
+    // in 8 channels, a few bytes a frame, its last frame cut short) went on counting for half a minute after
+    // Ctrl-C, and then the run ended refusing it, with exit code 1.
+    auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400);
+    bytes.setSize (bytes.getSize() - 4);
+    const auto piped = folder.getChildFile ("piped.flac");
+    ASSERT_TRUE (piped.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto report = folder.getChildFile ("report.html");
+    const auto errors = folder.getChildFile ("errors.txt");
+
+    struct Row
+    {
+        const char* name;
+        juce::StringArray args;
+    };
+    const Row rows[] { { "a render", { piped.getFullPathName(), output.getFullPathName(), "-q" } },
+                       { "an analysis", { "--analyse", piped.getFullPathName(), "--report", report.getFullPathName() } } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::StringArray args { SULCATO_RENDER_BINARY };
+        args.addArray (row.args);
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&actions);
+
+        // Signal once it has the input open; it must end by itself, long before the count would.
+        int status = 0;
+        bool ended = false;
+        const auto start = std::chrono::steady_clock::now();
+        const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
+        while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && ! holdsOpen (pid, piped) && within (60))
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        ASSERT_FALSE (ended) << "it ended before it opened the input: " << errors.loadFileAsString();
+        ::kill (pid, SIGINT);
+        while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        if (! ended)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+
+        ASSERT_TRUE (ended) << "it went on counting";
+        ASSERT_TRUE (WIFEXITED (status));
+        EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+        EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
+        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "errors.txt", "piped.flac" })) << "nothing written, nothing left behind";
     }
 }
 

@@ -336,7 +336,11 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
                                            { "a flipped bit", flipped, 2.5, 5.5 },
                                            // Rendered with 90 s of silence after its audio, with exit code 0.
-                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 } },
+                                           { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 },
+                                           { "a page after its last claiming ten times its length", testsupport::withAPageAfterTheLastClaiming (sound, 10), 9.99, 10.2 },
+                                           // Rendered its length, with its audio after that page repeated or skipped.
+                                           { "a page in the middle claiming no audio",
+                                             testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? 0 : g; }), 9.99, 10.2 } },
                                          ": ");
 }
 
@@ -371,6 +375,46 @@ TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
                                          { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 },
                                            { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } },
                                          ": ");
+}
+
+TEST_F (SulcatoRender, FilesAStreamingWriterLeftOpenRenderInFull)
+{
+    // Written to a pipe, a WAV file (sizes 0xFFFFFFFF) was refused as stopping where its bytes end, an AIFF
+    // file (sizes 0) as no audio file or holding no audio, and a FLAC file of unknown length followed by an
+    // ID3v1 tag as stopping at its last frame, where the same files with their sizes rendered.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    const auto wavBytes = encodedTone (wav, 1.5), aiffBytes = encodedTone (aiff, 1.5), flacBytes = encodedTone (flac, 1.5);
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        const juce::MemoryBlock& sound;
+        juce::MemoryBlock open;
+    };
+    const Row rows[] {
+        { "WAV", ".wav", wavBytes, testsupport::wavAsWrittenToAPipe (wavBytes) },
+        { "AIFF", ".aiff", aiffBytes, testsupport::aiffAsWrittenToAPipe (aiffBytes) },
+        { "AIFF with its header's size", ".aiff", aiffBytes, testsupport::aiffAsWrittenToAPipe (aiffBytes, true) },
+        { "FLAC with an ID3v1 tag", ".flac", flacBytes, testsupport::withId3v1Tag (testsupport::withFlacLengthLeftOpen (flacBytes)) },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto sound = folder.getChildFile (juce::String ("sound") + row.extension), piped = folder.getChildFile (juce::String ("piped") + row.extension);
+        ASSERT_TRUE (sound.replaceWithData (row.sound.getData(), row.sound.getSize()));
+        ASSERT_TRUE (piped.replaceWithData (row.open.getData(), row.open.getSize()));
+        const auto fromSound = folder.getChildFile ("from sound.wav"), fromPiped = folder.getChildFile ("from piped.wav");
+        for (const auto& [from, to] : { std::pair { sound, fromSound }, std::pair { piped, fromPiped } })
+        {
+            const auto run = runTool ({ from.getFullPathName(), to.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+        }
+        juce::MemoryBlock rendered, renderedFromSound;
+        ASSERT_TRUE (fromPiped.loadFileAsData (rendered) && fromSound.loadFileAsData (renderedFromSound));
+        EXPECT_TRUE (rendered == renderedFromSound) << "rendered as the same file with its sizes";
+    }
 }
 
 TEST_F (SulcatoRender, AWavOrAiffFileCutShortBeforeTheRunIsRefusedSayingWhereItsAudioStops)

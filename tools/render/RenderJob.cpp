@@ -71,8 +71,15 @@ juce::Result RenderJob::openInput (const juce::File& input)
     if (const auto why = AudioFileCheck::checkHeader (input); why.isNotEmpty())
         return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": " + why);
 
+    // Opening a FLAC file of unknown length counts its frames, which a stop request ends.
+    interrupted = false;
     juce::String notRegular;
-    reader = AudioFileCheck::openReader (formats, input, notRegular);
+    reader = AudioFileCheck::openReader (formats, input, notRegular, stopRequest);
+    if (reader == nullptr && stopRequest && stopRequest())
+    {
+        interrupted = true;
+        return juce::Result::fail ("interrupted");
+    }
     if (reader == nullptr)
         return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": "
                                    + (notRegular.isNotEmpty() ? "it " + notRegular

@@ -30,7 +30,9 @@ public:
     explicit RenderJob (QuorvaneLabsAudioProcessor& processor);
     ~RenderJob();
 
-    /** Opens the input (WAV, AIFF, FLAC, Ogg Vorbis; mono or stereo). Fails with a message naming it. */
+    /** Opens the input (WAV, AIFF, FLAC, Ogg Vorbis; mono or stereo). Fails with a message naming it, or
+        with "interrupted" (wasInterrupted) when a stop request ends the count of a FLAC stream's frames that
+        opening one of unknown length takes. */
     juce::Result openInput (const juce::File& input);
 
     double getInputSampleRate() const noexcept;
@@ -65,9 +67,10 @@ public:
     /** 16 bit output is dithered (the default) or only rounded; seed chooses the dither sequence. */
     void setDither (bool shouldDither, std::uint64_t seed = 0) { dither = shouldDither; ditherSeed = seed; }
 
-    /** Asked after every block; true stops the render. */
+    /** Asked after every block, and between the frames of a count as the input is opened; true stops the
+        render or the opening. */
     void setStopRequest (std::function<bool()> shouldStop) { stopRequest = std::move (shouldStop); }
-    /** True when the last render ended at a stop request. */
+    /** True when the last render or opening ended at a stop request. */
     bool wasInterrupted() const noexcept { return interrupted; }
 
     /** Seconds of output written so far by the render that runs (or ran last). */
