@@ -93,13 +93,20 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
     else
     {
         const auto n = countFor();
+        // Slot i holds the side time from begin + i / 195 s on: what was measured moves with the begin. Within
+        // the two timelines' rounding to whole samples the begin stays where it was.
+        auto moved = ((double) begin / rate - (double) beginSample / sampleRate) * slotsPerSecond;
+        if (std::abs (moved - std::round (moved)) <= 2.0 * slotsPerSecond / std::min (rate, sampleRate))
+            moved = std::round (moved);
 
-        if (n != slotCount)
+        if (n != slotCount || moved != 0.0)
         {
             resizeMarkerBits (n);
             const juce::SpinLock::ScopedLockType lock (storeLock);
-            live.resize (n);
-            live.clear();
+            if (moved == 0.0)
+                live.resize (n);
+            else
+                live.moveBegin (moved, n);
             slotCount = n;
         }
 

@@ -57,8 +57,9 @@ public:
     static std::int32_t slotsPerRevolution (double rpm) noexcept;
 
     /** Side from begin to end (samples at sampleRate); slot count = ceil ((end - begin) / rate x 195).
-        Only the end moved: measured slots before the new end stay. A new slot count with a new begin,
-        rpm or rate clears the store. A new rate redesigns the feed filter. Returns the previous lookahead. */
+        Measured slots keep their side time: those before a new end stay, and with a new begin they move
+        with it (LevelSlotStore::moveBegin), those still inside the side staying. A new rate redesigns the
+        feed filter. Allocates when the slot count or the begin changes. Returns the previous lookahead. */
     double setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
 
     /** Rescales begin and end to the new rate (floor); the side keeps its slot count, its measured levels and

@@ -82,7 +82,7 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
 
     // Side 0 takes the initial timeline, and its planner is ready before the first block.
     storeActiveSide();
-    configureSidePlanner ({}, 0);
+    configureSidePlanner (nullptr, 0);
 
     enterDiscRegistry();
     refreshThread.startThread();

@@ -148,30 +148,65 @@ TEST_F (PlannerFeed, ClearingTheFedMarksOnABusyStoreWaitsForTheNextSlotInsteadOf
     EXPECT_TRUE (stored (2));
 }
 
-TEST_F (PlannerFeed, TimelineChangesKeepOrClearTheMeasuredSlots)
+TEST (SidePlannerFeedTest, ATimelineChangeKeepsEveryMeasuredSlotThatStillLiesInsideTheSide)
 {
-    feedRange (0, 1000); // slots 0..9
-    ASSERT_EQ (planner.getLevelStore().getStoredCount(), 10);
+    // The side from sample 1000 to 3000 at 19500 Hz, slots 0..9 measured (a steady input rising through the
+    // feed filter's integrator: every slot's levels its own). Slot i holds the side time from begin + i / 195 s.
+    constexpr double rpm = 33.333333333333336;
+    const auto measured = [] {
+        auto p = std::make_unique<SidePlanner>();
+        p->setTimeline (1000, 3000, rpm, 0.5, rate);
+        for (std::int64_t i = 1000; i < 2000; ++i)
+            p->feed (0.1, 0.1, i);
+        return p;
+    };
+    const auto before = measured();
+    const auto& was = before->getLevelStore();
+    ASSERT_EQ (was.getStoredCount(), 10);
 
-    // shortening: same begin, rpm and rate keeps the slots before the new end
-    planner.setTimeline (0, 550, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getSlotCount(), 6);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
-
-    // a new begin with the same slot count keeps all slots
-    planner.setTimeline (50, 600, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
-
-    // a new begin and a new slot count clear the store
-    planner.setTimeline (100, 1000, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getSlotCount(), 9);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 0);
+    const struct
+    {
+        const char* name;
+        std::int64_t begin, end;
+        double rate;
+        std::int32_t slotCount;
+        double moved; // slots the begin moved by: new slot i holds what old slot i + moved held
+    } cases[] {
+        { "the end moved earlier", 1000, 1550, rate, 6, 0.0 },
+        { "the end moved later", 1000, 4000, rate, 30, 0.0 },
+        { "the begin moved later", 1300, 3000, rate, 17, 3.0 },
+        { "the begin moved earlier", 800, 3000, rate, 22, -2.0 },
+        { "the begin moved by half a slot: the slots it straddles", 1050, 3000, rate, 20, 0.5 },
+        { "the same span at twice the rate", 2000, 6000, rate * 2.0, 20, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = measured();
+        p->setTimeline (c.begin, c.end, rpm, 0.5, c.rate);
+        ASSERT_EQ (p->getSlotCount(), c.slotCount);
+        const auto& store = p->getLevelStore();
+        for (std::int32_t i = 0; i < c.slotCount; ++i)
+        {
+            const auto k = (std::int32_t) std::floor (i + c.moved);
+            const bool straddles = c.moved != std::floor (c.moved);
+            const bool expected = was.isStored (k) && (! straddles || was.isStored (k + 1));
+            ASSERT_EQ (store.isStored (i), expected) << "slot " << i;
+            if (! expected)
+                continue;
+            const auto next = straddles ? was.getSlot (k + 1) : was.getSlot (k);
+            EXPECT_EQ (store.getSlot (i).lateralMax, std::max (was.getSlot (k).lateralMax, next.lateralMax)) << "slot " << i;
+            EXPECT_EQ (store.getSlot (i).lateralMin, std::min (was.getSlot (k).lateralMin, next.lateralMin)) << "slot " << i;
+            EXPECT_TRUE (store.isFed (i));
+        }
+    }
 
     // the lookahead alone marks the planner changed and hands back the old value
-    planner.changed.store (0);
-    EXPECT_EQ (planner.setTimeline (100, 1000, 33.333333333333336, 0.25, rate), 0.5);
-    EXPECT_EQ (planner.changed.load(), 1);
-    EXPECT_EQ (planner.getSettings().lookaheadRevolutions, 0.25);
+    auto p = measured();
+    p->changed.store (0);
+    EXPECT_EQ (p->setTimeline (1000, 3000, rpm, 0.25, rate), 0.5);
+    EXPECT_EQ (p->changed.load(), 1);
+    EXPECT_EQ (p->getSettings().lookaheadRevolutions, 0.25);
 }
 
 TEST_F (PlannerFeed, ResetFeedRestartsAtTheSideStart)
