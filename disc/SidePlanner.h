@@ -87,9 +87,11 @@ public:
 
     /** Continues other's feed (filter state, the slot being accumulated, finished slots waiting for the
         store) where the timeline allows it: same begin, rate and slot length; otherwise only the filter
-        state. A clear of the fed bits that other still owes comes along either way. Between blocks, as this
-        planner takes other's place. No allocation. */
-    void takeFeedFrom (SidePlanner& other) noexcept;
+        state, where it runs at the same rate. A feed other holds for the engine before is held here too, at
+        that engine's rate, until releaseFeed. A clear of the fed bits that other still owes comes along
+        either way. Returns whether the filter state went on (else this planner's filter starts anew).
+        Between blocks, as this planner takes other's place. No allocation. */
+    bool takeFeedFrom (SidePlanner& other) noexcept;
 
     /** Takes other's settings (those still waiting for the next block too), clamps and processor switch as
         they are now, keeping this planner's own timeline: what reached other after this planner was copied

@@ -423,7 +423,6 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                     if (tail)
                     {
                         tailEngine = fresh->engine.get();
-                        tailPlanner = engine->getGrooveSimulator().getSidePlanner (-1);
                         tailSamplesLeft = tailEngine->getTailSamples();
                         tailRunning = true;
                     }
@@ -485,9 +484,10 @@ void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
 
 void VekSulcatoCvAudioProcessor::runTail (const StereoBlock& wet, std::int64_t position, bool playing) noexcept
 {
-    // Into the planner that was active when the disc came over, while it still is and its feed waits.
+    // Into the active side's planner while its feed waits: the one the disc came over with, or a planner that
+    // took its place meanwhile (a new span) and with it the feed held for this engine.
     auto* planner = engine->getGrooveSimulator().getSidePlanner (-1);
-    if (planner == tailPlanner && planner->isFeedHeld())
+    if (planner->isFeedHeld())
         tailEngine->measureTail (wet, position, playing, *planner, tailSamplesLeft);
     else
         tailSamplesLeft = 0;
@@ -501,7 +501,6 @@ void VekSulcatoCvAudioProcessor::endTail() noexcept
         return;
     engine->adoptDisc();
     tailEngine = nullptr;
-    tailPlanner = nullptr;
     tailRunning = false;
 }
 

@@ -411,7 +411,6 @@ private:
     std::condition_variable handedOver;
     // The engine before the last hand-over while it measures what was on its way through it (audio thread).
     LatheEngine* tailEngine = nullptr;
-    const SidePlanner* tailPlanner = nullptr;
     std::int64_t tailSamplesLeft = 0;
     std::atomic<bool> tailRunning { false }; // its owner frees it once this is false
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that

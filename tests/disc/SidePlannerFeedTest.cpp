@@ -340,3 +340,94 @@ TEST_F (PlannerFeed, AFeedHeldAcrossAChangeOfRateGoesOnInTheSlotUnderWay)
         EXPECT_TRUE (store.isStored (4));
     }
 }
+
+// Quality falls while the host plays: the side's planner goes from 192 to 96 kHz, the engine before feeding on at
+// 192 kHz (its tail) while the new one warms the filter it goes on with. A copy of the planner with the side's
+// new span takes its place during the tail (the span command, engine work for a new span, a restore): its feed
+// must go on at the rate it is fed at, with a filter designed for that rate, up to and after a second change.
+TEST (SidePlannerFeedTest, ACopyMadeWhileTheFeedIsHeldMeasuresATrueLevelAtEveryRateItIsFedAt)
+{
+    constexpr double before = 192000.0, after = 96000.0, rpm = 33.333333333333336;
+    // A 1 kHz tone, where the feed filter is 0 dB, in positions of the rate fed at: lateralMax 0.5 in every slot.
+    const auto tone = [] (std::int64_t p, double r) { return 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) p / r); };
+    const auto feed = [&] (SidePlanner& s, double from, double to, double r) {
+        for (auto p = (std::int64_t) (from * r); p < (std::int64_t) (to * r); ++p)
+            s.feed (tone (p, r), tone (p, r), p);
+    };
+    const auto warmNext = [&] (SidePlanner& s, double from, double to, double r) {
+        for (auto p = (std::int64_t) (from * r); p < (std::int64_t) (to * r); ++p)
+            s.warmNextFeedFilter (tone (p, r), tone (p, r));
+    };
+
+    const struct
+    {
+        const char* name;
+        double newBegin, newEnd;  // seconds: the copy's span
+        double tailIntoCopy;      // seconds the engine before feeds the copy on (0: its tail ends at the exchange)
+        double secondRate;        // a second change of rate after the first tail (0: none)
+        size_t unmeasured;        // slots the change may cost: with a new begin, the one under way
+    } cases[] {
+        { "the same span, the tail ending at the exchange", 0.0, 4.0, 0.0, 0.0, 0 },
+        { "the same span, the tail feeding the copy on", 0.0, 4.0, 0.2, 0.0, 0 },
+        { "the end moved", 0.0, 3.5, 0.0, 0.0, 0 },
+        { "the begin moved", 0.2, 4.0, 0.1, 0.0, 1 },
+        { "a second change of rate in the first one's tail", 0.0, 4.0, 0.0, 48000.0, 0 },
+        { "a second change to the rate before", 0.0, 4.0, 0.1, before, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SidePlanner planner;
+        planner.setTimeline (0, (std::int64_t) (4.0 * before), rpm, 0.5, before);
+        for (auto p = (std::int64_t) (-0.5 * before); p < 0; ++p) // the engine's warm-up
+            planner.warmFeedFilter (tone (p, before), tone (p, before));
+        feed (planner, 0.0, 1.0, before);
+
+        planner.setSampleRate (after, true);
+        feed (planner, 1.0, 1.5, before);
+        warmNext (planner, 1.0, 1.5, after);
+
+        auto copy = std::make_unique<SidePlanner>();
+        {
+            const juce::SpinLock::ScopedLockType hold (planner.getStoreLock());
+            copy->copyFrom (planner);
+            copy->setTimeline ((std::int64_t) (c.newBegin * after), (std::int64_t) (c.newEnd * after), rpm, 0.5, after);
+            copy->takeFeedFrom (planner);
+        }
+        EXPECT_TRUE (copy->isFeedHeld()) << "the copy goes on where the planner it replaces was";
+        double t = 1.5;
+        feed (*copy, t, t + c.tailIntoCopy, before);
+        warmNext (*copy, t, t + c.tailIntoCopy, after);
+        t += c.tailIntoCopy;
+        copy->releaseFeed (true);
+        EXPECT_FALSE (copy->isFeedHeld());
+        feed (*copy, t, t + 0.5, after);
+        t += 0.5;
+        auto rate = after;
+        if (c.secondRate > 0.0)
+        {
+            copy->setSampleRate (c.secondRate, true);
+            feed (*copy, t, t + 0.4, after);
+            warmNext (*copy, t, t + 0.4, c.secondRate);
+            copy->releaseFeed (true);
+            rate = c.secondRate;
+            t += 0.4;
+        }
+        feed (*copy, t, 3.5, rate);
+
+        // Every slot the side holds from its start to where the feed stopped is measured, at the tone's level.
+        const auto& store = copy->getLevelStore();
+        const auto last = SidePlanner::slotIndexAtTime (3.5 - c.newBegin) - 1;
+        std::vector<int> missing, wrong;
+        for (std::int32_t i = 0; i < last; ++i)
+        {
+            if (! store.isStored (i))
+                missing.push_back (i);
+            else if (std::abs (store.getSlot (i).lateralMax - 0.5f) > 0.005f)
+                wrong.push_back (i);
+        }
+        EXPECT_LE (missing.size(), c.unmeasured) << missing.size() << " slots unmeasured, the first " << missing.front();
+        EXPECT_TRUE (wrong.empty()) << wrong.size() << " slots off the tone's level, the first " << wrong.front() << " at "
+                                    << store.getSlot (wrong.front()).lateralMax;
+    }
+}

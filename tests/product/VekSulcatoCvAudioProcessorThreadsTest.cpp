@@ -1079,6 +1079,101 @@ TEST_F (DiscSides, EverySlotPlayedAcrossAHandOverIsMeasured)
     }
 }
 
+TEST_F (DiscSides, APlannerMadeDuringAHandOversTailMeasuresAtTheRateItIsFedAt)
+{
+    // Quality falls while the host plays a steady tone (the side's planner goes from 192 to 96 kHz), and the
+    // editor moves the side's end inside the tail of the hand-over (the engine before measuring on), or after
+    // it. This thread is the host's audio thread: it runs the blocks, and moves the end between two of them, as
+    // a host may call there, so the move lands where the test puts it whatever the machine's load.
+    const struct
+    {
+        const char* name;
+        int blocks; // after the new engine took the disc over
+        bool inTail;
+    } cases[] {
+        { "inside the tail", 4, true },
+        { "after the tail", 100, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Processor p;
+        setText (p, P::Quality, "Precise");
+        prepare (p, 48000.0, 512);
+        p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+        RollingPlayHead transport;
+        p.setPlayHead (&transport);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        std::int64_t t = 0;
+        const auto block = [&] {
+            for (int i = 0; i < 512; ++i, ++t)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * (double) t));
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        };
+        const auto levels = [&p] {
+            auto& planner = *p.getEngine().getGrooveSimulator().getSidePlanner (-1);
+            const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+            return LevelSlotStore (planner.getLevelStore());
+        };
+        for (int b = 0; b < 100; ++b)
+            block();
+        // The level the engine before measures the tone at.
+        std::vector<float> peaks;
+        const auto measured = levels();
+        for (int i = 0; i < measured.getSlotCount(); ++i)
+            if (measured.isStored (i))
+                peaks.push_back (measured.getSlot (i).lateralMax);
+        ASSERT_GT (peaks.size(), 50u);
+        std::nth_element (peaks.begin(), peaks.begin() + (std::ptrdiff_t) peaks.size() / 2, peaks.end());
+        const float reference = peaks[peaks.size() / 2];
+
+        const auto* before = &p.getEngine();
+        float n = 0.0f;
+        ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::Quality, "Eco", n));
+        p.getParameters()[P::Quality]->setValue (n);
+        ASSERT_TRUE (eventually ([&] {
+            block();
+            return &p.getEngine() != before;
+        })) << "no new engine";
+        ASSERT_TRUE (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->isFeedHeld()) << "no tail";
+        for (int b = 0; b < c.blocks; ++b)
+            block();
+        ASSERT_EQ (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->isFeedHeld(), c.inTail);
+
+        p.setItem (LatheCommand::projectSpan, span (0.0, 59.0));
+        ASSERT_EQ (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->getEndSample(), (std::int64_t) (59.0 * 96000.0));
+        for (int b = 0; b < 200; ++b)
+            block();
+
+        // Every slot from the first measured to the last is stored, at the level the engine before measured.
+        const auto store = levels();
+        int first = -1, last = -1;
+        for (int i = 0; i < store.getSlotCount(); ++i)
+            if (store.isStored (i))
+            {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        std::vector<int> missing, wrong;
+        for (int i = first; i <= last; ++i)
+        {
+            if (! store.isStored (i))
+                missing.push_back (i);
+            else if (std::abs (store.getSlot (i).lateralMax - reference) > 0.01f * reference)
+                wrong.push_back (i);
+        }
+        EXPECT_GT (last - first, 500);
+        EXPECT_TRUE (missing.empty()) << missing.size() << " slots missing, the first " << missing.front() << " of " << first
+                                      << " to " << last;
+        EXPECT_TRUE (wrong.empty()) << wrong.size() << " slots off the level " << reference << ", the first " << wrong.front()
+                                    << " at " << store.getSlot (wrong.front()).lateralMax << ", the last "
+                                    << store.getSlot (wrong.back()).lateralMax;
+    }
+}
+
 TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 {
     Processor p;
