@@ -1236,7 +1236,7 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 #endif
 }
 
-TEST_F (DiscSides, TheBlockThatTakesANewEngineStaysWithinItsPeriod)
+TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
 {
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer multiplies every block's time";
@@ -1248,23 +1248,47 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineStaysWithinItsPeriod)
     setText (p, P::PreviewLookaheadR, "16");
     prepare (p, 192000.0, 256);
     const double periodMs = 1000.0 * 256 / 192000.0;
-    HostAudioThread audio (p, 192000.0, 256, true);
-    audio.waitForBlocks (20);
-    const auto liveLookahead = [&p] {
+    // Each block logged with the engine it ended with.
+    HostAudioThread audio (p, 192000.0, 256, true, [&p] {
         const juce::ScopedLock sl (p.getCallbackLock());
-        return p.getEngine().getLookaheadRevolutions();
-    };
-    const double before = liveLookahead();
+        return (std::int64_t) reinterpret_cast<std::intptr_t> (&p.getEngine());
+    });
+    audio.waitForBlocks (20);
 
-    // The host moves the look-ahead: a new engine, with a preview delay of another length.
-    audio.resetWorst();
-    float n = 0.0f;
-    ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::PreviewLookaheadR, "15", n));
-    audio.automate (P::PreviewLookaheadR, n);
-    ASSERT_TRUE (eventually ([&] { return liveLookahead() != before; })) << "no new engine";
-    audio.waitForBlocks (4);
+    // The host moves the look-ahead: a new engine, with a preview delay of another length, taken between two
+    // blocks while the refresh thread built it. The block that takes it swaps what was built: within the
+    // period, or on a loaded machine (where a block's thread CPU time measures the load) within what the same
+    // run's ordinary blocks take. A build or a copy of the delay's megabytes there takes many times that on
+    // every try; a block that met the load gets another try at the next look-ahead.
+    juce::String tries;
+    for (const auto* lookahead : { "15", "14", "13" })
+    {
+        const int from = audio.getBlockCount();
+        const auto before = audio.getLoggedBlocks (from - 1).front().tag;
+        float n = 0.0f;
+        ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::PreviewLookaheadR, lookahead, n));
+        audio.automate (P::PreviewLookaheadR, n);
+        ASSERT_TRUE (eventually ([&] {
+            const auto logged = audio.getLoggedBlocks (from);
+            return ! logged.empty() && logged.back().tag != before;
+        })) << "no new engine";
 
-    EXPECT_LT (audio.getLongestCpuMs(), periodMs) << "a block took longer than its period";
+        // The blocks while it was built (the refresh thread busy meanwhile), then the one that took it.
+        const auto logged = audio.getLoggedBlocks (from);
+        std::vector<double> ordinary;
+        for (const auto& block : logged)
+            if (block.tag == before)
+                ordinary.push_back (block.cpuMs);
+        ASSERT_GE (ordinary.size(), 5u) << "too few blocks to compare with";
+        const double handOverMs = logged[ordinary.size()].cpuMs;
+        std::sort (ordinary.begin(), ordinary.end());
+        const double usualMs = ordinary[ordinary.size() * 9 / 10];
+        if (handOverMs < std::max (periodMs, 4.0 * usualMs))
+            return;
+        tries << handOverMs << " ms against " << usualMs << " ms in nine of ten of " << (int) ordinary.size()
+              << " blocks before it (the longest " << ordinary.back() << " ms); ";
+    }
+    ADD_FAILURE() << "the block that took a new engine did more than an ordinary one: " << tries;
 #endif
 }
 

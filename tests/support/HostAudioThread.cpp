@@ -4,6 +4,7 @@
 #include "tests/support/LockWaitCounter.h"
 #include "tests/support/ThreadSleepMeter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -38,8 +39,9 @@ std::atomic<int> forks { 0 };
 void countFork() { ++forks; }
 }
 
-HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock)
-    : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock)
+HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock,
+                                  std::function<std::int64_t()> tag)
+    : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock), tagOfBlock (std::move (tag))
 {
     thread = std::thread ([this] { run(); });
 }
@@ -75,12 +77,18 @@ void HostAudioThread::resetWorst() noexcept
 {
     countFrom = std::chrono::steady_clock::now().time_since_epoch().count();
     longestSleepMs = 0.0;
-    longestCpuMs = 0.0;
     longestLockWaitMs = 0.0;
     mostHeapOperations = 0;
     pageFaults = 0;
     const juce::SpinLock::ScopedLockType sl (whereLock);
     whereItWaited.clear();
+}
+
+std::vector<HostAudioThread::LoggedBlock> HostAudioThread::getLoggedBlocks (int first) const
+{
+    const int done = std::min (blocks.load(), maxLoggedBlocks);
+    first = std::clamp (first, 0, done);
+    return { loggedBlocks.begin() + first, loggedBlocks.begin() + done };
 }
 
 std::vector<int> HostAudioThread::getSilentBlocks() const
@@ -94,11 +102,10 @@ std::string HostAudioThread::getWhereItWaited() const
     return whereItWaited;
 }
 
-void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep, double lockWait, double cpuMs,
+void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep, double lockWait,
                                    const ScopedLockWaitCount& waits)
 {
     mostHeapOperations = std::max (mostHeapOperations.load(), heap);
-    longestCpuMs = std::max (longestCpuMs.load(), cpuMs);
     pageFaults += faults;
     lockWaits += waits.get();
     const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
@@ -141,6 +148,7 @@ void HostAudioThread::run()
             forksSeen = n;
         }
         const int automated = automationIndex.exchange (-1);
+        double cpuMs = 0.0;
         {
             ScopedThreadSleep sleep;
             ScopedLockWaitCount waits;
@@ -167,9 +175,12 @@ void HostAudioThread::run()
             // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
+            cpuMs = sleep.cpuMs();
             if (begun >= countFrom.load())
-                recordBlock (heap, faults, asleep, lockWait, sleep.cpuMs(), waits);
+                recordBlock (heap, faults, asleep, lockWait, waits);
         }
+        if (const int n = blocks.load(); n < maxLoggedBlocks)
+            loggedBlocks[(size_t) n] = { cpuMs, tagOfBlock ? tagOfBlock() : 0 };
         bool silent = true;
         for (int ch = 0; ch < 2 && silent; ++ch)
             for (int i = 0; i < frames && silent; ++i)

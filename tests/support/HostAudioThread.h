@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +20,14 @@ class ScopedLockWaitCount;
     whether the block came out as exact silence (what a skipped block sounds like, the sine going in); it
     applies the host's automation of one parameter before the block, as a wrapper does with the process data.
     With takeCallbackLock it holds the processor's callback lock around the block as JUCE's wrappers do (a
-    hosted plug-in's wrapper takes its own). */
+    hosted plug-in's wrapper takes its own). It logs every block's CPU time, with what `tagOfBlock` (when
+    given) says after the block, on the audio thread and outside the block's measurement: a test compares the
+    block where something changed (its tag) with the same run's other blocks. */
 class HostAudioThread
 {
 public:
-    HostAudioThread (juce::AudioProcessor& processor, double rate, int frames, bool takeCallbackLock);
+    HostAudioThread (juce::AudioProcessor& processor, double rate, int frames, bool takeCallbackLock,
+                     std::function<std::int64_t()> tagOfBlock = {});
     ~HostAudioThread();
 
     void stop();
@@ -37,11 +41,11 @@ public:
     void automate (int index, float normalised);
 
     /** Over the blocks begun since the last reset (a block counts from before the host fills its buffer): the
-        longest sleep in one block (ms), the longest time off the CPU of one that waited for a lock (ms), the
-        most CPU time one took (ms) and the most heap operations in one. */
+        longest sleep in one block (ms), the longest time off the CPU of one that waited for a lock (ms) and the
+        most heap operations in one. (A block's CPU time measures the machine's load as much as the block: the
+        log below compares it with the same run's other blocks.) */
     void resetWorst() noexcept;
     double getLongestSleepMs() const noexcept { return longestSleepMs.load(); }
-    double getLongestCpuMs() const noexcept { return longestCpuMs.load(); }
     double getLongestLockWaitMs() const noexcept { return longestLockWaitMs.load(); }
     std::size_t getMostHeapOperations() const noexcept { return mostHeapOperations.load(); }
     /** Page faults (ScopedThreadSleep::pageFaults) in all blocks begun since the last reset. */
@@ -58,6 +62,16 @@ public:
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
     std::size_t getLockWaits() const noexcept { return lockWaits.load(); }
 
+    /** One block of the log: its CPU time and its tag. */
+    struct LoggedBlock
+    {
+        double cpuMs = 0.0;
+        std::int64_t tag = 0;
+    };
+    /** The blocks from `first` (0 the thread's first) to the last one done, up to the first maxLoggedBlocks. */
+    std::vector<LoggedBlock> getLoggedBlocks (int first) const;
+    static constexpr int maxLoggedBlocks = 1 << 16;
+
     /** The numbers (0 the thread's first) of the blocks whose output was all exact zeros, up to the first
         maxSilentBlocks of them. */
     std::vector<int> getSilentBlocks() const;
@@ -69,7 +83,7 @@ public:
 
 private:
     void run();
-    void recordBlock (std::size_t heap, long faults, double asleep, double lockWait, double cpuMs,
+    void recordBlock (std::size_t heap, long faults, double asleep, double lockWait,
                       const ScopedLockWaitCount& waits);
 
     juce::AudioProcessor& processor;
@@ -79,13 +93,15 @@ private:
     std::atomic<int> automationIndex { -1 };
     std::atomic<float> automationValue { 0.0f };
     std::atomic<std::int64_t> countFrom { 0 }; // steady clock ticks: blocks begun before are not counted
-    std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 }, longestCpuMs { 0.0 };
+    std::atomic<double> longestSleepMs { 0.0 }, longestLockWaitMs { 0.0 };
     std::atomic<std::size_t> mostHeapOperations { 0 };
     std::atomic<long> pageFaults { 0 };
     std::atomic<int> blocks { 0 };
     std::atomic<std::size_t> lockWaits { 0 };
     std::vector<int> silentBlocks = std::vector<int> ((std::size_t) maxSilentBlocks); // filled up to silentCount
     std::atomic<int> silentCount { 0 };
+    const std::function<std::int64_t()> tagOfBlock;
+    std::vector<LoggedBlock> loggedBlocks = std::vector<LoggedBlock> ((std::size_t) maxLoggedBlocks); // up to blocks
     std::atomic<bool> stopping { false };
     mutable juce::SpinLock whereLock;
     std::string whereItWaited;
