@@ -169,7 +169,12 @@ TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
         changed = p.getSeed() != before;
     }
     EXPECT_TRUE (changed);
-    EXPECT_TRUE (p.getStateManager().getParameter (P::PickupType).testChangeFlags (Parameter::processorBit));
+    // The engine plays with the new seed (its pickup's defects drawn from it), however soon the values were
+    // delivered: a build that outlasts the host's idle time on a loaded machine has them delivered at once.
+    EXPECT_TRUE (eventually ([&p] {
+        const juce::ScopedLock el (p.getEngineLock());
+        return p.getEngine().getSeed() == p.getSeed();
+    }));
 
     auto& groove = p.getEngine().getGrooveSimulator();
     p.setItem (LatheCommand::recordGrooveHistory, true);

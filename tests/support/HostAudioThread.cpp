@@ -102,7 +102,7 @@ std::string HostAudioThread::getWhereItWaited() const
     return whereItWaited;
 }
 
-void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep, double lockWait,
+void HostAudioThread::recordBlock (std::size_t heap, long faults, long switches, double asleep, double lockWait,
                                    const ScopedLockWaitCount& waits)
 {
     mostHeapOperations = std::max (mostHeapOperations.load(), heap);
@@ -115,7 +115,8 @@ void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep,
     {
         const juce::SpinLock::ScopedLockType sl (whereLock);
         if (longest || whereItWaited.empty())
-            whereItWaited = waits.describe();
+            whereItWaited = std::to_string (faults) + " page faults, " + std::to_string (switches) + " voluntary switches, "
+                            + std::to_string (waits.get()) + " lock waits\n" + waits.describe();
     }
 }
 
@@ -170,14 +171,17 @@ void HostAudioThread::run()
             }
             // A page the kernel moved meanwhile (compaction on a busy machine) faults at its next touch, and the
             // fault waits for the move: a stray fault may sleep that long, the rest of the block's sleep counts.
+            // A block that slept only in its stray faults slept as long as the kernel took over them.
             const long faults = sleep.pageFaults();
-            const double asleep = std::max (0.0, sleep.asleepMs() - (double) std::min (faults, strayPageFaults) * pageMoveMs);
+            const long stray = std::min (faults, strayPageFaults);
+            const bool sleptInFaultsOnly = waits.get() == 0 && sleep.voluntarySwitches() <= stray;
+            const double asleep = sleptInFaultsOnly ? 0.0 : std::max (0.0, sleep.asleepMs() - (double) stray * pageMoveMs);
             // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
             cpuMs = sleep.cpuMs();
             if (begun >= countFrom.load())
-                recordBlock (heap, faults, asleep, lockWait, waits);
+                recordBlock (heap, faults, sleep.voluntarySwitches(), asleep, lockWait, waits);
         }
         if (const int n = blocks.load(); n < maxLoggedBlocks)
             loggedBlocks[(size_t) n] = { cpuMs, tagOfBlock ? tagOfBlock() : 0 };

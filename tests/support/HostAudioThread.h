@@ -15,10 +15,12 @@ class ScopedLockWaitCount;
 /** A host's audio thread: its stack mapped, a block of `frames` frames every period of real time at `rate` (a
     loaded machine that runs late goes on from now, no burst), a sine in, until stopped. Per block it records
     how long the thread slept (ScopedThreadSleep: any wait counts, a lock inside a host's wrapper too, a page
-    fault's too beyond the time the kernel may take to move a page, pageMoveMs a fault), its lock waits and the time off the CPU of a block with any (a spin lock that yields gives
-    the CPU up without the voluntary switch the sleep counts), its heap operations and page faults, and
-    whether the block came out as exact silence (what a skipped block sounds like, the sine going in); it
-    applies the host's automation of one parameter before the block, as a wrapper does with the process data.
+    fault's too beyond the time the kernel may take to move a page, pageMoveMs a fault, unless the block's
+    stray faults were all it slept in), its lock waits and the time off the CPU of a block with any (a spin
+    lock that yields gives the CPU up without the voluntary switch the sleep counts), its heap operations and
+    page faults, and whether the block came out as exact silence (what a skipped block sounds like, the sine
+    going in); it applies the host's automation of one parameter before the block, as a wrapper does with the
+    process data.
     With takeCallbackLock it holds the processor's callback lock around the block as JUCE's wrappers do (a
     hosted plug-in's wrapper takes its own). It logs every block's CPU time, with what `tagOfBlock` (when
     given) says after the block, on the audio thread and outside the block's measurement: a test compares the
@@ -56,7 +58,10 @@ public:
         a child shares. */
     static constexpr long strayPageFaults = 2;
     /** How long such a fault may sleep (ms), waiting for the page to be moved: a copy of microseconds, and on a
-        busy machine the mover's wait for a core. A fault's sleep beyond it is the block's. */
+        busy machine the mover's wait for a core. A fault's sleep beyond it is the block's, unless the block
+        gave the CPU up no more often than it faulted and waited for no lock: then it slept in its stray faults,
+        as long as the kernel took over them (memory reclaimed, another thread's unmapping finished, on a busy
+        machine tens of milliseconds), which the page-fault count bounds, not the sleep. */
     static constexpr double pageMoveMs = 1.0;
     int getBlockCount() const noexcept { return blocks.load(); }
     /** Lock waits (ScopedLockWaitCount) in all blocks so far. */
@@ -78,12 +83,13 @@ public:
     static constexpr int maxSilentBlocks = 4096;
 
     /** Since the last reset, where the thread waited in the block that slept or waited longest (or, while none
-        did, in the first with a lock wait): the call stacks of its first few waits, for failure messages. */
+        did, in the first with a lock wait): its page faults, voluntary switches and lock waits, and the call
+        stacks of its first few waits, for failure messages. */
     std::string getWhereItWaited() const;
 
 private:
     void run();
-    void recordBlock (std::size_t heap, long faults, double asleep, double lockWait,
+    void recordBlock (std::size_t heap, long faults, long switches, double asleep, double lockWait,
                       const ScopedLockWaitCount& waits);
 
     juce::AudioProcessor& processor;
