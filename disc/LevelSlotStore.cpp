@@ -85,6 +85,47 @@ void LevelSlotStore::resize (std::int32_t n)
     dirty.store (true);
 }
 
+void LevelSlotStore::moveBegin (double moved, std::int32_t n)
+{
+    const LevelSlotStore before (*this);
+    resize (n);
+    clear();
+    if (! std::isfinite (moved))
+        return;
+
+    const auto whole = moved == std::floor (moved);
+    for (std::int32_t i = 0; i < slotCount; ++i)
+    {
+        const auto first = std::floor ((double) i + moved);
+        if (first < 0.0 || first >= (double) before.slotCount)
+            continue;
+        const auto k = (std::int32_t) first;
+        if (! before.isStored (k) || ! (whole || before.isStored (k + 1)))
+            continue;
+
+        auto s = before.slots[(size_t) k];
+        auto wasFed = before.isFed (k);
+        if (! whole)
+        {
+            const auto& next = before.slots[(size_t) k + 1];
+            s.lateralMin = std::min (s.lateralMin, next.lateralMin);
+            s.lateralMax = std::max (s.lateralMax, next.lateralMax);
+            s.verticalMax = std::max (s.verticalMax, next.verticalMax);
+            s.verticalMin = std::min (s.verticalMin, next.verticalMin);
+            s.lateralVelocity = std::max (s.lateralVelocity, next.lateralVelocity);
+            s.verticalVelocity = std::max (s.verticalVelocity, next.verticalVelocity);
+            wasFed = wasFed && before.isFed (k + 1);
+        }
+
+        slots[(size_t) i] = s;
+        stored[(size_t) i] = 1;
+        fed[(size_t) i] = wasFed ? 1 : 0;
+        fedChanged.store (fedChanged.load() || wasFed);
+        addToSums (s, 1.0);
+        ++storedCount;
+    }
+}
+
 LevelSlot LevelSlotStore::average() const noexcept
 {
     LevelSlot a;

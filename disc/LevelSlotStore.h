@@ -39,6 +39,13 @@ public:
     /** New slot count; new slots are zero and unmarked. Unchanged n does nothing. Allocates. */
     void resize (std::int32_t n);
 
+    /** The side's begin moved by `slots` slots of side time (later: positive) and the side has n slots now:
+        every slot takes what was measured over the same side time, and slots that no measured one covers stay
+        unstored. A new slot straddling two measured ones takes their extremes (unstored unless both are
+        stored); a fed bit needs every slot it came from fed. The marker bits stay by index, for the owner to
+        mark again. Counts as a clear for slots finished before it (generation). Allocates. */
+    void moveBegin (double slots, std::int32_t n);
+
     /** Per-value mean over the stored slots (zeros when none is stored). */
     LevelSlot average() const noexcept;
 

@@ -93,13 +93,20 @@ double SidePlanner::applyTimeline (std::int64_t begin, std::int64_t end, double 
     else
     {
         const auto n = countFor();
+        // Slot i holds the side time from begin + i / 195 s on: what was measured moves with the begin. Within
+        // the two timelines' rounding to whole samples the begin stays where it was.
+        auto moved = ((double) begin / rate - (double) beginSample / sampleRate) * slotsPerSecond;
+        if (std::abs (moved - std::round (moved)) <= 2.0 * slotsPerSecond / std::min (rate, sampleRate))
+            moved = std::round (moved);
 
-        if (n != slotCount)
+        if (n != slotCount || moved != 0.0)
         {
             resizeMarkerBits (n);
             const juce::SpinLock::ScopedLockType lock (storeLock);
-            live.resize (n);
-            live.clear();
+            if (moved == 0.0)
+                live.resize (n);
+            else
+                live.moveBegin (moved, n);
             slotCount = n;
         }
 
@@ -316,14 +323,31 @@ void SidePlanner::copyFrom (const SidePlanner& other)
     changed.store (1);
 }
 
-void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
+bool SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
 {
-    feedFilter = other.feedFilter;
     // A new measuring pass asked of other (a preprocessor change) is this planner's as well.
     if (other.fedClearPending.exchange (false))
         fedClearPending.store (true);
-    if (feedBegin != other.feedBegin || feedRate != other.feedRate || accumulatorLength != other.accumulatorLength)
-        return;
+
+    // The engine before may still feed other at its own rate: so it feeds this one, until releaseFeed gives
+    // the feed this planner's rate and the filter the new engine warmed for it.
+    if (other.feedHeld && other.heldForRate == sampleRate)
+    {
+        feedHeld = true;
+        heldForRate = other.heldForRate;
+        feedRate = other.feedRate;
+        feedSamplesPerSlot = other.feedSamplesPerSlot;
+        nextFeedFilter = other.nextFeedFilter;
+        syncFeedClock();
+        restartAccumulator();
+    }
+
+    // The filter's state goes on only where it was designed for the rate this feed runs at.
+    if (feedRate != other.feedRate)
+        return false;
+    feedFilter = other.feedFilter;
+    if (feedBegin != other.feedBegin || accumulatorLength != other.accumulatorLength)
+        return true;
 
     slotStart = other.slotStart;
     slotEnd = other.slotEnd;
@@ -332,9 +356,11 @@ void SidePlanner::takeFeedFrom (SidePlanner& other) noexcept
     pendingMax = other.pendingMax;
     pendingPrevious = other.pendingPrevious;
     pendingRise = other.pendingRise;
+    resumingSlot = other.resumingSlot;
     std::swap (deferred, other.deferred); // the same room on both sides: nothing allocated
     deferredCount = other.deferredCount;
     other.deferredCount = 0;
+    return true;
 }
 
 void SidePlanner::takeSettingsFrom (const SidePlanner& other) noexcept

@@ -57,8 +57,9 @@ public:
     static std::int32_t slotsPerRevolution (double rpm) noexcept;
 
     /** Side from begin to end (samples at sampleRate); slot count = ceil ((end - begin) / rate x 195).
-        Only the end moved: measured slots before the new end stay. A new slot count with a new begin,
-        rpm or rate clears the store. A new rate redesigns the feed filter. Returns the previous lookahead. */
+        Measured slots keep their side time: those before a new end stay, and with a new begin they move
+        with it (LevelSlotStore::moveBegin), those still inside the side staying. A new rate redesigns the
+        feed filter. Allocates when the slot count or the begin changes. Returns the previous lookahead. */
     double setTimeline (std::int64_t begin, std::int64_t end, double rpm, double lookaheadRevolutions, double sampleRate);
 
     /** Rescales begin and end to the new rate (floor); the side keeps its slot count, its measured levels and
@@ -86,9 +87,11 @@ public:
 
     /** Continues other's feed (filter state, the slot being accumulated, finished slots waiting for the
         store) where the timeline allows it: same begin, rate and slot length; otherwise only the filter
-        state. A clear of the fed bits that other still owes comes along either way. Between blocks, as this
-        planner takes other's place. No allocation. */
-    void takeFeedFrom (SidePlanner& other) noexcept;
+        state, where it runs at the same rate. A feed other holds for the engine before is held here too, at
+        that engine's rate, until releaseFeed. A clear of the fed bits that other still owes comes along
+        either way. Returns whether the filter state went on (else this planner's filter starts anew).
+        Between blocks, as this planner takes other's place. No allocation. */
+    bool takeFeedFrom (SidePlanner& other) noexcept;
 
     /** Takes other's settings (those still waiting for the next block too), clamps and processor switch as
         they are now, keeping this planner's own timeline: what reached other after this planner was copied

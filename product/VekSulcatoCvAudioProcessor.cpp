@@ -82,7 +82,7 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
 
     // Side 0 takes the initial timeline, and its planner is ready before the first block.
     storeActiveSide();
-    configureSidePlanner ({}, 0);
+    configureSidePlanner (nullptr, 0);
 
     enterDiscRegistry();
     auto thread = std::make_unique<RefreshThread> (*this);
@@ -468,7 +468,6 @@ void VekSulcatoCvAudioProcessor::applyEngineWork()
                     if (tail)
                     {
                         tailEngine = fresh->engine.get();
-                        tailPlanner = engine->getGrooveSimulator().getSidePlanner (-1);
                         tailSamplesLeft = tailEngine->getTailSamples();
                         tailRunning = true;
                     }
@@ -533,9 +532,10 @@ void VekSulcatoCvAudioProcessor::makeGrooveHistoryRing()
 
 void VekSulcatoCvAudioProcessor::runTail (const StereoBlock& wet, std::int64_t position, bool playing) noexcept
 {
-    // Into the planner that was active when the disc came over, while it still is and its feed waits.
+    // Into the active side's planner while its feed waits: the one the disc came over with, or a planner that
+    // took its place meanwhile (a new span) and with it the feed held for this engine.
     auto* planner = engine->getGrooveSimulator().getSidePlanner (-1);
-    if (planner == tailPlanner && planner->isFeedHeld())
+    if (planner->isFeedHeld())
         tailEngine->measureTail (wet, position, playing, *planner, tailSamplesLeft);
     else
         tailSamplesLeft = 0;
@@ -549,7 +549,6 @@ void VekSulcatoCvAudioProcessor::endTail() noexcept
         return;
     engine->adoptDisc();
     tailEngine = nullptr;
-    tailPlanner = nullptr;
     tailRunning = false;
 }
 

@@ -119,9 +119,11 @@ public:
     void deleteSide (int index);
     void duplicateSide (int source, int target, double beginSeconds);
     /** A new planner for side `index`, configured from its values and timeline (timeline, settings, clamps,
-        markers) with the level blob loaded, put in place of the side's planner between blocks; its model is
-        computed at once, or with refreshNow false left to the refresh thread (within 200 ms). */
-    void configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow = true,
+        markers), put in place of the side's planner between blocks; its model is computed at once, or with
+        refreshNow false left to the refresh thread (within 200 ms). The levels the side measured, and its level
+        history, stay where the new span still holds them when the blob is nullptr; a blob replaces them (an
+        empty one: nothing measured). */
+    void configureSidePlanner (const juce::MemoryBlock* levelBlob, int index, bool refreshNow = true,
                                const juce::MemoryBlock* historyBlob = nullptr);
     /** Every side's planner and level history made anew from the blobs (a restore, a hand-over) and put in
         place between blocks. The models are left to the refresh thread: a state may hold sixteen sides of
@@ -332,7 +334,7 @@ private:
     /** Side `index`'s planner and level history made anew (model lock, sides lock and engine lock held):
         from the side's record (the live values and timeline in no-sides mode), from `previous` when given
         (its levels and model kept as a timeline change keeps them; the caller holds its store lock), and
-        with the blob loaded when given. Allocates. */
+        with the blob loaded in place of those levels when given. Allocates. */
     std::unique_ptr<SidePlanner> makeSidePlanner (int index, const SidePlanner* previous, const juce::MemoryBlock* levelBlob);
     SideLevelHistory makeSideLevelHistory (int index, const juce::MemoryBlock* historyBlob);
     /** The timeline of side `index` as its planner takes it (the timeline properties for -1 and in no-sides
@@ -423,7 +425,6 @@ private:
     std::condition_variable handedOver;
     // The engine before the last hand-over while it measures what was on its way through it (audio thread).
     LatheEngine* tailEngine = nullptr;
-    const SidePlanner* tailPlanner = nullptr;
     std::int64_t tailSamplesLeft = 0;
     std::atomic<bool> tailRunning { false }; // its owner frees it once this is false
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that

@@ -102,7 +102,7 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
             state.setProperty (P::projectBeginProperty, formatTimeText (begin));
             state.setProperty (P::projectEndProperty, formatTimeText (std::min (maxProjectSeconds, begin + seconds)));
             refreshProjectSpanFromProperties (false);
-            configureSidePlanner (levelSlots, 0, true, &levelHistory);
+            configureSidePlanner (&levelSlots, 0, true, &levelHistory);
         }
         else if (juce::isPositiveAndBelow (activeSide, (int) sides.size()))
         {
@@ -111,7 +111,7 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
             storeActiveSide();
             auto& side = sides[(size_t) activeSide];
             side.end = std::min (maxProjectSeconds, side.begin + seconds);
-            configureSidePlanner (levelSlots, activeSide, true, &levelHistory);
+            configureSidePlanner (&levelSlots, activeSide, true, &levelHistory);
             loadActiveSide();
         }
     }

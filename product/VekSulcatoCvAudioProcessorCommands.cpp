@@ -179,7 +179,7 @@ void VekSulcatoCvAudioProcessor::setProjectSpanCommand (const juce::var& span)
         setProjectSpan (b, e);
         storeActiveSide();
         // The active side's planner and level history follow the span now, keeping what it holds.
-        configureSidePlanner ({}, noSidesMode.load() ? 0 : activeSide, false);
+        configureSidePlanner (nullptr, noSidesMode.load() ? 0 : activeSide, false);
     }
     requestParameterFlush();
 }

@@ -247,7 +247,9 @@ void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double b
     limitSpan (copy);
     copy.markers.clear();
 
-    configureSidePlanner ({}, target);
+    // A new side: nothing measured there yet.
+    const juce::MemoryBlock nothingMeasured;
+    configureSidePlanner (&nothingMeasured, target, true, &nothingMeasured);
 }
 
 //==============================================================================
@@ -323,7 +325,7 @@ std::unique_ptr<SidePlanner> VekSulcatoCvAudioProcessor::makeSidePlanner (int in
     planner->setMarkers (markers, false);
     planner->applyStaleMarkers();
 
-    // A blob of another side length is refused and leaves the store as it was.
+    // A blob replaces the levels (one of another side length gives those it holds for the new length).
     if (levelBlob != nullptr)
         planner->loadFloats (*levelBlob);
     return planner;
@@ -341,7 +343,7 @@ SideLevelHistory VekSulcatoCvAudioProcessor::makeSideLevelHistory (int index, co
     return history;
 }
 
-void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& levelBlob, int index, bool refreshNow,
+void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock* levelBlob, int index, bool refreshNow,
                                                        const juce::MemoryBlock* historyBlob)
 {
     const juce::ScopedLock ml (getModelLock());
@@ -361,7 +363,7 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock& 
     if (previous != nullptr)
         hold.emplace (previous->getStoreLock());
 
-    auto planner = makeSidePlanner (index, previous, &levelBlob);
+    auto planner = makeSidePlanner (index, previous, levelBlob);
     auto history = makeSideLevelHistory (index, historyBlob);
     // The active side's planner gets its values from the parameters' delivery, which goes on meanwhile.
     const bool active = previous != nullptr && index == (noSidesMode.load() ? 0 : activeSide);

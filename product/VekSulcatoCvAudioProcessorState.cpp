@@ -331,7 +331,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         }
 
         const int side = noSidesMode.load() ? 0 : activeSide;
-        configureSidePlanner ({}, side, false);
+        configureSidePlanner (nullptr, side, false);
         if (! noSidesMode.load())
             getStateManager().setProperties (sides[(size_t) side].getTimelineProperties(), false);
     }

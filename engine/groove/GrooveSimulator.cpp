@@ -293,6 +293,7 @@ void GrooveSimulator::reset() noexcept
 
     pushSkipCounter = 0;
     recordCounter = 0;
+    measuringGoesOnIn = -1;
     velocityDecoder.reset();
 }
 
@@ -355,6 +356,7 @@ void GrooveSimulator::seek (std::int64_t samplePosition) noexcept
     const auto vt = verticalTrim;
 
     seekedSide = activeSide;
+    measuringGoesOnIn = -1;
     const auto s = samplePosition - planner.getBeginSample();
     pushSkipCounter = trackerLatency;
     recordCounter = 0;
@@ -725,9 +727,13 @@ void GrooveSimulator::process (StereoBlock& block, std::int64_t samplePosition, 
             lastPosition = samplePosition;
             reset();
         }
-        else if (std::abs (samplePosition - lastPosition) >= seekJumpSamples || activeSide != seekedSide)
+        else if (const bool jumped = std::abs (samplePosition - lastPosition) >= seekJumpSamples; jumped || activeSide != seekedSide)
         {
+            const auto counted = recordCounter;
+            const bool measuringGoesOn = ! jumped && measuringGoesOnIn == activeSide.load();
             seek (samplePosition);
+            if (measuringGoesOn)
+                recordCounter = counted;
         }
     }
 
@@ -1152,14 +1158,19 @@ void GrooveSimulator::exchangeSidePlanner (std::int32_t i, std::unique_ptr<SideP
     if (i < (std::int32_t) sidePlanners.size())
     {
         std::swap (sidePlanners[(size_t) i], planner);
-        sidePlanners[(size_t) i]->takeFeedFrom (*planner);
+        const bool feedGoesOn = sidePlanners[(size_t) i]->takeFeedFrom (*planner);
+        if (i == activeSide.load())
+        {
+            // The groove histories are taken from the side's planner again; where it went on with the feed of
+            // the side being measured, the measuring goes on too (no new settling and warm-up).
+            measuringGoesOnIn = feedGoesOn && seekedSide == i ? i : -1;
+            seekedSide = -1;
+        }
     }
     else if (sidePlanners.size() < sidePlanners.capacity())
     {
         sidePlanners.push_back (std::move (planner)); // within the reserved capacity: no allocation
     }
-
-    seekedSide = -1; // the groove histories are taken from the side's planner again
 }
 
 void GrooveSimulator::removeSidePlanner (std::int32_t i, std::unique_ptr<SidePlanner>& removed) noexcept
@@ -1170,6 +1181,7 @@ void GrooveSimulator::removeSidePlanner (std::int32_t i, std::unique_ptr<SidePla
     removed = std::move (sidePlanners[(size_t) i]); // freed by the caller, not here
     sidePlanners.erase (sidePlanners.begin() + i);
     seekedSide = -1;
+    measuringGoesOnIn = -1;
 }
 
 void GrooveSimulator::takeDiscFrom (GrooveSimulator& other, bool otherMeasuresOn) noexcept
@@ -1212,6 +1224,7 @@ void GrooveSimulator::eraseSide (std::int32_t i)
     {
         sidePlanners.erase (sidePlanners.begin() + i);
         seekedSide = -1; // the same index may now name another side
+        measuringGoesOnIn = -1;
     }
 }
 

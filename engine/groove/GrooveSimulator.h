@@ -331,6 +331,7 @@ private:
 
     AudioVector<std::unique_ptr<SidePlanner>> sidePlanners; // swapped between blocks
     std::int32_t seekedSide = -1;
+    std::int32_t measuringGoesOnIn = -1; // the side whose new planner took the feed over (exchangeSidePlanner)
     double rpm = 33.333333333333336;
     double lookaheadRevolutions = 0.5;
     std::int32_t mode = 1;

@@ -148,30 +148,65 @@ TEST_F (PlannerFeed, ClearingTheFedMarksOnABusyStoreWaitsForTheNextSlotInsteadOf
     EXPECT_TRUE (stored (2));
 }
 
-TEST_F (PlannerFeed, TimelineChangesKeepOrClearTheMeasuredSlots)
+TEST (SidePlannerFeedTest, ATimelineChangeKeepsEveryMeasuredSlotThatStillLiesInsideTheSide)
 {
-    feedRange (0, 1000); // slots 0..9
-    ASSERT_EQ (planner.getLevelStore().getStoredCount(), 10);
+    // The side from sample 1000 to 3000 at 19500 Hz, slots 0..9 measured (a steady input rising through the
+    // feed filter's integrator: every slot's levels its own). Slot i holds the side time from begin + i / 195 s.
+    constexpr double rpm = 33.333333333333336;
+    const auto measured = [] {
+        auto p = std::make_unique<SidePlanner>();
+        p->setTimeline (1000, 3000, rpm, 0.5, rate);
+        for (std::int64_t i = 1000; i < 2000; ++i)
+            p->feed (0.1, 0.1, i);
+        return p;
+    };
+    const auto before = measured();
+    const auto& was = before->getLevelStore();
+    ASSERT_EQ (was.getStoredCount(), 10);
 
-    // shortening: same begin, rpm and rate keeps the slots before the new end
-    planner.setTimeline (0, 550, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getSlotCount(), 6);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
-
-    // a new begin with the same slot count keeps all slots
-    planner.setTimeline (50, 600, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 6);
-
-    // a new begin and a new slot count clear the store
-    planner.setTimeline (100, 1000, 33.333333333333336, 0.5, rate);
-    EXPECT_EQ (planner.getSlotCount(), 9);
-    EXPECT_EQ (planner.getLevelStore().getStoredCount(), 0);
+    const struct
+    {
+        const char* name;
+        std::int64_t begin, end;
+        double rate;
+        std::int32_t slotCount;
+        double moved; // slots the begin moved by: new slot i holds what old slot i + moved held
+    } cases[] {
+        { "the end moved earlier", 1000, 1550, rate, 6, 0.0 },
+        { "the end moved later", 1000, 4000, rate, 30, 0.0 },
+        { "the begin moved later", 1300, 3000, rate, 17, 3.0 },
+        { "the begin moved earlier", 800, 3000, rate, 22, -2.0 },
+        { "the begin moved by half a slot: the slots it straddles", 1050, 3000, rate, 20, 0.5 },
+        { "the same span at twice the rate", 2000, 6000, rate * 2.0, 20, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = measured();
+        p->setTimeline (c.begin, c.end, rpm, 0.5, c.rate);
+        ASSERT_EQ (p->getSlotCount(), c.slotCount);
+        const auto& store = p->getLevelStore();
+        for (std::int32_t i = 0; i < c.slotCount; ++i)
+        {
+            const auto k = (std::int32_t) std::floor (i + c.moved);
+            const bool straddles = c.moved != std::floor (c.moved);
+            const bool expected = was.isStored (k) && (! straddles || was.isStored (k + 1));
+            ASSERT_EQ (store.isStored (i), expected) << "slot " << i;
+            if (! expected)
+                continue;
+            const auto next = straddles ? was.getSlot (k + 1) : was.getSlot (k);
+            EXPECT_EQ (store.getSlot (i).lateralMax, std::max (was.getSlot (k).lateralMax, next.lateralMax)) << "slot " << i;
+            EXPECT_EQ (store.getSlot (i).lateralMin, std::min (was.getSlot (k).lateralMin, next.lateralMin)) << "slot " << i;
+            EXPECT_TRUE (store.isFed (i));
+        }
+    }
 
     // the lookahead alone marks the planner changed and hands back the old value
-    planner.changed.store (0);
-    EXPECT_EQ (planner.setTimeline (100, 1000, 33.333333333333336, 0.25, rate), 0.5);
-    EXPECT_EQ (planner.changed.load(), 1);
-    EXPECT_EQ (planner.getSettings().lookaheadRevolutions, 0.25);
+    auto p = measured();
+    p->changed.store (0);
+    EXPECT_EQ (p->setTimeline (1000, 3000, rpm, 0.25, rate), 0.5);
+    EXPECT_EQ (p->changed.load(), 1);
+    EXPECT_EQ (p->getSettings().lookaheadRevolutions, 0.25);
 }
 
 TEST_F (PlannerFeed, ResetFeedRestartsAtTheSideStart)
@@ -303,5 +338,96 @@ TEST_F (PlannerFeed, AFeedHeldAcrossAChangeOfRateGoesOnInTheSlotUnderWay)
         EXPECT_EQ (store.isStored (2), c.slot2Stored);
         EXPECT_EQ (store.isStored (3), c.slot3Stored);
         EXPECT_TRUE (store.isStored (4));
+    }
+}
+
+// Quality falls while the host plays: the side's planner goes from 192 to 96 kHz, the engine before feeding on at
+// 192 kHz (its tail) while the new one warms the filter it goes on with. A copy of the planner with the side's
+// new span takes its place during the tail (the span command, engine work for a new span, a restore): its feed
+// must go on at the rate it is fed at, with a filter designed for that rate, up to and after a second change.
+TEST (SidePlannerFeedTest, ACopyMadeWhileTheFeedIsHeldMeasuresATrueLevelAtEveryRateItIsFedAt)
+{
+    constexpr double before = 192000.0, after = 96000.0, rpm = 33.333333333333336;
+    // A 1 kHz tone, where the feed filter is 0 dB, in positions of the rate fed at: lateralMax 0.5 in every slot.
+    const auto tone = [] (std::int64_t p, double r) { return 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) p / r); };
+    const auto feed = [&] (SidePlanner& s, double from, double to, double r) {
+        for (auto p = (std::int64_t) (from * r); p < (std::int64_t) (to * r); ++p)
+            s.feed (tone (p, r), tone (p, r), p);
+    };
+    const auto warmNext = [&] (SidePlanner& s, double from, double to, double r) {
+        for (auto p = (std::int64_t) (from * r); p < (std::int64_t) (to * r); ++p)
+            s.warmNextFeedFilter (tone (p, r), tone (p, r));
+    };
+
+    const struct
+    {
+        const char* name;
+        double newBegin, newEnd;  // seconds: the copy's span
+        double tailIntoCopy;      // seconds the engine before feeds the copy on (0: its tail ends at the exchange)
+        double secondRate;        // a second change of rate after the first tail (0: none)
+        size_t unmeasured;        // slots the change may cost: with a new begin, the one under way
+    } cases[] {
+        { "the same span, the tail ending at the exchange", 0.0, 4.0, 0.0, 0.0, 0 },
+        { "the same span, the tail feeding the copy on", 0.0, 4.0, 0.2, 0.0, 0 },
+        { "the end moved", 0.0, 3.5, 0.0, 0.0, 0 },
+        { "the begin moved", 0.2, 4.0, 0.1, 0.0, 1 },
+        { "a second change of rate in the first one's tail", 0.0, 4.0, 0.0, 48000.0, 0 },
+        { "a second change to the rate before", 0.0, 4.0, 0.1, before, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SidePlanner planner;
+        planner.setTimeline (0, (std::int64_t) (4.0 * before), rpm, 0.5, before);
+        for (auto p = (std::int64_t) (-0.5 * before); p < 0; ++p) // the engine's warm-up
+            planner.warmFeedFilter (tone (p, before), tone (p, before));
+        feed (planner, 0.0, 1.0, before);
+
+        planner.setSampleRate (after, true);
+        feed (planner, 1.0, 1.5, before);
+        warmNext (planner, 1.0, 1.5, after);
+
+        auto copy = std::make_unique<SidePlanner>();
+        {
+            const juce::SpinLock::ScopedLockType hold (planner.getStoreLock());
+            copy->copyFrom (planner);
+            copy->setTimeline ((std::int64_t) (c.newBegin * after), (std::int64_t) (c.newEnd * after), rpm, 0.5, after);
+            copy->takeFeedFrom (planner);
+        }
+        EXPECT_TRUE (copy->isFeedHeld()) << "the copy goes on where the planner it replaces was";
+        double t = 1.5;
+        feed (*copy, t, t + c.tailIntoCopy, before);
+        warmNext (*copy, t, t + c.tailIntoCopy, after);
+        t += c.tailIntoCopy;
+        copy->releaseFeed (true);
+        EXPECT_FALSE (copy->isFeedHeld());
+        feed (*copy, t, t + 0.5, after);
+        t += 0.5;
+        auto rate = after;
+        if (c.secondRate > 0.0)
+        {
+            copy->setSampleRate (c.secondRate, true);
+            feed (*copy, t, t + 0.4, after);
+            warmNext (*copy, t, t + 0.4, c.secondRate);
+            copy->releaseFeed (true);
+            rate = c.secondRate;
+            t += 0.4;
+        }
+        feed (*copy, t, 3.5, rate);
+
+        // Every slot the side holds from its start to where the feed stopped is measured, at the tone's level.
+        const auto& store = copy->getLevelStore();
+        const auto last = SidePlanner::slotIndexAtTime (3.5 - c.newBegin) - 1;
+        std::vector<int> missing, wrong;
+        for (std::int32_t i = 0; i < last; ++i)
+        {
+            if (! store.isStored (i))
+                missing.push_back (i);
+            else if (std::abs (store.getSlot (i).lateralMax - 0.5f) > 0.005f)
+                wrong.push_back (i);
+        }
+        EXPECT_LE (missing.size(), c.unmeasured) << missing.size() << " slots unmeasured, the first " << missing.front();
+        EXPECT_TRUE (wrong.empty()) << wrong.size() << " slots off the tone's level, the first " << wrong.front() << " at "
+                                    << store.getSlot (wrong.front()).lateralMax;
     }
 }

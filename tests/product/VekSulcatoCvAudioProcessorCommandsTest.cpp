@@ -111,6 +111,50 @@ TEST_F (DiscSides, ClearingLevelsEmptiesTheSideButANewPassKeepsMeasuredSlots)
     EXPECT_EQ (peakLeft, 0.0);
 }
 
+TEST_F (DiscSides, TheSpanCommandKeepsEveryMeasuredSlotThatStillLiesInsideTheSide)
+{
+    // A side of 60 s measured all through (every third slot, each level its own), whose span the editor moves;
+    // a slot holds the side time from its begin + i / 195 s on.
+    const struct
+    {
+        const char* name;
+        double before, begin, end; // the side's begin before, its span after (seconds)
+        int moved;                 // slots the begin moved by: slot i holds what slot i + moved held
+    } cases[] {
+        { "the end moved later", 0.0, 0.0, 61.0, 0 },
+        { "the end moved earlier", 0.0, 0.0, 59.0, 0 },
+        { "the begin moved later", 0.0, 1.0, 60.0, 195 },
+        { "the whole side moved earlier", 10.0, 5.0, 65.0, -975 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Processor p;
+        prepare (p);
+        p.setItem (LatheCommand::projectSpan, span (c.before, c.before + 60.0));
+        measure (p, 0, 100000, 0.3f);
+        const auto was = LevelSlotStore (planner (p, 0).getLevelStore());
+        ASSERT_EQ (was.getStoredCount(), 3900);
+
+        p.setItem (LatheCommand::projectSpan, span (c.begin, c.end));
+
+        auto& plan = planner (p, 0);
+        const juce::SpinLock::ScopedLockType lock (plan.getStoreLock());
+        const auto& store = plan.getLevelStore();
+        ASSERT_EQ (store.getSlotCount(), SidePlanner::slotIndexAtTime (c.end - c.begin));
+        int expected = 0, wrong = 0;
+        for (int i = 0; i < store.getSlotCount(); ++i)
+        {
+            const int k = i + c.moved;
+            expected += was.isStored (k) ? 1 : 0;
+            wrong += store.isStored (i) != was.isStored (k) || store.getSlot (i).lateralMax != was.getSlot (k).lateralMax ? 1 : 0;
+        }
+        EXPECT_GT (expected, 3000);
+        EXPECT_EQ (store.getStoredCount(), expected);
+        EXPECT_EQ (wrong, 0) << "slots not holding what was measured at their time";
+    }
+}
+
 TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
 {
     Processor p;
@@ -125,8 +169,8 @@ TEST_F (DiscSides, SeedGrooveAndBreakerCommands)
         changed = p.getSeed() != before;
     }
     EXPECT_TRUE (changed);
-    EXPECT_TRUE (p.getStateManager().getParameter (P::PickupType).testChangeFlags (Parameter::processorBit));
-    p.waitForEngineWork(); // the engine with the new seed
+    p.waitForEngineWork();
+    EXPECT_EQ (p.getEngine().getSeed(), p.getSeed()) << "the engine plays with the new seed";
 
     auto& groove = p.getEngine().getGrooveSimulator();
     p.setItem (LatheCommand::recordGrooveHistory, true);
@@ -189,7 +233,7 @@ TEST_F (DiscSides, TheModelIsDeliveredOnceUntilForgotten)
     Processor p;
     prepare (p);
     p.setItem (LatheCommand::projectSpan, span (0.0, 30.0));
-    p.configureSidePlanner ({}, 0);
+    p.configureSidePlanner (nullptr, 0);
 
     const auto first = p.getItem (LatheDataItem::model);
     ASSERT_TRUE (first.isObject());

@@ -178,7 +178,7 @@ TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
     Processor p;
     prepare (p);
     p.setItem (LatheCommand::projectSpan, span (0.0, 120.0));
-    p.configureSidePlanner ({}, 0);
+    p.configureSidePlanner (nullptr, 0);
     p.setItem (LatheCommand::deleteSide, 0);
     measure (p, 0, 20, 0.3f);
     const auto before = snapshotOf (p);
@@ -755,7 +755,7 @@ protected:
         prepare (*p);
         p->setSeed (seed);
         p->setItem (LatheCommand::projectSpan, span (0.0, 300.0));
-        p->configureSidePlanner ({}, 0);
+        p->configureSidePlanner (nullptr, 0);
         p->setItem (LatheCommand::addSide, 400.0);
         return p;
     }

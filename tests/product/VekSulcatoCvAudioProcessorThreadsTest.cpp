@@ -1232,6 +1232,101 @@ TEST_F (DiscSides, EverySlotPlayedAcrossAHandOverIsMeasured)
     }
 }
 
+TEST_F (DiscSides, APlannerMadeDuringAHandOversTailMeasuresAtTheRateItIsFedAt)
+{
+    // Quality falls while the host plays a steady tone (the side's planner goes from 192 to 96 kHz), and the
+    // editor moves the side's end inside the tail of the hand-over (the engine before measuring on), or after
+    // it. This thread is the host's audio thread: it runs the blocks, and moves the end between two of them, as
+    // a host may call there, so the move lands where the test puts it whatever the machine's load.
+    const struct
+    {
+        const char* name;
+        int blocks; // after the new engine took the disc over
+        bool inTail;
+    } cases[] {
+        { "inside the tail", 4, true },
+        { "after the tail", 100, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Processor p;
+        setText (p, P::Quality, "Precise");
+        prepare (p, 48000.0, 512);
+        p.setItem (LatheCommand::projectSpan, span (0.0, 60.0));
+        RollingPlayHead transport;
+        p.setPlayHead (&transport);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        std::int64_t t = 0;
+        const auto block = [&] {
+            for (int i = 0; i < 512; ++i, ++t)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * (double) t));
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.processBlock (buffer, midi);
+        };
+        const auto levels = [&p] {
+            auto& planner = *p.getEngine().getGrooveSimulator().getSidePlanner (-1);
+            const juce::SpinLock::ScopedLockType lock (planner.getStoreLock());
+            return LevelSlotStore (planner.getLevelStore());
+        };
+        for (int b = 0; b < 100; ++b)
+            block();
+        // The level the engine before measures the tone at.
+        std::vector<float> peaks;
+        const auto measured = levels();
+        for (int i = 0; i < measured.getSlotCount(); ++i)
+            if (measured.isStored (i))
+                peaks.push_back (measured.getSlot (i).lateralMax);
+        ASSERT_GT (peaks.size(), 50u);
+        std::nth_element (peaks.begin(), peaks.begin() + (std::ptrdiff_t) peaks.size() / 2, peaks.end());
+        const float reference = peaks[peaks.size() / 2];
+
+        const auto* before = &p.getEngine();
+        float n = 0.0f;
+        ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::Quality, "Eco", n));
+        p.getParameters()[P::Quality]->setValue (n);
+        ASSERT_TRUE (eventually ([&] {
+            block();
+            return &p.getEngine() != before;
+        })) << "no new engine";
+        ASSERT_TRUE (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->isFeedHeld()) << "no tail";
+        for (int b = 0; b < c.blocks; ++b)
+            block();
+        ASSERT_EQ (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->isFeedHeld(), c.inTail);
+
+        p.setItem (LatheCommand::projectSpan, span (0.0, 59.0));
+        ASSERT_EQ (p.getEngine().getGrooveSimulator().getSidePlanner (-1)->getEndSample(), (std::int64_t) (59.0 * 96000.0));
+        for (int b = 0; b < 200; ++b)
+            block();
+
+        // Every slot from the first measured to the last is stored, at the level the engine before measured.
+        const auto store = levels();
+        int first = -1, last = -1;
+        for (int i = 0; i < store.getSlotCount(); ++i)
+            if (store.isStored (i))
+            {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        std::vector<int> missing, wrong;
+        for (int i = first; i <= last; ++i)
+        {
+            if (! store.isStored (i))
+                missing.push_back (i);
+            else if (std::abs (store.getSlot (i).lateralMax - reference) > 0.01f * reference)
+                wrong.push_back (i);
+        }
+        EXPECT_GT (last - first, 500);
+        EXPECT_TRUE (missing.empty()) << missing.size() << " slots missing, the first " << missing.front() << " of " << first
+                                      << " to " << last;
+        EXPECT_TRUE (wrong.empty()) << wrong.size() << " slots off the level " << reference << ", the first " << wrong.front()
+                                    << " at " << store.getSlot (wrong.front()).lateralMax << ", the last "
+                                    << store.getSlot (wrong.back()).lateralMax;
+    }
+}
+
 TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 {
     Processor p;
@@ -1294,7 +1389,7 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 #endif
 }
 
-TEST_F (DiscSides, TheBlockThatTakesANewEngineStaysWithinItsPeriod)
+TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
 {
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer multiplies every block's time";
@@ -1306,23 +1401,47 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineStaysWithinItsPeriod)
     setText (p, P::PreviewLookaheadR, "16");
     prepare (p, 192000.0, 256);
     const double periodMs = 1000.0 * 256 / 192000.0;
-    HostAudioThread audio (p, 192000.0, 256, true);
-    audio.waitForBlocks (20);
-    const auto liveLookahead = [&p] {
+    // Each block logged with the engine it ended with.
+    HostAudioThread audio (p, 192000.0, 256, true, [&p] {
         const juce::ScopedLock sl (p.getCallbackLock());
-        return p.getEngine().getLookaheadRevolutions();
-    };
-    const double before = liveLookahead();
+        return (std::int64_t) reinterpret_cast<std::intptr_t> (&p.getEngine());
+    });
+    audio.waitForBlocks (20);
 
-    // The host moves the look-ahead: a new engine, with a preview delay of another length.
-    audio.resetWorst();
-    float n = 0.0f;
-    ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::PreviewLookaheadR, "15", n));
-    audio.automate (P::PreviewLookaheadR, n);
-    ASSERT_TRUE (eventually ([&] { return liveLookahead() != before; })) << "no new engine";
-    audio.waitForBlocks (4);
+    // The host moves the look-ahead: a new engine, with a preview delay of another length, taken between two
+    // blocks while the refresh thread built it. The block that takes it swaps what was built: within the
+    // period, or on a loaded machine (where a block's thread CPU time measures the load) within what the same
+    // run's ordinary blocks take. A build or a copy of the delay's megabytes there takes many times that on
+    // every try; a block that met the load gets another try at the next look-ahead.
+    juce::String tries;
+    for (const auto* lookahead : { "15", "14", "13" })
+    {
+        const int from = audio.getBlockCount();
+        const auto before = audio.getLoggedBlocks (from - 1).front().tag;
+        float n = 0.0f;
+        ASSERT_TRUE (p.getStateManager().parameterTextToNormalised (P::PreviewLookaheadR, lookahead, n));
+        audio.automate (P::PreviewLookaheadR, n);
+        ASSERT_TRUE (eventually ([&] {
+            const auto logged = audio.getLoggedBlocks (from);
+            return ! logged.empty() && logged.back().tag != before;
+        })) << "no new engine";
 
-    EXPECT_LT (audio.getLongestCpuMs(), periodMs) << "a block took longer than its period";
+        // The blocks while it was built (the refresh thread busy meanwhile), then the one that took it.
+        const auto logged = audio.getLoggedBlocks (from);
+        std::vector<double> ordinary;
+        for (const auto& block : logged)
+            if (block.tag == before)
+                ordinary.push_back (block.cpuMs);
+        ASSERT_GE (ordinary.size(), 5u) << "too few blocks to compare with";
+        const double handOverMs = logged[ordinary.size()].cpuMs;
+        std::sort (ordinary.begin(), ordinary.end());
+        const double usualMs = ordinary[ordinary.size() * 9 / 10];
+        if (handOverMs < std::max (periodMs, 4.0 * usualMs))
+            return;
+        tries << handOverMs << " ms against " << usualMs << " ms in nine of ten of " << (int) ordinary.size()
+              << " blocks before it (the longest " << ordinary.back() << " ms); ";
+    }
+    ADD_FAILURE() << "the block that took a new engine did more than an ordinary one: " << tries;
 #endif
 }
 

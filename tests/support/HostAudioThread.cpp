@@ -4,6 +4,7 @@
 #include "tests/support/LockWaitCounter.h"
 #include "tests/support/ThreadSleepMeter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -38,8 +39,9 @@ std::atomic<int> forks { 0 };
 void countFork() { ++forks; }
 }
 
-HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock)
-    : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock)
+HostAudioThread::HostAudioThread (juce::AudioProcessor& p, double sampleRate, int blockFrames, bool takeCallbackLock,
+                                  std::function<std::int64_t()> tag)
+    : processor (p), rate (sampleRate), frames (blockFrames), takeLock (takeCallbackLock), tagOfBlock (std::move (tag))
 {
     thread = std::thread ([this] { run(); });
 }
@@ -82,12 +84,18 @@ void HostAudioThread::resetWorst() noexcept
 {
     countFrom = std::chrono::steady_clock::now().time_since_epoch().count();
     longestSleepMs = 0.0;
-    longestCpuMs = 0.0;
     longestLockWaitMs = 0.0;
     mostHeapOperations = 0;
     pageFaults = 0;
     const juce::SpinLock::ScopedLockType sl (whereLock);
     whereItWaited.clear();
+}
+
+std::vector<HostAudioThread::LoggedBlock> HostAudioThread::getLoggedBlocks (int first) const
+{
+    const int done = std::min (blocks.load(), maxLoggedBlocks);
+    first = std::clamp (first, 0, done);
+    return { loggedBlocks.begin() + first, loggedBlocks.begin() + done };
 }
 
 std::vector<int> HostAudioThread::getSilentBlocks() const
@@ -101,11 +109,10 @@ std::string HostAudioThread::getWhereItWaited() const
     return whereItWaited;
 }
 
-void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep, double lockWait, double cpuMs,
+void HostAudioThread::recordBlock (std::size_t heap, long faults, long switches, double asleep, double lockWait,
                                    const ScopedLockWaitCount& waits)
 {
     mostHeapOperations = std::max (mostHeapOperations.load(), heap);
-    longestCpuMs = std::max (longestCpuMs.load(), cpuMs);
     pageFaults += faults;
     lockWaits += waits.get();
     const bool longest = std::max (asleep, lockWait) > std::max (longestSleepMs.load(), longestLockWaitMs.load());
@@ -115,7 +122,8 @@ void HostAudioThread::recordBlock (std::size_t heap, long faults, double asleep,
     {
         const juce::SpinLock::ScopedLockType sl (whereLock);
         if (longest || whereItWaited.empty())
-            whereItWaited = waits.describe();
+            whereItWaited = std::to_string (faults) + " page faults, " + std::to_string (switches) + " voluntary switches, "
+                            + std::to_string (waits.get()) + " lock waits\n" + waits.describe();
     }
 }
 
@@ -148,6 +156,7 @@ void HostAudioThread::run()
             forksSeen = n;
         }
         const int automated = automationIndex.exchange (-1);
+        double cpuMs = 0.0;
         {
             ScopedThreadSleep sleep;
             ScopedLockWaitCount waits;
@@ -171,14 +180,20 @@ void HostAudioThread::run()
             }
             // A page the kernel moved meanwhile (compaction on a busy machine) faults at its next touch, and the
             // fault waits for the move: a stray fault may sleep that long, the rest of the block's sleep counts.
+            // A block that slept only in its stray faults slept as long as the kernel took over them.
             const long faults = sleep.pageFaults();
-            const double asleep = std::max (0.0, sleep.asleepMs() - (double) std::min (faults, strayPageFaults) * pageMoveMs);
+            const long stray = std::min (faults, strayPageFaults);
+            const bool sleptInFaultsOnly = waits.get() == 0 && sleep.voluntarySwitches() <= stray;
+            const double asleep = sleptInFaultsOnly ? 0.0 : std::max (0.0, sleep.asleepMs() - (double) stray * pageMoveMs);
             // A spin lock that yields gives the CPU up without a voluntary switch: a block that waited for a lock
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
+            cpuMs = sleep.cpuMs();
             if (begun >= countFrom.load())
-                recordBlock (heap, faults, asleep, lockWait, sleep.cpuMs(), waits);
+                recordBlock (heap, faults, sleep.voluntarySwitches(), asleep, lockWait, waits);
         }
+        if (const int n = blocks.load(); n < maxLoggedBlocks)
+            loggedBlocks[(size_t) n] = { cpuMs, tagOfBlock ? tagOfBlock() : 0 };
         bool silent = true;
         for (int ch = 0; ch < 2 && silent; ++ch)
             for (int i = 0; i < frames && silent; ++i)

@@ -452,6 +452,56 @@ TEST (GrooveSimulatorTest, RecordInputFeedsThePlannerAfterTheSettleAndWarmUp)
     EXPECT_TRUE (store.isFed (slotOf ((double) position) - 2));
 }
 
+TEST (GrooveSimulatorTest, APlannerTakingASidesPlaceWhilePlayingLeavesNoSlotUnmeasured)
+{
+    // The active side takes a new span (a copy of its planner takes its place and goes on with its feed), or
+    // another side a new planner: the active side's measuring goes on, with no new settling or warm-up.
+    for (const int side : { 0, 1 })
+    {
+        SCOPED_TRACE (side == 0 ? "the active side" : "another side");
+        Simulator s (0);
+        s.sim.reserveSides (2);
+        s.sim.setSideCount (2);
+        s.sim.setLatencyCounts (1000, 0);
+        s.sim.reset();
+        const auto input = sine (200.0, 0.5, 0.2);
+        const auto play = [&] (double seconds) {
+            for (const auto end = s.position + (std::int64_t) (seconds * rate); s.position < end; s.position += StereoBlock::maxFrames)
+            {
+                StereoBlock block;
+                block.count = StereoBlock::maxFrames;
+                for (int i = 0; i < block.count; ++i)
+                    block.frames[i] = input (s.position + i);
+                s.sim.recordInput (block, s.position);
+                s.sim.process (block, s.position, true);
+            }
+        };
+        play (1.0);
+
+        auto& planner = *s.sim.getSidePlanner (side);
+        auto copy = std::make_unique<SidePlanner>();
+        {
+            const juce::SpinLock::ScopedLockType hold (planner.getStoreLock());
+            copy->copyFrom (planner);
+            copy->setTimeline (0, (std::int64_t) (500 * rate), 33.333333333333336, 0.5, rate);
+            s.sim.exchangeSidePlanner (side, copy);
+        }
+        play (1.0);
+
+        const auto& store = s.sim.getSidePlanner (-1)->getLevelStore();
+        int first = -1, last = -1, missing = 0;
+        for (int i = 0; i < store.getSlotCount(); ++i)
+            if (store.isStored (i))
+            {
+                missing += first < 0 ? 0 : i - last - 1;
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        EXPECT_GT (last - first, 300);
+        EXPECT_EQ (missing, 0);
+    }
+}
+
 TEST (GrooveSimulatorTest, FixedPitchTakesTheMarkerPitchInMarkerSlotsAndReturns)
 {
     constexpr double pitch = 2e-4;
