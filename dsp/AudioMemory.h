@@ -19,8 +19,10 @@
     the process it came from. A block made with InChild::zeroed (a display's history, hundreds of megabytes)
     starts zeroed there instead, copying nothing. The cost of the copy is the child's, never the audio thread's.
 
-    Blocks start on a 64-byte boundary and take whole pages (a small header before the start keeps the
-    mapping's length and the list of blocks a child copies). Where the system has no such mappings, blocks come
+    Blocks start on a 64-byte boundary, each after a small header. A large one takes whole pages of its own (its
+    header keeps the mapping's length and the list of mappings a child copies); one of up to 4 KB shares a slab of
+    64 KB with blocks of its size, since the kernel merges no two shared mappings and a process may hold only so
+    many. Where the system has no such mappings, blocks come
     from calloc, mapped the same way. Allocates: design and prepare steps, never the audio thread. Any thread. */
 struct AudioMemory
 {

@@ -85,7 +85,7 @@ public:
         thread cached; never reads the host's play head off the audio thread. Allocates nothing. */
     void getPlayheadReport (ItemAnswer& answer);
 
-    /** Draws a new instance seed and builds the engine with it. Message thread. */
+    /** Draws a new instance seed; the refresh thread builds the engine with it. Message thread. */
     void reseed();
     /** Sets the instance seed (clamped to 0..9999998), as a restored project does; the refresh thread builds
         the engine with it. Not the audio thread. */

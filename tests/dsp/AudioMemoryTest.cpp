@@ -1,8 +1,11 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <sys/mman.h>
@@ -47,6 +50,42 @@ TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
     AudioMemory::Array<float> array (16);
     ASSERT_TRUE (array);
     EXPECT_EQ (array[15], 0.0f);
+}
+
+// A process may hold only so many mappings, and the kernel merges no two shared ones: an engine's hundreds of
+// small blocks share a few.
+TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
+{
+    const auto mappings = [] {
+        std::ifstream maps ("/proc/self/maps");
+        return std::count (std::istreambuf_iterator<char> (maps), {}, '\n');
+    };
+    const auto before = mappings();
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 + (std::size_t) i % 300));
+        ASSERT_NE (block, nullptr);
+        EXPECT_EQ (reinterpret_cast<std::uintptr_t> (block) % AudioMemory::alignment, 0u);
+        std::memset (block, 0xff, 1 + (std::size_t) i % 300);
+        blocks.push_back (block);
+    }
+    EXPECT_LT (mappings() - before, 20);
+    for (auto* block : blocks)
+        AudioMemory::release (block);
+    EXPECT_LE (mappings(), before) << "slabs no longer used stay mapped";
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto bytes = 1 + (std::size_t) i % 300;
+        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+        ASSERT_NE (block, nullptr);
+        for (std::size_t b = 0; b < bytes; ++b)
+            ASSERT_EQ (block[b], 0) << i;
+        blocks[(size_t) i] = block;
+    }
+    for (auto* block : blocks)
+        AudioMemory::release (block);
 }
 
 // A fork anywhere in the host copies the page tables of the private mappings the child inherits while it holds
