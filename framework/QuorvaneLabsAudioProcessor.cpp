@@ -51,6 +51,7 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 }
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
+const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
 void QuorvaneLabsAudioProcessor::continueInChild() noexcept
 {
@@ -66,7 +67,6 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (getExchangeLock());
     AudioMemory::remakeInChild (editPosters);
 }
-const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
 //==============================================================================
 QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamManager> params,
@@ -332,8 +332,6 @@ QuorvaneLabsAudioProcessor::BlockScope::~BlockScope() noexcept
     processor.audioInBlock.store (false);
 }
 
-// Audio thread, before the block: what other threads handed over since the last one. The flush delivers
-// what the editor's flush would have delivered had it found the processor lock free just before this block.
 bool QuorvaneLabsAudioProcessor::runPendingEdit() noexcept
 {
     if (pendingEdit.load (std::memory_order_relaxed) == nullptr)
@@ -347,6 +345,8 @@ bool QuorvaneLabsAudioProcessor::runPendingEdit() noexcept
     return true;
 }
 
+// Audio thread, before the block: what other threads handed over since the last one. The flush delivers
+// what the editor's flush would have delivered had it found the processor lock free just before this block.
 void QuorvaneLabsAudioProcessor::takeBlockStartRequests()
 {
     runPendingEdit();
