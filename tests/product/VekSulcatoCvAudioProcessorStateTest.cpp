@@ -444,6 +444,8 @@ TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
                                      { "40,000 levels", stateNested (40000) },
                                      { "one level over the limit", stateNested (OutsideXml::maxDepth + 1) },
                                      { "more distinct names than the limit", stateWithNames (OutsideXml::maxDistinctNames) },
+                                     { "a name longer than the limit",
+                                       "<VEKSulcatoZAN LandUM=\"25\" " + juce::String::repeatedString ("n", OutsideXml::maxNameBytes + 1) + "=\"1\"/>" },
                                      { "an entity that expands itself",
                                        "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN LandUM=\"25\">&&xy;</VEKSulcatoZAN>" } })
     {
@@ -583,6 +585,7 @@ TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinThe
         EXPECT_LE (held.attributes * 8, limits.attributes);
         EXPECT_LE (held.references * 8, limits.references);
         EXPECT_LE (held.valueCopies * 8, limits.valueCopies);
+        EXPECT_LE (held.text * 8, limits.text);
     };
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
