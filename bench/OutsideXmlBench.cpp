@@ -6,6 +6,7 @@
 // a local-data package whose settings files hold that together, imported; the product's largest state; and
 // how soon the guard refuses the documents that froze a host before it counted the parser's work.
 #include "bench/BenchSupport.h"
+#include "bench/OutsideXmlDocuments.h"
 #include "editor/LocalDataManager.h"
 #include "framework/OutsideXml.h"
 #include "framework/SettingsFiles.h"
@@ -54,51 +55,7 @@ namespace
     const int atBound = OutsideXml::maxDistinctNames - 2; // with "r" and "e"
 
     //==============================================================================================================
-    void repeat (juce::MemoryOutputStream& text, const char* piece, size_t times)
-    {
-        for (size_t i = 0; i < times; ++i)
-            text << piece;
-    }
-
-    /** The worst document the limits let through: every size at its limit, the distinct names at theirs, and
-        the bytes left filled with a run of text (the parser takes about three times as long a byte over text
-        as over an attribute value or a comment); with no bytes to spare, only what the counts take. */
-    juce::String worstDocument (const OutsideXml::Sizes& limits, const char* root = "r")
-    {
-        juce::MemoryOutputStream head, tail;
-        head << "<" << root << ">";
-
-        // The value copies: a run, then 64 references that each copy it again; a second value's reference
-        // copies the rest (1 element, 2 attributes, 65 references).
-        const size_t references = 64, afterRun = 5 * references * (references - 1) / 2;
-        const size_t run = limits.valueCopies / references - 5 * references;
-        head << "<c v=\"";
-        repeat (head, "x", run);
-        repeat (head, "&amp;", references);
-        head << "\" w=\"";
-        repeat (head, "x", limits.valueCopies - references * run - afterRun);
-        head << "&amp;\"/>";
-
-        // The other attributes, 1000 to an element, under every distinct name allowed.
-        const int attributes = limits.attributes - 2;
-        const int names = OutsideXml::maxDistinctNames - 6; // the root, c, v, w, a, e
-        for (int i = 0; i < attributes; ++i)
-            head << (i % 1000 == 0 ? (i == 0 ? "<a" : "/><a") : "") << " n" << (i % names) << "=\"\"";
-        const int attributeElements = (attributes + 999) / 1000;
-        head << "/>";
-
-        // The other elements (the run of text below is one).
-        repeat (head, "<e/>", (size_t) (limits.elements - 3 - attributeElements));
-
-        // The other references, then text up to the bytes allowed.
-        repeat (head, "&amp;", (size_t) limits.references - references - 1);
-        tail << "</" << root << ">";
-        const auto used = head.getDataSize() + tail.getDataSize();
-        if (limits.bytes > used)
-            repeat (head, "x", limits.bytes - used);
-        head << tail.toString();
-        return head.toString();
-    }
+    using benchdocuments::worstDocument;
 
     /** A state of the product's largest shape: sixteen side entries, each with two hours of level slots in
         base-64 (33.7 MB of floats) and a level history beside them. */
@@ -134,7 +91,8 @@ namespace
         if (OutsideXml::parse (text, limits, &why, &held) == nullptr)
             throw std::runtime_error ("the worst document a kind allows was refused: it " + why.toStdString());
         if (held.bytes != limits.bytes || held.elements != limits.elements || held.attributes != limits.attributes
-            || held.references != limits.references || held.valueCopies != limits.valueCopies)
+            || held.references != limits.references || held.valueCopies != limits.valueCopies
+            || held.text != std::min (limits.text, limits.bytes - (held.bytes - held.text)))
             throw std::runtime_error ("the worst document a kind allows misses one of its limits");
         return text;
     }
@@ -165,6 +123,7 @@ namespace
             halves.attributes /= 2;
             halves.references /= 2;
             halves.valueCopies /= 2;
+            halves.text /= 2;
             const auto half = worstDocument (halves, settingsRootTag);
             juce::ZipFile::Builder zip;
             for (const auto* name : { "global.conf", "VEK Sulcato ZAN.conf" })
@@ -250,20 +209,20 @@ namespace
         std::printf ("Past the bound the guard refuses the document before the parser sees it.\n");
 
         std::printf ("\nThe worst document each kind allows (every limit reached), milliseconds\n");
-        std::printf ("%-18s %10s %9s %11s %11s %10s %12s %12s\n", "kind", "MB", "elements", "attributes", "references",
-                     "copies MB", "guarded", "juce alone");
+        std::printf ("%-18s %10s %9s %11s %11s %10s %8s %12s %12s\n", "kind", "MB", "elements", "attributes", "references",
+                     "copies MB", "text MB", "guarded", "juce alone");
         for (const auto& kind : kinds)
         {
             const auto& l = kind.limits;
-            std::printf ("%-18s %10zu %9d %11d %11d %10zu %12s %12s\n", kind.name, l.bytes >> 20, l.elements, l.attributes, l.references,
-                         l.valueCopies >> 20, ms (timingOf (t, std::string ("OutsideXml/worst/") + kind.name)).c_str(),
+            std::printf ("%-18s %10zu %9d %11d %11d %10zu %8zu %12s %12s\n", kind.name, l.bytes >> 20, l.elements, l.attributes,
+                         l.references, l.valueCopies >> 20, l.text >> 20, ms (timingOf (t, std::string ("OutsideXml/worst/") + kind.name)).c_str(),
                          ms (timingOf (t, std::string ("OutsideXml/worstJuce/") + kind.name)).c_str());
         }
-        std::printf ("%-18s %10s %9s %11s %11s %10s %12s %12s\n", "localDataPackage", "(as one", "settings", "file,", "two files,",
-                     "imported)", ms (timingOf (t, "OutsideXml/worst/localDataPackage")).c_str(), "-");
-        std::printf ("%-18s %10s %9s %11s %11s %10s %12s %12s\n", "stateChunk counts", "-", "", "", "", "",
+        std::printf ("%-18s %10s %9s %11s %11s %10s %8s %12s %12s\n", "localDataPackage", "(as one", "settings", "file,", "two files,",
+                     "imported)", "", ms (timingOf (t, "OutsideXml/worst/localDataPackage")).c_str(), "-");
+        std::printf ("%-18s %10s %9s %11s %11s %10s %8s %12s %12s\n", "stateChunk counts", "-", "", "", "", "", "",
                      ms (timingOf (t, "OutsideXml/worstCounts/stateChunk")).c_str(), "-");
-        std::printf ("%-18s %10s %9s %11s %11s %10s %12s %12s\n", "product's largest", "720", "", "", "", "",
+        std::printf ("%-18s %10s %9s %11s %11s %10s %8s %12s %12s\n", "product's largest", "720", "", "", "", "", "",
                      ms (timingOf (t, "OutsideXml/productLargest/stateChunk")).c_str(), "-");
         std::printf ("A state chunk's time is that of its bytes: the product's own largest takes seconds whatever guards it.\n");
         std::printf ("\nRefused (JUCE's parser alone took 114 s, 35 s and 52 s on these), milliseconds\n");

@@ -29,6 +29,8 @@ public:
     bool operator!= (const MarkerSet& other) const noexcept { return times != other.times; }
 
 private:
+    friend MarkerSet parseMarkersText (const juce::String& text);
+
     std::vector<double> times;
 };
 

@@ -665,13 +665,17 @@ void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
         live.clearMarkers();
         const auto count = live.getSlotCount();
 
+        // The markers ascend, and so do the ends of their stretches: each slot is marked once, however many
+        // markers' stretches cover it (a state may hold a marker every millisecond).
+        double unmarked = 0.0;
         for (auto t : markers)
         {
-            const auto first = std::max (0.0, std::floor (t * slotsPerSecond));
+            const auto first = std::max (unmarked, std::floor (t * slotsPerSecond));
             const auto last = std::min ((double) count - 1.0, std::floor ((t + length) * slotsPerSecond));
 
             for (auto i = first; i <= last; i += 1.0)
                 live.setMarker ((std::int32_t) i, true);
+            unmarked = std::max (unmarked, last + 1.0);
         }
 
         bits.resize ((size_t) count);

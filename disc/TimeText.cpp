@@ -1,5 +1,6 @@
 #include "disc/TimeText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -25,11 +26,28 @@ namespace
         return juce::String (v).paddedLeft ('0', 2);
     }
 
+    // CharacterFunctions' classes, answered at once for the printable ASCII a time is made of (a side's markers
+    // are read by the million; the library asks the locale for every character).
+    bool isBlank (juce::juce_wchar c) noexcept
+    {
+        return c > ' ' && c < 127 ? false : (c == ' ' || juce::CharacterFunctions::isWhitespace (c));
+    }
+
+    bool isDigit (juce::juce_wchar c) noexcept
+    {
+        return c >= '0' && c <= '9'; // what iswdigit answers in every locale
+    }
+
+    void skipBlanks (juce::String::CharPointerType& p) noexcept
+    {
+        while (isBlank (*p))
+            ++p;
+    }
+
     /** One "%d" field: optional blanks and sign, then at least one digit. */
     bool readField (juce::String::CharPointerType& p, std::int64_t& value)
     {
-        while (p.isWhitespace())
-            ++p;
+        skipBlanks (p);
 
         auto sign = 1;
 
@@ -39,37 +57,68 @@ namespace
             ++p;
         }
 
-        if (! p.isDigit())
+        if (! isDigit (*p))
             return false;
 
         std::int64_t v = 0;
 
-        for (; p.isDigit(); ++p)
+        for (auto c = *p; isDigit (c); c = *++p)
             if (v < 1000000000000LL) // longer digit runs would overflow; such text is no time anyway
-                v = v * 10 + (*p - '0');
+                v = v * 10 + (c - '0');
 
         value = sign * v;
         return true;
     }
 }
 
-juce::String formatTimeText (double seconds)
+size_t writeTimeText (double seconds, char* text) noexcept
 {
     bool negative;
     const auto ms = wholeMilliseconds (seconds, negative);
     const auto totalSeconds = ms / 1000;
 
-    return juce::String (negative ? "-" : "") + juce::String (totalSeconds / 3600) + ":"
-         + twoDigits ((totalSeconds / 60) % 60) + ":" + twoDigits (totalSeconds % 60) + "."
-         + juce::String (ms % 1000).paddedLeft ('0', 3);
+    auto* p = text;
+    if (negative)
+        *p++ = '-';
+
+    // The hours' digits, last first, then turned round.
+    auto* hoursStart = p;
+    auto hours = totalSeconds / 3600;
+    do
+    {
+        *p++ = (char) ('0' + hours % 10);
+        hours /= 10;
+    } while (hours > 0);
+    std::reverse (hoursStart, p);
+
+    const auto digits = [&p] (std::int64_t v, int count) {
+        for (int i = count - 1; i >= 0; --i, v /= 10)
+            p[i] = (char) ('0' + v % 10);
+        p += count;
+    };
+    *p++ = ':';
+    digits ((totalSeconds / 60) % 60, 2);
+    *p++ = ':';
+    digits (totalSeconds % 60, 2);
+    *p++ = '.';
+    digits (ms % 1000, 3);
+    return (size_t) (p - text);
+}
+
+juce::String formatTimeText (double seconds)
+{
+    char text[maxTimeTextBytes];
+    return juce::String (text, writeTimeText (seconds, text));
 }
 
 double parseTimeText (const juce::String& text)
 {
-    auto p = text.getCharPointer();
+    return parseTimeText (text.getCharPointer());
+}
 
-    while (p.isWhitespace())
-        ++p;
+double parseTimeText (juce::String::CharPointerType p)
+{
+    skipBlanks (p);
 
     // the sign belongs to the whole time, not to the hours: "-0:00:01.500" is -1.5 s
     auto negative = false;

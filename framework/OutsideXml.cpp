@@ -162,17 +162,22 @@ namespace
         juce::String reason;
         std::unordered_set<std::string_view> names; // every element and attribute name met, as bytes of the text
 
-        /** Notes a name the parser would put in its string pool; false past maxDistinctNames. */
+        /** Notes a name the parser would put in its string pool; false (with the reason) past maxNameBytes or
+            maxDistinctNames. */
         bool addName (Chars start, Chars end)
         {
             const auto* first = start.getAddress();
-            names.emplace (first, (size_t) (end.getAddress() - first));
-            return names.size() <= (size_t) maxDistinctNames;
-        }
-
-        static juce::String tooManyNames()
-        {
-            return "uses more than " + juce::String (maxDistinctNames) + " distinct names of elements and attributes";
+            const auto bytes = (size_t) (end.getAddress() - first);
+            if (bytes > (size_t) maxNameBytes)
+            {
+                reason = "has a name of more than " + juce::String (maxNameBytes) + " bytes";
+                return false;
+            }
+            names.emplace (first, bytes);
+            if (names.size() <= (size_t) maxDistinctNames)
+                return true;
+            reason = "uses more than " + juce::String (maxDistinctNames) + " distinct names of elements and attributes";
+            return false;
         }
 
         Head refuseHead (const juce::String& why) { reason = why; return Head::refused; }
@@ -383,7 +388,7 @@ namespace
             if (! countElement())
                 return Head::refused;
             if (! addName (input, endOfToken))
-                return refuseHead (tooManyNames());
+                return Head::refused;
             input = endOfToken;
 
             for (int attributes = 0;;)
@@ -417,7 +422,7 @@ namespace
                         if (! count (held.attributes, limits.attributes))
                             return Head::refused;
                         if (! addName (nameStart, nameEnd))
-                            return refuseHead (tooManyNames());
+                            return Head::refused;
                         if (! readQuotedString())
                             return Head::refused;
                         continue;
@@ -504,6 +509,7 @@ namespace
                         kept = true;
                         continue;
                     }
+                    const auto pieceStart = input;
                     for (;; ++input)
                     {
                         const auto next = *input;
@@ -514,6 +520,12 @@ namespace
                         if (next == 0)
                             return refuseStep (notWellFormed);
                         kept = kept || ! juce::CharacterFunctions::isWhitespace (next);
+                    }
+                    held.text += (size_t) (input.getAddress() - pieceStart.getAddress());
+                    if (held.text > limits.text)
+                    {
+                        reason = exceeded (held, limits);
+                        return Step::refused;
                     }
                 }
                 if (kept && ! countElement())
@@ -542,6 +554,8 @@ juce::String exceeded (const Sizes& held, const Sizes& limits)
         return holdsMore (limits.references, "entity and character references");
     if (held.valueCopies > limits.valueCopies)
         return "holds references in attribute values that make the parser copy more than " + megabytes (limits.valueCopies);
+    if (held.text > limits.text)
+        return "holds more than " + megabytes (limits.text) + " of text between elements";
     return {};
 }
 

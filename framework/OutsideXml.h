@@ -20,6 +20,12 @@ namespace OutsideXml
     constexpr int maxAttributesPerElement = 1024;
     constexpr int maxDistinctNames = 4096;
 
+    /** The longest name of an element or an attribute, in bytes of UTF-8. The pool finds a name by comparing
+        it with a dozen it holds, each time from its start: names that share a long beginning cost the parser
+        a dozen times their bytes (1 GB of 64 kB names held a host for minutes). The product's longest name
+        has 24 characters. */
+    constexpr int maxNameBytes = 64;
+
     /** What makes JUCE's parser work in a document: the limits of each kind of document, or what one holds.
         Its time and memory grow with each (about 0.2 microseconds an element, attribute or reference), and
         faster than the bytes where an attribute value holds references: the parser appends each reference,
@@ -33,6 +39,9 @@ namespace OutsideXml
         int references = 0;     ///< entity and character references ("&amp;", "&#956;"), in values and text
         size_t valueCopies = 0; ///< bytes of attribute values the parser copies again at each reference and at
                                 ///< each run of text after one (counted by the bytes of their text)
+        size_t text = 0;        ///< bytes of the runs of text between elements, which the parser copies a
+                                ///< character at a time into a growing buffer and then again (white space
+                                ///< before an element is skipped, not copied, and not counted)
 
         Sizes& operator+= (const Sizes& other) noexcept
         {
@@ -41,6 +50,7 @@ namespace OutsideXml
             attributes += other.attributes;
             references += other.references;
             valueCopies += other.valueCopies;
+            text += other.text;
             return *this;
         }
     };
@@ -53,22 +63,24 @@ namespace OutsideXml
 
     /** A host's state chunk (StateChunk). The largest the product writes: 720 MB (each side's level slots
         are saved whole, about 45 MB of base-64 for two hours), 19 elements, 853 attributes, 256
-        references, 0.3 MB of value copies. So large a text takes the parser seconds whatever else it holds;
-        the bytes stay below what JUCE's int-sized strings hold. */
-    constexpr Sizes stateChunk { (size_t) 1 << 30, 4096, 16384, 16384, (size_t) 64 << 20 };
+        references, 0.3 MB of value copies, no text. So large a text takes the parser seconds whatever else it
+        holds; the bytes stay below what JUCE's int-sized strings hold. A restore takes about as long a byte as
+        the product's own largest state in attribute values, comments or white space, but a third longer in
+        runs of text, which take four times their bytes of memory: those are held to 1 MB. */
+    constexpr Sizes stateChunk { (size_t) 1 << 30, 4096, 16384, 16384, (size_t) 64 << 20, (size_t) 1 << 20 };
 
     /** A settings or preset file: "global.conf", the product file with the user presets and the saved
         Default. The largest the product writes: 0.34 MB, 46 elements, 3300 attributes, no references
         (5400 references and 5.5 MB of value copies with a host's 256-character names in every slot). The
         settings files of a local-data package, which an import reads one after the other, are held to these
         limits together too. */
-    constexpr Sizes settingsFile { (size_t) 16 << 20, 4096, 65536, 65536, (size_t) 64 << 20 };
+    constexpr Sizes settingsFile { (size_t) 16 << 20, 4096, 65536, 65536, (size_t) 64 << 20, (size_t) 16 << 20 };
 
     /** A pasted or mailed state code (one preset's values and properties), and either half of one. The
         largest the product writes: 1.9 KB, 1 element, 80 attributes, no references (256 references and 0.3
         MB of value copies with a host's 256-character name). Its bytes are the most that
         ParamManager::maxStateCodeLength characters take. */
-    constexpr Sizes stateCode { (size_t) 4 << 20, 256, 4096, 4096, (size_t) 16 << 20 };
+    constexpr Sizes stateCode { (size_t) 4 << 20, 256, 4096, 4096, (size_t) 16 << 20, (size_t) 4 << 20 };
 
     /** What passes the limits when held is more than they allow, in words that can follow "it " ("holds
         more than 4096 elements"); empty when held is within them. */
@@ -76,11 +88,11 @@ namespace OutsideXml
 
     /** juce::parseXML, except for documents it must not be given; null for those, and whyNot (when given)
         says why in words that can follow "it " in a message:
-        - text of more bytes than the limits allow, or more elements, attributes, references or value copies
-          (see Sizes);
+        - text of more bytes than the limits allow, or more elements, attributes, references, value copies
+          or bytes of text between elements (see Sizes);
         - elements nested deeper than maxDepth;
         - an element with more than maxAttributesPerElement attributes, or more than maxDistinctNames
-          distinct names of elements and attributes in the document;
+          distinct names of elements and attributes in the document, or a name longer than maxNameBytes;
         - a document type: JUCE's parser expands the entities one declares recursively and without limit,
           and the product never writes one;
         - an entity reference in text that stands for markup ("&<a>...;", which JUCE's parser reads as

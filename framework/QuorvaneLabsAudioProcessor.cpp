@@ -872,8 +872,13 @@ void QuorvaneLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void QuorvaneLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (StateChunk::read (data, sizeInBytes, stateRootTag).get());
+}
+
+void QuorvaneLabsAudioProcessor::restoreState (const juce::XmlElement* root)
+{
     updateNameFromHost();
-    if (auto root = StateChunk::read (data, sizeInBytes, stateRootTag))
+    if (root != nullptr)
         readStateXml (*root);
 }
 

@@ -268,6 +268,11 @@ public:
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
 
 protected:
+    /** What setStateInformation restores of a chunk that StateChunk::read gave (null: the data was refused and
+        nothing changes but the name the host gave): a subclass that reads the chunk itself hands it over here,
+        so that the text is parsed once. Message thread. */
+    void restoreState (const juce::XmlElement* root);
+
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
 

@@ -3,6 +3,7 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace StateChunk
@@ -37,9 +38,11 @@ std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes, const
         return nullptr;
 
     // The text ends at the first zero byte. JUCE's strings and parser trust UTF-8 blindly (a bad sequence
-    // makes them read past the end), so a text that is not valid UTF-8 is not a chunk of ours.
-    const auto available = strnlen (bytes + 8, std::min ((size_t) length, (size_t) sizeInBytes - 8));
-    if (available == 0 || ! OutsideText::isWellFormedUtf8 (bytes + 8, available))
+    // makes them read past the end), so a text that is not valid UTF-8 is not a chunk of ours. One longer
+    // than a state may be is refused before any of it is read or copied.
+    const auto limit = OutsideXml::stateChunk.bytes;
+    const auto available = strnlen (bytes + 8, std::min ({ (size_t) length, (size_t) sizeInBytes - 8, limit + 1 }));
+    if (available == 0 || available > limit || ! OutsideText::isWellFormedUtf8 (bytes + 8, available))
         return nullptr;
     const auto text = juce::String::fromUTF8 (bytes + 8, (int) available);
     auto xml = OutsideXml::parse (text, OutsideXml::stateChunk);

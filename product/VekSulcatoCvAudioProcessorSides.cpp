@@ -282,7 +282,9 @@ std::unique_ptr<SidePlanner> VekSulcatoCvAudioProcessor::makeSidePlanner (int in
     // In no-sides mode the live parameters and timeline properties stand for the one implicit side.
     const bool live = noSidesMode.load();
     const int s = live ? -1 : index;
-    const MarkerSet markers = live ? parseMarkersProperty (getStateManager()) : sides[(size_t) index].markers;
+    // A side may hold millions of markers: the planner copies them from the side's record, not from a copy.
+    const MarkerSet liveMarkers = live ? parseMarkersProperty (getStateManager()) : MarkerSet();
+    const MarkerSet& markers = live ? liveMarkers : sides[(size_t) index].markers;
 
     auto planner = std::make_unique<SidePlanner>();
     if (previous != nullptr)

@@ -11,6 +11,7 @@
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
 
+#include <cstring>
 #include <set>
 
 namespace
@@ -49,8 +50,10 @@ juce::MemoryBlock blobFromText (const juce::String& text)
     const auto count = text.substring (0, dot);
     if (! count.containsOnly ("0123456789"))
         return {};
+    // The bytes bound the characters (a side's blob runs to tens of megabytes: counting the characters one
+    // by one, as String::length does, would be a slow pass of its own over the text).
     const auto declared = count.getLargeIntValue();
-    const auto characters = (juce::int64) text.length() - dot - 1;
+    const auto characters = (juce::int64) std::strlen (text.toRawUTF8()) - dot - 1;
     if (declared > maxBlobBytes || declared * 8 > characters * 6)
         return {};
 
@@ -58,6 +61,17 @@ juce::MemoryBlock blobFromText (const juce::String& text)
     if (! blob.fromBase64Encoding (text))
         return {};
     return blob;
+}
+
+// A blob's text taken out of the element it was saved on: the planners hold its levels from now on, and the
+// next save writes them anew, so the state keeps no second copy of a side's levels. The attribute stays, empty,
+// where it was among the element's attributes: the next save puts the levels back in the same place.
+juce::MemoryBlock takeBlob (juce::XmlElement& element, const char* name)
+{
+    const auto text = element.getStringAttribute (name);
+    if (text.isNotEmpty())
+        element.setAttribute (name, juce::String());
+    return blobFromText (text);
 }
 
 juce::XmlElement* childNamed (const juce::XmlElement& element, const char* name)
@@ -167,7 +181,7 @@ void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, c
     writeSidesXml (element, sides, noSidesMode, getStateManager(), levelBlobs, historyBlobs);
 }
 
-void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
+void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock ml (getModelLock());
@@ -175,14 +189,14 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
     const int count = juce::jlimit (0, maxSideCount, element.getIntAttribute (sideCountAttribute, 0));
-    const auto* list = childNamed (element, sidesElement);
+    auto* list = childNamed (element, sidesElement);
 
     if (count == 0 || list == nullptr)
     {
         noSidesMode = true;
         sides.clear();
-        levelBlobs.assign (1, blobFromText (element.getStringAttribute (levelSlotsAttribute)));
-        historyBlobs.assign (1, blobFromText (element.getStringAttribute (levelHistoryAttribute)));
+        levelBlobs.assign (1, takeBlob (element, levelSlotsAttribute));
+        historyBlobs.assign (1, takeBlob (element, levelHistoryAttribute));
         return;
     }
 
@@ -242,8 +256,8 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (const juce::XmlElement& eleme
         side.begin = std::isfinite (side.begin) ? juce::jlimit (0.0, maxProjectSeconds, side.begin) : 0.0;
         side.end = std::isfinite (side.end) ? juce::jlimit (side.begin, maxProjectSeconds, side.end) : side.begin;
 
-        levelBlobs[(size_t) h] = blobFromText (entry->getStringAttribute (levelSlotsAttribute));
-        historyBlobs[(size_t) h] = blobFromText (entry->getStringAttribute (levelHistoryAttribute));
+        levelBlobs[(size_t) h] = takeBlob (*entry, levelSlotsAttribute);
+        historyBlobs[(size_t) h] = takeBlob (*entry, levelHistoryAttribute);
     }
 }
 
@@ -284,11 +298,15 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
     keepRefreshThreadRunning();
     // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
     // what they measured since the last save, stay (rebuilding them from the element of the last save
-    // would lose that). The chunk's values, if any, are then the active side's live values.
-    const auto root = StateChunk::read (data, sizeInBytes, stateRootTag);
-    QuorvaneLabsAudioProcessor::setStateInformation (data, sizeInBytes);
+    // would lose that). The chunk's values, if any, are then the active side's live values. The text is
+    // parsed once, here, and let go once the base has taken what it keeps (the product element among it).
+    auto root = StateChunk::read (data, sizeInBytes, stateRootTag);
+    restoreState (root.get());
+    const bool carriesDisc = root != nullptr && root->getChildByName ("param") != nullptr;
+    const bool isState = root != nullptr;
+    root.reset();
 
-    if (root != nullptr && root->getChildByName ("param") != nullptr)
+    if (carriesDisc)
     {
         const juce::ScopedLock ml (getModelLock());
         const juce::ScopedLock sl (sidesLock);
@@ -314,7 +332,7 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         setProjectName (extra.getStringAttribute (projectNameAttribute));
         setSeed (extra.getIntAttribute (seedAttribute, 0));
     }
-    else if (root != nullptr)
+    else if (isState)
     {
         // A chunk of ours without the product element may still carry timeline texts: they are the active
         // side's now (the implicit side's in no-sides mode). The side reads them, its planner and level

@@ -1,9 +1,13 @@
 #include "disc/MarkerSet.h"
 
+#include "disc/TimeText.h"
 #include "framework/ParamStateManager.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ThreadSleepMeter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 TEST (MarkerSetTest, KeepsTimesOrderedAndUnique)
@@ -26,6 +30,51 @@ TEST (MarkerSetTest, TextRoundTrips)
     EXPECT_EQ (parseMarkersText (markersText (markers)), markers);
     EXPECT_EQ (parseMarkersText ("  0:00:05.000   0:00:01.000 "), (MarkerSet { 1.0, 5.0 }));
     EXPECT_TRUE (parseMarkersText ("").isEmpty());
+}
+
+TEST (MarkerSetTest, ManyMarkersAreReadAndWrittenInWorkThatGrowsWithTheirNumber)
+{
+    // A state may carry millions of markers in any order. Read one by one into the ordered list, those of a
+    // descending text took time growing with the square of their number (4 MB of them, seven seconds of a
+    // host's restore), and a text of its own for each marker, read or written, took 20 times their bytes.
+    const auto descending = [] (int count) {
+        juce::MemoryOutputStream text;
+        for (int i = count - 1; i >= 0; --i)
+            text << formatTimeText (0.001 * i) << (i > 0 ? " " : "");
+        return text.toString();
+    };
+    const int few = 10000, many = 8 * few;
+    const auto fewText = descending (few), manyText = descending (many);
+
+    MarkerSet markers;
+    std::string written;
+    {
+        const ScopedAllocationCount allocations;
+        markers = parseMarkersText (manyText);
+        written = markersText (markers).toStdString();
+        if (ScopedAllocationCount::isAvailable())
+        {
+            EXPECT_LT (allocations.getAllocations(), 200u);
+        }
+    }
+    ASSERT_EQ (markers.size(), (size_t) many);
+    EXPECT_TRUE (std::is_sorted (markers.begin(), markers.end()));
+    EXPECT_EQ (markers[1], 0.001);
+    EXPECT_EQ (parseMarkersText (juce::String (written)), markers);
+
+    // Eight times the markers take about eight times the work (the least of a few tries of each, in thread
+    // time, which another thread's load does not lengthen).
+    double fewMs = 1e9, manyMs = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        for (const auto& [text, ms] : { std::pair<const juce::String*, double*> { &fewText, &fewMs }, { &manyText, &manyMs } })
+        {
+            const ScopedThreadSleep thread;
+            parseMarkersText (*text);
+            *ms = std::min (*ms, thread.cpuMs());
+        }
+    }
+    EXPECT_LT (manyMs, 24.0 * fewMs) << fewMs << " ms for " << few << " markers, " << manyMs << " ms for " << many;
 }
 
 TEST (MarkerSetTest, TheMarkersPropertyIsStoredWithUndo)

@@ -1,4 +1,5 @@
 #include "disc/SidePlanner.h"
+#include "tests/support/ThreadSleepMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +101,22 @@ TEST (SidePlannerModelTest, WithoutSettingsOrSlotsThereIsNoConsumption)
     EXPECT_EQ (empty.acquireModel(), nullptr); // an empty side publishes nothing
 }
 
+namespace
+{
+    /** Makes the planner's side `seconds` long with markers of `markerLength` seconds. */
+    void setSideAndMarkerLength (SidePlanner& planner, double seconds, double markerLength)
+    {
+        planner.setTimeline (0, (std::int64_t) (rate * seconds), 45.0, 0.5, rate);
+        auto s = planner.getSettings();
+        s.markerLength = markerLength;
+        planner.setSettings (s);
+    }
+}
+
 TEST (SidePlannerModelTest, MarkersCoverTheirLengthClippedAtTheSideEnd)
 {
     SidePlanner planner;
-    planner.setTimeline (0, (std::int64_t) (rate * 20.0), 45.0, 0.5, rate);
-    auto s = planner.getSettings();
-    s.markerLength = 2.0;
-    planner.setSettings (s);
+    setSideAndMarkerLength (planner, 20.0, 2.0);
     planner.setMarkers ({ 1.5, 19.0 }, false);
 
     EXPECT_FALSE (planner.isMarkerSlot (291));
@@ -118,6 +128,7 @@ TEST (SidePlannerModelTest, MarkersCoverTheirLengthClippedAtTheSideEnd)
 
     // A new length re-marks, at the next refresh: the setting may come from the audio thread, which must not
     // allocate the new marks.
+    auto s = planner.getSettings();
     s.markerLength = 1.0;
     planner.setSettings (s);
     EXPECT_TRUE (planner.isMarkerSlot (682));
@@ -128,4 +139,38 @@ TEST (SidePlannerModelTest, MarkersCoverTheirLengthClippedAtTheSideEnd)
     planner.changed.store (0);
     planner.setMarkers ({ 19.0, 1.5 }, false); // the same set: nothing to do
     EXPECT_EQ (planner.changed.load(), 0);
+}
+
+TEST (SidePlannerModelTest, OverlappingMarkersMarkEachSlotOnce)
+{
+    // A state may hold a marker every millisecond: each marker marked every slot of its length, however many
+    // markers had marked it already (a minute of such markers ten seconds long, 117 million slots marked).
+    SidePlanner planner;
+    setSideAndMarkerLength (planner, 60.0, 2.0);
+    planner.setMarkers ({ -1.5, 1.0, 1.5, 30.0, 59.5, 70.0 }, false);
+    for (std::int32_t slot = 0; slot < planner.getSlotCount(); ++slot)
+    {
+        const bool marked = slot <= 97 || (slot >= 195 && slot <= 682) || (slot >= 5850 && slot <= 6240) || slot >= 11602;
+        ASSERT_EQ (planner.isMarkerSlot (slot), marked) << slot;
+    }
+
+    // A marker every millisecond of the first minute: ten-second markers take the work of the slots as
+    // half-second ones do (the least of a few tries of each, in thread time, which load does not lengthen).
+    std::vector<double> times;
+    for (int i = 0; i < 60000; ++i)
+        times.push_back (0.001 * i);
+    MarkerSet dense;
+    for (auto t : times)
+        dense.insert (t);
+    double shortMs = 1e9, longMs = 1e9;
+    for (int attempt = 0; attempt < 5; ++attempt)
+        for (const auto& [length, ms] : { std::pair<double, double*> { 0.5, &shortMs }, { 10.0, &longMs } })
+        {
+            setSideAndMarkerLength (planner, 60.0, length);
+            const ScopedThreadSleep thread;
+            planner.setMarkers (dense, true);
+            *ms = std::min (*ms, thread.cpuMs());
+            ASSERT_TRUE (planner.isMarkerSlot (planner.getSlotCount() - 1));
+        }
+    EXPECT_LT (longMs, 4.0 * shortMs) << shortMs << " ms marking half-second markers, " << longMs << " ms ten-second ones";
 }

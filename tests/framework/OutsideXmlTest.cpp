@@ -4,7 +4,7 @@
 namespace
 {
 // The rules that hold for every kind of document, apart from the sizes each kind allows.
-constexpr OutsideXml::Sizes anyKind { (size_t) 1 << 30, 1 << 30, 1 << 30, 1 << 30, (size_t) 1 << 40 };
+constexpr OutsideXml::Sizes anyKind { (size_t) 1 << 30, 1 << 30, 1 << 30, 1 << 30, (size_t) 1 << 40, (size_t) 1 << 30 };
 }
 
 TEST (OutsideXml, ProcessingInstructionsInsideTheRootAreRefused)
@@ -159,10 +159,13 @@ TEST (OutsideXml, AttributesOfAnElementAndDistinctNamesOfADocumentAreBounded)
 {
     // JUCE's parser keeps every name in a process-wide pool whose insertions slow with its size: a product
     // file or a host's state with a million distinct names held a host's start or a project's load for
-    // minutes.
+    // minutes. It finds a name there by comparing it from its start with a dozen it holds: a gigabyte of
+    // 64 kB names sharing their beginnings held a host's restore for two minutes.
     const int perElement = OutsideXml::maxAttributesPerElement, names = OutsideXml::maxDistinctNames;
     const auto tooManyAttributes = "has an element with more than " + juce::String (perElement) + " attributes";
     const auto tooManyNames = "uses more than " + juce::String (names) + " distinct names of elements and attributes";
+    const auto tooLong = "has a name of more than " + juce::String (OutsideXml::maxNameBytes) + " bytes";
+    const auto name = [] (int bytes) { return juce::String::repeatedString ("n", bytes); };
     struct Case
     {
         const char* name;
@@ -179,6 +182,11 @@ TEST (OutsideXml, AttributesOfAnElementAndDistinctNamesOfADocumentAreBounded)
         { "distinct element names at the limit (with r)", distinctElementNames (names - 1), {} },
         { "one distinct element name more", distinctElementNames (names), tooManyNames },
         { "an element name that is an attribute name too counts once", "<r><a0" + attributes (perElement) + "/>" + distinctAttributeNames (names - 2).substring (3), {} },
+        { "names at the longest", "<" + name (OutsideXml::maxNameBytes) + " " + name (OutsideXml::maxNameBytes - 1) + "='1'/>", {} },
+        { "an attribute name a byte longer", "<r " + name (OutsideXml::maxNameBytes + 1) + "='1'/>", tooLong },
+        { "an element name a byte longer", "<r><" + name (OutsideXml::maxNameBytes + 1) + "/></r>", tooLong },
+        { "64 kB names sharing their beginnings", "<r>" + juce::String::repeatedString ("<e " + name (65536) + "1='1' " + name (65536) + "2='1'/>", 4)
+                                                      + "</r>", tooLong },
         // Names used again cost nothing more.
         { "the same names on many elements", "<r>" + juce::String::repeatedString ("<e" + attributes (perElement) + "/>", 200) + "</r>", {} },
         // What the parser does not read as an attribute is not counted.
@@ -203,14 +211,15 @@ TEST (OutsideXml, TheWalkCountsWhatTheParserMakes)
         OutsideXml::Sizes held;
     };
     const Case cases[] = {
-        { "white space between elements makes no element", "<r>\n  <a/>\r\n  <a></a>\n</r>", { 26, 3, 0, 0, 0 } },
-        { "runs of text are elements", "<r>t<a/> u </r>", { 15, 4, 0, 0, 0 } },
-        { "a CDATA section is one, even empty", "<r><![CDATA[]]><![CDATA[<a/>]]></r>", { 35, 3, 0, 0, 0 } },
-        { "comments and what they hold are none", "<r><!-- <a/> &amp; --><a/></r>", { 30, 2, 0, 0, 0 } },
+        { "white space between elements makes no element", "<r>\n  <a/>\r\n  <a></a>\n</r>", { 26, 3, 0, 0, 0, 0 } },
+        { "runs of text are elements", "<r>t<a/> u </r>", { 15, 4, 0, 0, 0, 4 } },
+        { "a CDATA section is one, even empty", "<r><![CDATA[]]><![CDATA[<a/>]]></r>", { 35, 3, 0, 0, 0, 0 } },
+        { "comments and what they hold are none", "<r><!-- <a/> &amp; --><a/></r>", { 30, 2, 0, 0, 0, 0 } },
+        { "comments inside a run of text are not its text", "<r> t <!-- c --> u</r>", { 22, 2, 0, 0, 0, 5 } },
         // Pieces "x", "&amp;", "y", "&#956;", "z": the parser copies the value so far at all but the first.
-        { "references in a value", "<r a=\"x&amp;y&#956;z\" b=\"&amp;\"/>", { 33, 1, 2, 3, 0 + 1 + 6 + 7 + 13 } },
-        { "a value without references is copied once", "<r a=\"xyz\" b=''/>", { 17, 1, 2, 0, 0 } },
-        { "references in text", "<r>&lt;a&gt;&#32;</r>", { 21, 2, 0, 3, 0 } },
+        { "references in a value", "<r a=\"x&amp;y&#956;z\" b=\"&amp;\"/>", { 33, 1, 2, 3, 0 + 1 + 6 + 7 + 13, 0 } },
+        { "a value without references is copied once", "<r a=\"xyz\" b=''/>", { 17, 1, 2, 0, 0, 0 } },
+        { "references in text", "<r>&lt;a&gt;&#32;</r>", { 21, 2, 0, 3, 0, 1 } },
     };
     for (const auto& c : cases)
     {
@@ -222,6 +231,7 @@ TEST (OutsideXml, TheWalkCountsWhatTheParserMakes)
         EXPECT_EQ (held.attributes, c.held.attributes) << c.name;
         EXPECT_EQ (held.references, c.held.references) << c.name;
         EXPECT_EQ (held.valueCopies, c.held.valueCopies) << c.name;
+        EXPECT_EQ (held.text, c.held.text) << c.name;
     }
 }
 
@@ -266,6 +276,14 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
             // Its copies pass the limit long before its references do.
             { "2 MB of \"&amp;\" in one value", "<r v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", tooManyCopies },
         };
+        // The parser copies a run of text a character at a time, and then again: a kind may hold less of it
+        // than of its bytes.
+        if (limits.text < limits.bytes)
+        {
+            cases.push_back ({ "text at the limit", inRoot (juce::String::repeatedString ("x", (int) limits.text - 3) + "<a/> y <a/> "), {} });
+            cases.push_back ({ "one byte of text more", inRoot (juce::String::repeatedString ("x", (int) limits.text - 3) + "<a/> yz <a/> "),
+                               "holds more than " + juce::String ((juce::int64) (limits.text >> 20)) + " MB of text between elements" });
+        }
         // A gigabyte of text is what a state chunk may be; smaller kinds are tried at their bound.
         if (limits.bytes < ((size_t) 64 << 20))
         {

@@ -8,8 +8,11 @@
 #include "framework/SettingsFiles.h"
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
+#include "tests/support/AllocationCounter.h"
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 using namespace disctest;
 
@@ -196,6 +199,11 @@ TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
     fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
     expectSame (before, snapshotOf (fresh));
     EXPECT_EQ (storedSlots (fresh, 0), 20);
+
+    // Restored, a state is saved again as the same bytes: the blobs keep their place on the element.
+    juce::MemoryBlock again;
+    fresh.getStateInformation (again);
+    EXPECT_TRUE (again == chunk);
 
     // Back to sides: the implicit side's blobs leave the element.
     fresh.setItem (LatheCommand::addSide, 0.0);
@@ -436,6 +444,8 @@ TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
                                      { "40,000 levels", stateNested (40000) },
                                      { "one level over the limit", stateNested (OutsideXml::maxDepth + 1) },
                                      { "more distinct names than the limit", stateWithNames (OutsideXml::maxDistinctNames) },
+                                     { "a name longer than the limit",
+                                       "<VEKSulcatoZAN LandUM=\"25\" " + juce::String::repeatedString ("n", OutsideXml::maxNameBytes + 1) + "=\"1\"/>" },
                                      { "an entity that expands itself",
                                        "<!DOCTYPE VEKSulcatoZAN [<!ENTITY &xy \"ab&xy;\">]><VEKSulcatoZAN LandUM=\"25\">&&xy;</VEKSulcatoZAN>" } })
     {
@@ -505,6 +515,33 @@ TEST_F (DiscSides, ChunksPastTheParsersWorkLimitsKeepTheWholeStateAndThoseAtThem
     }
 }
 
+TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
+{
+    // The text of a state is as large as its sides' level slots (720 MB for the largest the product writes):
+    // the base and the product each read it for themselves, which took twice the time and four copies of it.
+    // Read once, the restore makes two: the text, and what its parser keeps of it.
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "no allocation counts in sanitized builds";
+
+    Processor p;
+    prepare (p);
+    const size_t valueBytes = 8 << 20;
+    const auto chunk = chunkAround ("<VEKSulcatoZAN LandUM=\"25\" v=\"" + juce::String::repeatedString ("x", (int) valueBytes) + "\"/>");
+
+    std::atomic<size_t> madeHere { 0 };
+    {
+        const auto restoring = std::this_thread::get_id();
+        const ScopedLargeAllocationHook hook (valueBytes, [&] (size_t bytes, bool isFree) {
+            if (! isFree && std::this_thread::get_id() == restoring)
+                madeHere += bytes;
+        });
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+    EXPECT_EQ (text (p, P::LandUM), "25");
+    EXPECT_GE (madeHere.load(), 2 * valueBytes);
+    EXPECT_LT (madeHere.load(), 3 * valueBytes);
+}
+
 TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinTheirLimits)
 {
     // Every file the product writes must load again: its largest of each kind (every parameter at the end
@@ -548,6 +585,7 @@ TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinThe
         EXPECT_LE (held.attributes * 8, limits.attributes);
         EXPECT_LE (held.references * 8, limits.references);
         EXPECT_LE (held.valueCopies * 8, limits.valueCopies);
+        EXPECT_LE (held.text * 8, limits.text);
     };
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
