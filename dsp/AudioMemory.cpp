@@ -295,7 +295,7 @@ void* takeChunk (std::size_t bytes) noexcept
 // Gives a chunk back; returns the slab's mapping to unmap when it was its last one in use. blocksLock held.
 std::pair<void*, std::size_t> giveChunkBack (ChunkHeader* chunk) noexcept
 {
-    auto* const slab = open (chunk->slab);
+    auto* const slab = open (open (chunk)->slab);
     ASAN_POISON_MEMORY_REGION (reinterpret_cast<unsigned char*> (chunk) + headerBytes, chunk->bytes);
     const bool wasFull = slab->freeChunks == nullptr;
     chunk->nextFree = slab->freeChunks;
