@@ -1,11 +1,10 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -56,12 +55,17 @@ TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
 // small blocks share a few.
 TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
 {
+    // Shared mappings only: a sanitizer's allocator maps memory of its own as the test goes.
     const auto mappings = [] {
         std::ifstream maps ("/proc/self/maps");
-        return std::count (std::istreambuf_iterator<char> (maps), {}, '\n');
+        int shared = 0;
+        for (std::string range, permissions, rest; maps >> range >> permissions && std::getline (maps, rest);)
+            shared += permissions.size() == 4 && permissions[3] == 's' ? 1 : 0;
+        return shared;
     };
-    const auto before = mappings();
     std::vector<unsigned char*> blocks;
+    blocks.reserve (1000);
+    const auto before = mappings();
     for (int i = 0; i < 1000; ++i)
     {
         auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 + (std::size_t) i % 300));

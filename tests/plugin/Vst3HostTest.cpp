@@ -521,6 +521,7 @@ TEST_F (Vst3Host, EditorPagesFollowClicksInTheHostWindow)
         while (juce::Time::getMillisecondCounterHiRes() - start < 120000.0)
         {
             pump();
+            x11.hover (window, centre.x, centre.y);
             now = capture();
             if (reached (now))
                 return now;
@@ -884,7 +885,11 @@ protected:
         return x11.capture (window, r.getX(), r.getY(), r.getWidth(), r.getHeight());
     }
 
-    void click (juce::Rectangle<int> control) const { x11.click (window, control.getCentreX(), control.getCentreY()); }
+    void click (juce::Rectangle<int> control)
+    {
+        lastClick = control.getCentre();
+        x11.click (window, lastClick.x, lastClick.y);
+    }
 
     /** A click, then the change it makes to an area of the window. */
     void clickChanging (const juce::String& what, juce::Rectangle<int> control, juce::Rectangle<int> area)
@@ -970,6 +975,10 @@ protected:
                 return false;
             }
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            // The hand stays where it clicked: a click the plug-in's toolkit took in but has not handled yet
+            // is handled once more comes in on its display connection.
+            if (window != 0)
+                x11.hover (window, lastClick.x, lastClick.y);
         }
         return true;
     }
@@ -988,6 +997,7 @@ protected:
     X11Input x11;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     unsigned long window = 0;
+    juce::Point<int> lastClick;
     float scale = 1.0f;
     int toolbar = 28, width = 1096;
     juce::Rectangle<int> pageArea, toolbarStrip;

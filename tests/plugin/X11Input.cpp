@@ -81,6 +81,28 @@ void X11Input::pressAndRelease (unsigned long window, int x, int y, unsigned int
     XFlush (display);
 }
 
+void X11Input::hover (unsigned long window, int x, int y) const
+{
+    if (display == nullptr)
+        return;
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    const Window root = DefaultRootWindow (display);
+    XTranslateCoordinates (display, (Window) window, root, x, y, &rootX, &rootY, &child);
+    XEvent m {};
+    m.xmotion.type = MotionNotify;
+    m.xmotion.display = display;
+    m.xmotion.window = (Window) window;
+    m.xmotion.root = root;
+    m.xmotion.x = x;
+    m.xmotion.y = y;
+    m.xmotion.x_root = rootX;
+    m.xmotion.y_root = rootY;
+    m.xmotion.same_screen = True;
+    XSendEvent (display, (Window) window, False, PointerMotionMask, &m);
+    XFlush (display);
+}
+
 void X11Input::controlKey (unsigned long window, char key) const
 {
     if (display == nullptr)

@@ -29,6 +29,12 @@ public:
     /** Button 1 pressed and released at (x, y) in the window's coordinates, sent to the window. */
     void click (unsigned long window, int x, int y) const;
 
+    /** The pointer moved to (x, y) in the window's coordinates, where it already is: nothing a toolkit reacts
+        to, but traffic on the plug-in's display connection, as a user's hand makes. The toolkit of a plug-in
+        in JUCE 7 reads its X events when its connection has data; events another of its calls took in
+        meanwhile (its OpenGL view's swaps) wait for the next. */
+    void hover (unsigned long window, int x, int y) const;
+
     /** A key pressed and released with Ctrl held (key: a lower-case letter), sent to the window. */
     void controlKey (unsigned long window, char key) const;
 
