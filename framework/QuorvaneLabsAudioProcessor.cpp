@@ -10,6 +10,10 @@
 #include <chrono>
 #include <thread>
 
+#if defined(__unix__) || defined(__APPLE__)
+ #include <pthread.h>
+#endif
+
 const juce::String QuorvaneLabsAudioProcessor::displayName { "VEK Sulcato ZAN" };
 const juce::String QuorvaneLabsAudioProcessor::confFileName { "VEK Sulcato ZAN.conf" };
 const juce::String QuorvaneLabsAudioProcessor::stateRootTag { "VEKSulcatoZAN" };
@@ -21,6 +25,9 @@ namespace
 struct LiveInstances
 {
     juce::CriticalSection lock;
+    // Held only while the set changes, and by a fork until the child has its copy, so that the child's handler
+    // walks a whole set (the lock above may be held for long, and a fork must not wait for that).
+    std::mutex changing;
     std::set<QuorvaneLabsAudioProcessor*> instances;
 };
 
@@ -33,13 +40,21 @@ void continueLiveInstancesInChild()
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
     for (auto* instance : live.instances)
-        instance->continueInChild();
+        instance->continueInChildAsFarAsMade();
+    AudioMemory::remakeInChild (live.changing);
 }
 
 LiveInstances& liveInstances()
 {
     static LiveInstances live;
-    static const bool handled = (AudioMemory::addChildHandler (continueLiveInstancesInChild), true);
+    static const bool handled = [] {
+        AudioMemory::addChildHandler (continueLiveInstancesInChild);
+#if defined(__unix__) || defined(__APPLE__)
+        // After the audio memory's handlers: this prepare handler runs before theirs, the child's after.
+        pthread_atfork ([] { live.changing.lock(); }, [] { live.changing.unlock(); }, nullptr);
+#endif
+        return true;
+    }();
     (void) handled;
     return live;
 }
@@ -52,6 +67,14 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
+
+void QuorvaneLabsAudioProcessor::continueInChildAsFarAsMade() noexcept
+{
+    if (wholeForForks.load())
+        continueInChild();
+    else
+        QuorvaneLabsAudioProcessor::continueInChild();
+}
 
 void QuorvaneLabsAudioProcessor::continueInChild() noexcept
 {
@@ -124,6 +147,7 @@ QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamMan
             stateManager.setSetting ("on_load", key, "0");
 
     const juce::ScopedLock sl (getLiveInstancesLock());
+    const std::lock_guard<std::mutex> changing (liveInstances().changing);
     liveInstances().instances.insert (this);
 }
 
@@ -131,7 +155,10 @@ QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
 {
     {
         const juce::ScopedLock sl (getLiveInstancesLock());
-        liveInstances().instances.erase (this);
+        {
+            const std::lock_guard<std::mutex> changing (liveInstances().changing);
+            liveInstances().instances.erase (this);
+        }
         if (liveInstances().instances.empty())
         {
             LastInstanceHook::run();

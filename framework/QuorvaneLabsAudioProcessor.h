@@ -203,6 +203,10 @@ public:
         thread of the child runs; an override calls this too. */
     virtual void continueInChild() noexcept;
 
+    /** The fork's child handler's call: the most derived class's continueInChild once that class is whole,
+        else only this class's (a fork found it partly made or partly destroyed). */
+    void continueInChildAsFarAsMade() noexcept;
+
     static const juce::String displayName;
     static const juce::String confFileName;
     static const juce::String stateRootTag;
@@ -268,6 +272,10 @@ public:
     QuorvaneLabsAudioPlayHead* getPlayHeadWrapper() const { return playHeadWrapper.load(); }
 
 protected:
+    /** A class that overrides continueInChild says here when its part is whole: true as its constructor
+        ends, false as its destructor begins. */
+    void setWholeForForks (bool whole) noexcept { wholeForForks.store (whole); }
+
     /** What setStateInformation restores of a chunk that StateChunk::read gave (null: the data was refused and
         nothing changes but the name the host gave): a subclass that reads the chunk itself hands it over here,
         so that the text is parsed once. Message thread. */
@@ -362,6 +370,7 @@ private:
     juce::AudioBuffer<double> doubleBuffer; // refers to doubleStorage
     std::atomic<int> blockStartRequests { 0 };
     std::atomic<bool> audioInBlock { false };
+    std::atomic<bool> wholeForForks { false };
     // Set by every block, cleared by the host's signals that it stopped (reset, release, prepare).
     std::atomic<bool> processing { false };
     std::atomic<juce::Thread::ThreadID> blockThread { nullptr }; // the thread of the current or last block

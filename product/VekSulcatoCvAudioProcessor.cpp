@@ -88,10 +88,13 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     auto thread = std::make_unique<RefreshThread> (*this);
     thread->startThread();
     refreshThread = thread.release();
+    setWholeForForks (true);
 }
 
 VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
 {
+    // A fork from here on finds engines freed or going: its child leaves this part alone.
+    setWholeForForks (false);
     // The host runs no block any more: what is left to do here stands in for the audio thread at once.
     reset();
     // An analysis still reading stops within one block and hands nothing to a processor going away.

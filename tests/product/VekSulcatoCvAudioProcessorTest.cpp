@@ -309,6 +309,40 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
     EXPECT_TRUE (finite (run (input)));
 }
 
+// A host forks (its toolkit asking for the desktop's theme, a worker pool) while other threads of it make and
+// destroy instances: the child's fork handler meets each instance whole or not at all.
+TEST_F (ProductProcessor, AForkWhileInstancesComeAndGoLeavesAChildThatRuns)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<int> made { 0 };
+    std::vector<std::thread> churn;
+    for (int t = 0; t < 2; ++t)
+        churn.emplace_back ([&] {
+            while (! stop.load())
+            {
+                VekSulcatoCvAudioProcessor p;
+                p.setRateAndBufferSizeDetails (48000.0, 256);
+                p.prepareToPlay (48000.0, 256);
+                ++made;
+            }
+        });
+    int crashed = 0, forks = 0;
+    while (made.load() < 40)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit (0);
+        int status = 0;
+        waitpid (child, &status, 0);
+        ++forks;
+        crashed += WIFSIGNALED (status) ? 1 : 0;
+    }
+    stop = true;
+    for (auto& t : churn)
+        t.join();
+    EXPECT_EQ (crashed, 0) << "of " << forks << " children";
+}
+
 // A host may create instances on a worker while its message thread waits for that worker (a plug-in scan, a
 // project load joined on the UI thread).
 TEST_F (ProductProcessor, AnInstanceMadeOnAWorkerWaitsForNoMessageThread)
