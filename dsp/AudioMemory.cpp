@@ -360,6 +360,16 @@ void AudioMemory::addChildHandler (void (*handler)()) noexcept
     }
 }
 
+bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
+{
+    static const auto pageSize = (std::uintptr_t) sysconf (_SC_PAGESIZE);
+    const auto first = (std::uintptr_t) object / pageSize * pageSize;
+    const auto end = (std::uintptr_t) object + bytes;
+    // msync refuses a range with a hole in it (ENOMEM); MS_ASYNC writes nothing back.
+    return object != nullptr && end >= (std::uintptr_t) object
+           && msync (reinterpret_cast<void*> (first), (std::size_t) (end - first), MS_ASYNC) == 0;
+}
+
 #elif defined(__unix__) || defined(__APPLE__)
 
 // Elsewhere a fork copies on write as it copies the heap; the blocks are plain private mappings.
@@ -391,6 +401,7 @@ void AudioMemory::release (void* block) noexcept
 
 // Only Linux hosts are looked after in their children.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
+bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
 
 #else
 
@@ -424,6 +435,7 @@ void AudioMemory::release (void* block) noexcept
 
 // No fork here.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
+bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
 
 #endif
 

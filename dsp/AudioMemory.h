@@ -50,6 +50,11 @@ struct AudioMemory
     static void addChildHandler (void (*handler)()) noexcept;
     static constexpr int maxForkHandlers = 8;
 
+    /** In a child handler: whether this process holds memory at every byte of [object, object + bytes). The
+        parent's other threads go on while the child copies its blocks, so a pointer the child finds in one may
+        name a block made since the fork, which the child does not hold. */
+    static bool holdsMemoryAt (const void* object, std::size_t bytes) noexcept;
+
     /** In a child handler: the lock starts free, whatever thread held it at the fork (that thread does not exist
         in the child, and nothing waits for the lock there yet). */
     template <typename Lock>

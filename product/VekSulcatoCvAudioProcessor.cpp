@@ -142,7 +142,7 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
     // Their objects are let go: JUCE would wait for threads that do not exist here for ever.
     refreshThread = nullptr;
     refreshThreadLost = true;
-    if (analyser != nullptr && analyser->isThreadRunning())
+    if (AudioMemory::holdsMemoryAt (analyser.get(), sizeof (*analyser)) && analyser->isThreadRunning())
         (void) analyser.release();
     for (auto* lock : { &modelLock, &sidesLock, &engineLock })
         AudioMemory::remakeInChild (*lock);
@@ -152,8 +152,12 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (engineWorkSettled);
     // A hand-over under way at the fork never ends here; the next engine work starts afresh.
     handingOver = false;
-    for (auto* lathe : { engine.get(), tailEngine, builtEngine != nullptr ? builtEngine->engine.get() : nullptr })
-        if (lathe != nullptr)
+    // The parent's threads went on while this child copied its memory: an engine pointer they wrote meanwhile
+    // may name an engine built since, which the child does not hold. A build not yet live is let go unread
+    // (its record is not audio memory); engine work here builds anew.
+    (void) builtEngine.release();
+    for (auto* lathe : { engine.get(), tailEngine })
+        if (AudioMemory::holdsMemoryAt (lathe, sizeof (LatheEngine)))
             lathe->continueInChild();
 }
 

@@ -3,6 +3,7 @@
 #include "dsp/AudioMemory.h"
 
 #include <chrono>
+#include <new>
 #include <system_error>
 
 PreprocessorKernelDesigner::~PreprocessorKernelDesigner()
@@ -47,8 +48,9 @@ void PreprocessorKernelDesigner::prepare (double baseRate)
 
 void PreprocessorKernelDesigner::continueInChild() noexcept
 {
-    if (worker.joinable())
-        worker.detach();
+    // The thread does not exist here, and what the child sees of its record may be torn (the parent's threads
+    // go on while the child copies its memory): the handle is dropped without asking the thread library.
+    ::new (static_cast<void*> (&worker)) std::thread();
     AudioMemory::remakeInChild (designLock);
     // A request the block thread was writing at the fork is left whole (a guard left odd would hold every
     // design up for ever).

@@ -53,6 +53,18 @@ TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
 
 // A process may hold only so many mappings, and the kernel merges no two shared ones: an engine's hundreds of
 // small blocks share a few.
+// What a child's fork handler asks before it follows a pointer its parent may have written after the fork.
+TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
+{
+    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
+    ASSERT_NE (block, nullptr);
+    EXPECT_TRUE (AudioMemory::holdsMemoryAt (block, 1 << 20));
+    EXPECT_TRUE (AudioMemory::holdsMemoryAt (block + 4095, 2));
+    EXPECT_FALSE (AudioMemory::holdsMemoryAt (nullptr, 8));
+    AudioMemory::release (block);
+    EXPECT_FALSE (AudioMemory::holdsMemoryAt (block + 8192, 8)); // a large block's pages go with it
+}
+
 TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
 {
     // Shared mappings only: a sanitizer's allocator maps memory of its own as the test goes.

@@ -310,37 +310,52 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
 }
 
 // A host forks (its toolkit asking for the desktop's theme, a worker pool) while other threads of it make and
-// destroy instances: the child's fork handler meets each instance whole or not at all.
-TEST_F (ProductProcessor, AForkWhileInstancesComeAndGoLeavesAChildThatRuns)
+// destroy instances, or an instance builds and frees engines: the child's fork handler never follows a
+// pointer into memory the child does not hold, and a child that touches nothing exits normally.
+TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThatRuns)
 {
-    std::atomic<bool> stop { false };
-    std::atomic<int> made { 0 };
-    std::vector<std::thread> churn;
-    for (int t = 0; t < 2; ++t)
-        churn.emplace_back ([&] {
-            while (! stop.load())
-            {
-                VekSulcatoCvAudioProcessor p;
-                p.setRateAndBufferSizeDetails (48000.0, 256);
-                p.prepareToPlay (48000.0, 256);
-                ++made;
-            }
-        });
-    int crashed = 0, forks = 0;
-    while (made.load() < 40)
+    prepare (48000.0);
+    const std::pair<const char*, std::function<void()>> churns[] {
+        { "instances made and destroyed", [] {
+              VekSulcatoCvAudioProcessor p;
+              p.setRateAndBufferSizeDetails (48000.0, 256);
+              p.prepareToPlay (48000.0, 256);
+          } },
+        { "engines built and freed", [this] {
+              processor->setSeed (processor->getSeed() % 1000 + 1);
+              processor->waitForEngineWork();
+          } },
+    };
+    for (const auto& [name, churn] : churns)
     {
-        const pid_t child = fork();
-        if (child == 0)
-            _exit (0);
-        int status = 0;
-        waitpid (child, &status, 0);
-        ++forks;
-        crashed += WIFSIGNALED (status) ? 1 : 0;
+        SCOPED_TRACE (name);
+        std::atomic<bool> stop { false };
+        std::atomic<int> done { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back ([&, work = churn] {
+                while (! stop.load())
+                {
+                    work();
+                    ++done;
+                }
+            });
+        int crashed = 0, forks = 0;
+        while (forks < 30 || done.load() < 10)
+        {
+            const pid_t child = fork();
+            if (child == 0)
+                _exit (0);
+            int status = 0;
+            waitpid (child, &status, 0);
+            ++forks;
+            crashed += WIFSIGNALED (status) ? 1 : 0;
+        }
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ (crashed, 0) << "of " << forks << " children";
     }
-    stop = true;
-    for (auto& t : churn)
-        t.join();
-    EXPECT_EQ (crashed, 0) << "of " << forks << " children";
 }
 
 // A host may create instances on a worker while its message thread waits for that worker (a plug-in scan, a
