@@ -52,30 +52,36 @@ void X11Input::click (unsigned long window, int x, int y) const { pressAndReleas
 
 void X11Input::wheel (unsigned long window, int x, int y, bool up) const { pressAndRelease (window, x, y, up ? Button4 : Button5); }
 
+namespace
+{
+// A pointer event (a button's or a motion's: their fields share names) at (x, y) in the window's coordinates,
+// addressed to the window itself, so that other windows on a shared test display neither take it nor see the
+// pointer move.
+template <typename PointerEvent>
+void aimAt (PointerEvent& event, Display* display, unsigned long window, int x, int y)
+{
+    Window child = 0;
+    event.display = display;
+    event.window = (Window) window;
+    event.root = DefaultRootWindow (display);
+    event.x = x;
+    event.y = y;
+    XTranslateCoordinates (display, (Window) window, event.root, x, y, &event.x_root, &event.y_root, &child);
+    event.same_screen = True;
+}
+}
+
 void X11Input::pressAndRelease (unsigned long window, int x, int y, unsigned int button) const
 {
     if (display == nullptr)
         return;
-    // Sent to the window itself, so that other windows on a shared test display neither take the click nor
-    // see the pointer move.
-    Window child = 0;
-    int rootX = 0, rootY = 0;
-    const Window root = DefaultRootWindow (display);
-    XTranslateCoordinates (display, (Window) window, root, x, y, &rootX, &rootY, &child);
     for (const int type : { ButtonPress, ButtonRelease })
     {
         XEvent b {};
         b.xbutton.type = type;
-        b.xbutton.display = display;
-        b.xbutton.window = (Window) window;
-        b.xbutton.root = root;
-        b.xbutton.x = x;
-        b.xbutton.y = y;
-        b.xbutton.x_root = rootX;
-        b.xbutton.y_root = rootY;
+        aimAt (b.xbutton, display, window, x, y);
         b.xbutton.button = button;
         b.xbutton.state = type == ButtonRelease ? (Button1Mask << (button - Button1)) : 0;
-        b.xbutton.same_screen = True;
         XSendEvent (display, (Window) window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &b);
     }
     XFlush (display);
@@ -85,20 +91,9 @@ void X11Input::hover (unsigned long window, int x, int y) const
 {
     if (display == nullptr)
         return;
-    Window child = 0;
-    int rootX = 0, rootY = 0;
-    const Window root = DefaultRootWindow (display);
-    XTranslateCoordinates (display, (Window) window, root, x, y, &rootX, &rootY, &child);
     XEvent m {};
     m.xmotion.type = MotionNotify;
-    m.xmotion.display = display;
-    m.xmotion.window = (Window) window;
-    m.xmotion.root = root;
-    m.xmotion.x = x;
-    m.xmotion.y = y;
-    m.xmotion.x_root = rootX;
-    m.xmotion.y_root = rootY;
-    m.xmotion.same_screen = True;
+    aimAt (m.xmotion, display, window, x, y);
     XSendEvent (display, (Window) window, False, PointerMotionMask, &m);
     XFlush (display);
 }
