@@ -25,8 +25,10 @@ namespace
 struct LiveInstances
 {
     juce::CriticalSection lock;
-    // Held only while the set changes, and by a fork until the child has its copy, so that the child's handler
-    // walks a whole set (the lock above may be held for long, and a fork must not wait for that).
+    // Held only while a node goes into or out of the set (made and freed outside it: a fork's prepare handler
+    // waits for it, and the allocator's locks may be taken by then), and by a fork until the child has its
+    // copy, so that the child's handler walks a whole set. The lock above may be held for long, and a fork
+    // must not wait for that.
     std::mutex changing;
     std::set<QuorvaneLabsAudioProcessor*> instances;
 };
@@ -50,7 +52,8 @@ LiveInstances& liveInstances()
     static const bool handled = [] {
         AudioMemory::addChildHandler (continueLiveInstancesInChild);
 #if defined(__unix__) || defined(__APPLE__)
-        // After the audio memory's handlers: this prepare handler runs before theirs, the child's after.
+        // Made after the audio memory's, so that at a fork this prepare handler runs before theirs; the child
+        // remakes the mutex in its handler above.
         pthread_atfork ([] { live.changing.lock(); }, [] { live.changing.unlock(); }, nullptr);
 #endif
         return true;
@@ -146,18 +149,20 @@ QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamMan
         if (! stateManager.getSetting ("on_load", key, value))
             stateManager.setSetting ("on_load", key, "0");
 
+    std::set<QuorvaneLabsAudioProcessor*> node { this };
     const juce::ScopedLock sl (getLiveInstancesLock());
     const std::lock_guard<std::mutex> changing (liveInstances().changing);
-    liveInstances().instances.insert (this);
+    liveInstances().instances.merge (node);
 }
 
 QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
 {
     {
         const juce::ScopedLock sl (getLiveInstancesLock());
+        std::set<QuorvaneLabsAudioProcessor*>::node_type node;
         {
             const std::lock_guard<std::mutex> changing (liveInstances().changing);
-            liveInstances().instances.erase (this);
+            node = liveInstances().instances.extract (this);
         }
         if (liveInstances().instances.empty())
         {
