@@ -742,7 +742,9 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
 void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedValueSetter<bool> onAudioThread (insideAudioCallback, true);
+    // Read by other threads asking whether they are this one: a thread id, never a flag they would take as theirs.
+    const auto callerBefore = audioCallbackThread.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
+    const juce::ScopeGuard callbackLeft { [this, callerBefore] { audioCallbackThread.store (callerBefore, std::memory_order_relaxed); } };
 
     const bool offline = isNonRealtime();
     if (offline)

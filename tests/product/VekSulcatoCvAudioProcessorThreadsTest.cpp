@@ -715,6 +715,11 @@ private:
 
 TEST_F (DiscSides, NoThreadWaitsForAHandOverWhileItHoldsTheLocksTheHandOverNeeds)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Its lock-order check reports the order this test takes on purpose (the callback lock before the model
+    // lock, as the fuzz target once held them around a restore), the reverse of a prepare's.
+    GTEST_SKIP() << "the locks are taken in the order the fuzz target once took them, which ThreadSanitizer reports";
+#endif
     // A hand-over waits at its swap for the model lock, which a thread holds (with the callback lock, as the
     // fuzz target held both around a restore) while it does something that asks for a new engine itself: it
     // must not wait for the hand-over, which waits for it.
