@@ -15,6 +15,13 @@ namespace
         0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0,      0x017e, 0x0178
     };
 
+    // One string made at the end: appending character by character copies all before each one.
+    juce::String fromCharacters (std::vector<juce::juce_wchar>& characters)
+    {
+        characters.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (characters.data()));
+    }
+
     // JUCE's own UTF-16 reading keeps the two halves of a pair as two characters, which are not UTF-8.
     juce::String fromUtf16 (const unsigned char* b, size_t numBytes, bool bigEndian)
     {
@@ -39,8 +46,7 @@ namespace
                 u = 0xfffd; // a half without its partner
             characters.push_back (u);
         }
-        characters.push_back (0);
-        return juce::String (juce::CharPointer_UTF32 (characters.data()));
+        return fromCharacters (characters);
     }
 
     bool isContinuation (unsigned char b, unsigned char low = 0x80, unsigned char high = 0xbf)
@@ -102,15 +108,15 @@ juce::String fromWindows1252 (const void* data, size_t numBytes)
         return {};
 
     const auto* b = static_cast<const unsigned char*> (data);
-    juce::String result;
-    result.preallocateBytes (numBytes * 3);
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve (numBytes + 1);
     for (size_t i = 0; i < numBytes && b[i] != 0; ++i)
     {
         const auto byte = b[i];
         const auto mapped = byte >= 0x80 && byte <= 0x9f ? windows1252High[byte - 0x80] : 0;
-        result += juce::String::charToString (mapped != 0 ? mapped : (juce::juce_wchar) byte);
+        characters.push_back (mapped != 0 ? mapped : (juce::juce_wchar) byte);
     }
-    return result;
+    return fromCharacters (characters);
 }
 
 juce::String decode (const void* data, size_t numBytes)

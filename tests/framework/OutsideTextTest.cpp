@@ -1,6 +1,7 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 #include "framework/LogParameter.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
@@ -67,6 +68,22 @@ TEST (OutsideText, DecodesLikeAFileOfOurs)
         EXPECT_TRUE (OutsideText::isWellFormed (text)) << c.what;
     }
     EXPECT_EQ (OutsideText::decode (nullptr, 4), juce::String());
+}
+
+TEST (OutsideText, AFileThatIsNotUtf8IsNotCopiedOncePerCharacter)
+{
+    // A settings file, preset or help file of 256 KB in Windows-1252 took seconds: each character was appended
+    // to a new copy of all before it.
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitized builds";
+    std::string bytes;
+    for (size_t i = 0; i < 64 * 1024; ++i)
+        bytes += i % 7 == 0 ? '\xe9' : (char) ('a' + i % 26);
+    const ScopedAllocationCount allocations;
+    const auto text = OutsideText::decode (bytes.data(), bytes.size());
+    EXPECT_LE (allocations.getAllocations(), 4u);
+    EXPECT_EQ (text.length(), (int) bytes.size());
+    EXPECT_EQ (text[0], (juce::juce_wchar) 0xe9);
 }
 
 TEST (OutsideText, AStringFromUncheckedBytesIsNotWellFormedAndNotParsed)
