@@ -773,6 +773,10 @@ protected:
         const int from = audio->getBlockCount();
         const auto settings = engineSettings();
         const auto latency = plugin->getLatencySamples();
+        // The latency banner stays up for two seconds of the editor's time, which a loaded machine can spend
+        // inside any of the waits below: it is looked for all along.
+        bannerSeen = false;
+        watchingForBanner = editor != nullptr;
         command();
 
         // A skipped block comes out as silence. So does a new engine's first output, its latency, and the
@@ -790,13 +794,14 @@ protected:
                 return ! silent.empty() && audio->getBlockCount() > silent.back() + 2;
             });
         // The blocks that take in what the command handed over.
-        audio->waitForBlocks (4, true);
+        waitForBlocks (4);
         // A new latency is announced over the toolbar for two seconds: the next click there waits for it.
         if (plugin->getLatencySamples() != latency && editor != nullptr)
         {
-            waitFor ("the latency banner", [&] { return changedShare (emptyToolbar, capture (toolbarStrip)) > 0.5; });
+            waitFor ("the latency banner", [&] { return bannerSeen; });
             waitFor ("the toolbar again", [&] { return changedShare (emptyToolbar, capture (toolbarStrip)) < 0.01; });
         }
+        watchingForBanner = false;
 
         const auto silent = silentSince();
         const int latencyBlocks = (plugin->getLatencySamples() + 511) / 512;
@@ -841,7 +846,13 @@ protected:
         audio->automate (parameter->getParameterIndex(), std::abs (parameter->getValue() - normalised) < 1.0e-4f ? otherwise : normalised);
         waitFor (juce::String (name) + " from the host", [&] { return parameter->getCurrentValueAsText() != before; });
         // The host's value changes as the block that carries it starts: that block ends too.
-        audio->waitForBlocks (2, true);
+        waitForBlocks (2);
+    }
+
+    void waitForBlocks (int count)
+    {
+        const int target = audio->getBlockCount() + count;
+        waitFor (juce::String (count) + " blocks", [&] { return audio->getBlockCount() >= target; });
     }
 
     //==============================================================================
@@ -979,9 +990,13 @@ protected:
             // is handled once more comes in on its display connection.
             if (window != 0)
                 x11.hover (window, lastClick.x, lastClick.y);
+            if (watchingForBanner && ! bannerSeen)
+                bannerSeen = showsBanner();
         }
         return true;
     }
+
+    bool showsBanner() const { return changedShare (emptyToolbar, capture (toolbarStrip)) > 0.5; }
 
     std::unique_ptr<juce::AudioPluginInstance> desktops, plugin;
     unsigned long lastMenu = 0;
@@ -1003,6 +1018,7 @@ protected:
     juce::Rectangle<int> pageArea, toolbarStrip;
     /** The lathe page's part of pageArea and the empty toolbar strip, as the window opened. */
     std::vector<std::uint32_t> lathe, emptyToolbar;
+    bool watchingForBanner = false, bannerSeen = false;
 };
 }
 
