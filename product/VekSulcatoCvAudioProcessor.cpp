@@ -315,8 +315,9 @@ void VekSulcatoCvAudioProcessor::endHandOver (const EngineFigures* nowLive)
 void VekSulcatoCvAudioProcessor::requestEngineWork() noexcept
 {
     engineWorkAsked.fetch_add (1);
-    // The audio thread's request waits for the next pass: waking the thread could hold it up.
-    if (isOnAudioThread())
+    // The audio thread's request (in a block, or what the base hands over as it starts) waits for the next
+    // pass: waking the thread could hold it up.
+    if (isInsideBlockOnThisThread())
         return;
     keepRefreshThreadRunning();
     wakeRefreshThread();
@@ -742,9 +743,6 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
 void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
-    // Read by other threads asking whether they are this one: a thread id, never a flag they would take as theirs.
-    const auto callerBefore = audioCallbackThread.exchange (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-    const juce::ScopeGuard callbackLeft { [this, callerBefore] { audioCallbackThread.store (callerBefore, std::memory_order_relaxed); } };
 
     const bool offline = isNonRealtime();
     if (offline)

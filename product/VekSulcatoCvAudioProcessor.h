@@ -357,11 +357,6 @@ private:
     void enterDiscRegistry();
     void takeAnalysis (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds);
     void leaveDiscRegistry();
-    /** Inside a block on the audio thread, including what the base hands over when the block starts. */
-    bool isOnAudioThread() const noexcept
-    {
-        return audioCallbackThread.load (std::memory_order_relaxed) == juce::Thread::getCurrentThreadId() || isInsideBlockOnThisThread();
-    }
 
     // Parameter intake (VekSulcatoCvAudioProcessorParameterIntake.cpp).
     /** Distance parameters round, step and print in the system ImperialDistances selects. */
@@ -411,7 +406,6 @@ private:
     bool automatedPlayheadOn = false;
     AutomatedPlayhead automatedPlayhead;
     bool onlyOfflineSoFar = true;
-    std::atomic<juce::Thread::ThreadID> audioCallbackThread { nullptr }; // the thread inside processBlock, if any
     // Engine work asked for and done, counted: the refresh thread does what was asked up to its count, and
     // waiters wait for the count they saw.
     std::atomic<std::uint64_t> engineWorkAsked { 0 };
