@@ -51,8 +51,6 @@ TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
     EXPECT_EQ (array[15], 0.0f);
 }
 
-// A process may hold only so many mappings, and the kernel merges no two shared ones: an engine's hundreds of
-// small blocks share a few.
 // What a child's fork handler asks before it follows a pointer its parent may have written after the fork.
 TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
 {
@@ -65,6 +63,8 @@ TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
     EXPECT_FALSE (AudioMemory::holdsMemoryAt (block + 8192, 8)); // a large block's pages go with it
 }
 
+// A process may hold only so many mappings, and the kernel merges no two shared ones: an engine's hundreds of
+// small blocks share a few.
 TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
 {
     // Shared mappings only: a sanitizer's allocator maps memory of its own as the test goes.
