@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace
@@ -773,10 +774,12 @@ protected:
         const int from = audio->getBlockCount();
         const auto settings = engineSettings();
         const auto latency = plugin->getLatencySamples();
-        // The latency banner stays up for two seconds of the editor's time, which a loaded machine can spend
-        // inside any of the waits below: it is looked for all along.
-        bannerSeen = false;
-        watchingForBanner = editor != nullptr;
+        // The latency banner stays up for two seconds, which a loaded machine can spend inside one turn of the
+        // message loop: it is looked for all along, from a thread of its own.
+        std::optional<X11ChangeWatch> banner;
+        if (editor != nullptr)
+            banner.emplace (window, toolbarStrip.getX(), toolbarStrip.getY(), toolbarStrip.getWidth(),
+                            toolbarStrip.getHeight(), emptyToolbar, 0.5);
         command();
 
         // A skipped block comes out as silence. So does a new engine's first output, its latency, and the
@@ -798,10 +801,9 @@ protected:
         // A new latency is announced over the toolbar for two seconds: the next click there waits for it.
         if (plugin->getLatencySamples() != latency && editor != nullptr)
         {
-            waitFor ("the latency banner", [&] { return bannerSeen; });
+            waitFor ("the latency banner", [&] { return banner->changed(); });
             waitFor ("the toolbar again", [&] { return changedShare (emptyToolbar, capture (toolbarStrip)) < 0.01; });
         }
-        watchingForBanner = false;
 
         const auto silent = silentSince();
         const int latencyBlocks = (plugin->getLatencySamples() + 511) / 512;
@@ -990,13 +992,9 @@ protected:
             // is handled once more comes in on its display connection.
             if (window != 0)
                 x11.hover (window, lastClick.x, lastClick.y);
-            if (watchingForBanner && ! bannerSeen)
-                bannerSeen = showsBanner();
         }
         return true;
     }
-
-    bool showsBanner() const { return changedShare (emptyToolbar, capture (toolbarStrip)) > 0.5; }
 
     std::unique_ptr<juce::AudioPluginInstance> desktops, plugin;
     unsigned long lastMenu = 0;
@@ -1018,7 +1016,6 @@ protected:
     juce::Rectangle<int> pageArea, toolbarStrip;
     /** The lathe page's part of pageArea and the empty toolbar strip, as the window opened. */
     std::vector<std::uint32_t> lathe, emptyToolbar;
-    bool watchingForBanner = false, bannerSeen = false;
 };
 }
 

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/Xcomposite.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -278,6 +279,31 @@ void X11ClipboardOwner::serve()
         XSendEvent (display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*> (&reply));
         XFlush (display);
     }
+}
+
+X11ChangeWatch::X11ChangeWatch (unsigned long window, int x, int y, int width, int height, std::vector<std::uint32_t> from,
+                                double share)
+{
+    thread = std::thread ([this, window, x, y, width, height, from = std::move (from), share] {
+        while (! stop)
+        {
+            const auto now = input.capture (window, x, y, width, height);
+            // An unreadable window is no change.
+            if (! now.empty() && changedShare (from, now) > share)
+            {
+                seen = true;
+                return;
+            }
+            // A breath between readings: the X server serves every test process on the display.
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+}
+
+X11ChangeWatch::~X11ChangeWatch()
+{
+    stop = true;
+    thread.join();
 }
 
 double changedShare (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)

@@ -93,5 +93,26 @@ private:
     std::thread thread;
 };
 
+/** Reads an area of a window over and over, from a display connection and a thread of its own, until it differs
+    from a given image in more than a given share of its pixels. A plug-in's toolkit can run its whole message
+    queue in one go, for seconds on a loaded machine: a notice it shows and takes down meanwhile never meets a
+    host thread that reads the window between its messages, but its pixels stay in the window all that time. */
+class X11ChangeWatch
+{
+public:
+    X11ChangeWatch (unsigned long window, int x, int y, int width, int height, std::vector<std::uint32_t> from, double share);
+    ~X11ChangeWatch();
+    X11ChangeWatch (const X11ChangeWatch&) = delete;
+    X11ChangeWatch& operator= (const X11ChangeWatch&) = delete;
+
+    /** True once a reading differed by more than the share. */
+    bool changed() const noexcept { return seen.load(); }
+
+private:
+    X11Input input;
+    std::atomic<bool> stop { false }, seen { false };
+    std::thread thread;
+};
+
 /** The share (0..1) of pixels that differ by more than a small tolerance in any channel. */
 double changedShare (const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
