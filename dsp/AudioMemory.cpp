@@ -27,6 +27,24 @@
  #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void) (address), (void) (size))
 #endif
 
+// A leak checker reads the heap, stacks and globals for pointers, not mappings of the program's own: the objects
+// in these blocks (engines) own heap memory it would report lost.
+#if defined(__SANITIZE_ADDRESS__)
+ #define AUDIO_MEMORY_LEAKS_CHECKED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+  #define AUDIO_MEMORY_LEAKS_CHECKED 1
+ #endif
+#endif
+#if AUDIO_MEMORY_LEAKS_CHECKED
+ #include <sanitizer/lsan_interface.h>
+ #define READ_FOR_LEAKS(address, size) __lsan_register_root_region (address, size)
+ #define NO_LONGER_READ_FOR_LEAKS(address, size) __lsan_unregister_root_region (address, size)
+#else
+ #define READ_FOR_LEAKS(address, size) ((void) (address), (void) (size))
+ #define NO_LONGER_READ_FOR_LEAKS(address, size) ((void) (address), (void) (size))
+#endif
+
 namespace
 {
 // Room before each block, a whole alignment unit, for what release needs to give the memory back.
@@ -189,6 +207,7 @@ unsigned char* mapBlock (std::size_t bytes, AudioMemory::InChild inChild) noexce
     }
     firstBlock = header;
     markEnds (static_cast<unsigned char*> (mapping), length, bytes);
+    READ_FOR_LEAKS (mapping, length);
     // Under the lock, to keep it simple: the blocks that come here are prepared, never made while audio runs, and
     // the larger ones wait for this lock only as long as it takes to map a slab.
     prefaultPages (mapping, length);
@@ -343,6 +362,7 @@ void AudioMemory::release (void* block) noexcept
     if (unmapped.first != nullptr)
     {
         // Whatever is mapped here next starts unmarked.
+        NO_LONGER_READ_FOR_LEAKS (unmapped.first, unmapped.second);
         ASAN_UNPOISON_MEMORY_REGION (unmapped.first, unmapped.second);
         munmap (unmapped.first, unmapped.second);
     }

@@ -5,11 +5,23 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define LEAKS_CHECKED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+  #define LEAKS_CHECKED 1
+ #endif
+#endif
+#if LEAKS_CHECKED
+ #include <sanitizer/lsan_interface.h>
+#endif
 
 namespace
 {
@@ -102,6 +114,33 @@ TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
     }
     for (auto* block : blocks)
         AudioMemory::release (block);
+}
+
+// Objects in audio memory own heap memory (an engine's vectors): a leak check, which a sanitizer runs at exit and a
+// fuzzer after any input whose allocations outlive it, must read those blocks as it reads the heap, or it reports
+// everything they own as lost.
+TEST (AudioMemory, HeapMemoryHeldOnlyFromBlocksIsNoLeak)
+{
+#if ! LEAKS_CHECKED
+    GTEST_SKIP() << "only a leak checker's build tells";
+#else
+    auto** small = static_cast<int**> (AudioMemory::allocate (sizeof (int*)));
+    auto** large = static_cast<int**> (AudioMemory::allocate (std::size_t (1) << 20));
+    ASSERT_NE (small, nullptr);
+    ASSERT_NE (large, nullptr);
+    // Made on a thread that ends: no copy of the pointers stays on this thread's stack or in its registers.
+    std::thread ([&] {
+        small[0] = new int[1000];
+        large[1000] = new int[1000];
+    }).join();
+
+    EXPECT_EQ (__lsan_do_recoverable_leak_check(), 0) << "heap memory held from audio memory was reported lost";
+
+    delete[] small[0];
+    delete[] large[1000];
+    AudioMemory::release (small);
+    AudioMemory::release (large);
+#endif
 }
 
 // A fork anywhere in the host copies the page tables of the private mappings the child inherits while it holds
