@@ -797,7 +797,7 @@ protected:
                 return ! silent.empty() && audio->getBlockCount() > silent.back() + 2;
             });
         // The blocks that take in what the command handed over.
-        waitForBlocks (4);
+        audio->waitForBlocks (4, true);
         // A new latency is announced over the toolbar for two seconds: the next click there waits for it.
         if (plugin->getLatencySamples() != latency && editor != nullptr)
         {
@@ -848,13 +848,7 @@ protected:
         audio->automate (parameter->getParameterIndex(), std::abs (parameter->getValue() - normalised) < 1.0e-4f ? otherwise : normalised);
         waitFor (juce::String (name) + " from the host", [&] { return parameter->getCurrentValueAsText() != before; });
         // The host's value changes as the block that carries it starts: that block ends too.
-        waitForBlocks (2);
-    }
-
-    void waitForBlocks (int count)
-    {
-        const int target = audio->getBlockCount() + count;
-        waitFor (juce::String (count) + " blocks", [&] { return audio->getBlockCount() >= target; });
+        audio->waitForBlocks (2, true);
     }
 
     //==============================================================================
