@@ -2,9 +2,9 @@
 
 #include "dsp/AudioMemory.h"
 
-void* allocateAligned64 (std::size_t numBytes)
+void* allocateAligned64 (std::size_t numBytes, AudioMemory::InChild inChild)
 {
-    return AudioMemory::allocate (numBytes);
+    return AudioMemory::allocate (numBytes, inChild);
 }
 
 void freeAligned64 (void* alignedStart) noexcept

@@ -31,14 +31,14 @@ BasicAlignedBuffer<Lane>& BasicAlignedBuffer<Lane>::operator= (BasicAlignedBuffe
 }
 
 template <typename Lane>
-void BasicAlignedBuffer<Lane>::allocate (std::uint64_t n)
+void BasicAlignedBuffer<Lane>::allocate (std::uint64_t n, AudioMemory::InChild inChild)
 {
     release();
 
     if (n == 0)
         return;
 
-    elements = static_cast<Lane*> (allocateAligned64 ((std::size_t) n * sizeof (Lane)));
+    elements = static_cast<Lane*> (allocateAligned64 ((std::size_t) n * sizeof (Lane), inChild));
     count = elements != nullptr ? n : 0;
 }
 

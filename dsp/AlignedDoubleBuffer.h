@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AudioMemory.h"
 #include "dsp/Lane.h"
 
 #include <cstddef>
@@ -24,8 +25,8 @@ public:
     BasicAlignedBuffer& operator= (BasicAlignedBuffer&& other) noexcept;
 
     /** Frees the old block and allocates n zeroed elements (n sizeof (Lane) + 64 bytes); n = 0 leaves the
-        buffer empty. */
-    void allocate (std::uint64_t n);
+        buffer empty. inChild as for allocateAligned64. */
+    void allocate (std::uint64_t n, AudioMemory::InChild inChild = AudioMemory::InChild::copied);
 
     /** Frees the block; data becomes null and the size 0. */
     void release() noexcept;

@@ -2,19 +2,29 @@
 
 #include "dsp/Prefault.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <utility>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
  #include <pthread.h>
  #include <sys/mman.h>
  #include <unistd.h>
+#endif
+#if defined(__linux__)
+ #include <fcntl.h>
+ #include <poll.h>
 #endif
 
 #if defined(__has_include)
@@ -45,141 +55,518 @@
  #define NO_LONGER_READ_FOR_LEAKS(address, size) ((void) (address), (void) (size))
 #endif
 
-namespace
-{
-// Room before each block, a whole alignment unit, for what release needs to give the memory back.
-constexpr std::size_t headerBytes = AudioMemory::alignment;
-}
-
 #if defined(__linux__)
 
 namespace
 {
-// Every block starts after a header of headerBytes: a mapping of its own (large blocks) or a chunk of a shared
-// slab (small ones), told apart by the header's first word.
-enum HeaderKind : std::uint32_t
+std::size_t pageBytes() noexcept
 {
-    mappingKind = 0x6d617070,
-    chunkKind = 0x6368756e
-};
+    static const auto bytes = (std::size_t) sysconf (_SC_PAGESIZE);
+    return bytes;
+}
 
-// The header of a block that is a mapping of its own: the mapping's length, the block's own size, and the
-// list of every mapping of the process, which a child made by fork walks to make them its own.
-struct BlockHeader
+constexpr std::size_t roundUp (std::size_t bytes, std::size_t unit) noexcept
 {
-    std::uint32_t kind = mappingKind;
-    AudioMemory::InChild inChild = AudioMemory::InChild::copied;
-    std::size_t length = 0, bytes = 0;
-    BlockHeader* previous = nullptr;
-    BlockHeader* next = nullptr;
-};
-static_assert (sizeof (BlockHeader) <= headerBytes);
+    return (bytes + unit - 1) / unit * unit;
+}
 
-// Small blocks share slabs, mappings of their own (the kernel merges no two shared mappings, and a process may
-// hold only so many): a slab of one chunk size, whose chunks each start with a ChunkHeader.
-struct Slab;
-struct ChunkHeader
-{
-    std::uint32_t kind = chunkKind;
-    std::uint32_t bytes = 0;
-    Slab* slab = nullptr;
-    ChunkHeader* nextFree = nullptr;
-};
-static_assert (sizeof (ChunkHeader) <= headerBytes);
-
+// Blocks of up to 4 KB share slabs of one chunk size; larger ones take whole pages of a region.
 constexpr std::size_t slabBytes = 64 * 1024;
-constexpr std::size_t smallestChunk = 2 * headerBytes;
-constexpr int chunkSizes = 6; // 128 to 4096 bytes, header included
+constexpr std::size_t smallestChunk = AudioMemory::alignment;
+constexpr int chunkSizes = 7; // 64 to 4096 bytes
 constexpr std::size_t largestChunk = smallestChunk << (chunkSizes - 1);
+// A region is made at least this large: a session of many instances holds a few mappings, not thousands (the
+// kernel merges no two shared mappings, a fork copies each one's entry, and a process may hold only so many).
+constexpr std::size_t regionBytes = std::size_t (64) << 20;
 
-struct Slab
+// A mapping blocks are carved from: a shared mapping of a memory file of this process's own (or, where the
+// system has none, shared anonymous memory), or, in a child made by fork, a private one of what its parent
+// held. Mapped for good: its pages are given back to the system as blocks are released.
+struct Region
 {
-    std::size_t chunkBytes = 0;
-    int sizeIndex = 0, used = 0;
-    ChunkHeader* freeChunks = nullptr;
-    Slab* previous = nullptr; // among the slabs of its size with a free chunk
-    Slab* next = nullptr;
+    unsigned char* base = nullptr;
+    std::size_t length = 0;
+    int file = -1;
+    bool shared = true;
+    std::map<std::size_t, std::size_t> freeRanges; // offset -> length, whole pages
 };
-static_assert (sizeof (Slab) <= headerBytes);
 
-// A block is mapped and listed, or unlisted, and a chunk taken or given back, under this lock; a fork waits for
-// it (prepareFork), so a child never finds a mapping of this process it does not know of, nor a slab halfway.
-std::mutex blocksLock;
-BlockHeader* firstBlock = nullptr;
-Slab* slabsWithRoom[chunkSizes] {};
-
-void (*childHandlers[AudioMemory::maxForkHandlers])() {};
-std::atomic<int> childHandlerCount { 0 };
-
-// AddressSanitizer knows nothing of these mappings: headers, slabs' bookkeeping, free chunks and the rest of a
-// block's last page are marked, so that a write past either end of a block is still caught, and are opened
-// only to be read or written here.
-template <typename Header>
-Header* open (Header* header) noexcept
+// A block of whole pages, or a slab (chunkBytes > 0) with the chunks it has free.
+struct Block
 {
-    ASAN_UNPOISON_MEMORY_REGION (header, headerBytes);
-    return header;
+    Region* region = nullptr;
+    std::size_t bytes = 0, length = 0;
+    AudioMemory::InChild inChild = AudioMemory::InChild::copied;
+    std::size_t chunkBytes = 0;
+    int sizeIndex = 0;
+    std::vector<std::uint16_t> freeChunks;
+};
+
+struct Range
+{
+    Region* region = nullptr;
+    std::size_t offset = 0, length = 0;
+};
+
+// Everything the allocator knows, in the heap: a fork copies it, as it copies the heap, the instant it forks,
+// while `lock` is held (prepareFork), so a child's book is whole and names exactly the blocks of its copy.
+// Never destroyed: blocks may be released while the process exits.
+struct Book
+{
+    std::mutex lock;
+    std::vector<std::unique_ptr<Region>> regions;
+    std::map<std::uintptr_t, Block> blocks; // by start address
+    std::vector<std::uintptr_t> slabsWithRoom[chunkSizes];
+
+    // Sample history given back while a child may still read it through its view of this process's memory,
+    // and the read ends of the pipes of those children: each closes its end once its copy is whole (or it
+    // execs, or exits).
+    std::vector<Range> heldForChildren;
+    std::vector<int> copyingChildren;
+
+    // A fork: no hand-over begins, none is under way (ScopedChange), and no block is made or given back until
+    // the child has copied every block but sample history; the child then says so through the pipe. A pipe
+    // is kept ready, so that a fork needs no new file descriptor at the moment it happens.
+    std::shared_mutex structureChanges;
+    std::mutex forks;
+    int readyPipe[2] { -1, -1 }, forkPipe[2] { -1, -1 };
+    bool historyLater = false; // this fork's child may copy sample history after the fork returns there
+
+    // A child's thread that copies its sample history, until it is done.
+    pthread_t copier {};
+    bool copierStarted = false;
+
+    void (*childHandlers[AudioMemory::maxForkHandlers])() {};
+    std::atomic<int> childHandlerCount { 0 };
+};
+
+Book& book()
+{
+    static Book& b = *new Book;
+    return b;
 }
 
-template <typename Header>
-void close (Header* header) noexcept
+// AddressSanitizer knows nothing of these regions: what no block holds is marked, so that a write past either
+// end of a block is still caught.
+void markFree (void* start, std::size_t bytes) noexcept
 {
-    ASAN_POISON_MEMORY_REGION (header, headerBytes);
+    ASAN_POISON_MEMORY_REGION (start, bytes);
 }
 
-void markEnds (unsigned char* base, std::size_t length, std::size_t bytes) noexcept
+void markInUse (void* start, std::size_t bytes) noexcept
 {
-    ASAN_POISON_MEMORY_REGION (base, headerBytes);
-    ASAN_POISON_MEMORY_REGION (base + headerBytes + bytes, length - headerBytes - bytes);
+    ASAN_UNPOISON_MEMORY_REGION (start, bytes);
 }
 
-// In a child made by fork: the mapping becomes one of the child's own at the same address, holding what it held
-// at the fork (or zeros), so that nothing the child writes reaches its parent.
-void makeOwnCopy (BlockHeader* header) noexcept
+// Makes every page of [start, start + bytes) private to this process as it holds it now (a copy of a page of a
+// private view of shared memory), changing no byte.
+__attribute__ ((no_sanitize ("address"))) void copyPages (unsigned char* start, std::size_t bytes) noexcept
 {
-    auto* const base = reinterpret_cast<unsigned char*> (header);
-    const BlockHeader kept = *open (header);
-    void* const own = mmap (nullptr, kept.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (own != MAP_FAILED)
-    {
-        ASAN_UNPOISON_MEMORY_REGION (base, kept.length);
-        std::memcpy (own, base, kept.inChild == AudioMemory::InChild::zeroed ? headerBytes : kept.length);
-        if (mremap (own, kept.length, kept.length, MREMAP_MAYMOVE | MREMAP_FIXED, base) != MAP_FAILED)
-        {
-            markEnds (base, kept.length, kept.bytes);
-            return;
-        }
-        munmap (own, kept.length);
-    }
-    // No memory for a copy: the child must still never write its parent's block. Zeros of its own in its place,
-    // or nothing at all.
-    if (mmap (base, kept.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED)
-    {
-        ASAN_UNPOISON_MEMORY_REGION (base, kept.length);
-        *header = kept;
-        markEnds (base, kept.length, kept.bytes);
+    if (bytes == 0)
         return;
+#if defined(MADV_POPULATE_WRITE)
+    if (madvise (start, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (std::size_t i = 0; i < bytes; i += pageBytes())
+    {
+        auto* const byte = static_cast<volatile unsigned char*> (start + i);
+        *byte = *byte;
     }
-    munmap (base, kept.length);
 }
 
-void prepareFork() noexcept { blocksLock.lock(); }
-void parentAfterFork() noexcept { blocksLock.unlock(); }
+std::unique_ptr<Region> makeRegion (std::size_t atLeast) noexcept
+{
+    auto region = std::unique_ptr<Region> (new (std::nothrow) Region);
+    if (region == nullptr)
+        return {};
+    region->length = std::max (regionBytes, roundUp (atLeast, slabBytes));
+    region->file = memfd_create ("sulcato audio memory", MFD_CLOEXEC);
+    void* mapping = MAP_FAILED;
+    if (region->file >= 0 && ftruncate (region->file, (off_t) region->length) == 0)
+        mapping = mmap (nullptr, region->length, PROT_READ | PROT_WRITE, MAP_SHARED, region->file, 0);
+    if (mapping == MAP_FAILED)
+    {
+        if (region->file >= 0)
+            close (std::exchange (region->file, -1));
+        mapping = mmap (nullptr, region->length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED)
+            return {};
+    }
+    region->base = static_cast<unsigned char*> (mapping);
+    markFree (region->base, region->length);
+    return region;
+}
+
+// Whole pages for `length` bytes; a null region when the system has none. Book locked.
+Range takeRange (Book& b, std::size_t length)
+{
+    for (auto& region : b.regions)
+    {
+        auto& free = region->freeRanges;
+        for (auto it = free.begin(); it != free.end(); ++it)
+        {
+            if (it->second < length)
+                continue;
+            const auto [offset, available] = *it;
+            free.erase (it);
+            if (available > length)
+                free.emplace (offset + length, available - length);
+            return { region.get(), offset, length };
+        }
+    }
+    auto region = makeRegion (length);
+    if (region == nullptr)
+        return {};
+    if (region->length > length)
+        region->freeRanges.emplace (length, region->length - length);
+    b.regions.push_back (std::move (region));
+    return { b.regions.back().get(), 0, length };
+}
+
+// Back among the free ranges of its region, joined with its neighbours. Book locked.
+void putRange (const Range& range)
+{
+    auto& free = range.region->freeRanges;
+    auto offset = range.offset;
+    auto length = range.length;
+    auto next = free.lower_bound (offset);
+    if (next != free.begin())
+    {
+        auto previous = std::prev (next);
+        if (previous->first + previous->second == offset)
+        {
+            offset = previous->first;
+            length += previous->second;
+            free.erase (previous);
+        }
+    }
+    if (next != free.end() && offset + length == next->first)
+    {
+        length += next->second;
+        free.erase (next);
+    }
+    free.emplace (offset, length);
+}
+
+// The pages of ranges no block holds go back to the system (a shared region's memory reads as zeros again; a
+// private one's pages fall back to what they map), then become free. Outside the lock: giving pages back
+// takes time a fork should not wait for.
+void giveBack (Book& b, const std::vector<Range>& ranges) noexcept
+{
+    if (ranges.empty())
+        return;
+    for (const auto& r : ranges)
+        madvise (r.region->base + r.offset, r.length, r.region->shared ? MADV_REMOVE : MADV_DONTNEED);
+    const std::lock_guard<std::mutex> lock (b.lock);
+    for (const auto& r : ranges)
+    {
+        try
+        {
+            putRange (r);
+        }
+        catch (...)
+        {
+            // Without memory for the book the range stays out of use.
+        }
+    }
+}
+
+// Once no child may still read this process's sample history through its view, what was held for them is
+// given back (appended to `out`). Book locked.
+void settleHeldForChildren (Book& b, std::vector<Range>& out)
+{
+    auto& children = b.copyingChildren;
+    for (auto it = children.begin(); it != children.end();)
+    {
+        pollfd end { *it, POLLIN, 0 };
+        if (poll (&end, 1, 0) == 1 && (end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        {
+            close (*it);
+            it = children.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    if (children.empty() && ! b.heldForChildren.empty())
+    {
+        out.insert (out.end(), b.heldForChildren.begin(), b.heldForChildren.end());
+        b.heldForChildren.clear();
+    }
+}
+
+// A zeroed chunk for `bytes` from a slab of its size. Book locked.
+unsigned char* takeChunk (Book& b, std::size_t bytes)
+{
+    int sizeIndex = 0;
+    while ((smallestChunk << sizeIndex) < bytes)
+        ++sizeIndex;
+    const auto chunkBytes = smallestChunk << sizeIndex;
+
+    auto& withRoom = b.slabsWithRoom[sizeIndex];
+    if (withRoom.empty())
+    {
+        const auto range = takeRange (b, slabBytes);
+        if (range.region == nullptr)
+            return nullptr;
+        auto* const base = range.region->base + range.offset;
+        Block slab { range.region, slabBytes, slabBytes, AudioMemory::InChild::copied, chunkBytes, sizeIndex, {} };
+        try
+        {
+            const auto chunks = slabBytes / chunkBytes;
+            slab.freeChunks.reserve (chunks);
+            for (auto i = chunks; i-- > 0;)
+                slab.freeChunks.push_back ((std::uint16_t) i);
+            withRoom.reserve (withRoom.size() + 1);
+            b.blocks.emplace ((std::uintptr_t) base, std::move (slab));
+        }
+        catch (...)
+        {
+            putRange (range);
+            return nullptr;
+        }
+        withRoom.push_back ((std::uintptr_t) base);
+        // Mapped by writing its zeros, under the lock, to keep it simple: 16 pages (in a child's private view
+        // they may show its parent's memory).
+        markInUse (base, slabBytes);
+        std::memset (base, 0, slabBytes);
+        markFree (base, slabBytes);
+        READ_FOR_LEAKS (base, slabBytes);
+    }
+
+    const auto start = withRoom.back();
+    auto& slab = b.blocks.at (start);
+    const auto index = slab.freeChunks.back();
+    slab.freeChunks.pop_back();
+    if (slab.freeChunks.empty())
+        withRoom.pop_back();
+    auto* const chunk = reinterpret_cast<unsigned char*> (start) + (std::size_t) index * chunkBytes;
+    markInUse (chunk, bytes);
+    std::memset (chunk, 0, bytes); // a chunk given back holds what its last owner left
+    return chunk;
+}
+
+// Gives a chunk back to its slab; the slab's range goes into `out` once no chunk of it is in use. Book locked.
+void giveChunkBack (Book& b, std::map<std::uintptr_t, Block>::iterator slab, unsigned char* chunk, std::vector<Range>& out)
+{
+    auto& s = slab->second;
+    const auto index = (std::uint16_t) (((std::uintptr_t) chunk - slab->first) / s.chunkBytes);
+    markFree (chunk, s.chunkBytes);
+    auto& withRoom = b.slabsWithRoom[s.sizeIndex];
+    if (s.freeChunks.empty())
+        withRoom.push_back (slab->first);
+    s.freeChunks.push_back (index); // never grows: room for every chunk was reserved as the slab was made
+    if (s.freeChunks.size() < s.length / s.chunkBytes)
+        return;
+    withRoom.erase (std::find (withRoom.begin(), withRoom.end(), slab->first));
+    NO_LONGER_READ_FOR_LEAKS (reinterpret_cast<void*> (slab->first), s.length);
+    out.push_back ({ s.region, slab->first - (std::uintptr_t) s.region->base, s.length });
+    b.blocks.erase (slab);
+}
+
+// The block or slab that holds `address`, or end(). Book locked.
+std::map<std::uintptr_t, Block>::iterator findBlock (Book& b, const void* address)
+{
+    auto it = b.blocks.upper_bound ((std::uintptr_t) address);
+    if (it == b.blocks.begin())
+        return b.blocks.end();
+    --it;
+    return (std::uintptr_t) address < it->first + it->second.length ? it : b.blocks.end();
+}
+
+// A child's sample history to copy, and its end of the pipe that tells its parent when it is done.
+struct CopyJob
+{
+    std::vector<Range> ranges;
+    int done = -1;
+};
+
+void* runCopier (void* job) noexcept
+{
+    auto* const copy = static_cast<CopyJob*> (job);
+    for (const auto& r : copy->ranges)
+        copyPages (r.region->base + r.offset, r.length);
+    close (copy->done);
+    delete copy;
+    return nullptr;
+}
+
+void prepareFork() noexcept
+{
+    auto& b = book();
+    b.forks.lock();
+    // A child's own fork: its sample history is copied first, so that what its child inherits is all its own.
+    if (std::exchange (b.copierStarted, false))
+        pthread_join (b.copier, nullptr);
+    b.structureChanges.lock();
+    b.lock.lock();
+    if (b.readyPipe[0] < 0 && pipe2 (b.readyPipe, O_CLOEXEC) != 0)
+        b.readyPipe[0] = b.readyPipe[1] = -1;
+    std::swap (b.forkPipe, b.readyPipe);
+    b.historyLater = false;
+    if (b.forkPipe[0] >= 0)
+    {
+        try
+        {
+            b.copyingChildren.reserve (b.copyingChildren.size() + 1);
+            b.historyLater = true;
+        }
+        catch (...)
+        {
+        }
+    }
+}
+
+void parentAfterFork() noexcept
+{
+    auto& b = book();
+    if (b.forkPipe[0] >= 0)
+    {
+        // The child alone holds the other end now: a byte says it has its copy and copies its sample history
+        // still; nothing (the end closed) that it copied everything, or died, or that there is no child.
+        close (b.forkPipe[1]);
+        char copied = 0;
+        ssize_t got = 0;
+        while ((got = read (b.forkPipe[0], &copied, 1)) < 0 && errno == EINTR)
+        {
+        }
+        if (got == 1 && b.historyLater)
+            b.copyingChildren.push_back (b.forkPipe[0]);
+        else
+            close (b.forkPipe[0]);
+        b.forkPipe[0] = b.forkPipe[1] = -1;
+    }
+    if (b.readyPipe[0] < 0 && pipe2 (b.readyPipe, O_CLOEXEC) != 0)
+        b.readyPipe[0] = b.readyPipe[1] = -1;
+    b.lock.unlock();
+    b.structureChanges.unlock();
+    b.forks.unlock();
+}
+
+// A region the parent shares with none: the child's view of it becomes private, holding what the parent holds
+// until the child writes a page or copies it. Without a memory file to map privately, the child copies what
+// every block holds at once.
+void makeRegionPrivate (Book& b, Region& region) noexcept
+{
+    region.shared = false;
+    if (region.file >= 0)
+    {
+        const bool viewed = mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, region.file, 0) != MAP_FAILED;
+        close (std::exchange (region.file, -1));
+        if (viewed)
+            return;
+    }
+    else if (void* own = mmap (nullptr, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); own != MAP_FAILED)
+    {
+        for (const auto& [start, block] : b.blocks)
+            if (block.region == &region && block.inChild != AudioMemory::InChild::zeroed)
+            {
+                markInUse (reinterpret_cast<void*> (start), block.length);
+                std::memcpy (static_cast<unsigned char*> (own) + (start - (std::uintptr_t) region.base),
+                             reinterpret_cast<const void*> (start), block.length);
+            }
+        if (mremap (own, region.length, region.length, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) != MAP_FAILED)
+            return;
+        munmap (own, region.length);
+    }
+    // No memory for it: the child must still never write its parent's memory. Zeros of its own in its place,
+    // or nothing at all.
+    if (mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+        munmap (region.base, region.length);
+}
 
 void childAfterFork() noexcept
 {
-    // Only this thread exists here, and the list is as the fork found it.
-    for (auto* header = firstBlock; header != nullptr;)
+    auto& b = book();
+    // Only this thread exists here, and the book is as the fork found it, its locks held.
+    if (b.forkPipe[0] >= 0)
+        close (b.forkPipe[0]);
+    for (const int end : b.copyingChildren)
+        close (end);
+    b.copyingChildren.clear();
+
+    std::vector<bool> viewed;
+    for (auto& region : b.regions)
     {
-        auto* const next = open (header)->next;
-        close (header);
-        makeOwnCopy (header);
-        header = next;
+        viewed.push_back (region->shared && region->file >= 0);
+        if (region->shared)
+            makeRegionPrivate (b, *region);
     }
-    blocksLock.unlock();
-    const int handlers = childHandlerCount.load();
+
+    // Every block but sample history is copied now, while the parent waits; adjacent ones in one go.
+    auto* later = b.historyLater ? new (std::nothrow) CopyJob() : nullptr;
+    unsigned char* runStart = nullptr;
+    std::size_t runLength = 0;
+    for (const auto& [start, block] : b.blocks)
+    {
+        const auto index = (std::size_t) (std::find_if (b.regions.begin(), b.regions.end(), [r = block.region] (auto& region) { return region.get() == r; })
+                                          - b.regions.begin());
+        if (index >= viewed.size() || ! viewed[index])
+            continue; // copied whole, or its own already
+        auto* const first = reinterpret_cast<unsigned char*> (start);
+        if (block.inChild == AudioMemory::InChild::zeroed)
+        {
+            mmap (first, block.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            continue;
+        }
+        if (block.inChild == AudioMemory::InChild::copiedLater && later != nullptr)
+        {
+            try
+            {
+                later->ranges.push_back ({ block.region, start - (std::uintptr_t) block.region->base, block.length });
+                continue;
+            }
+            catch (...)
+            {
+            }
+        }
+        if (runStart + runLength != first)
+        {
+            copyPages (runStart, runLength);
+            runStart = first;
+            runLength = 0;
+        }
+        runLength += block.length;
+    }
+    copyPages (runStart, runLength);
+
+    // What the parent held for its children is the child's to give out again.
+    for (const auto& r : b.heldForChildren)
+        putRange (r);
+    b.heldForChildren.clear();
+
+    if (later != nullptr && ! later->ranges.empty())
+    {
+        later->done = b.forkPipe[1];
+        const char copied = 1;
+        while (write (b.forkPipe[1], &copied, 1) < 0 && errno == EINTR)
+        {
+        }
+        pthread_attr_t attributes;
+        pthread_attr_init (&attributes);
+        pthread_attr_setstacksize (&attributes, 256 * 1024);
+        b.copierStarted = pthread_create (&b.copier, &attributes, runCopier, later) == 0;
+        pthread_attr_destroy (&attributes);
+        if (! b.copierStarted)
+            runCopier (later);
+    }
+    else
+    {
+        delete later;
+        if (b.forkPipe[1] >= 0)
+            close (b.forkPipe[1]);
+    }
+    b.forkPipe[0] = b.forkPipe[1] = -1;
+
+    // Made anew rather than let go: a lock records its holder by the thread's system id, which is another here.
+    AudioMemory::remakeInChild (b.lock);
+    AudioMemory::remakeInChild (b.structureChanges);
+    AudioMemory::remakeInChild (b.forks);
+    const int handlers = b.childHandlerCount.load();
     for (int i = 0; i < handlers; ++i)
-        childHandlers[i]();
+        b.childHandlers[i]();
 }
 
 void installForkHandlers() noexcept
@@ -187,161 +574,71 @@ void installForkHandlers() noexcept
     static const bool installed = pthread_atfork (prepareFork, parentAfterFork, childAfterFork) == 0;
     (void) installed;
 }
-
-// A mapping of its own for `bytes`, listed and prefaulted; nullptr when the system has none. blocksLock held.
-unsigned char* mapBlock (std::size_t bytes, AudioMemory::InChild inChild) noexcept
-{
-    static const auto pageSize = (std::size_t) sysconf (_SC_PAGESIZE);
-    if (bytes > std::numeric_limits<std::size_t>::max() - headerBytes - pageSize)
-        return nullptr;
-
-    const auto length = (bytes + headerBytes + pageSize - 1) / pageSize * pageSize;
-    void* const mapping = mmap (nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        return nullptr;
-    auto* const header = new (mapping) BlockHeader { mappingKind, inChild, length, bytes, nullptr, firstBlock };
-    if (firstBlock != nullptr)
-    {
-        open (firstBlock)->previous = header;
-        close (firstBlock);
-    }
-    firstBlock = header;
-    markEnds (static_cast<unsigned char*> (mapping), length, bytes);
-    READ_FOR_LEAKS (mapping, length);
-    // Under the lock, to keep it simple: the blocks that come here are prepared, never made while audio runs, and
-    // the larger ones wait for this lock only as long as it takes to map a slab.
-    prefaultPages (mapping, length);
-    return static_cast<unsigned char*> (mapping) + headerBytes;
-}
-
-// Unlists a mapping made by mapBlock; returns its start and length, for munmap once the lock is let go.
-std::pair<void*, std::size_t> unlistBlock (unsigned char* block) noexcept
-{
-    auto* const header = open (reinterpret_cast<BlockHeader*> (block - headerBytes));
-    if (auto* previous = header->previous)
-    {
-        open (previous)->next = header->next;
-        close (previous);
-    }
-    else
-    {
-        firstBlock = header->next;
-    }
-    if (auto* next = header->next)
-    {
-        open (next)->previous = header->previous;
-        close (next);
-    }
-    return { header, header->length };
-}
-
-void linkSlab (Slab* slab) noexcept
-{
-    auto*& first = slabsWithRoom[slab->sizeIndex];
-    slab->previous = nullptr;
-    slab->next = first;
-    if (first != nullptr)
-    {
-        open (first)->previous = slab;
-        close (first);
-    }
-    first = slab;
-}
-
-void unlinkSlab (Slab* slab) noexcept
-{
-    if (auto* previous = slab->previous)
-    {
-        open (previous)->next = slab->next;
-        close (previous);
-    }
-    else
-    {
-        slabsWithRoom[slab->sizeIndex] = slab->next;
-    }
-    if (auto* next = slab->next)
-    {
-        open (next)->previous = slab->previous;
-        close (next);
-    }
-}
-
-// A zeroed chunk for `bytes` from a slab of its size. blocksLock held.
-void* takeChunk (std::size_t bytes) noexcept
-{
-    int sizeIndex = 0;
-    while ((smallestChunk << sizeIndex) < bytes + headerBytes)
-        ++sizeIndex;
-
-    auto* slab = slabsWithRoom[sizeIndex];
-    if (slab == nullptr)
-    {
-        // The slab's bookkeeping in its first headerBytes, its chunks after.
-        auto* const area = mapBlock (slabBytes - headerBytes, AudioMemory::InChild::copied);
-        if (area == nullptr)
-            return nullptr;
-        ASAN_POISON_MEMORY_REGION (area, slabBytes - headerBytes);
-        const auto chunkBytes = smallestChunk << sizeIndex;
-        slab = new (open (reinterpret_cast<Slab*> (area))) Slab { chunkBytes, sizeIndex };
-        for (auto* chunk = area + headerBytes; chunk + chunkBytes <= area + slabBytes - headerBytes; chunk += chunkBytes)
-        {
-            auto* const header = new (open (reinterpret_cast<ChunkHeader*> (chunk))) ChunkHeader { chunkKind, 0, slab, slab->freeChunks };
-            close (header);
-            slab->freeChunks = header;
-        }
-        linkSlab (slab);
-    }
-    else
-    {
-        open (slab);
-    }
-
-    auto* const chunk = open (slab->freeChunks);
-    slab->freeChunks = chunk->nextFree;
-    if (++slab->used, slab->freeChunks == nullptr)
-        unlinkSlab (slab);
-    close (slab);
-    chunk->bytes = (std::uint32_t) bytes;
-    chunk->nextFree = nullptr;
-    close (chunk);
-
-    auto* const block = reinterpret_cast<unsigned char*> (chunk) + headerBytes;
-    ASAN_UNPOISON_MEMORY_REGION (block, bytes);
-    std::memset (block, 0, bytes); // a chunk given back before holds what its last owner left
-    return block;
-}
-
-// Gives a chunk back; returns the slab's mapping to unmap when it was its last one in use. blocksLock held.
-std::pair<void*, std::size_t> giveChunkBack (ChunkHeader* chunk) noexcept
-{
-    auto* const slab = open (open (chunk)->slab);
-    ASAN_POISON_MEMORY_REGION (reinterpret_cast<unsigned char*> (chunk) + headerBytes, chunk->bytes);
-    const bool wasFull = slab->freeChunks == nullptr;
-    chunk->nextFree = slab->freeChunks;
-    slab->freeChunks = chunk;
-    close (chunk);
-    if (--slab->used > 0)
-    {
-        if (wasFull)
-            linkSlab (slab);
-        close (slab);
-        return { nullptr, 0 };
-    }
-    if (! wasFull)
-        unlinkSlab (slab);
-    return unlistBlock (reinterpret_cast<unsigned char*> (slab));
-}
 }
 
 void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
 {
     installForkHandlers();
-    // Mapped (or taken) and listed in one step: a fork in between would leave the child a block it shares with
-    // this process.
-    const std::lock_guard<std::mutex> lock (blocksLock);
-    if (inChild == InChild::copied && bytes <= largestChunk - headerBytes)
-        return takeChunk (bytes);
-    return mapBlock (bytes, inChild);
+    if (bytes > std::numeric_limits<std::size_t>::max() - slabBytes)
+        return nullptr;
+
+    auto& b = book();
+    std::vector<Range> settled;
+    unsigned char* block = nullptr;
+    std::size_t length = 0;
+    bool shared = true;
+    try
+    {
+        const std::lock_guard<std::mutex> lock (b.lock);
+        settleHeldForChildren (b, settled);
+        if (inChild != InChild::zeroed && bytes <= largestChunk)
+        {
+            block = takeChunk (b, bytes);
+        }
+        else
+        {
+            length = roundUp (std::max<std::size_t> (bytes, 1), pageBytes());
+            const auto range = takeRange (b, length);
+            if (range.region != nullptr)
+            {
+                block = range.region->base + range.offset;
+                shared = range.region->shared;
+                try
+                {
+                    b.blocks.emplace ((std::uintptr_t) block, Block { range.region, bytes, length, inChild, 0, 0, {} });
+                }
+                catch (...)
+                {
+                    putRange (range);
+                    block = nullptr;
+                }
+            }
+        }
+    }
+    catch (...)
+    {
+        block = nullptr;
+    }
+    giveBack (b, settled);
+    if (block == nullptr || length == 0)
+        return block;
+
+    // The pages are mapped outside the lock, and a megabyte at a time: a fork waits for no lock, and the
+    // system's own hold on the process's mappings, which a fork needs too, is let go between pieces. In a
+    // child's private view a range may show its parent's memory, and is cleared instead.
+    markInUse (block, bytes);
+    constexpr std::size_t piece = std::size_t (1) << 20;
+    for (std::size_t done = 0; done < length; done += piece)
+    {
+        const auto bytesNow = std::min (piece, length - done);
+        if (shared)
+            prefaultPages (block + done, bytesNow);
+        else
+            std::memset (block + done, 0, bytesNow);
+    }
+    markFree (block + bytes, length - bytes);
+    READ_FOR_LEAKS (block, length);
+    return block;
 }
 
 void AudioMemory::release (void* block) noexcept
@@ -349,47 +646,96 @@ void AudioMemory::release (void* block) noexcept
     if (block == nullptr)
         return;
 
-    auto* const header = static_cast<unsigned char*> (block) - headerBytes;
-    std::pair<void*, std::size_t> unmapped;
+    auto& b = book();
+    std::vector<Range> toGive;
     {
-        const std::lock_guard<std::mutex> lock (blocksLock);
-        std::uint32_t kind = 0;
-        ASAN_UNPOISON_MEMORY_REGION (header, sizeof (kind));
-        std::memcpy (&kind, header, sizeof (kind));
-        unmapped = kind == chunkKind ? giveChunkBack (reinterpret_cast<ChunkHeader*> (header))
-                                     : unlistBlock (static_cast<unsigned char*> (block));
+        const std::lock_guard<std::mutex> lock (b.lock);
+        try
+        {
+            toGive.reserve (2);
+            const auto it = findBlock (b, block);
+            if (it == b.blocks.end())
+                return;
+            if (it->second.chunkBytes > 0)
+            {
+                giveChunkBack (b, it, static_cast<unsigned char*> (block), toGive);
+            }
+            else
+            {
+                const auto& found = it->second;
+                const Range range { found.region, it->first - (std::uintptr_t) found.region->base, found.length };
+                NO_LONGER_READ_FOR_LEAKS (block, found.length);
+                markFree (block, found.length);
+                // A child may read sample history through its view until its copy is whole.
+                if (found.inChild == InChild::copiedLater && found.region->shared && ! b.copyingChildren.empty())
+                    b.heldForChildren.push_back (range);
+                else
+                    toGive.push_back (range);
+                b.blocks.erase (it);
+            }
+            settleHeldForChildren (b, toGive);
+        }
+        catch (...)
+        {
+            // Without memory for the book the pages stay out of use.
+        }
     }
-    if (unmapped.first != nullptr)
-    {
-        // Whatever is mapped here next starts unmarked.
-        NO_LONGER_READ_FOR_LEAKS (unmapped.first, unmapped.second);
-        ASAN_UNPOISON_MEMORY_REGION (unmapped.first, unmapped.second);
-        munmap (unmapped.first, unmapped.second);
-    }
+    giveBack (b, toGive);
 }
 
 void AudioMemory::addChildHandler (void (*handler)()) noexcept
 {
     installForkHandlers();
-    const std::lock_guard<std::mutex> lock (blocksLock);
-    const int n = childHandlerCount.load();
+    auto& b = book();
+    const std::lock_guard<std::mutex> lock (b.lock);
+    const int n = b.childHandlerCount.load();
     if (n < maxForkHandlers)
     {
-        childHandlers[n] = handler;
-        childHandlerCount = n + 1;
+        b.childHandlers[n] = handler;
+        b.childHandlerCount = n + 1;
     }
 }
 
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
 {
-    static const auto pageSize = (std::uintptr_t) sysconf (_SC_PAGESIZE);
-    const auto first = (std::uintptr_t) object / pageSize * pageSize;
-    const auto end = (std::uintptr_t) object + bytes;
-    // msync refuses a range with a hole in it (ENOMEM); MS_ASYNC writes nothing back.
-    return object != nullptr && end >= (std::uintptr_t) object
-           && msync (reinterpret_cast<void*> (first), (std::size_t) (end - first), MS_ASYNC) == 0;
+    const auto start = (std::uintptr_t) object;
+    if (object == nullptr || start + bytes < start)
+        return false;
+    auto& b = book();
+    const std::lock_guard<std::mutex> lock (b.lock);
+    const auto it = findBlock (b, object);
+    if (it == b.blocks.end())
+        return false;
+    const auto& found = it->second;
+    if (found.chunkBytes == 0)
+        return start + bytes <= it->first + found.bytes;
+    const auto index = (std::uint16_t) ((start - it->first) / found.chunkBytes);
+    const auto chunkEnd = it->first + (std::uintptr_t) (index + 1) * found.chunkBytes;
+    return start + bytes <= chunkEnd && std::find (found.freeChunks.begin(), found.freeChunks.end(), index) == found.freeChunks.end();
 }
 
+AudioMemory::ScopedChange::ScopedChange() noexcept
+{
+    installForkHandlers();
+    book().structureChanges.lock_shared();
+}
+
+AudioMemory::ScopedChange::~ScopedChange()
+{
+    book().structureChanges.unlock_shared();
+}
+
+#else
+
+namespace
+{
+// Room before each block, a whole alignment unit, for what release needs to give the memory back.
+constexpr std::size_t headerBytes = AudioMemory::alignment;
+}
+
+#endif
+
+#if defined(__linux__)
 #elif defined(__unix__) || defined(__APPLE__)
 
 // Elsewhere a fork copies on write as it copies the heap; the blocks are plain private mappings.
@@ -422,6 +768,8 @@ void AudioMemory::release (void* block) noexcept
 // Only Linux hosts are looked after in their children.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
+AudioMemory::ScopedChange::ScopedChange() noexcept {}
+AudioMemory::ScopedChange::~ScopedChange() {}
 
 #else
 
@@ -456,6 +804,8 @@ void AudioMemory::release (void* block) noexcept
 // No fork here.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
+AudioMemory::ScopedChange::ScopedChange() noexcept {}
+AudioMemory::ScopedChange::~ScopedChange() {}
 
 #endif
 

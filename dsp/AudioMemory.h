@@ -6,34 +6,46 @@
 #include <utility>
 #include <vector>
 
-/** Memory the audio thread writes: each block an anonymous mapping of its own, zeroed by the system, its pages
-    mapped by the allocating thread (prefaultPages), shared with no process but the one that made it.
+/** Memory the audio thread writes, shared with no process but the one that made it.
 
     A fork anywhere in the host process (the host's children, JUCE's, another plug-in's, a script's worker
     pool) copies the page tables of every private mapping the child inherits while it holds the process's
     mappings, and leaves each such page write-protected until its next write: an audio thread that writes one
     meanwhile sleeps in the page fault until the fork is done, and afterwards takes one fault per page it
-    writes. These blocks are shared mappings, whose page tables a fork neither copies nor write-protects. The
-    child that inherits them gets a copy of its own at the same address as soon as it starts (a fork handler,
-    before fork returns there): it may go on using everything made of them, and what it writes never reaches
-    the process it came from. A block made with InChild::zeroed (a display's history, hundreds of megabytes)
-    starts zeroed there instead, copying nothing. The cost of the copy is the child's, never the audio thread's.
+    writes. These blocks lie in a few large shared mappings (regions of a memory file of the process's own),
+    whose page tables a fork neither copies nor write-protects, zeroed by the system and mapped by the
+    allocating thread (prefaultPages).
 
-    Blocks start on a 64-byte boundary, each after a small header. A large one takes whole pages of its own (its
-    header keeps the mapping's length and the list of mappings a child copies); one of up to 4 KB shares a slab of
-    64 KB with blocks of its size, since the kernel merges no two shared mappings and a process may hold only so
-    many. Where the system has no such mappings, blocks come
-    from calloc, mapped the same way. Allocates: design and prepare steps, never the audio thread. Any thread. */
+    What a child made by fork finds: its regions become private mappings of the same memory as the fork
+    returns there, so a child that execs or exits at once copies nothing. Every block that holds more than
+    sample history (objects, small blocks, coefficient tables) is copied while the parent waits: no block is
+    made, and no hand-over (ScopedChange) happens, until the child has its copy, so the copy is one picture
+    of what the blocks point to. A block made with InChild::copiedLater (delay rings and other sample history)
+    is copied by a thread of the child's own shortly after: until then the child reads the samples the
+    parent's audio thread writes meanwhile, and the parent gives no such block back to the system, nor out
+    again, before every child has its copy (or execs, or exits). A block made with InChild::zeroed (a
+    display's history, hundreds of megabytes) starts zeroed there. The child may go on using everything made
+    of them; what it writes never reaches the process it came from, and its own later forks copy its
+    inherited blocks as any private memory is copied.
+
+    Blocks start on a 64-byte boundary; one of up to 4 KB shares a slab of 64 KB with blocks of its size. The
+    book of blocks is kept in the heap. Where the system has no such memory files, the regions are shared
+    anonymous mappings that a child copies whole as the fork returns there. Allocates: design and prepare
+    steps, never the audio thread. Any thread. */
 struct AudioMemory
 {
     /** Alignment of every block, in bytes. */
     static constexpr std::size_t alignment = 64;
 
-    /** What a child process made by fork finds in a block: a copy of it, or zeros (memory only a display reads,
-        whose owner copes with zeros). */
+    /** What a child process made by fork finds in a block: a copy of it as the fork found it; a copy taken
+        shortly after, for sample history (delay rings, windows of recent samples: what the parent's audio thread
+        wrote meanwhile heals within the history's own length), scratch written before it is read, and tables
+        that never change once made, but nothing that points anywhere or is set in place; or zeros (memory only
+        a display reads, whose owner copes with zeros). */
     enum class InChild
     {
         copied,
+        copiedLater,
         zeroed
     };
 
@@ -43,17 +55,29 @@ struct AudioMemory
     /** Releases a block from allocate; nullptr is ignored. */
     static void release (void* block) noexcept;
 
-    /** Functions a child made by fork calls once every block is its own, before fork returns there (in the
-        order they were added; the process's other threads do not exist there): what owns such blocks puts
-        what its threads left behind right. At most maxForkHandlers; the first call makes the process's fork
+    /** Functions a child made by fork calls once what it writes to the blocks is its own and every block but
+        sample history is copied, before fork returns there (in the order they were added; the process's other
+        threads do not exist there): what owns such blocks puts what its threads left behind right. At most maxForkHandlers; the first call makes the process's fork
         handlers. They must not allocate with a lock another thread might have held at the fork. Any thread. */
     static void addChildHandler (void (*handler)()) noexcept;
     static constexpr int maxForkHandlers = 8;
 
-    /** In a child handler: whether this process holds memory at every byte of [object, object + bytes). The
-        parent's other threads go on while the child copies its blocks, so a pointer the child finds in one may
-        name a block made since the fork, which the child does not hold. */
+    /** Whether [object, object + bytes) lies within one block this process holds (in a child handler: one the
+        book of blocks held at the fork). */
     static bool holdsMemoryAt (const void* object, std::size_t bytes) noexcept;
+
+    /** A change of what blocks point to that a fork must not split (a hand-over of engines or planners): a
+        fork waits for the scopes under way to end before it copies, and a scope waits for a fork's child to
+        have its copy. Short: it must not wait for a fork, nor for another thread that may. Never the audio
+        thread. */
+    class ScopedChange
+    {
+    public:
+        ScopedChange() noexcept;
+        ~ScopedChange();
+        ScopedChange (const ScopedChange&) = delete;
+        ScopedChange& operator= (const ScopedChange&) = delete;
+    };
 
     /** In a child handler: the lock starts free, whatever thread held it at the fork (that thread does not exist
         in the child, and nothing waits for the lock there yet). */
@@ -101,7 +125,7 @@ struct AudioMemory
     };
 
     /** A standard allocator over AudioMemory, for the containers whose elements the audio thread writes
-        (AudioVector): each allocation a mapping of its own. */
+        (AudioVector). */
     template <typename T>
     struct Allocator
     {

@@ -152,7 +152,7 @@ struct RealFftAlgorithm
 
         setup->N = n;
         setup->half = n / 2;
-        setup->data = allocateAligned64 ((std::size_t) n * sizeof (E));
+        setup->data = allocateAligned64 ((std::size_t) n * sizeof (E), AudioMemory::InChild::copiedLater); // made once
 
         if (setup->data == nullptr || factorise (n, setup->factors) != n)
         {

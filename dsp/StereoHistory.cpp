@@ -52,7 +52,7 @@ void StereoHistory::setLength (std::uint32_t n)
     if (n == 0)
         return;
 
-    storage = static_cast<StereoFrame*> (allocateAligned64 (storageFrames (n) * sizeof (StereoFrame)));
+    storage = static_cast<StereoFrame*> (allocateAligned64 (storageFrames (n) * sizeof (StereoFrame), AudioMemory::InChild::copiedLater));
 
     if (storage == nullptr)
         return;

@@ -594,6 +594,8 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
     }
 
     const std::lock_guard<std::mutex> oneAtATime (editPosters);
+    // A fork never copies the instance halfway through an edit: it waits for this one, or this waits for its child.
+    const AudioMemory::ScopedChange whole;
     DspEdit handed;
     handed.edit = &edit;
     for (;;)

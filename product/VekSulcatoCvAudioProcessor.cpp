@@ -217,8 +217,11 @@ void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
         const juce::ScopedLock el (engineLock);
         const StandInLock::ScopedLockType si (getStandInLock());
         endTail();
-        built->engine->takeDiscFrom (*engine);
-        std::swap (engine, built->engine);
+        {
+            const AudioMemory::ScopedChange whole;
+            built->engine->takeDiscFrom (*engine);
+            std::swap (engine, built->engine);
+        }
         internalSampleCounter = 0;
 
         markValuesChangedSince (*built);

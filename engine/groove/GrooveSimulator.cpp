@@ -49,7 +49,7 @@ void GrooveSimulator::HistoryRing::setLength (std::uint32_t n)
 
     if (n != length)
     {
-        values.allocate (n);
+        values.allocate (n, AudioMemory::InChild::copiedLater);
         length = n;
         position = 0;
     }

@@ -49,7 +49,7 @@ TEST (AlignedStorage, BlocksComeMappedSoTheirFirstWritesTakeNoPageFault)
         void (*release) (void*);
     } routes[] {
         { "AlignedStorage", [] (std::size_t n) { return AlignedStorage::allocate (n, 1); }, AlignedStorage::release },
-        { "allocateAligned64", allocateAligned64, freeAligned64 },
+        { "allocateAligned64", [] (std::size_t n) { return allocateAligned64 (n); }, freeAligned64 },
         { "AudioMemory", [] (std::size_t n) { return AudioMemory::allocate (n); }, AudioMemory::release },
     };
     for (const auto& route : routes)

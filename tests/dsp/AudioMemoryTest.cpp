@@ -1,6 +1,7 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -75,9 +76,9 @@ TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
     EXPECT_FALSE (AudioMemory::holdsMemoryAt (block + 8192, 8)); // a large block's pages go with it
 }
 
-// A process may hold only so many mappings, and the kernel merges no two shared ones: an engine's hundreds of
-// small blocks share a few.
-TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
+// A process may hold only so many mappings, a fork copies each one's entry, and the kernel merges no two shared
+// ones: an engine's hundreds of blocks, small and large, share a few, and what is released goes back to the system.
+TEST (AudioMemory, BlocksShareMappingsGiveTheirMemoryBackAndComeZeroedAgain)
 {
     // Shared mappings only: a sanitizer's allocator maps memory of its own as the test goes.
     const auto mappings = [] {
@@ -87,7 +88,14 @@ TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
             shared += permissions.size() == 4 && permissions[3] == 's' ? 1 : 0;
         return shared;
     };
-    std::vector<unsigned char*> blocks;
+    const auto sharedKilobytes = [] {
+        std::ifstream status ("/proc/self/status");
+        for (std::string key, value; status >> key >> value;)
+            if (key == "RssShmem:")
+                return std::stol (value);
+        return 0L;
+    };
+    std::vector<unsigned char*> blocks, large;
     blocks.reserve (1000);
     const auto before = mappings();
     for (int i = 0; i < 1000; ++i)
@@ -98,10 +106,20 @@ TEST (AudioMemory, SmallBlocksShareMappingsAndComeZeroedAgain)
         std::memset (block, 0xff, 1 + (std::size_t) i % 300);
         blocks.push_back (block);
     }
-    EXPECT_LT (mappings() - before, 20);
+    for (int i = 0; i < 100; ++i)
+    {
+        large.push_back (static_cast<unsigned char*> (AudioMemory::allocate (200000, i % 2 == 0 ? AudioMemory::InChild::copied
+                                                                                                 : AudioMemory::InChild::copiedLater)));
+        ASSERT_NE (large.back(), nullptr);
+        std::memset (large.back(), 0xff, 200000);
+    }
+    EXPECT_LE (mappings() - before, 1) << "blocks took mappings of their own";
+    const auto held = sharedKilobytes();
     for (auto* block : blocks)
         AudioMemory::release (block);
-    EXPECT_LE (mappings(), before) << "slabs no longer used stay mapped";
+    for (auto* block : large)
+        AudioMemory::release (block);
+    EXPECT_LT (sharedKilobytes(), held - 15000) << "released blocks kept their memory";
 
     for (int i = 0; i < 1000; ++i)
     {
@@ -181,6 +199,89 @@ TEST (AudioMemory, AForkLeavesTheBlocksWritableAndGivesTheChildCopiesOfItsOwn)
     AudioMemory::release (display);
     AudioMemory::release (block);
 #endif
+}
+
+// A host forks while other threads of it make and release blocks (engines built, instances made): the child's
+// book of blocks and its copy of them are one picture, whatever those threads were doing, so the child gives
+// back what the fork found in use, and what it takes next is no block it still uses. Sample history keeps what it
+// held at the fork while the parent gives it back and takes it out again.
+TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCopy)
+{
+    // What the churning thread holds, where a child finds it as the fork found it (static memory is copied as
+    // the heap is): a block, its size and the kind of copy a child gets.
+    struct Held
+    {
+        std::atomic<unsigned char*> block { nullptr };
+        std::size_t bytes = 0;
+    };
+    static Held held[48];
+    const auto pattern = [] (const unsigned char* block, std::size_t i) { return (unsigned char) (((std::uintptr_t) block >> 6) + i * 13); };
+    const auto sizeOf = [] (int slot) { return slot % 3 == 0 ? std::size_t (200000) : (std::size_t) (8 + slot * 37); };
+    const auto kindOf = [] (int slot) { return slot % 6 == 0 ? AudioMemory::InChild::copiedLater : AudioMemory::InChild::copied; };
+
+    std::atomic<bool> stop { false };
+    std::thread churn ([&] {
+        for (unsigned n = 1; ! stop.load(); n = n * 1103515245u + 12345u)
+        {
+            const int slot = (int) ((n >> 8) % 48);
+            if (auto* block = held[slot].block.exchange (nullptr))
+            {
+                AudioMemory::release (block);
+                continue;
+            }
+            const auto bytes = sizeOf (slot);
+            auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (slot)));
+            if (block == nullptr)
+                continue;
+            for (std::size_t i = 0; i < bytes; i += 61)
+                block[i] = pattern (block, i);
+            held[slot].bytes = bytes;
+            held[slot].block.store (block);
+        }
+    });
+
+    int failed = 0;
+    for (int fork = 0; fork < 60; ++fork)
+    {
+        const int code = exitOfAChild ([&] {
+            // Each block as it was written, then given back.
+            for (int slot = 0; slot < 48; ++slot)
+            {
+                auto* block = held[slot].block.load();
+                if (block == nullptr)
+                    continue;
+                for (std::size_t i = 0; i < held[slot].bytes; i += 61)
+                    if (block[i] != pattern (block, i))
+                        return 2;
+                AudioMemory::release (block);
+            }
+            // New blocks: zeroed, and none of them overlaps another.
+            std::vector<unsigned char*> mine;
+            for (int i = 0; i < 100; ++i)
+            {
+                const auto bytes = sizeOf (i % 48);
+                auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (i % 48)));
+                if (block == nullptr || block[0] != 0 || block[bytes - 1] != 0)
+                    return 3;
+                std::memset (block, i & 0xff, bytes);
+                mine.push_back (block);
+            }
+            for (int i = 0; i < 100; ++i)
+                if (mine[(size_t) i][0] != (i & 0xff) || mine[(size_t) i][sizeOf (i % 48) - 1] != (i & 0xff))
+                    return 4;
+            for (auto* block : mine)
+                AudioMemory::release (block);
+            return 0;
+        });
+        failed += code != 0 ? 1 : 0;
+        if (code != 0)
+            ADD_FAILURE() << "child " << fork << " ended with " << code;
+    }
+    stop = true;
+    churn.join();
+    for (auto& h : held)
+        AudioMemory::release (h.block.exchange (nullptr));
+    EXPECT_EQ (failed, 0);
 }
 
 TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 #include <tuple>
@@ -310,21 +311,50 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
 }
 
 // A host forks (its toolkit asking for the desktop's theme, a worker pool) while other threads of it make and
-// destroy instances, or an instance builds and frees engines: the child's fork handler never follows a
-// pointer into memory the child does not hold, and a child that touches nothing exits normally.
-TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThatRuns)
+// destroy instances, or an instance builds and frees engines: the child's copy is one picture of the instances,
+// whatever those threads were doing, and a child that goes on with them (blocks with the inherited instance,
+// engine work, the inherited instance destroyed and one of its own made and run) exits normally.
+TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThatGoesOn)
 {
     prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
+    const int seed = processor->getSeed();
     const std::pair<const char*, std::function<void()>> churns[] {
+        // Made as hosts make them (a thread's stack is gone in a child: the system reuses it for its threads).
         { "instances made and destroyed", [] {
-              VekSulcatoCvAudioProcessor p;
-              p.setRateAndBufferSizeDetails (48000.0, 256);
-              p.prepareToPlay (48000.0, 256);
+              auto p = std::make_unique<VekSulcatoCvAudioProcessor>();
+              p->setRateAndBufferSizeDetails (48000.0, 256);
+              p->prepareToPlay (48000.0, 256);
           } },
         { "engines built and freed", [this] {
               processor->setSeed (processor->getSeed() % 1000 + 1);
               processor->waitForEngineWork();
           } },
+    };
+    const auto goOn = [&] {
+        for (double y : run (input))
+            if (! std::isfinite (y))
+                return 1;
+        processor->setSeed (seed + 7);
+        processor->waitForEngineWork();
+        if (processor->getEngine().getSeed() != seed + 7)
+            return 2;
+        processor.reset();
+        auto own = std::make_unique<VekSulcatoCvAudioProcessor>();
+        own->setRateAndBufferSizeDetails (48000.0, 256);
+        own->prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 8; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, (float) input[(size_t) i]);
+            own->processBlock (buffer, midi);
+            if (! std::isfinite (buffer.getMagnitude (0, 256)))
+                return 3;
+        }
+        return 0;
     };
     for (const auto& [name, churn] : churns)
     {
@@ -340,21 +370,18 @@ TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThat
                     ++done;
                 }
             });
-        int crashed = 0, forks = 0;
+        std::map<int, int> endings; // exit code (128 + a signal) -> children
+        int forks = 0;
         while (forks < 30 || done.load() < 10)
         {
-            const pid_t child = fork();
-            if (child == 0)
-                _exit (0);
-            int status = 0;
-            waitpid (child, &status, 0);
+            ++endings[exitOfAForkedChild (goOn)];
             ++forks;
-            crashed += WIFSIGNALED (status) ? 1 : 0;
         }
         stop = true;
         for (auto& t : threads)
             t.join();
-        EXPECT_EQ (crashed, 0) << "of " << forks << " children";
+        EXPECT_EQ (endings[0], forks) << "of " << forks << " children, " << forks - endings[0] << " did not end with 0 (first other code: "
+                                      << (endings.size() > 1 ? std::prev (endings.end())->first : 0) << ")";
     }
 }
 

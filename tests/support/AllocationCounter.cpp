@@ -50,9 +50,9 @@ void ScopedLargeAllocationHook::noteLarge (std::size_t bytes, bool isFree) noexc
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// Every heap allocation and free in this test binary (operator new and delete) reaches one of these, and every
-// mapping made or unmapped through mmap (AudioMemory's blocks, a library's); they count on the calling thread
-// and forward to glibc's own allocator or to the kernel.
+// Every heap allocation and free in this test binary (operator new and delete) reaches one of these, every
+// mapping made or unmapped through mmap (a library's), and every block of AudioMemory whose pages are mapped or
+// given back; they count on the calling thread and forward to glibc's own allocator or to the kernel.
 extern "C"
 {
     void* __libc_malloc (std::size_t);
@@ -135,6 +135,24 @@ extern "C"
         if (largeAllocationMinimum.load (std::memory_order_relaxed) != ~std::size_t (0))
             ScopedLargeAllocationHook::noteLarge (length, true);
         return (int) syscall (SYS_munmap, address, length);
+    }
+
+    // AudioMemory maps a block's pages as it hands it out, and gives them back as it is released.
+    int madvise (void* address, std::size_t length, int advice) noexcept
+    {
+        if (advice == MADV_POPULATE_WRITE)
+        {
+            count();
+            ScopedLargeAllocationHook::noteLarge (length, false);
+        }
+        else if (advice == MADV_REMOVE)
+        {
+            if (countingDepth > 0)
+                ++freeCount;
+            if (largeAllocationMinimum.load (std::memory_order_relaxed) != ~std::size_t (0))
+                ScopedLargeAllocationHook::noteLarge (length, true);
+        }
+        return (int) syscall (SYS_madvise, address, length, advice);
     }
 
     int posix_memalign (void** out, std::size_t alignment, std::size_t size)

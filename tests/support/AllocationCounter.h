@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <functional>
 
-/** Counts heap allocations and frees made by the current thread while a ScopedAllocationCount lives, and the
-    mappings it makes and unmaps, through replaced malloc, free and friends and mmap and munmap
-    (AllocationCounter.cpp). For checking that audio-thread calls neither allocate nor release memory.
+/** Counts heap allocations and frees made by the current thread while a ScopedAllocationCount lives, the
+    mappings it makes and unmaps, and the AudioMemory blocks of whole pages whose pages it maps or gives back,
+    through replaced malloc, free and friends, mmap, munmap and madvise (AllocationCounter.cpp). For checking that audio-thread calls neither allocate nor release memory.
 
     Sanitized builds count nothing: AddressSanitizer and ThreadSanitizer bring their own malloc, and a
     replacement in the test program would take over from theirs before their runtime is up. Tests check

@@ -1,0 +1,98 @@
+// What a fork of the host costs while the plug-in holds prepared instances: a host that starts a helper program
+// (fork, exec /bin/true, wait for it, as JUCE's ChildProcess does) with 0, 16 and 64 instances prepared at
+// 48 kHz, and the time fork() itself takes in the parent (forkMs). The reference is the same fork with no
+// instance, measured in the same run. A second benchmark forks while another thread makes and frees a display's
+// history of 256 MB, whose pages are mapped as it is made: the fork must not wait for them.
+#include "bench/BenchSupport.h"
+#include "dsp/AudioMemory.h"
+#include "product/VekSulcatoCvAudioProcessor.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> preparedInstances (int count)
+{
+    std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> instances;
+    for (int i = 0; i < count; ++i)
+    {
+        auto p = std::make_unique<VekSulcatoCvAudioProcessor>();
+        p->setRateAndBufferSizeDetails (48000.0, 512);
+        p->prepareToPlay (48000.0, 512);
+        instances.push_back (std::move (p));
+    }
+    return instances;
+}
+
+/** fork, exec /bin/true in the child, wait for it; the ms fork() took in the parent. */
+double forkExecAndWait()
+{
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        execl ("/bin/true", "true", (char*) nullptr);
+        _exit (127);
+    }
+    const double forkMs = msSince (start);
+    int status = 0;
+    waitpid (child, &status, 0);
+    return forkMs;
+}
+
+void forkAndExec (benchmark::State& state)
+{
+    const auto instances = preparedInstances ((int) state.range (0));
+    double forkMs = 0.0;
+    for (auto _ : state)
+        forkMs += forkExecAndWait();
+    state.counters["forkMs"] = forkMs / (double) state.iterations();
+}
+
+void forkWhileALargeBlockIsMade (benchmark::State& state)
+{
+    std::atomic<bool> stop { false };
+    std::thread maker ([&stop] {
+        while (! stop.load())
+            AudioMemory::release (AudioMemory::allocate (std::size_t (256) << 20, AudioMemory::InChild::zeroed));
+    });
+    double forkMs = 0.0;
+    for (auto _ : state)
+        forkMs += forkExecAndWait();
+    state.counters["forkMs"] = forkMs / (double) state.iterations();
+    stop = true;
+    maker.join();
+}
+}
+
+BENCHMARK (forkAndExec)->Arg (0)->Arg (16)->Arg (64)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (forkWhileALargeBlockIsMade)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    return benchsupport::runWithSummary (argc, argv, [] (const benchsupport::Timings& t) {
+        const double none = benchsupport::timingOf (t, "forkAndExec/0/real_time");
+        for (const int n : { 16, 64 })
+        {
+            const double with = benchsupport::timingOf (t, "forkAndExec/" + std::to_string (n) + "/real_time");
+            if (none > 0.0 && with > 0.0)
+                std::printf ("fork + exec + wait with %d prepared instances: %.1f ms (%.1f ms with none)\n", n, with * 1e3, none * 1e3);
+        }
+    });
+}
