@@ -531,6 +531,13 @@ public:
              | ((juce::uint32) (juce::uint8) name[2] << 8) | (juce::uint32) (juce::uint8) name[3];
     }
 
+    /** A chunk's name as a reason shows it: its printable letters, digits and spaces. */
+    static juce::String name (juce::uint32 chunk)
+    {
+        const char text[] { (char) (chunk >> 24), (char) (chunk >> 16), (char) (chunk >> 8), (char) chunk, 0 };
+        return juce::String (text).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    }
+
 private:
     static juce::uint64 reversed (juce::uint64 value, int bytes)
     {
@@ -553,9 +560,59 @@ private:
 
 juce::String oversizedChunk (juce::uint32 chunk)
 {
-    const char name[] { (char) (chunk >> 24), (char) (chunk >> 16), (char) (chunk >> 8), (char) chunk, 0 };
-    return "its \"" + juce::String (name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
-         + "\" chunk claims more bytes than the file holds: it is damaged";
+    return "its \"" + ChunkReader::name (chunk) + "\" chunk claims more bytes than the file holds: it is damaged";
+}
+
+juce::String claimsMoreThanItHolds (juce::uint32 chunk, juce::uint64 count, const char* entries)
+{
+    return "its \"" + ChunkReader::name (chunk) + "\" chunk claims " + juce::String ((juce::int64) count) + " " + entries
+         + ", more than it holds: it is damaged";
+}
+
+/** The AIFF "MARK" (markers) or "COMT" (comments) chunk whose bytes begin at start and end at end: JUCE's
+    reader reads every entry its count claims, past the chunk and the file (a 308-byte file whose MARK chunk
+    claimed 65535 markers held it for a second, nine in the fuzz build), so each entry, a fixed part and a
+    text of the length it gives, must end in the chunk and in the file. (The counts of the WAV "cue " and
+    "smpl" chunks need no check: that reader stops at the chunk's end.) */
+juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 start, juce::int64 end)
+{
+    const bool markers = chunk == ChunkReader::id ("MARK");
+    const auto limit = std::min (end, r.getSize());
+    r.setPosition (start);
+    const auto count = r.readBigEndian (2);
+    auto at = start + 2;
+    for (juce::uint64 i = 0; i < count && at <= limit; ++i)
+    {
+        // A marker: identifier, position, a text of the length its byte gives, padded to an even size with
+        // that byte; a comment: time, marker, a text of the length its two bytes give, padded to even.
+        r.setPosition (at + 6);
+        const auto length = (juce::int64) r.readBigEndian (markers ? 1 : 2);
+        at += markers ? 7 + length + ((length & 1) == 0 ? 1 : 0) : 8 + length + (length & 1);
+    }
+    if (at > limit)
+        return claimsMoreThanItHolds (chunk, count, markers ? "markers" : "comments");
+    return {};
+}
+
+/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end, as JUCE's reader walks them:
+    it reads a header at every entry while short of end, so it never leaves one that the file's end cuts
+    (the reads fail and it stays), and it reads the rest of the file as the text of a label or note shorter
+    than its identifier, or a text with its region shorter than its fixed part. */
+juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end)
+{
+    using C = ChunkReader;
+    for (auto at = start; at < end;)
+    {
+        if (r.getSize() - at < 8)
+            return "its \"LIST\" chunk runs past the end of the file: it is damaged";
+        r.setPosition (at);
+        const auto type = r.readId();
+        const auto length = r.readLittleEndian (4);
+        if (((type == C::id ("labl") || type == C::id ("note")) && length < 4) || (type == C::id ("ltxt") && length < 20))
+            return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
+        at += 8 + (juce::int64) (length + (length & 1));
+    }
+    return {};
 }
 
 juce::String checkWavChunks (ChunkReader& r)
@@ -601,6 +658,13 @@ juce::String checkWavChunks (ChunkReader& r)
                            || type == C::id ("INST") || type == C::id ("cue ");
         if (buffered && (juce::int64) length > r.getSize() - start)
             return oversizedChunk (type);
+        if (type == C::id ("LIST"))
+        {
+            r.setPosition (start);
+            if (r.readId() == C::id ("adtl"))
+                if (const auto why = checkWavAdtl (r, start + 4, chunkEnd); why.isNotEmpty())
+                    return why;
+        }
 
         if (type == C::id ("data") && rf64 && (juce::int64) dataLength > 0)
             chunkEnd = start + (juce::int64) (dataLength + (dataLength & 1));
@@ -629,6 +693,9 @@ juce::String checkAiffChunks (ChunkReader& r)
 
         if (chunk == C::id ("INST") && (juce::int64) chunkLength > r.getSize() - start)
             return oversizedChunk (chunk);
+        if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+            if (const auto why = checkAiffEntries (r, chunk, start, chunkEnd); why.isNotEmpty())
+                return why;
         r.setPosition (chunkEnd + (chunkEnd & 1));
     }
     return {};

@@ -49,7 +49,10 @@ public:
     /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
         allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header
         claims, up to 4 GB, and write through a null pointer when that fails: a chunk claiming more than the
-        file holds is refused. The chunks are walked as those readers walk them. */
+        file holds is refused. They read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the
+        chunk and the file, and walk a WAV "LIST" chunk's entries for ever once they run off the file's end,
+        or read the rest of the file as the text of an entry too short for its fields: such a chunk is
+        refused too. The chunks are walked as those readers walk them. */
     static juce::String checkHeader (const juce::File& file);
 
     /** Why the file that reader reads cannot be read safely; empty when it can. reader must have been made

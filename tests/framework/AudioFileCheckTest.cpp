@@ -95,6 +95,76 @@ juce::MemoryBlock withChunk (juce::MemoryBlock bytes, const char* id, juce::uint
     return bytes;
 }
 
+/** The file with a chunk appended that holds `content`, the outer size grown to cover it. */
+juce::MemoryBlock withChunkHolding (juce::MemoryBlock bytes, const char* id, const juce::MemoryBlock& content, bool bigEndian)
+{
+    const auto at = bytes.getSize();
+    bytes.append (id, 4);
+    bytes.setSize (at + 8, true);
+    (bigEndian ? putBigEndian : putLittleEndian) (bytes, at + 4, (juce::uint32) content.getSize(), 4);
+    bytes.append (content.getData(), content.getSize());
+    if (content.getSize() % 2 != 0)
+        bytes.append ("", 1);
+    (bigEndian ? putBigEndian : putLittleEndian) (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4);
+    return bytes;
+}
+
+/** Bytes from a list of values, each of the size given (big-endian for AIFF, little-endian for WAV), and texts. */
+struct Bytes
+{
+    bool bigEndian;
+    juce::MemoryBlock block;
+
+    Bytes& add (juce::uint32 value, int size)
+    {
+        const auto at = block.getSize();
+        block.setSize (at + (size_t) size, true);
+        (bigEndian ? putBigEndian : putLittleEndian) (block, at, value, size);
+        return *this;
+    }
+    Bytes& add (const char* text, size_t size)
+    {
+        block.append (text, size);
+        return *this;
+    }
+};
+
+/** An AIFF "MARK" chunk's bytes claiming `count` markers and holding `held` of them, each named "cue". */
+juce::MemoryBlock markers (juce::uint32 count, int held)
+{
+    Bytes b { true, {} };
+    b.add (count, 2);
+    for (int i = 0; i < held; ++i)
+        b.add ((juce::uint32) i + 1, 2).add ((juce::uint32) i * 100, 4).add (3, 1).add ("cue", 3);
+    return b.block;
+}
+
+/** An AIFF "COMT" chunk's bytes claiming `count` comments and holding `held` of them, each "a note". */
+juce::MemoryBlock comments (juce::uint32 count, int held)
+{
+    Bytes b { true, {} };
+    b.add (count, 2);
+    for (int i = 0; i < held; ++i)
+        b.add (0, 4).add (0, 2).add (6, 2).add ("a note", 6);
+    return b.block;
+}
+
+/** A WAV "LIST" chunk's bytes of type "adtl" holding a label of `labelLength` bytes (identifier and text). */
+juce::MemoryBlock labels (juce::uint32 labelLength)
+{
+    Bytes b { false, {} };
+    b.add ("adtl", 4).add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4);
+    return b.block;
+}
+
+/** A WAV "LIST" chunk, as labels makes it, that claims `length` bytes: the file ends inside it. */
+juce::MemoryBlock withListClaiming (juce::MemoryBlock bytes, juce::uint32 length)
+{
+    bytes = withChunkHolding (bytes, "LIST", labels (8), false);
+    putLittleEndian (bytes, find (bytes, "LIST") + 4, length, 4);
+    return bytes;
+}
+
 struct Case
 {
     const char* name;
@@ -134,6 +204,16 @@ const Case cases[] = {
     { "WAV with a cue chunk claiming 4 GB", ".wav", [] { return withChunk (wav (2, 16, 300), "cue ", 0xffffffffu, false); }, "\"cue \" chunk" },
     { "AIFF with an instrument chunk claiming 3 GB", ".aiff", [] { return withChunk (aiff (2, 16, 300), "INST", 3000000000u, true); }, "\"INST\" chunk" },
     { "WAV with a sound sampler chunk", ".wav", [] { return withChunk (wav (2, 16, 300), "smpl", 36, false); }, nullptr },
+    { "AIFF with a marker chunk claiming 65535 markers", ".aiff", [] { return withChunkHolding (aiff (1, 16, 300), "MARK", markers (65535, 1), true); },
+      "\"MARK\" chunk claims 65535 markers, more than it holds" },
+    { "AIFF with a comment chunk claiming 3 comments", ".aiff", [] { return withChunkHolding (aiff (1, 16, 300), "COMT", comments (3, 2), true); },
+      "\"COMT\" chunk claims 3 comments, more than it holds" },
+    { "AIFF with sound marker and comment chunks", ".aiff",
+      [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
+    { "WAV whose label list runs past its end", ".wav", [] { return withListClaiming (wav (2, 16, 300), 1000); }, "\"LIST\" chunk runs past the end" },
+    { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
+      "\"labl\" entry shorter than its fields" },
+    { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
 
     { "AIFF of 0-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 0, 2); return b; }, "bits" },
     { "AIFF of 12-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 12, 2); return b; }, "bits" },
