@@ -165,6 +165,22 @@ juce::MemoryBlock withListClaiming (juce::MemoryBlock bytes, juce::uint32 length
     return bytes;
 }
 
+/** The file with `count` chunks of `id` holding `length` zero bytes each put before the chunk `before`, the
+    outer size grown to cover them. */
+juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* before, int count, const char* id, juce::uint32 length,
+                                    bool bigEndian)
+{
+    Bytes chunk { bigEndian, {} };
+    chunk.add (id, 4).add (length, 4).add (0, (int) (length + (length & 1)));
+    const auto at = find (bytes, before);
+    juce::MemoryBlock all (bytes.getData(), at);
+    for (int i = 0; i < count; ++i)
+        all.append (chunk.block.getData(), chunk.block.getSize());
+    all.append (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
+    return all;
+}
+
 struct Case
 {
     const char* name;
@@ -214,6 +230,10 @@ const Case cases[] = {
     { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
       "\"labl\" entry shorter than its fields" },
     { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
+    { "WAV with 20000 small chunks before its audio", ".wav", [] { return withChunksBefore (wav (2, 16, 300), "data", 20000, "pad ", 2, false); },
+      nullptr },
+    { "AIFF with 20000 empty chunks before its audio", ".aiff", [] { return withChunksBefore (aiff (2, 24, 300), "SSND", 20000, "pad ", 0, true); },
+      nullptr },
 
     { "AIFF of 0-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 0, 2); return b; }, "bits" },
     { "AIFF of 12-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 12, 2); return b; }, "bits" },
@@ -238,15 +258,11 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    auto why = AudioFileCheck::checkHeader (file);
-    if (why.isEmpty())
-    {
-        juce::String notRegular;
-        reader = AudioFileCheck::openReader (formats, file, notRegular);
-        ASSERT_NE (reader, nullptr);
+    juce::String why;
+    auto reader = AudioFileCheck::openReader (formats, file, why);
+    if (reader != nullptr)
         why = AudioFileCheck::check (*reader, file);
-    }
+    ASSERT_TRUE (reader != nullptr || why.isNotEmpty()) << "a decoder takes it, or it is refused with a reason";
 
     if (c.refusal != nullptr)
     {
@@ -391,10 +407,9 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
         SCOPED_TRACE (row.name);
         const auto file = folder.getChildFile (juce::String ("input") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        ASSERT_EQ (AudioFileCheck::checkHeader (file), "");
         juce::String whyNot;
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
-        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (reader, nullptr) << whyNot;
         const auto why = AudioFileCheck::check (*reader, file);
         EXPECT_TRUE (why.startsWith ("its audio stops at ") && why.endsWith (" s (the file is damaged or was cut short)")) << why;
         const auto seconds = why.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
@@ -542,12 +557,11 @@ TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileW
         const auto sound = folder.getChildFile (juce::String ("sound") + row.extension), open = folder.getChildFile (juce::String ("open") + row.extension);
         ASSERT_TRUE (sound.replaceWithData (row.sound.getData(), row.sound.getSize()));
         ASSERT_TRUE (open.replaceWithData (row.open.getData(), row.open.getSize()));
-        ASSERT_EQ (AudioFileCheck::checkHeader (open), "");
         juce::String whyNot;
         const auto expected = AudioFileCheck::openReader (formats, sound, whyNot);
         const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
         ASSERT_NE (expected, nullptr);
-        EXPECT_NE (reader, nullptr);
+        EXPECT_NE (reader, nullptr) << whyNot;
         if (reader == nullptr)
             continue;
         EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
@@ -591,6 +605,71 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
                           {
                               return juce::String (param.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
                           });
+
+namespace
+{
+/** Read calls this thread has made so far, or -1 where the system does not count them. */
+juce::int64 readCallsOfThisThread()
+{
+    const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
+    if (! io.contains ("syscr:"))
+        return -1;
+    return io.fromFirstOccurrenceOf ("syscr:", false, false).trim().getLargeIntValue();
+}
+}
+
+TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
+{
+    // A file of 400 MB of empty chunks before its audio took 94 s to open: its chunk headers were walked five
+    // times (twice by the checks of its header, twice to find open sizes, once by JUCE's reader), each with a
+    // seek and a read, and nothing asked for a stop meanwhile (Ctrl-C was answered minutes later). Here
+    // chunks JUCE's reader steps over, then chunks it reads, each run long.
+    constexpr int skipped = 100000, read = 5000;
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "WAV", ".wav", withChunksBefore (withChunksBefore (wav (2, 16, 300), "data", skipped, "pad ", 2, false), "data", read, "Trkn", 0, false) },
+        { "AIFF", ".aiff", withChunksBefore (withChunksBefore (aiff (2, 16, 300), "SSND", skipped, "pad ", 0, true), "SSND", read, "COMT", 2, true) },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-chunks");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+
+        // Every request to stop asked while it opens, and the reads that took.
+        juce::String whyNot;
+        int asked = 0;
+        const auto readsBefore = readCallsOfThisThread();
+        auto reader = AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return ++asked < 0; });
+        const auto reads = readCallsOfThisThread() - readsBefore;
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (reader->lengthInSamples, 300);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        if (readsBefore >= 0)
+        {
+            EXPECT_LT (reads, (skipped + read) / 100) << "a read of its own for each chunk header";
+        }
+        ASSERT_GT (asked, 10) << "asked while the chunks are walked and while JUCE's reader reads them";
+
+        // A stop that comes at any of those ends the open there.
+        for (const int stopAt : { 1, 5, asked / 2, asked - 1, asked })
+        {
+            SCOPED_TRACE (stopAt);
+            int askedNow = 0;
+            EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&askedNow, stopAt] { return ++askedNow >= stopAt; }), nullptr);
+            EXPECT_EQ (whyNot, "");
+            EXPECT_LE (askedNow, stopAt + 1) << "the open went on after the stop";
+        }
+    }
+}
 
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
 {
