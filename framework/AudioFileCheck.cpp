@@ -541,14 +541,17 @@ private:
     - A streaming writer that cannot seek back to fill in its sizes (written to a pipe) leaves them open:
       ffmpeg's WAV says 0xFFFFFFFF for the RIFF and data sizes, its AIFF 0 for the FORM and sound data sizes
       and the frame count; writers that fill in what they know leave 0 for the audio alone. Its audio runs
-      to the end of the file, as common readers take it: the reader is given those sizes filled in. A file
-      whose sizes are real, if too large, is read as it is (and refused as cut short).
+      to the end of the file, as common readers take it: the reader is given those sizes filled in, as far
+      as its fields can hold them (4 GB; 2 GB where the AIFF reader takes them as signed), and its length
+      is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
+      it is (and refused as cut short).
     - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
       their bytes: a file of millions of small chunks held it for minutes. */
 struct HeaderWalk
 {
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
     std::vector<Field> fields;   // by position
+    juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
@@ -741,14 +744,15 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
             runs.close (s.walk.fields);
             if (rf64 && (juce::int64) dataLength > 0)
                 next = start + (juce::int64) (dataLength + (dataLength & 1));
-            if (! s.decided && isOpenSize (length) && (isOpenSize (outer) || outer + 8 <= (juce::uint64) start) && size > start
-                && size < 0xffffffff)
+            if (! s.decided && isOpenSize (length) && (isOpenSize (outer) || outer + 8 <= (juce::uint64) start) && size > start)
             {
-                const auto riffSize = (juce::uint64) size - 8, audioSize = (juce::uint64) (size - start);
+                const auto riffSize = (juce::uint64) std::min<juce::int64> (size - 8, 0xffffffff);
+                const auto audioSize = (juce::uint64) std::min<juce::int64> (size - start, 0xffffffff);
                 s.walk.fields.push_back (Field::of (4, riffSize, false));
                 s.walk.fields.push_back (Field::of (at + 4, audioSize, false));
                 s.end = (juce::int64) riffSize + 8;
                 next = start + (juce::int64) (audioSize + (audioSize & 1));
+                s.walk.audioToEnd = start;
                 s.filled = true;
             }
             s.decided = true;
@@ -858,14 +862,17 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             gotData = true;
             const auto audio = start + 8 + (juce::int64) r.readBigEndian (4);
             if (! s.decided && length <= 8 && frameCountAt >= 0 && frameBytes > 0
-                && (isOpenSize (outer) || (juce::int64) outer + 8 <= start + 8) && size > audio && size < 0xffffffff)
+                && (isOpenSize (outer) || (juce::int64) outer + 8 <= start + 8) && size > audio)
             {
-                const auto formSize = size - 8, frames = (size - audio) / frameBytes, soundSize = size - start;
+                const auto formSize = std::min<juce::int64> (size - 8, 0x7fffffff);
+                const auto frames = std::min<juce::int64> ((size - audio) / frameBytes, 0x7fffffff);
+                const auto soundSize = std::min<juce::int64> (size - start, 0xffffffff);
                 s.walk.fields.push_back (Field::of (4, (juce::uint64) formSize, true));
                 s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) frames, true));
                 s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) soundSize, true));
                 s.end = 8 + formSize;
                 next = start + soundSize + ((start + soundSize) & 1);
+                s.walk.audioToEnd = audio;
                 s.filled = true;
             }
             s.decided = true;
@@ -933,6 +940,13 @@ public:
         metadataValues = source->metadataValues;
     }
 
+    /** The audio, which begins at audio, runs to the end of the file (its sizes were open): however long, where
+        the sizes filled in for JUCE's reader could not say so. */
+    void runToTheEndFrom (juce::int64 audio)
+    {
+        lengthInSamples = source->lengthInSamples = std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame();
+    }
+
     /** Notes where the file's bytes end, when that is before the length its header announces: from where the
         reader finds the first frame, and the file's size. Reads one frame, so only for a layout it reads. */
     void noteWhereTheBytesEnd()
@@ -988,6 +1002,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
     // As AudioFormatManager::createReaderFor (File) tries them: each format that takes the file's extension.
     // A WAV or AIFF file is opened and walked once, and read by each such format through what was walked.
     std::unique_ptr<ReaderStream> walked;
+    HeaderWalk walk;
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -1019,7 +1034,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
                 continue;
             }
             walked = std::make_unique<ReaderStream> (std::move (in));
-            auto walk = walkHeader (walked->bytes(), shouldStop);
+            walk = walkHeader (walked->bytes(), shouldStop);
             if (walk.stopped)
                 return {};
             if (walk.refusal.isNotEmpty())
@@ -1045,6 +1060,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         if (! isUncompressed (*reader))
             return reader;
         auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
+        if (walk.audioToEnd >= 0)
+            checked->runToTheEndFrom (walk.audioToEnd);
         // A file cut short before it is opened is refused with the time where its audio stops.
         if (whyUnreadableLayout (*checked).isEmpty())
             checked->noteWhereTheBytesEnd();

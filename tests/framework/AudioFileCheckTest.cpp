@@ -671,6 +671,65 @@ TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsA
     }
 }
 
+TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
+{
+    // A streaming writer's sizes, open, say nothing past 4 GB: this WAV (32-bit float stereo at 192 kHz,
+    // 3255 s) read as 2796 s, its data size 0xFFFFFFFF, without a word; the AIFF was no audio file at all.
+    // Sparse: the files take no disk but their last frame.
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::int64 size;
+        Bytes header;
+        int bytesPerFrame;
+        double rate;
+    };
+    Row rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
+                 { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
+    rows[0].header.add ("RIFF", 4).add (0xffffffffu, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (3, 2).add (2, 2);
+    rows[0].header.add (192000, 4).add (192000 * 8, 4).add (8, 2).add (32, 2).add ("data", 4).add (0xffffffffu, 4);
+    rows[1].header.add ("FORM", 4).add (0, 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add (2, 2).add (0, 4).add (16, 2);
+    rows[1].header.add (0x400eac44, 4).add (0, 4).add (0, 2).add ("SSND", 4).add (0, 4).add (0, 4).add (0, 4);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-past-4gb");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("long") + row.extension);
+        const auto audio = (juce::int64) row.header.block.getSize();
+        const auto frames = (row.size - audio) / row.bytesPerFrame;
+        // The last frame: full scale down on the left, half scale up on the right.
+        Bytes last { row.header.bigEndian, {} };
+        if (row.bytesPerFrame == 8)
+            last.add (0xbf800000u, 4).add (0x3f000000u, 4);
+        else
+            last.add (0x8000, 2).add (0x4000, 2);
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
+            ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
+            ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
+        }
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        juce::AudioBuffer<float> end (2, 2);
+        ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
+        EXPECT_EQ (end.getSample (0, 1), -1.0f);
+        EXPECT_EQ (end.getSample (1, 1), 0.5f);
+        EXPECT_EQ (end.getSample (0, 0), 0.0f);
+        file.deleteFile();
+    }
+}
+
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
 {
     auto bytes = joined (joined (ogg (2, 300), ogg (1, 300)), ogg (2, 300));
