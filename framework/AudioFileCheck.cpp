@@ -7,8 +7,10 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -375,149 +377,106 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
 
 namespace
 {
-/** A WAV or AIFF file as a streaming writer leaves it when it cannot seek back to fill in its sizes (written
-    to a pipe): ffmpeg's WAV says 0xFFFFFFFF for the RIFF and data sizes, its AIFF 0 for the FORM and sound
-    data sizes and the frame count; writers that fill in what they know leave 0 for the audio alone. Its
-    audio runs to the end of the file, as common readers take it: this stream reads the file with those sizes
-    filled in, so that JUCE's readers and the chunk walks that check what they will do read the same. A file
-    whose sizes are real, if too large, is read as it is (and refused as cut short). */
-class SizesFilledIn final : public juce::InputStream
+/** Four bytes of a file's header that JUCE's WAV or AIFF reader is given other values of (see HeaderWalk). */
+struct Field
 {
-public:
-    /** source with its open sizes filled in, or source itself when none is open. */
-    static std::unique_ptr<juce::InputStream> of (std::unique_ptr<juce::InputStream> source)
-    {
-        if (source == nullptr)
-            return source;
-        auto fields = openSizes (*source);
-        source->setPosition (0);
-        if (fields.empty())
-            return source;
-        return std::unique_ptr<juce::InputStream> (new SizesFilledIn (std::move (source), std::move (fields)));
-    }
+    juce::int64 position;
+    juce::uint8 bytes[4];
 
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto from = source->getPosition();
-        const auto got = source->read (destBuffer, maxBytesToRead);
-        for (const auto& field : fields)
-            for (int i = 0; i < 4; ++i)
-                if (const auto at = field.position + i - from; at >= 0 && at < got)
-                    static_cast<juce::uint8*> (destBuffer)[at] = field.bytes[i];
-        return got;
-    }
-
-private:
-    struct Field
-    {
-        juce::int64 position;
-        juce::uint8 bytes[4];
-    };
-
-    SizesFilledIn (std::unique_ptr<juce::InputStream> s, std::vector<Field> f) : source (std::move (s)), fields (std::move (f)) {}
-
-    static Field field (juce::int64 position, juce::uint64 value, bool bigEndian)
+    static Field of (juce::int64 position, juce::uint64 value, bool bigEndian)
     {
         Field f { position, {} };
         for (int i = 0; i < 4; ++i)
             f.bytes[bigEndian ? 3 - i : i] = (juce::uint8) ((value >> (8 * i)) & 0xff);
         return f;
     }
+};
 
-    /** The size fields a streaming writer left open, with the values the file's bytes give them; none when
-        the sizes are real or the file is neither. */
-    static std::vector<Field> openSizes (juce::InputStream& in)
+/** The stream JUCE's WAV or AIFF reader reads a file through. The file is read through a buffer: the reader
+    reads each chunk header with a seek and a read of its own. The fields the walk fixed read as fixed. While
+    the reader is made, a stop request ends the stream: its reads give nothing and its position is past every
+    end the reader walks to, so each of its loops ends at once. And it notes where a read first came back
+    short. */
+class ReaderStream final : public juce::InputStream
+{
+public:
+    explicit ReaderStream (std::unique_ptr<juce::InputStream> file) : source (file.release(), 1 << 16, true) {}
+
+    /** The file's own bytes, through the buffer: what the walk reads. */
+    juce::InputStream& bytes() noexcept { return source; }
+
+    /** From now on these fields (by position) read as fixed. */
+    void fix (std::vector<Field> f) { fields = std::move (f); }
+
+    /** While the reader is made: the stream ends once shouldStop says true. Null after. */
+    void endOnStop (const std::function<bool()>* s) noexcept { shouldStop = s; }
+
+    /** Forgets what was seen: the next seek is the start of a read. */
+    void restart() noexcept
     {
-        const auto size = in.getTotalLength();
-        const auto readAt = [&in] (juce::int64 position, juce::uint8* bytes, int count) {
-            return in.setPosition (position) && in.read (bytes, count) == count;
-        };
-        const auto littleEndian = [] (const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24); };
-        const auto bigEndian = [] (const juce::uint8* p) { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3]; };
-        const auto isOpen = [] (juce::uint32 value) { return value == 0 || value == 0xffffffffu; };
-        const auto fits = [] (juce::int64 value) { return value >= 0 && value < 0xffffffffll; };
-
-        juce::uint8 head[12];
-        if (size < 12 || size >= 0xffffffffll || ! readAt (0, head, 12))
-            return {};
-        const bool wav = std::memcmp (head, "RIFF", 4) == 0 && std::memcmp (head + 8, "WAVE", 4) == 0;
-        const bool aiff = std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0);
-        if (! wav && ! aiff)
-            return {};
-        const auto outer = wav ? littleEndian (head + 4) : bigEndian (head + 4);
-
-        // The chunks up to the audio's, whose sizes are real (the writer knew them).
-        juce::int64 frameCountAt = -1, frameBytes = 0;
-        for (juce::int64 at = 12; at + 8 <= size;)
-        {
-            juce::uint8 chunk[8];
-            if (! readAt (at, chunk, 8))
-                return {};
-            const auto length = wav ? littleEndian (chunk + 4) : bigEndian (chunk + 4);
-            if (aiff && std::memcmp (chunk, "COMM", 4) == 0)
-            {
-                juce::uint8 comm[8];
-                if (length < 18 || ! readAt (at + 8, comm, 8))
-                    return {};
-                frameCountAt = at + 10;
-                frameBytes = ((juce::int64) ((comm[0] << 8) | comm[1]) * ((comm[6] << 8) | comm[7])) / 8;
-                if (bigEndian (comm + 2) != 0)
-                    return {}; // a frame count written: the sizes are real
-            }
-            if (wav && std::memcmp (chunk, "data", 4) == 0)
-            {
-                const auto audio = at + 8;
-                if (! isOpen (length) || ! (isOpen (outer) || outer + 8 <= audio) || size <= audio)
-                    return {};
-                return { field (4, (juce::uint64) size - 8, false), field (at + 4, (juce::uint64) (size - audio), false) };
-            }
-            if (aiff && std::memcmp (chunk, "SSND", 4) == 0)
-            {
-                juce::uint8 offset[4];
-                if (length > 8 || frameCountAt < 0 || frameBytes <= 0 || ! readAt (at + 8, offset, 4))
-                    return {};
-                const auto audio = at + 16 + bigEndian (offset);
-                if (! (isOpen (outer) || outer + 8 <= at + 16) || size <= audio || ! fits ((size - audio) / frameBytes))
-                    return {};
-                return { field (4, (juce::uint64) size - 8, true), field (frameCountAt, (juce::uint64) ((size - audio) / frameBytes), true),
-                         field (at + 4, (juce::uint64) (size - at - 8), true) };
-            }
-            at += 8 + (juce::int64) length + (length & 1);
-        }
-        return {};
+        firstSeek = -1;
+        shortReadEnd = -1;
     }
 
-    const std::unique_ptr<juce::InputStream> source;
-    const std::vector<Field> fields;
-};
-}
+    juce::int64 firstSeek = -1;    // where the read began
+    juce::int64 shortReadEnd = -1; // where the bytes ran out, -1 while none did
 
-namespace
-{
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return ended || source.isExhausted(); }
+    juce::int64 getPosition() override { return ended ? std::numeric_limits<juce::int64>::max() / 4 : source.getPosition(); }
+
+    bool setPosition (juce::int64 position) override
+    {
+        if (firstSeek < 0)
+            firstSeek = position;
+        return source.setPosition (position);
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        if (! ended && shouldStop != nullptr && *shouldStop && (*shouldStop)())
+            ended = true;
+        if (ended)
+            return 0;
+        const auto from = source.getPosition();
+        const auto got = source.read (destBuffer, maxBytesToRead);
+        auto* dest = static_cast<juce::uint8*> (destBuffer);
+        const auto first = std::lower_bound (fields.begin(), fields.end(), from - 3,
+                                             [] (const Field& f, juce::int64 position) { return f.position < position; });
+        for (auto f = first; f != fields.end() && f->position < from + got; ++f)
+            for (int i = 0; i < 4; ++i)
+                if (const auto at = f->position + i - from; at >= 0 && at < got)
+                    dest[at] = f->bytes[i];
+        if (got < maxBytesToRead && shortReadEnd < 0)
+            shortReadEnd = source.getPosition();
+        return got;
+    }
+
+private:
+    juce::BufferedInputStream source;
+    std::vector<Field> fields;
+    const std::function<bool()>* shouldStop = nullptr;
+    bool ended = false;
+};
+
 /** Chunk headers of a file, read as JUCE's readers read them: bytes past the end read as zeros. */
 class ChunkReader
 {
 public:
-    explicit ChunkReader (const juce::File& file) : in (openFile (file)), size (in != nullptr ? in->getTotalLength() : 0) {}
+    explicit ChunkReader (juce::InputStream& s) : in (s), size (s.getTotalLength()) {}
 
-    bool openedOk() const { return in != nullptr; }
     juce::int64 getSize() const { return size; }
     juce::int64 getPosition() const { return position; }
     void setPosition (juce::int64 p) { position = p; }
 
-    juce::uint32 readId() { return readBigEndian (4); }
+    juce::uint32 readId() { return (juce::uint32) readBigEndian (4); }
     juce::uint64 readLittleEndian (int bytes) { return reversed (readBigEndian (bytes), bytes); }
 
     juce::uint64 readBigEndian (int bytes)
     {
         juce::uint8 data[8] {};
-        if (position >= 0 && position < size && in->setPosition (position))
-            in->read (data, bytes);
+        if (position >= 0 && position < size && in.setPosition (position))
+            in.read (data, bytes);
         position += bytes;
         juce::uint64 value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -531,6 +490,13 @@ public:
              | ((juce::uint32) (juce::uint8) name[2] << 8) | (juce::uint32) (juce::uint8) name[3];
     }
 
+    /** A chunk's name as a reason shows it: its printable letters, digits and spaces. */
+    static juce::String name (juce::uint32 chunk)
+    {
+        const char text[] { (char) (chunk >> 24), (char) (chunk >> 16), (char) (chunk >> 8), (char) chunk, 0 };
+        return juce::String (text).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    }
+
 private:
     static juce::uint64 reversed (juce::uint64 value, int bytes)
     {
@@ -540,34 +506,203 @@ private:
         return result;
     }
 
-    static std::unique_ptr<juce::InputStream> openFile (const juce::File& file)
-    {
-        juce::String whyNot;
-        return SizesFilledIn::of (OutsideFile::open (file, whyNot));
-    }
-
-    const std::unique_ptr<juce::InputStream> in;
+    juce::InputStream& in;
     const juce::int64 size;
     juce::int64 position = 0;
 };
 
+/** Asks a stop request at the first step of a walk and every few thousand after: a step costs nanoseconds. */
+class StopCheck
+{
+public:
+    explicit StopCheck (const std::function<bool()>& s) : shouldStop (s) {}
+
+    /** A step; true once a stop was asked for (the walk then ends). */
+    bool operator()()
+    {
+        if (! asked && shouldStop && (steps++ & 4095) == 0)
+            asked = shouldStop();
+        return asked;
+    }
+
+    bool stopped() const noexcept { return asked; }
+
+private:
+    const std::function<bool()>& shouldStop;
+    juce::uint32 steps = 0;
+    bool asked = false;
+};
+
+/** What one walk over a WAV or AIFF file's chunks finds, in the order and at the positions JUCE's reader
+    will visit them (given the fields fixed): the walk reads each chunk header once, through the buffer
+    the reader then reads through, and the reader is given the file so that it need not walk it again.
+
+    - Damage the reader would trust into a crash, a hang or reading the rest of the file refuses the file.
+    - A streaming writer that cannot seek back to fill in its sizes (written to a pipe) leaves them open:
+      ffmpeg's WAV says 0xFFFFFFFF for the RIFF and data sizes, its AIFF 0 for the FORM and sound data sizes
+      and the frame count; writers that fill in what they know leave 0 for the audio alone. Its audio runs
+      to the end of the file, as common readers take it: the reader is given those sizes filled in, as far
+      as its fields can hold them (4 GB; 2 GB where the AIFF reader takes them as signed), and its length
+      is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
+      it is (and refused as cut short).
+    - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
+      their bytes: a file of millions of small chunks held it for minutes. */
+struct HeaderWalk
+{
+    juce::String refusal;        // why the file must not be given to the reader; empty when it may
+    std::vector<Field> fields;   // by position
+    juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
+    bool stopped = false;        // a stop request ended the walk: nothing else holds
+};
+
+/** Runs of chunks JUCE's reader only steps over, to be given to it as one chunk each. Short runs are left as
+    they are: they cost it little, and what would take their place, memory. */
+class SkippedRuns
+{
+public:
+    explicit SkippedRuns (bool big) : bigEndian (big) {}
+
+    /** The reader steps over the chunk at start, on to next. */
+    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields)
+    {
+        if (chunks > 0 && (start != end || next - begin > maximumSpan))
+            close (fields);
+        if (chunks == 0)
+            begin = start;
+        end = next;
+        ++chunks;
+    }
+
+    /** The run ends: the reader reads the next chunk, or stops. */
+    void close (std::vector<Field>& fields)
+    {
+        if (chunks >= minimumRun)
+        {
+            fields.push_back (Field::of (begin, ChunkReader::id ("JUNK"), true));
+            fields.push_back (Field::of (begin + 4, (juce::uint64) (end - begin - 8), bigEndian));
+        }
+        chunks = 0;
+    }
+
+private:
+    static constexpr int minimumRun = 256;
+    static constexpr juce::int64 maximumSpan = 1 << 30;
+
+    const bool bigEndian;
+    juce::int64 begin = 0, end = 0;
+    int chunks = 0;
+};
+
+bool isOpenSize (juce::uint64 size) noexcept { return size == 0 || size == 0xffffffffu; }
+
 juce::String oversizedChunk (juce::uint32 chunk)
 {
-    const char name[] { (char) (chunk >> 24), (char) (chunk >> 16), (char) (chunk >> 8), (char) chunk, 0 };
-    return "its \"" + juce::String (name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ")
-         + "\" chunk claims more bytes than the file holds: it is damaged";
+    return "its \"" + ChunkReader::name (chunk) + "\" chunk claims more bytes than the file holds: it is damaged";
 }
 
-juce::String checkWavChunks (ChunkReader& r)
+juce::String claimsMoreThanItHolds (juce::uint32 chunk, juce::uint64 count, const char* entries)
+{
+    return "its \"" + ChunkReader::name (chunk) + "\" chunk claims " + juce::String ((juce::int64) count) + " " + entries
+         + ", more than it holds: it is damaged";
+}
+
+/** The AIFF "MARK" (markers) or "COMT" (comments) chunk whose bytes begin at start and end at end: JUCE's
+    reader reads every entry its count claims, past the chunk and the file (a 308-byte file whose MARK chunk
+    claimed 65535 markers held it for a second, nine in the fuzz build), so each entry, a fixed part and a
+    text of the length it gives, must end in the chunk and in the file. (The counts of the WAV "cue " and
+    "smpl" chunks need no check: that reader stops at the chunk's end.) */
+juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 start, juce::int64 end, StopCheck& stop)
+{
+    const bool markers = chunk == ChunkReader::id ("MARK");
+    const auto limit = std::min (end, r.getSize());
+    r.setPosition (start);
+    const auto count = r.readBigEndian (2);
+    auto at = start + 2;
+    for (juce::uint64 i = 0; i < count && at <= limit && ! stop(); ++i)
+    {
+        // A marker: identifier, position, a text of the length its byte gives, padded to an even size with
+        // that byte; a comment: time, marker, a text of the length its two bytes give, padded to even.
+        r.setPosition (at + 6);
+        const auto length = (juce::int64) r.readBigEndian (markers ? 1 : 2);
+        at += markers ? 7 + length + ((length & 1) == 0 ? 1 : 0) : 8 + length + (length & 1);
+    }
+    if (at > limit)
+        return claimsMoreThanItHolds (chunk, count, markers ? "markers" : "comments");
+    return {};
+}
+
+/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end, as JUCE's reader walks them:
+    it reads a header at every entry while short of end, so it never leaves one that the file's end cuts
+    (the reads fail and it stays), and it reads the rest of the file as the text of a label or note shorter
+    than its identifier, or a text with its region shorter than its fixed part. */
+juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, StopCheck& stop)
 {
     using C = ChunkReader;
+    for (auto at = start; at < end && ! stop();)
+    {
+        if (r.getSize() - at < 8)
+            return "its \"LIST\" chunk runs past the end of the file: it is damaged";
+        r.setPosition (at);
+        const auto type = r.readId();
+        const auto length = r.readLittleEndian (4);
+        if (((type == C::id ("labl") || type == C::id ("note")) && length < 4) || (type == C::id ("ltxt") && length < 20))
+            return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
+        at += 8 + (juce::int64) (length + (length & 1));
+    }
+    return {};
+}
+
+/** Where a walk has come: while the open sizes are not known to be filled in, the walk goes on past the outer
+    chunk's end, as the reader will once they are, and what it finds there counts only then. */
+struct WalkState
+{
+    HeaderWalk walk;
+    juce::int64 end = 0;     // where the reader stops walking, as its sizes stand
+    bool decided = false;    // whether the sizes are filled in is known
+    bool filled = false;
+    juce::String refusalBeyond;
+
+    /** What the reader does with the chunk at `at`, found to be damaged when why is not empty: false when the
+        file is refused. */
+    bool take (juce::int64 at, juce::String why)
+    {
+        if (why.isEmpty())
+            return true;
+        if (at < end)
+        {
+            walk.refusal = why;
+            return false;
+        }
+        if (refusalBeyond.isEmpty())
+            refusalBeyond = why;
+        return true;
+    }
+
+    HeaderWalk finish (SkippedRuns& runs, const StopCheck& stop)
+    {
+        walk.stopped = stop.stopped();
+        runs.close (walk.fields);
+        if (walk.refusal.isEmpty() && filled)
+            walk.refusal = refusalBeyond;
+        if (! filled)
+            walk.fields.erase (std::remove_if (walk.fields.begin(), walk.fields.end(), [this] (const Field& f) { return f.position >= end; }),
+                               walk.fields.end());
+        std::sort (walk.fields.begin(), walk.fields.end(), [] (const Field& a, const Field& b) { return a.position < b.position; });
+        return std::move (walk);
+    }
+};
+
+HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
+{
+    using C = ChunkReader;
+    WalkState s;
     const auto first = r.readId();
     const bool rf64 = first == C::id ("RF64");
-    juce::uint64 end = 0;
+    juce::uint64 outer = 0;
     if (rf64)
         r.readBigEndian (4);
     else if (first == C::id ("RIFF"))
-        end = r.readLittleEndian (4) + 8;
+        s.end = (juce::int64) (outer = r.readLittleEndian (4)) + 8;
     else
         return {};
 
@@ -584,97 +719,209 @@ juce::String checkWavChunks (ChunkReader& r)
         if (length < 28)
             return {};
         const auto chunkEnd = r.getPosition() + (juce::int64) (length + (length & 1));
-        end = r.readLittleEndian (8) + (juce::uint64) riffStart;
+        s.end = (juce::int64) r.readLittleEndian (8) + riffStart;
         dataLength = r.readLittleEndian (8);
         r.setPosition (chunkEnd);
     }
 
-    // Every chunk the reader could visit (it may stop earlier, never later).
-    while ((juce::uint64) r.getPosition() < end && r.getPosition() < r.getSize())
+    // An RF64 file's sizes are never open.
+    s.decided = rf64;
+    const auto size = r.getSize();
+    SkippedRuns runs (false);
+    while (r.getPosition() < size && ! stop())
     {
+        const auto at = r.getPosition();
+        if (at >= s.end && s.decided)
+            break;
         const auto type = r.readId();
         const auto length = r.readLittleEndian (4);
         const auto start = r.getPosition();
-        auto chunkEnd = start + (juce::int64) (length + (length & 1));
+        auto next = start + (juce::int64) (length + (length & 1));
 
-        const bool buffered = type == C::id ("bext") || type == C::id ("smpl") || type == C::id ("inst")
-                           || type == C::id ("INST") || type == C::id ("cue ");
-        if (buffered && (juce::int64) length > r.getSize() - start)
-            return oversizedChunk (type);
+        juce::String why;
+        if (type == C::id ("data"))
+        {
+            runs.close (s.walk.fields);
+            if (rf64 && (juce::int64) dataLength > 0)
+                next = start + (juce::int64) (dataLength + (dataLength & 1));
+            if (! s.decided && isOpenSize (length) && (isOpenSize (outer) || outer + 8 <= (juce::uint64) start) && size > start)
+            {
+                const auto riffSize = (juce::uint64) std::min<juce::int64> (size - 8, 0xffffffff);
+                const auto audioSize = (juce::uint64) std::min<juce::int64> (size - start, 0xffffffff);
+                s.walk.fields.push_back (Field::of (4, riffSize, false));
+                s.walk.fields.push_back (Field::of (at + 4, audioSize, false));
+                s.end = (juce::int64) riffSize + 8;
+                next = start + (juce::int64) (audioSize + (audioSize & 1));
+                s.walk.audioToEnd = start;
+                s.filled = true;
+            }
+            s.decided = true;
+        }
+        else if (type == C::id ("fmt "))
+        {
+            runs.close (s.walk.fields);
+            // Ogg Vorbis in a WAV file: the reader hands the file to JUCE's Vorbis reader there.
+            const auto tag = r.readLittleEndian (2);
+            if ((tag >= 0x674f && tag <= 0x6751) || (tag >= 0x676f && tag <= 0x6771))
+                break;
+        }
+        else if (type == C::id ("bext") || type == C::id ("smpl") || type == C::id ("inst") || type == C::id ("INST")
+                 || type == C::id ("cue "))
+        {
+            // Buffered whole at the size claimed.
+            runs.close (s.walk.fields);
+            if ((juce::int64) length > size - start)
+                why = oversizedChunk (type);
+        }
+        else if (type == C::id ("LIST"))
+        {
+            runs.close (s.walk.fields);
+            if (r.readId() == C::id ("adtl"))
+                why = checkWavAdtl (r, start + 4, next, stop);
+        }
+        else if (type == C::id ("axml") || type == C::id ("iXML") || type == C::id ("acid") || type == C::id ("Trkn"))
+        {
+            runs.close (s.walk.fields);
+        }
+        else if (length == 0)
+        {
+            break; // the reader stops at an empty chunk of a type it does not read
+        }
+        else
+        {
+            runs.skip (at, next, s.walk.fields);
+        }
 
-        if (type == C::id ("data") && rf64 && (juce::int64) dataLength > 0)
-            chunkEnd = start + (juce::int64) (dataLength + (dataLength & 1));
-        r.setPosition (chunkEnd);
+        if (! s.take (at, why))
+            break;
+        r.setPosition (next);
     }
-    return {};
+    return s.finish (runs, stop);
 }
 
-juce::String checkAiffChunks (ChunkReader& r)
+HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
 {
     using C = ChunkReader;
+    WalkState s;
     if (r.readId() != C::id ("FORM"))
         return {};
-    const auto length = (juce::int32) (juce::uint32) r.readBigEndian (4);
-    const auto end = r.getPosition() + length;
-    const auto type = r.readId();
-    if (type != C::id ("AIFF") && type != C::id ("AIFC"))
+    const auto outer = r.readBigEndian (4);
+    s.end = 8 + (juce::int64) (juce::int32) (juce::uint32) outer; // the reader takes it as signed
+    const auto form = r.readId();
+    if (form != C::id ("AIFF") && form != C::id ("AIFC"))
         return {};
 
-    while (r.getPosition() < end && r.getPosition() < r.getSize())
+    const auto size = r.getSize();
+    bool gotVersion = false, gotType = false, gotData = false;
+    juce::int64 frameCountAt = -1, frameBytes = 0;
+    SkippedRuns runs (true);
+    while (r.getPosition() < size && ! stop())
     {
+        const auto at = r.getPosition();
+        if (at >= s.end && s.decided)
+            break;
         const auto chunk = r.readId();
-        const auto chunkLength = r.readBigEndian (4);
+        const auto length = r.readBigEndian (4);
         const auto start = r.getPosition();
-        const auto chunkEnd = start + (juce::int64) chunkLength;
+        const auto chunkEnd = start + (juce::int64) length;
+        auto next = chunkEnd + (chunkEnd & 1);
 
-        if (chunk == C::id ("INST") && (juce::int64) chunkLength > r.getSize() - start)
-            return oversizedChunk (chunk);
-        r.setPosition (chunkEnd + (chunkEnd & 1));
+        juce::String why;
+        if (chunk == C::id ("FVER"))
+        {
+            runs.close (s.walk.fields);
+            gotVersion = true;
+            if (const auto version = r.readBigEndian (4); version != 0 && version != 0xa2805140)
+                break; // the reader stops there
+        }
+        else if (chunk == C::id ("COMM"))
+        {
+            runs.close (s.walk.fields);
+            gotType = true;
+            const auto channels = (juce::int64) r.readBigEndian (2);
+            const auto frames = r.readBigEndian (4);
+            const auto bits = (juce::int64) r.readBigEndian (2);
+            const auto rate0 = r.readBigEndian (1), rate1 = r.readBigEndian (1);
+            if ((rate0 & 0x80) != 0 || rate0 <= 0x3f || rate0 > 0x40 || (rate0 == 0x40 && rate1 > 0x1c))
+                break; // a rate the reader does not take: it stops there
+            if (length > 18)
+            {
+                r.setPosition (start + 18);
+                const auto compression = r.readId();
+                if (compression != C::id ("NONE") && compression != C::id ("twos") && compression != C::id ("sowt")
+                    && compression != C::id ("fl32") && compression != C::id ("FL32"))
+                    break;
+            }
+            frameCountAt = start + 2;
+            frameBytes = channels * bits / 8;
+            s.decided = s.decided || frames != 0; // a frame count written: the sizes are real
+        }
+        else if (chunk == C::id ("SSND"))
+        {
+            runs.close (s.walk.fields);
+            gotData = true;
+            const auto audio = start + 8 + (juce::int64) r.readBigEndian (4);
+            if (! s.decided && length <= 8 && frameCountAt >= 0 && frameBytes > 0
+                && (isOpenSize (outer) || (juce::int64) outer + 8 <= start + 8) && size > audio)
+            {
+                const auto formSize = std::min<juce::int64> (size - 8, 0x7fffffff);
+                const auto frames = std::min<juce::int64> ((size - audio) / frameBytes, 0x7fffffff);
+                const auto soundSize = std::min<juce::int64> (size - start, 0xffffffff);
+                s.walk.fields.push_back (Field::of (4, (juce::uint64) formSize, true));
+                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) frames, true));
+                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) soundSize, true));
+                s.end = 8 + formSize;
+                next = start + soundSize + ((start + soundSize) & 1);
+                s.walk.audioToEnd = audio;
+                s.filled = true;
+            }
+            s.decided = true;
+        }
+        else if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+        {
+            runs.close (s.walk.fields);
+            why = checkAiffEntries (r, chunk, start, chunkEnd, stop);
+        }
+        else if (chunk == C::id ("INST"))
+        {
+            // Buffered whole at the size claimed.
+            runs.close (s.walk.fields);
+            if ((juce::int64) length > size - start)
+                why = oversizedChunk (chunk);
+        }
+        else if (chunk == C::id ("basc") || chunk == C::id ("cate"))
+        {
+            runs.close (s.walk.fields);
+        }
+        else if ((gotVersion && gotData && gotType) || start >= size)
+        {
+            break; // the reader stops at such a chunk of a type it does not read
+        }
+        else
+        {
+            runs.skip (at, next, s.walk.fields);
+        }
+
+        if (! s.take (at, why))
+            break;
+        r.setPosition (next);
     }
+    return s.finish (runs, stop);
+}
+
+/** The walk over a WAV or AIFF file's chunks; nothing for other files. */
+HeaderWalk walkHeader (juce::InputStream& in, const std::function<bool()>& shouldStop)
+{
+    StopCheck stop (shouldStop);
+    ChunkReader r (in);
+    const auto magic = r.readId();
+    r.setPosition (0);
+    if (magic == ChunkReader::id ("RIFF") || magic == ChunkReader::id ("RF64"))
+        return walkWav (r, stop);
+    if (magic == ChunkReader::id ("FORM"))
+        return walkAiff (r, stop);
     return {};
 }
-}
-
-namespace
-{
-/** The stream an uncompressed file's reader reads through, noting where a read first came back short. */
-class WatchedStream final : public juce::InputStream
-{
-public:
-    explicit WatchedStream (std::unique_ptr<juce::InputStream> s) : source (std::move (s)) {}
-
-    /** Forgets what was seen: the next seek is the start of a read. */
-    void restart() noexcept
-    {
-        firstSeek = -1;
-        shortReadEnd = -1;
-    }
-
-    juce::int64 firstSeek = -1;    // where the read began
-    juce::int64 shortReadEnd = -1; // where the bytes ran out, -1 while none did
-
-    juce::int64 getTotalLength() override { return source->getTotalLength(); }
-    bool isExhausted() override { return source->isExhausted(); }
-    juce::int64 getPosition() override { return source->getPosition(); }
-
-    bool setPosition (juce::int64 position) override
-    {
-        if (firstSeek < 0)
-            firstSeek = position;
-        return source->setPosition (position);
-    }
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto got = source->read (destBuffer, maxBytesToRead);
-        if (got < maxBytesToRead && shortReadEnd < 0)
-            shortReadEnd = source->getPosition();
-        return got;
-    }
-
-private:
-    const std::unique_ptr<juce::InputStream> source;
-};
 
 /** JUCE's WAV or AIFF reader, whose reads fail where the file holds fewer bytes than the header announced,
     however they came to be missing (the file cut short while it is read among them): JUCE's readers fill
@@ -682,7 +929,7 @@ private:
 class UncompressedReader final : public CheckedAudioReader
 {
 public:
-    UncompressedReader (std::unique_ptr<juce::AudioFormatReader> r, WatchedStream& s)
+    UncompressedReader (std::unique_ptr<juce::AudioFormatReader> r, ReaderStream& s)
         : CheckedAudioReader (nullptr, r->getFormatName()), source (std::move (r)), stream (s)
     {
         sampleRate = source->sampleRate;
@@ -691,6 +938,13 @@ public:
         numChannels = source->numChannels;
         usesFloatingPointData = source->usesFloatingPointData;
         metadataValues = source->metadataValues;
+    }
+
+    /** The audio, which begins at audio, runs to the end of the file (its sizes were open): however long, where
+        the sizes filled in for JUCE's reader could not say so. */
+    void runToTheEndFrom (juce::int64 audio)
+    {
+        lengthInSamples = source->lengthInSamples = std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame();
     }
 
     /** Notes where the file's bytes end, when that is before the length its header announces: from where the
@@ -730,7 +984,7 @@ private:
     juce::int64 bytesPerFrame() const noexcept { return std::max (1u, numChannels * bitsPerSample / 8); }
 
     const std::unique_ptr<juce::AudioFormatReader> source; // owns the stream
-    WatchedStream& stream;
+    ReaderStream& stream;
 };
 }
 
@@ -740,57 +994,80 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
 {
     whyNot = OutsideFile::checkRegular (file);
     if (whyNot.isNotEmpty())
+    {
+        whyNot = "it " + whyNot;
         return {};
+    }
 
-    // As AudioFormatManager::createReaderFor (File) tries them: each format that takes the file's
-    // extension, on a fresh stream.
+    // As AudioFormatManager::createReaderFor (File) tries them: each format that takes the file's extension.
+    // A WAV or AIFF file is opened and walked once, and read by each such format through what was walked.
+    std::unique_ptr<ReaderStream> walked;
+    HeaderWalk walk;
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
-        auto in = OutsideFile::open (file, whyNot);
-        if (in == nullptr)
-            return {};
-        // Read so that damage fails the read instead of sounding as silence: FLAC through libFLAC, WAV and
-        // AIFF with their bytes counted.
-        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
-        {
-            if (auto reader = FlacFileReader::open (std::move (in), shouldStop, longestSeconds))
-                return reader;
-            if (shouldStop && shouldStop())
-                return {};
-            continue;
-        }
         const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
-        auto watched = uncompressed ? std::make_unique<WatchedStream> (SizesFilledIn::of (std::move (in))) : nullptr;
-        auto* stream = watched.get();
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (uncompressed ? watched.release() : in.release(), true));
+        if (! uncompressed || walked == nullptr)
+        {
+            auto in = OutsideFile::open (file, whyNot);
+            if (in == nullptr)
+            {
+                whyNot = "it " + whyNot;
+                return {};
+            }
+            // Read so that damage fails the read instead of sounding as silence: FLAC through libFLAC, WAV and
+            // AIFF with their bytes counted.
+            if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+            {
+                if (auto reader = FlacFileReader::open (std::move (in), shouldStop, longestSeconds))
+                    return reader;
+                if (shouldStop && shouldStop())
+                    return {};
+                continue;
+            }
+            if (! uncompressed)
+            {
+                if (auto reader = std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (in.release(), true)))
+                    return reader;
+                continue;
+            }
+            walked = std::make_unique<ReaderStream> (std::move (in));
+            walk = walkHeader (walked->bytes(), shouldStop);
+            if (walk.stopped)
+                return {};
+            if (walk.refusal.isNotEmpty())
+            {
+                whyNot = walk.refusal;
+                return {};
+            }
+            walked->fix (std::move (walk.fields));
+        }
+
+        auto* stream = walked.get();
+        stream->setPosition (0);
+        stream->endOnStop (&shouldStop);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, false));
+        if (reader != nullptr)
+            walked.release(); // the reader owns it
+        stream->endOnStop (nullptr);
+        if (shouldStop && shouldStop())
+            return {};
         if (reader == nullptr)
             continue;
         // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
-        if (uncompressed && isUncompressed (*reader))
-        {
-            auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
-            // A file cut short before it is opened is refused with the time where its audio stops.
-            if (whyUnreadableLayout (*checked).isEmpty())
-                checked->noteWhereTheBytesEnd();
-            return checked;
-        }
-        return reader;
+        if (! isUncompressed (*reader))
+            return reader;
+        auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
+        if (walk.audioToEnd >= 0)
+            checked->runToTheEndFrom (walk.audioToEnd);
+        // A file cut short before it is opened is refused with the time where its audio stops.
+        if (whyUnreadableLayout (*checked).isEmpty())
+            checked->noteWhereTheBytesEnd();
+        return checked;
     }
     return {};
-}
-
-juce::String AudioFileCheck::checkHeader (const juce::File& file)
-{
-    ChunkReader wav (file);
-    if (! wav.openedOk())
-        return {}; // the decoder says why it cannot open it
-    if (const auto why = checkWavChunks (wav); why.isNotEmpty())
-        return why;
-    ChunkReader aiff (file);
-    return checkAiffChunks (aiff);
 }
 
 juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file)

@@ -23,8 +23,8 @@
       silence and ends a stream cut short without a word, so such a file is refused with the time where its
       audio stops.
 
-    Any thread; both checks read the file (the WAV and AIFF chunk headers; an Ogg file once, page by page),
-    and openReader a WAV or AIFF file's first frame, only when it is a regular file (OutsideFile). */
+    Any thread; both read the file (openReader a WAV or AIFF file's chunk headers and its first frame; check an
+    Ogg file once, page by page), only when it is a regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:
@@ -32,28 +32,33 @@ public:
 
     /** A decoder's reader for the file, as AudioFormatManager::createReaderFor (File) makes one, but only for
         a regular file and through OutsideFile's streams, so a named pipe or a device at the path is never
-        opened (the decoders would block or read for ever). Null otherwise; whyNot then says why in a phrase
-        that follows "it " when the file is not a regular one, and is empty when no decoder takes the file.
-        For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file turns
-        out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and one
-        found so as it is opened tells where already (check refuses it).
+        opened (the decoders would block or read for ever), and only for a WAV or AIFF file whose header the
+        decoder can be trusted with. Null otherwise; whyNot then says why, in words that follow the file's
+        name and a colon ("it is a named pipe, not a regular file"), and is empty when no decoder takes the
+        file. For FLAC, WAV and AIFF files the reader is a CheckedAudioReader: a read fails where the file
+        turns out damaged or shorter than announced (CheckedAudioReader::describeReadFailure says where), and
+        one found so as it is opened tells where already (check refuses it).
 
-        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes:
-        shouldStop is asked between frames, and once it says true the count ends and the result is null (whyNot
-        empty); a count that passes longestSeconds (when above 0) ends there, the reader's length then being
-        what was counted (see FlacFileReader::open). */
+        A WAV or AIFF file's chunks are walked once, through a buffer, as JUCE's reader will walk them, before
+        it sees them; the reader then reads the file through that buffer, given a run of chunks it would only
+        step over as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
+        AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
+        fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
+        file; and they walk a WAV "LIST" chunk's entries for ever once those run off the file's end, or read
+        the rest of the file as the text of an entry too short for its fields: such a file is refused. Where a
+        streaming writer left the sizes open, the audio runs to the end of the file, however long.
+
+        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,
+        and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and between
+        chunks, and once it says true the open ends and the result is null (whyNot empty); a count that passes
+        longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
+        FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
                                                                 double longestSeconds = 0.0);
 
-    /** Why the file must not be handed to a decoder at all; empty when it may. JUCE's WAV and AIFF readers
-        allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue "; AIFF "INST") at the size its header
-        claims, up to 4 GB, and write through a null pointer when that fails: a chunk claiming more than the
-        file holds is refused. The chunks are walked as those readers walk them. */
-    static juce::String checkHeader (const juce::File& file);
-
-    /** Why the file that reader reads cannot be read safely; empty when it can. reader must have been made
-        from file, after checkHeader passed. */
+    /** Why the file that reader reads cannot be read safely; empty when it can. reader must read file, one
+        that openReader takes. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
 
     /** The channel count and sample rate of a Vorbis stream. */

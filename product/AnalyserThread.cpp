@@ -52,16 +52,10 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
         whyNot = "file not found: " + file.getFullPathName();
         return {};
     }
-    // Both read only a regular file: a named pipe or a device would block the analysis or never end.
-    if (const auto why = AudioFileCheck::checkHeader (file); why.isNotEmpty())
-    {
-        whyNot = "cannot read " + file.getFullPathName() + ": " + why;
-        return {};
-    }
-
-    // A count of a FLAC stream's frames need not go on past what a side holds: such a file is refused.
-    juce::String notRegular;
-    auto reader = AudioFileCheck::openReader (formats, file, notRegular, shouldStop, getMaximumSeconds());
+    // Only a regular file is read: a named pipe or a device would block the analysis or never end. A count of
+    // a FLAC stream's frames need not go on past what a side holds: such a file is refused.
+    juce::String notRead;
+    auto reader = AudioFileCheck::openReader (formats, file, notRead, shouldStop, getMaximumSeconds());
     if (reader == nullptr && shouldStop && shouldStop())
     {
         whyNot = "the opening of " + file.getFullPathName() + " was stopped";
@@ -69,8 +63,7 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
     }
     if (reader == nullptr)
     {
-        whyNot = "cannot read " + file.getFullPathName() + ": "
-                 + (notRegular.isNotEmpty() ? "it " + notRegular : juce::String ("not a readable audio file"));
+        whyNot = "cannot read " + file.getFullPathName() + ": " + (notRead.isNotEmpty() ? notRead : juce::String ("not a readable audio file"));
         return {};
     }
     auto why = checkReader (*reader);

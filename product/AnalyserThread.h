@@ -81,11 +81,11 @@ public:
     static juce::String checkReader (const juce::AudioFormatReader& reader);
 
     /** Opens a user's audio file for analysis: the decoder that formats (registerBasicFormats) picks by the
-        file's extension (once AudioFileCheck::checkHeader passed), then checkReader and AudioFileCheck::check.
-        Returns null with a message naming the file in whyNot when the file is missing, no decoder reads it or
-        it cannot be analysed. The count of a FLAC stream's frames (AudioFileCheck::openReader) ends as soon as
-        it passes getMaximumSeconds, and when shouldStop says true (asked between frames; the result is then
-        null too). Any thread that owns formats, never the message thread: the checks read the whole file. */
+        file's extension (AudioFileCheck::openReader), then checkReader and AudioFileCheck::check. Returns null
+        with a message naming the file in whyNot when the file is missing, no decoder reads it or it cannot be
+        analysed. The count of a FLAC stream's frames ends as soon as it passes getMaximumSeconds; the open
+        ends when shouldStop says true (asked between frames and between chunks; the result is then null
+        too). Any thread that owns formats, never the message thread: the checks read the whole file. */
     static std::unique_ptr<juce::AudioFormatReader> openFile (juce::AudioFormatManager& formats, const juce::File& file,
                                                               juce::String& whyNot, const std::function<bool()>& shouldStop = {});
 

@@ -95,6 +95,92 @@ juce::MemoryBlock withChunk (juce::MemoryBlock bytes, const char* id, juce::uint
     return bytes;
 }
 
+/** The file with a chunk appended that holds `content`, the outer size grown to cover it. */
+juce::MemoryBlock withChunkHolding (juce::MemoryBlock bytes, const char* id, const juce::MemoryBlock& content, bool bigEndian)
+{
+    const auto at = bytes.getSize();
+    bytes.append (id, 4);
+    bytes.setSize (at + 8, true);
+    (bigEndian ? putBigEndian : putLittleEndian) (bytes, at + 4, (juce::uint32) content.getSize(), 4);
+    bytes.append (content.getData(), content.getSize());
+    if (content.getSize() % 2 != 0)
+        bytes.append ("", 1);
+    (bigEndian ? putBigEndian : putLittleEndian) (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4);
+    return bytes;
+}
+
+/** Bytes from a list of values, each of the size given (big-endian for AIFF, little-endian for WAV), and texts. */
+struct Bytes
+{
+    bool bigEndian;
+    juce::MemoryBlock block;
+
+    Bytes& add (juce::uint32 value, int size)
+    {
+        const auto at = block.getSize();
+        block.setSize (at + (size_t) size, true);
+        (bigEndian ? putBigEndian : putLittleEndian) (block, at, value, size);
+        return *this;
+    }
+    Bytes& add (const char* text, size_t size)
+    {
+        block.append (text, size);
+        return *this;
+    }
+};
+
+/** An AIFF "MARK" chunk's bytes claiming `count` markers and holding `held` of them, each named "cue". */
+juce::MemoryBlock markers (juce::uint32 count, int held)
+{
+    Bytes b { true, {} };
+    b.add (count, 2);
+    for (int i = 0; i < held; ++i)
+        b.add ((juce::uint32) i + 1, 2).add ((juce::uint32) i * 100, 4).add (3, 1).add ("cue", 3);
+    return b.block;
+}
+
+/** An AIFF "COMT" chunk's bytes claiming `count` comments and holding `held` of them, each "a note". */
+juce::MemoryBlock comments (juce::uint32 count, int held)
+{
+    Bytes b { true, {} };
+    b.add (count, 2);
+    for (int i = 0; i < held; ++i)
+        b.add (0, 4).add (0, 2).add (6, 2).add ("a note", 6);
+    return b.block;
+}
+
+/** A WAV "LIST" chunk's bytes of type "adtl" holding a label of `labelLength` bytes (identifier and text). */
+juce::MemoryBlock labels (juce::uint32 labelLength)
+{
+    Bytes b { false, {} };
+    b.add ("adtl", 4).add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4);
+    return b.block;
+}
+
+/** A WAV "LIST" chunk, as labels makes it, that claims `length` bytes: the file ends inside it. */
+juce::MemoryBlock withListClaiming (juce::MemoryBlock bytes, juce::uint32 length)
+{
+    bytes = withChunkHolding (bytes, "LIST", labels (8), false);
+    putLittleEndian (bytes, find (bytes, "LIST") + 4, length, 4);
+    return bytes;
+}
+
+/** The file with `count` chunks of `id` holding `length` zero bytes each put before the chunk `before`, the
+    outer size grown to cover them. */
+juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* before, int count, const char* id, juce::uint32 length,
+                                    bool bigEndian)
+{
+    Bytes chunk { bigEndian, {} };
+    chunk.add (id, 4).add (length, 4).add (0, (int) (length + (length & 1)));
+    const auto at = find (bytes, before);
+    juce::MemoryBlock all (bytes.getData(), at);
+    for (int i = 0; i < count; ++i)
+        all.append (chunk.block.getData(), chunk.block.getSize());
+    all.append (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
+    return all;
+}
+
 struct Case
 {
     const char* name;
@@ -134,6 +220,20 @@ const Case cases[] = {
     { "WAV with a cue chunk claiming 4 GB", ".wav", [] { return withChunk (wav (2, 16, 300), "cue ", 0xffffffffu, false); }, "\"cue \" chunk" },
     { "AIFF with an instrument chunk claiming 3 GB", ".aiff", [] { return withChunk (aiff (2, 16, 300), "INST", 3000000000u, true); }, "\"INST\" chunk" },
     { "WAV with a sound sampler chunk", ".wav", [] { return withChunk (wav (2, 16, 300), "smpl", 36, false); }, nullptr },
+    { "AIFF with a marker chunk claiming 65535 markers", ".aiff", [] { return withChunkHolding (aiff (1, 16, 300), "MARK", markers (65535, 1), true); },
+      "\"MARK\" chunk claims 65535 markers, more than it holds" },
+    { "AIFF with a comment chunk claiming 3 comments", ".aiff", [] { return withChunkHolding (aiff (1, 16, 300), "COMT", comments (3, 2), true); },
+      "\"COMT\" chunk claims 3 comments, more than it holds" },
+    { "AIFF with sound marker and comment chunks", ".aiff",
+      [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
+    { "WAV whose label list runs past its end", ".wav", [] { return withListClaiming (wav (2, 16, 300), 1000); }, "\"LIST\" chunk runs past the end" },
+    { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
+      "\"labl\" entry shorter than its fields" },
+    { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
+    { "WAV with 20000 small chunks before its audio", ".wav", [] { return withChunksBefore (wav (2, 16, 300), "data", 20000, "pad ", 2, false); },
+      nullptr },
+    { "AIFF with 20000 empty chunks before its audio", ".aiff", [] { return withChunksBefore (aiff (2, 24, 300), "SSND", 20000, "pad ", 0, true); },
+      nullptr },
 
     { "AIFF of 0-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 0, 2); return b; }, "bits" },
     { "AIFF of 12-bit samples", ".aiff", [] { auto b = aiff (1, 16, 300); putBigEndian (b, find (b, "COMM") + 14, 12, 2); return b; }, "bits" },
@@ -158,15 +258,11 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    auto why = AudioFileCheck::checkHeader (file);
-    if (why.isEmpty())
-    {
-        juce::String notRegular;
-        reader = AudioFileCheck::openReader (formats, file, notRegular);
-        ASSERT_NE (reader, nullptr);
+    juce::String why;
+    auto reader = AudioFileCheck::openReader (formats, file, why);
+    if (reader != nullptr)
         why = AudioFileCheck::check (*reader, file);
-    }
+    ASSERT_TRUE (reader != nullptr || why.isNotEmpty()) << "a decoder takes it, or it is refused with a reason";
 
     if (c.refusal != nullptr)
     {
@@ -311,10 +407,9 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
         SCOPED_TRACE (row.name);
         const auto file = folder.getChildFile (juce::String ("input") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        ASSERT_EQ (AudioFileCheck::checkHeader (file), "");
         juce::String whyNot;
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
-        ASSERT_NE (reader, nullptr);
+        ASSERT_NE (reader, nullptr) << whyNot;
         const auto why = AudioFileCheck::check (*reader, file);
         EXPECT_TRUE (why.startsWith ("its audio stops at ") && why.endsWith (" s (the file is damaged or was cut short)")) << why;
         const auto seconds = why.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue();
@@ -462,12 +557,11 @@ TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileW
         const auto sound = folder.getChildFile (juce::String ("sound") + row.extension), open = folder.getChildFile (juce::String ("open") + row.extension);
         ASSERT_TRUE (sound.replaceWithData (row.sound.getData(), row.sound.getSize()));
         ASSERT_TRUE (open.replaceWithData (row.open.getData(), row.open.getSize()));
-        ASSERT_EQ (AudioFileCheck::checkHeader (open), "");
         juce::String whyNot;
         const auto expected = AudioFileCheck::openReader (formats, sound, whyNot);
         const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
         ASSERT_NE (expected, nullptr);
-        EXPECT_NE (reader, nullptr);
+        EXPECT_NE (reader, nullptr) << whyNot;
         if (reader == nullptr)
             continue;
         EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
@@ -511,6 +605,130 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
                           {
                               return juce::String (param.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").toStdString();
                           });
+
+namespace
+{
+/** Read calls this thread has made so far, or -1 where the system does not count them. */
+juce::int64 readCallsOfThisThread()
+{
+    const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
+    if (! io.contains ("syscr:"))
+        return -1;
+    return io.fromFirstOccurrenceOf ("syscr:", false, false).trim().getLargeIntValue();
+}
+}
+
+TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
+{
+    // A file of 400 MB of empty chunks before its audio took 94 s to open: its chunk headers were walked five
+    // times (twice by the checks of its header, twice to find open sizes, once by JUCE's reader), each with a
+    // seek and a read, and nothing asked for a stop meanwhile (Ctrl-C was answered minutes later). Here
+    // chunks JUCE's reader steps over, then chunks it reads, each run long.
+    constexpr int skipped = 100000, read = 5000;
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "WAV", ".wav", withChunksBefore (withChunksBefore (wav (2, 16, 300), "data", skipped, "pad ", 2, false), "data", read, "Trkn", 0, false) },
+        { "AIFF", ".aiff", withChunksBefore (withChunksBefore (aiff (2, 16, 300), "SSND", skipped, "pad ", 0, true), "SSND", read, "COMT", 2, true) },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-chunks");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+
+        // Every request to stop asked while it opens, and the reads that took.
+        juce::String whyNot;
+        int asked = 0;
+        const auto readsBefore = readCallsOfThisThread();
+        auto reader = AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return ++asked < 0; });
+        const auto reads = readCallsOfThisThread() - readsBefore;
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (reader->lengthInSamples, 300);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        if (readsBefore >= 0)
+        {
+            EXPECT_LT (reads, (skipped + read) / 100) << "a read of its own for each chunk header";
+        }
+        ASSERT_GT (asked, 10) << "asked while the chunks are walked and while JUCE's reader reads them";
+
+        // A stop that comes at any of those ends the open there.
+        for (const int stopAt : { 1, 5, asked / 2, asked - 1, asked })
+        {
+            SCOPED_TRACE (stopAt);
+            int askedNow = 0;
+            EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&askedNow, stopAt] { return ++askedNow >= stopAt; }), nullptr);
+            EXPECT_EQ (whyNot, "");
+            EXPECT_LE (askedNow, stopAt + 1) << "the open went on after the stop";
+        }
+    }
+}
+
+TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
+{
+    // A streaming writer's sizes, open, say nothing past 4 GB: this WAV (32-bit float stereo at 192 kHz,
+    // 3255 s) read as 2796 s, its data size 0xFFFFFFFF, without a word; the AIFF was no audio file at all.
+    // Sparse: the files take no disk but their last frame.
+    struct Row
+    {
+        const char* name;
+        const char* extension;
+        juce::int64 size;
+        Bytes header;
+        int bytesPerFrame;
+        double rate;
+    };
+    Row rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
+                 { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
+    rows[0].header.add ("RIFF", 4).add (0xffffffffu, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (3, 2).add (2, 2);
+    rows[0].header.add (192000, 4).add (192000 * 8, 4).add (8, 2).add (32, 2).add ("data", 4).add (0xffffffffu, 4);
+    rows[1].header.add ("FORM", 4).add (0, 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add (2, 2).add (0, 4).add (16, 2);
+    rows[1].header.add (0x400eac44, 4).add (0, 4).add (0, 2).add ("SSND", 4).add (0, 4).add (0, 4).add (0, 4);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-past-4gb");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("long") + row.extension);
+        const auto audio = (juce::int64) row.header.block.getSize();
+        const auto frames = (row.size - audio) / row.bytesPerFrame;
+        // The last frame: full scale down on the left, half scale up on the right.
+        Bytes last { row.header.bigEndian, {} };
+        if (row.bytesPerFrame == 8)
+            last.add (0xbf800000u, 4).add (0x3f000000u, 4);
+        else
+            last.add (0x8000, 2).add (0x4000, 2);
+        {
+            juce::FileOutputStream out (file);
+            ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
+            ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
+            ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
+        }
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        juce::AudioBuffer<float> end (2, 2);
+        ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
+        EXPECT_EQ (end.getSample (0, 1), -1.0f);
+        EXPECT_EQ (end.getSample (1, 1), 0.5f);
+        EXPECT_EQ (end.getSample (0, 0), 0.0f);
+        file.deleteFile();
+    }
+}
 
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
 {

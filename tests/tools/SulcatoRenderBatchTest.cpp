@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <complex>
+#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -160,63 +161,88 @@ bool holdsOpen (pid_t pid, const juce::File& file)
 }
 }
 
-TEST_F (SulcatoRenderBatch, ASignalEndsTheCountOfAnInputsFramesWritingNothing)
+namespace
 {
-    // A FLAC file of unknown length has its frames counted as it is opened: this one (1.9 hours at 655350 Hz
-    // in 8 channels, a few bytes a frame, its last frame cut short) went on counting for half a minute after
-    // Ctrl-C, and then the run ended refusing it, with exit code 1.
+/** An AIFF file of `size` bytes, nearly all of them chunks of no bytes, whose sound chunk at its end is cut
+    short. The chunks are holes, which take no disk. */
+void writeAiffOfEmptyChunks (const juce::File& file, juce::int64 size)
+{
+    const unsigned char header[] { 'F', 'O', 'R', 'M', 0x7f, 0xff, 0xff, 0xf0, 'A', 'I', 'F', 'F',
+                                   'C', 'O', 'M', 'M', 0, 0, 0, 18, 0, 1, 0, 0, 0xac, 0x44, 0, 16,
+                                   0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0 };
+    const unsigned char sound[] { 'S', 'S', 'N', 'D', 0, 1, 0x58, 0x98, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34 };
+    const auto soundAt = (juce::int64) sizeof (header) + (size - (juce::int64) sizeof (header) - (juce::int64) sizeof (sound)) / 8 * 8;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE (fd, 0);
+    EXPECT_EQ (::pwrite (fd, header, sizeof (header), 0), (ssize_t) sizeof (header));
+    EXPECT_EQ (::pwrite (fd, sound, sizeof (sound), (off_t) soundAt), (ssize_t) sizeof (sound));
+    ::close (fd);
+}
+}
+
+TEST_F (SulcatoRenderBatch, ASignalEndsTheOpeningOfAnInputWritingNothing)
+{
+    // Opening each takes long, and each is refused once opened. A FLAC file of unknown length has its frames
+    // counted: this one (1.9 hours at 655350 Hz in 8 channels, a few bytes a frame, its last frame cut short)
+    // went on counting for half a minute after Ctrl-C, and then the run ended refusing it, with exit code 1.
+    // An AIFF file of 1.5 GB of empty chunks had them walked five times, a seek and a read for each: minutes.
     auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400);
     bytes.setSize (bytes.getSize() - 4);
     const auto piped = folder.getChildFile ("piped.flac");
     ASSERT_TRUE (piped.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto chunks = folder.getChildFile ("chunks.aiff");
+    writeAiffOfEmptyChunks (chunks, 1500000000);
     const auto report = folder.getChildFile ("report.html");
     const auto errors = folder.getChildFile ("errors.txt");
 
     struct Row
     {
         const char* name;
-        juce::StringArray args;
+        std::function<juce::StringArray (const juce::File&)> args;
     };
-    const Row rows[] { { "a render", { piped.getFullPathName(), output.getFullPathName(), "-q" } },
-                       { "an analysis", { "--analyse", piped.getFullPathName(), "--report", report.getFullPathName() } } };
-    for (const auto& row : rows)
+    const Row rows[] { { "a render", [this] (const juce::File& in) { return juce::StringArray { in.getFullPathName(), output.getFullPathName(), "-q" }; } },
+                       { "an analysis", [&report] (const juce::File& in) { return juce::StringArray { "--analyse", in.getFullPathName(), "--report", report.getFullPathName() }; } } };
+    for (const auto& input : { piped, chunks })
     {
-        SCOPED_TRACE (row.name);
-        juce::StringArray args { SULCATO_RENDER_BINARY };
-        args.addArray (row.args);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back (const_cast<char*> (a.toRawUTF8()));
-        argv.push_back (nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = 0;
-        ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy (&actions);
-
-        // Signal once it has the input open; it must end by itself, long before the count would.
-        int status = 0;
-        bool ended = false;
-        const auto start = std::chrono::steady_clock::now();
-        const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
-        while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && ! holdsOpen (pid, piped) && within (60))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        ASSERT_FALSE (ended) << "it ended before it opened the input: " << errors.loadFileAsString();
-        ::kill (pid, SIGINT);
-        while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        if (! ended)
+        for (const auto& row : rows)
         {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-        }
+            SCOPED_TRACE (input.getFileName() + " in " + row.name);
+            juce::StringArray args { SULCATO_RENDER_BINARY };
+            args.addArray (row.args (input));
+            std::vector<char*> argv;
+            for (const auto& a : args)
+                argv.push_back (const_cast<char*> (a.toRawUTF8()));
+            argv.push_back (nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init (&actions);
+            posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            pid_t pid = 0;
+            ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy (&actions);
 
-        ASSERT_TRUE (ended) << "it went on counting";
-        ASSERT_TRUE (WIFEXITED (status));
-        EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
-        EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
-        EXPECT_EQ (filesInFolder(), juce::StringArray ({ "errors.txt", "piped.flac" })) << "nothing written, nothing left behind";
+            // Signal once it has the input open; it must end by itself, long before the opening would.
+            int status = 0;
+            bool ended = false;
+            const auto start = std::chrono::steady_clock::now();
+            const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
+            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && ! holdsOpen (pid, input) && within (60))
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            ASSERT_FALSE (ended) << "it ended before it opened the input: " << errors.loadFileAsString();
+            ::kill (pid, SIGINT);
+            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            if (! ended)
+            {
+                ::kill (pid, SIGKILL);
+                ::waitpid (pid, &status, 0);
+            }
+
+            ASSERT_TRUE (ended) << "it went on opening";
+            ASSERT_TRUE (WIFEXITED (status));
+            EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+            EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
+            EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chunks.aiff", "errors.txt", "piped.flac" })) << "nothing written, nothing left behind";
+        }
     }
 }
 

@@ -66,15 +66,12 @@ juce::Result RenderJob::openInput (const juce::File& input)
 
     if (! input.exists())
         return juce::Result::fail ("input file not found: " + input.getFullPathName());
-    // Both read only a regular file: a named pipe nobody writes would block the open for good (and signals
-    // with it), a device never ends.
-    if (const auto why = AudioFileCheck::checkHeader (input); why.isNotEmpty())
-        return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": " + why);
-
-    // Opening a FLAC file of unknown length counts its frames, which a stop request ends.
+    // Only a regular file is read: a named pipe nobody writes would block the open for good (and signals with
+    // it), a device never ends. Opening a FLAC file of unknown length counts its frames, and a WAV or AIFF file
+    // may hold millions of chunks: a stop request ends either.
     interrupted = false;
-    juce::String notRegular;
-    reader = AudioFileCheck::openReader (formats, input, notRegular, stopRequest);
+    juce::String notRead;
+    reader = AudioFileCheck::openReader (formats, input, notRead, stopRequest);
     if (reader == nullptr && stopRequest && stopRequest())
     {
         interrupted = true;
@@ -82,8 +79,7 @@ juce::Result RenderJob::openInput (const juce::File& input)
     }
     if (reader == nullptr)
         return juce::Result::fail ("cannot read input file " + input.getFullPathName() + ": "
-                                   + (notRegular.isNotEmpty() ? "it " + notRegular
-                                                              : juce::String ("not a readable WAV, AIFF, FLAC or Ogg Vorbis file")));
+                                   + (notRead.isNotEmpty() ? notRead : juce::String ("not a readable WAV, AIFF, FLAC or Ogg Vorbis file")));
 
     const auto channels = (int) reader->numChannels;
     if (channels < 1 || channels > 2)
