@@ -114,6 +114,11 @@ const Case cases[] = {
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
+    // Its last 128 bytes begin with "TAG" but are samples of its last frame: they were cut off as an ID3v1
+    // tag, and the file refused where that frame begins.
+    { "FLAC ending in samples that read TAG", ".flac", [] { return testsupport::flacEndingInBytesLikeATag (true); }, nullptr },
+    { "FLAC of unknown length ending in samples that read TAG", ".flac", [] { return testsupport::flacEndingInBytesLikeATag (false); },
+      nullptr },
 
     { "WAV cut short", ".wav", [] { auto b = wav (2, 16, 4000); b.setSize (b.getSize() / 2); return b; }, "cut short" },
     { "WAV claiming an hour", ".wav",
@@ -372,36 +377,45 @@ TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefu
     }
 }
 
-TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
+TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWithItsLength)
 {
     // Its length, counted from the frames, was read again as 0 from the stream information: it held "no audio".
+    // A tag after a stream whose length is written is no longer cut off before it is read, but never read.
     constexpr int frames = 50000;
     const auto sound = flac (2, frames);
     const auto folder = testsupport::makeTemporaryFolder ("audio-open-length");
-    const auto known = folder.getChildFile ("known.flac"), open = folder.getChildFile ("open.flac");
-    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    const auto known = folder.getChildFile ("known.flac");
     ASSERT_TRUE (known.replaceWithData (sound.getData(), sound.getSize()));
-    ASSERT_TRUE (open.replaceWithData (openBytes.getData(), openBytes.getSize()));
+    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    const std::pair<const char*, juce::MemoryBlock> rows[] { { "of unknown length", openBytes },
+                                                             { "of unknown length, with a tag", testsupport::withId3v1Tag (openBytes) },
+                                                             { "with a tag", testsupport::withId3v1Tag (sound) } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    juce::String whyNot;
-    const auto expected = AudioFileCheck::openReader (formats, known, whyNot);
-    const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
-    ASSERT_NE (expected, nullptr);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, frames);
-    EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
-
-    // On from the start, as a render reads, and out of order, which seeks.
-    juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
-    for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000 })
+    for (const auto& [name, bytes] : rows)
     {
-        SCOPED_TRACE (start);
-        ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
-        ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile ("other.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        juce::String whyNot;
+        const auto expected = AudioFileCheck::openReader (formats, known, whyNot);
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+
+        // On from the start, as a render reads, and out of order, which seeks (to the last frame too).
+        juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
+        for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000, 48000 })
+        {
+            SCOPED_TRACE (start);
+            ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
+            ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        }
     }
 }
 
