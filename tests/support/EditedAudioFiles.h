@@ -67,6 +67,32 @@ inline juce::MemoryBlock withGranules (juce::MemoryBlock bytes, const std::funct
     return bytes;
 }
 
+/** The Ogg file with its page `index` left out and the sequence numbers of its stream's later pages closed up
+    (their checksums made to match): a page missing that no sequence number tells, as a tool that cut pages
+    out and numbered them again leaves it. */
+inline juce::MemoryBlock withAPageLeftOutUnnumbered (juce::MemoryBlock bytes, size_t index)
+{
+    auto pages = oggPages (bytes);
+    jassert (index < pages.size());
+    const auto serial = ogg_page_serialno (&pages[index]);
+    juce::MemoryBlock rest;
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        if (i == index)
+            continue;
+        if (i > index && ogg_page_serialno (&pages[i]) == serial)
+        {
+            const auto sequence = (juce::uint32) ogg_page_pageno (&pages[i]) - 1;
+            for (int k = 0; k < 4; ++k)
+                pages[i].header[18 + k] = (unsigned char) ((sequence >> (8 * k)) & 0xff);
+            ogg_page_checksum_set (&pages[i]);
+        }
+        rest.append (pages[i].header, (size_t) pages[i].header_len);
+        rest.append (pages[i].body, (size_t) pages[i].body_len);
+    }
+    return rest;
+}
+
 /** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
     stay 0xFFFFFFFF. */
 inline juce::MemoryBlock wavAsWrittenToAPipe (juce::MemoryBlock bytes)
