@@ -212,18 +212,22 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     juce::int64 frames = 0, framesBefore = 0;
     // Its packets counted: the frames of those that ended since that page, and where its frames count from
     // in the granule positions (-1 before its first audio page). Once a granule position disagrees with the
-    // count, the count alone tells where its audio ends.
+    // count, the count alone tells where its packets' audio ends.
     VorbisFrameCount packets;
     juce::int64 framesSince = 0, firstGranule = -1;
     bool claimsDisagree = false;
     // The streams followed to their last page (the decoder would still take a length from a later page of
-    // theirs); whether every stream's packets could be counted, and whether one held audio.
+    // theirs) and where in the file's audio each ended; whether every stream's packets could be counted, and
+    // whether one held audio.
     juce::Array<juce::uint32> ended;
+    juce::Array<double> endedAt;
     bool allCounted = true, audioFound = false;
     double skippedFrom = -1.0; // where bytes that are no page began, once a stream has begun
     const auto now = [&] { return rate > 0 ? (double) (framesBefore + frames) / rate : 0.0; };
+    // Damage found later in the file may stop the decoder's audio earlier (a stream that repeats an earlier
+    // one's serial number).
     const auto damageAt = [&] (double seconds) {
-        if (scan.audioStopsAt < 0.0)
+        if (scan.audioStopsAt < 0.0 || seconds < scan.audioStopsAt)
             scan.audioStopsAt = seconds;
     };
     const auto skip = [&] {
@@ -294,6 +298,11 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
         if ((page[5] & 0x02) != 0 && bodySize >= 16 && body[0] == 1 && std::memcmp (body + 1, "vorbis", 6) == 0)
         {
             streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
+            // A stream of an earlier one's serial number (`cat a.ogg a.ogg`) is no new link to the decoder: it
+            // takes the two, and what lies between, for one stream, whose length and position are then the
+            // earlier one's claims. Its audio is that stream's up to where the earlier one ends.
+            if (const auto earlier = ended.indexOf (pageSerial); earlier >= 0)
+                damageAt (endedAt[earlier]);
             // The next link of a chain; a stream multiplexed beside the followed one (its first page comes
             // before any audio of the followed one) is left to the decoder.
             const bool audioBegun = firstGranule >= 0;
@@ -340,13 +349,23 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
                     // The first audio page may count from a later start than 0 (a stream cut out of a longer
                     // one); every later page claims exactly the frames of the packets up to it, but the last,
                     // which may claim fewer (its end trimmed), though not fewer than the page before.
+                    // The decoder's position, and so the audio JUCE's reader reads, parts from the stream's at
+                    // the first page that claims other frames (a page missing though the sequence numbers go
+                    // on, claims edited): its audio stops where the page before ends. A last page that claims
+                    // more only lengthens the stream, whose packets are all read: their audio stops at their end.
                     const auto counted = frames + framesSince;
+                    bool disagrees = false;
                     if (granule < 0)
-                        claimsDisagree = true;
+                        disagrees = true;
                     else if (firstGranule < 0)
                         firstGranule = std::max<juce::int64> (0, granule - framesSince);
-                    else if (const auto claimed = granule - firstGranule; last ? claimed < frames || claimed > counted : claimed != counted)
+                    else if (const auto claimed = granule - firstGranule; last && claimed > counted)
                         claimsDisagree = true;
+                    else
+                        disagrees = last ? claimed < frames : claimed != counted;
+                    if (disagrees)
+                        damageAt (now());
+                    claimsDisagree = claimsDisagree || disagrees;
                     frames = claimsDisagree ? counted : granule - firstGranule;
                 }
                 framesSince = 0;
@@ -354,13 +373,17 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             if (last)
             {
                 following = false;
-                ended.addIfNotAlreadyThere (serial);
                 endStream();
+                if (! ended.contains (serial))
+                {
+                    ended.add (serial);
+                    endedAt.add (now());
+                }
             }
         }
-        else if (ended.contains (pageSerial))
+        else if (const auto earlier = ended.indexOf (pageSerial); earlier >= 0)
         {
-            damageAt (now()); // a page of a stream after its last one: the decoder would take its claim as the length
+            damageAt (endedAt[earlier]); // a page of a stream after its last one: the decoder would take its claim as the length
         }
 
         start += pageSize;

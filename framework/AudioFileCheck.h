@@ -19,6 +19,8 @@
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
+      and serial numbers of their own: the reader takes a stream of an earlier one's number for more of that
+      one, and reads (and announces) only up to where the earlier one ends;
     - an Ogg file whose Vorbis streams are whole: JUCE's Vorbis reader reads a damaged or missing page as
       silence and ends a stream cut short without a word, so such a file is refused with the time where its
       audio stops.
@@ -75,11 +77,13 @@ public:
         /** Every Vorbis stream that begins in it, in the order they begin (pages whose checksum fails are
             skipped, as the decoder skips them). */
         juce::Array<VorbisStream> streams;
-        /** Seconds of audio before the first damage, -1 when there is none: bytes that are no page between
-            two pages, a page of a stream missing (its sequence number skipped), a page cut off by the end of
-            the file, a stream the file ends in before its last page, a page whose granule position claims
-            other frames than the stream's packets give up to it, or a page of a stream after its last page
-            (the time is then where the packets' audio ends). Bytes after the last page are no damage. */
+        /** Seconds of audio the decoder reads before the first damage, -1 when there is none: bytes that are
+            no page between two pages, a page of a stream missing (its sequence number skipped), a page cut off
+            by the end of the file, a stream the file ends in before its last page, a page whose granule
+            position claims other frames than the stream's packets give up to it (the time is where the page
+            before it ends; for a last page that claims more, where the packets' audio ends), a page of a
+            stream after its last page or a stream of its serial number (the time is where that stream ends).
+            Bytes after the last page are no damage. */
         double audioStopsAt = -1.0;
         /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
             audio. */

@@ -141,12 +141,15 @@ juce::int64 FlacFileReader::streamEnd() const
 bool FlacFileReader::start (double longestSeconds)
 {
     // A tagger's ID3v1 tag after the stream (its last 128 bytes, "TAG" first) is no part of it: a count of
-    // the frames of a stream of unknown length took it for damage after the last frame.
+    // the frames of a stream of unknown length took it for damage after the last frame. Those three bytes
+    // may as well be a frame's, so they begin a tag only where the frames end before them, which the count
+    // finds out. A stream of known length needs no such cut: the library stops at its length by itself.
+    juce::int64 possibleTag = -1;
     if (const auto total = input->getTotalLength(); total >= 128 + 4)
     {
         char tag[3] {};
         if (input->setPosition (total - 128) && input->read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
-            tagStart = total - 128;
+            possibleTag = total - 128;
         if (! input->setPosition (0))
             return false;
     }
@@ -174,6 +177,12 @@ bool FlacFileReader::start (double longestSeconds)
         countingOnly = false;
         if (countStopped)
             return false;
+        // Damage met only after a last frame that ends where those bytes begin is the tag.
+        if (possibleTag >= 0 && ! countTooLong && countedBytesEnd == possibleTag && (countDamagedAt < 0 || countDamagedAt == countedLength))
+        {
+            tagStart = possibleTag;
+            countDamagedAt = -1;
+        }
         decoderError = false;
         if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
             return false;
@@ -209,6 +218,9 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     if (countingOnly)
     {
         countedLength += blockSize;
+        // Where the frame ends: the library has read it whole, up to its checksum.
+        if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
+            countedBytesEnd = (juce::int64) end;
         return ! countShouldEnd();
     }
 

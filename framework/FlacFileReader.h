@@ -11,7 +11,8 @@
     exactly as the stream holds them (the library checks every frame's checksum), in order, and fails the
     read at the first frame it cannot deliver so (a damaged frame, a gap, the end of a file cut short).
 
-    An ID3v1 tag after the stream, as taggers append one, is left out of it. Reads that go on from the last one
+    An ID3v1 tag after the stream, as taggers append one, is left out of it (bytes that begin with "TAG" are
+    taken as one only where the frames end before them). Reads that go on from the last one
     decode onwards; others seek. Any one thread at a time. */
 class FlacFileReader final : public CheckedAudioReader
 {
@@ -51,7 +52,8 @@ private:
     bool takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples);
     void noteDamage() noexcept;
     juce::int64 bufferedEnd() const noexcept { return bufferedStart + bufferedLength; }
-    /** Where the stream's bytes end: before an ID3v1 tag after it, else at the end of the input. */
+    /** Where the stream's bytes end: before an ID3v1 tag the count found after it, else at the end of the
+        input. */
     juce::int64 streamEnd() const;
 
     std::unique_ptr<Decoder> decoder;
@@ -66,7 +68,8 @@ private:
     juce::int64 countDamagedAt = -1; // the count's length when it first met damage
     std::function<bool()> stopCount;
     juce::int64 longestCount = 0; // frames past which the count ends, 0: none
-    juce::int64 tagStart = -1;    // where an ID3v1 tag after the stream begins
+    juce::int64 countedBytesEnd = -1; // where the last frame the count took ends in the stream's bytes
+    juce::int64 tagStart = -1;        // where an ID3v1 tag after the stream begins
     bool countStopped = false, countTooLong = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FlacFileReader)

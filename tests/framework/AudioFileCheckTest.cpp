@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -200,6 +201,11 @@ const Case cases[] = {
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
+    // Its last 128 bytes begin with "TAG" but are samples of its last frame: they were cut off as an ID3v1
+    // tag, and the file refused where that frame begins.
+    { "FLAC ending in samples that read TAG", ".flac", [] { return testsupport::flacEndingInBytesLikeATag (true); }, nullptr },
+    { "FLAC of unknown length ending in samples that read TAG", ".flac", [] { return testsupport::flacEndingInBytesLikeATag (false); },
+      nullptr },
 
     { "WAV cut short", ".wav", [] { auto b = wav (2, 16, 4000); b.setSize (b.getSize() / 2); return b; }, "cut short" },
     { "WAV claiming an hour", ".wav",
@@ -418,36 +424,46 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     }
 }
 
-TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefused)
+TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefusedWhereItsAudioIsRead)
 {
     // JUCE's reader takes the length from the stream's last page anywhere in the file and seeks wherever a
     // page's claim disagrees with its own position: each of these passed, and read as a minute and a half
     // of silence after its audio, or its audio repeated or skipped after the wrong page; the file of no
-    // audio was refused as stopping at a time taken from its claims.
+    // audio was refused as stopping at a time taken from its claims. Later they were refused as stopping where
+    // the packets' audio ends, though the reader's audio parts from the stream's at the first page that claims
+    // other frames (a page cut out, its sequence numbers closed up: 8.29 s where the gap is at 3.42 s).
     const auto sound = ogg (2, 80000); // 10 s at 8 kHz
     juce::MemoryBlock copy (sound);
-    const auto pages = testsupport::oggPages (copy).size();
-    ASSERT_GE (pages, 8u);
+    const auto pages = testsupport::oggPages (copy);
+    const auto n = pages.size();
+    ASSERT_GE (n, 8u);
+    // Where the reader's audio stops: at the end of the page before the first one that is wrong.
+    const auto stopsAfter = [&pages] (size_t page) {
+        return "its audio stops at " + juce::String ((double) ogg_page_granulepos (&pages[page]) / 8000.0, 2) + " s";
+    };
     const auto streamLength = 80000 * 10;
     using Granule = std::function<juce::int64 (size_t, size_t, juce::int64)>;
     const auto middle = [] (juce::int64 claim) -> Granule {
-        return [claim] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? (claim < 0 ? g * -claim : claim) : g; };
+        return [claim] (size_t i, size_t count, juce::int64 g) { return i == count / 2 ? (claim < 0 ? g * -claim : claim) : g; };
     };
     struct Row
     {
         const char* name;
         juce::MemoryBlock bytes;
-        const char* said;
+        juce::String said;
     };
     const Row rows[] {
-        { "a page after its last page claiming ten times its audio", testsupport::withAPageAfterTheLastClaiming (sound, 10), "its audio stops at 10.0" },
+        // Its packets are all read: their audio stops at their end.
+        { "a page after its last page claiming ten times its audio", testsupport::withAPageAfterTheLastClaiming (sound, 10), stopsAfter (n - 1) },
         { "its last two pages claiming ten times its length",
-          testsupport::withGranules (sound, [&] (size_t i, size_t n, juce::int64 g) { return i + 2 >= n ? (juce::int64) streamLength : g; }),
-          "its audio stops at 10.0" },
-        { "its last three pages shifted by 5 s", testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i + 3 >= n ? g + 40000 : g; }),
-          "its audio stops at 10.0" },
-        { "a page in the middle claiming ten times its frames", testsupport::withGranules (sound, middle (-10)), "its audio stops at 10.0" },
-        { "a page in the middle claiming none", testsupport::withGranules (sound, middle (0)), "its audio stops at 10.0" },
+          testsupport::withGranules (sound, [&] (size_t i, size_t count, juce::int64 g) { return i + 2 >= count ? (juce::int64) streamLength : g; }),
+          stopsAfter (n - 3) },
+        { "its last three pages shifted by 5 s",
+          testsupport::withGranules (sound, [] (size_t i, size_t count, juce::int64 g) { return i + 3 >= count ? g + 40000 : g; }), stopsAfter (n - 4) },
+        { "a page in the middle claiming ten times its frames", testsupport::withGranules (sound, middle (-10)), stopsAfter (n / 2 - 1) },
+        { "a page in the middle claiming none", testsupport::withGranules (sound, middle (0)), stopsAfter (n / 2 - 1) },
+        { "a page in the middle left out, the sequence numbers closed up", testsupport::withAPageLeftOutUnnumbered (sound, n / 2),
+          stopsAfter (n / 2 - 1) },
         { "its headers and packets of no audio claiming a minute", testsupport::vorbisHeadersWithoutAudio (sound, 8000 * 60),
           "the file holds no audio: its pages claim audio that they do not hold" },
     };
@@ -455,6 +471,8 @@ TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefu
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const auto folder = testsupport::makeTemporaryFolder ("audio-claims");
+    const auto soundFile = folder.getChildFile ("sound.ogg");
+    ASSERT_TRUE (soundFile.replaceWithData (sound.getData(), sound.getSize()));
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -463,40 +481,93 @@ TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefu
         juce::String whyNot;
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << "JUCE's reader takes it";
-        EXPECT_TRUE (AudioFileCheck::check (*reader, file).startsWith (row.said)) << AudioFileCheck::check (*reader, file);
+        const auto why = AudioFileCheck::check (*reader, file);
+        EXPECT_TRUE (why.startsWith (row.said)) << why;
+
+        // Up to that time (said to 10 ms) the reader reads the stream's own audio.
+        const auto frames = (int) std::lround (why.fromFirstOccurrenceOf ("audio stops at ", false, false).getDoubleValue() * 8000.0) - 40;
+        if (frames <= 0)
+            continue;
+        std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (soundFile));
+        ASSERT_NE (expected, nullptr);
+        juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+        ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
+        ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
     }
 }
 
-TEST (AudioFileCheck, AFlacOfUnknownLengthReadsAsTheSameStreamWithItsLength)
+TEST (AudioFileCheck, AChainOfOggStreamsThatRepeatsASerialNumberIsRefusedWhereTheEarlierStreamEnds)
+{
+    // JUCE's reader takes a stream of an earlier one's serial number for more of that one: `cat a.ogg a.ogg`
+    // read as its first half, with exit code 0 from a render.
+    const auto a = ogg (2, 24000), b = ogg (2, 16000); // 3 s and 2 s at 8 kHz, of serial numbers of their own
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double stopsAt;
+    } rows[] {
+        { "a a", joined (a, a), 3.0 },
+        { "a b a", joined (joined (a, b), a), 3.0 },
+        { "a a b", joined (joined (a, a), b), 3.0 },
+        { "a b b", joined (joined (a, b), b), 5.0 },
+    };
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = testsupport::makeTemporaryFolder ("audio-serials").getChildFile ("chain.ogg");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file),
+                   "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+    }
+}
+
+TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWithItsLength)
 {
     // Its length, counted from the frames, was read again as 0 from the stream information: it held "no audio".
+    // A tag after a stream whose length is written is no longer cut off before it is read, but never read.
     constexpr int frames = 50000;
     const auto sound = flac (2, frames);
     const auto folder = testsupport::makeTemporaryFolder ("audio-open-length");
-    const auto known = folder.getChildFile ("known.flac"), open = folder.getChildFile ("open.flac");
-    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    const auto known = folder.getChildFile ("known.flac");
     ASSERT_TRUE (known.replaceWithData (sound.getData(), sound.getSize()));
-    ASSERT_TRUE (open.replaceWithData (openBytes.getData(), openBytes.getSize()));
+    const auto openBytes = testsupport::withFlacLengthLeftOpen (sound);
+    const std::pair<const char*, juce::MemoryBlock> rows[] { { "of unknown length", openBytes },
+                                                             { "of unknown length, with a tag", testsupport::withId3v1Tag (openBytes) },
+                                                             { "with a tag", testsupport::withId3v1Tag (sound) } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    juce::String whyNot;
-    const auto expected = AudioFileCheck::openReader (formats, known, whyNot);
-    const auto reader = AudioFileCheck::openReader (formats, open, whyNot);
-    ASSERT_NE (expected, nullptr);
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, frames);
-    EXPECT_EQ (AudioFileCheck::check (*reader, open), "");
-
-    // On from the start, as a render reads, and out of order, which seeks.
-    juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
-    for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000 })
+    for (const auto& [name, bytes] : rows)
     {
-        SCOPED_TRACE (start);
-        ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
-        ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile ("other.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        juce::String whyNot;
+        const auto expected = AudioFileCheck::openReader (formats, known, whyNot);
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+
+        // On from the start, as a render reads, and out of order, which seeks (to the last frame too).
+        juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
+        for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000, 48000 })
+        {
+            SCOPED_TRACE (start);
+            ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
+            ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -64,6 +65,32 @@ inline juce::MemoryBlock withGranules (juce::MemoryBlock bytes, const std::funct
         ogg_page_checksum_set (&pages[i]);
     }
     return bytes;
+}
+
+/** The Ogg file with its page `index` left out and the sequence numbers of its stream's later pages closed up
+    (their checksums made to match): a page missing that no sequence number tells, as a tool that cut pages
+    out and numbered them again leaves it. */
+inline juce::MemoryBlock withAPageLeftOutUnnumbered (juce::MemoryBlock bytes, size_t index)
+{
+    auto pages = oggPages (bytes);
+    jassert (index < pages.size());
+    const auto serial = ogg_page_serialno (&pages[index]);
+    juce::MemoryBlock rest;
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        if (i == index)
+            continue;
+        if (i > index && ogg_page_serialno (&pages[i]) == serial)
+        {
+            const auto sequence = (juce::uint32) ogg_page_pageno (&pages[i]) - 1;
+            for (int k = 0; k < 4; ++k)
+                pages[i].header[18 + k] = (unsigned char) ((sequence >> (8 * k)) & 0xff);
+            ogg_page_checksum_set (&pages[i]);
+        }
+        rest.append (pages[i].header, (size_t) pages[i].header_len);
+        rest.append (pages[i].body, (size_t) pages[i].body_len);
+    }
+    return rest;
 }
 
 /** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
@@ -208,12 +235,12 @@ inline juce::MemoryBlock vorbisHeadersWithoutAudio (juce::MemoryBlock bytes, juc
     ogg_sync_clear (&sync);
     return result;
 }
-/** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
-    length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
-    file of a few megabytes holds hours, and counting its frames means decoding all of them. */
-inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames)
+/** A FLAC stream written by hand, 16 bits: the stream information, then `frames` frames of blockSize samples
+    (lastBlockSize in the last), each channel's subframe as subframeOf gives it (its header first) for the frame
+    number and channel. Its length is written, or left open (0) as a pipe leaves it. */
+inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int blockSize, int frames, int lastBlockSize, bool lengthWritten,
+                                          const std::function<std::vector<juce::uint8> (juce::uint32, int)>& subframeOf)
 {
-    constexpr int blockSize = 65535;
     juce::MemoryOutputStream out;
     out.write ("fLaC", 4);
     const juce::uint8 infoHeader[] { 0x80, 0, 0, 34 }; // the last metadata block, stream information of 34 bytes
@@ -221,8 +248,10 @@ inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels,
     out.writeShortBigEndian ((short) blockSize);
     out.writeShortBigEndian ((short) blockSize);
     out.writeRepeatedByte (0, 6); // frame sizes unknown
-    // Rate (20 bits), channels - 1 (3), bits - 1 (5), length (36 bits, 0: open); then the checksum, 0.
-    out.writeInt64BigEndian ((juce::int64) (((juce::uint64) sampleRate << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) 15 << 36)));
+    // Rate (20 bits), channels - 1 (3), bits - 1 (5), length (36 bits, 0: open); then the checksum, 0 (unknown).
+    const auto length = lengthWritten ? (juce::uint64) blockSize * (juce::uint64) (frames - 1) + (juce::uint64) lastBlockSize : 0;
+    out.writeInt64BigEndian (
+        (juce::int64) (((juce::uint64) sampleRate << 44) | ((juce::uint64) (channels - 1) << 41) | ((juce::uint64) 15 << 36) | length));
     out.writeRepeatedByte (0, 16);
 
     const auto crc8 = [] (const juce::uint8* data, size_t size) {
@@ -259,16 +288,59 @@ inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels,
             while (--continuation >= 0)
                 frame.push_back ((juce::uint8) (0x80 | ((number >> (6 * continuation)) & 0x3f)));
         }
-        frame.push_back ((juce::uint8) ((blockSize - 1) >> 8));
-        frame.push_back ((juce::uint8) ((blockSize - 1) & 0xff));
+        const auto size = number + 1 == (juce::uint32) frames ? lastBlockSize : blockSize;
+        frame.push_back ((juce::uint8) ((size - 1) >> 8));
+        frame.push_back ((juce::uint8) ((size - 1) & 0xff));
         frame.push_back (crc8 (frame.data(), frame.size()));
         for (int ch = 0; ch < channels; ++ch)
-            frame.insert (frame.end(), { 0, 0, 0 }); // a constant subframe of the value 0
+        {
+            const auto subframe = subframeOf (number, ch);
+            frame.insert (frame.end(), subframe.begin(), subframe.end());
+        }
         const auto crc = crc16 (frame.data(), frame.size());
         frame.push_back ((juce::uint8) (crc >> 8));
         frame.push_back ((juce::uint8) (crc & 0xff));
         out.write (frame.data(), frame.size());
     }
     return out.getMemoryBlock();
+}
+
+/** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
+    length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
+    file of a few megabytes holds hours, and counting its frames means decoding all of them. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames)
+{
+    constexpr int blockSize = 65535;
+    // A constant subframe of the value 0.
+    return handWrittenFlac (sampleRate, channels, blockSize, frames, blockSize, false,
+                            [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; });
+}
+
+/** A sound stereo FLAC stream at 44.1 kHz (a tone) whose last 128 bytes begin with "TAG", as an ID3v1 tag does:
+    they are samples of its last frame, stored as they are (a verbatim subframe, 16 bits big-endian). Its
+    length is written, or left open as a pipe leaves it. */
+inline juce::MemoryBlock flacEndingInBytesLikeATag (bool lengthWritten)
+{
+    constexpr int blockSize = 4096, frames = 3, lastBlockSize = 1000;
+    const auto sampleOf = [] (juce::uint32 number, int channel, int i) -> juce::uint16 {
+        // The frame ends in the second channel's samples and the checksum (2 bytes): 126 bytes before that
+        // end, 63 samples, lie the three bytes.
+        if (number + 1 == frames && channel == 1 && i == lastBlockSize - 63)
+            return 0x5441; // "TA"
+        if (number + 1 == frames && channel == 1 && i == lastBlockSize - 62)
+            return 0x4720; // "G "
+        const auto at = (int) number * blockSize + i;
+        return (juce::uint16) (juce::int16) std::lround (12000.0 * std::sin (0.03 * (channel + 1) * at));
+    };
+    return handWrittenFlac (44100, 2, blockSize, frames, lastBlockSize, lengthWritten, [&] (juce::uint32 number, int channel) {
+        const auto size = number + 1 == frames ? lastBlockSize : blockSize;
+        std::vector<juce::uint8> subframe { 0x02 }; // verbatim
+        for (int i = 0; i < size; ++i)
+        {
+            const auto sample = sampleOf (number, channel, i);
+            subframe.insert (subframe.end(), { (juce::uint8) (sample >> 8), (juce::uint8) (sample & 0xff) });
+        }
+        return subframe;
+    });
 }
 }

@@ -332,15 +332,27 @@ TEST_F (SulcatoRender, ADamagedOrCutOggVorbisFileIsRefusedSayingWhereItsAudioSto
     const auto sound = encodedTone (ogg, 10.0); // pages of about a second
     auto flipped = sound;
     flipped[sound.getSize() / 2] = (char) (flipped[sound.getSize() / 2] ^ 0x10);
+    juce::MemoryBlock copy (sound);
+    const auto pages = testsupport::oggPages (copy);
+    // Where the page before the middle one ends: the reader's audio is the stream's up to there.
+    const auto middle = (double) ogg_page_granulepos (&pages[pages.size() / 2 - 1]) / 44100.0;
+    auto twice = sound;
+    twice.append (sound.getData(), sound.getSize());
     expectEachRefusedWhereItsAudioStops ("damaged.ogg",
                                          { { "cut at 60 %", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), 3.5, 6.5 },
                                            { "a flipped bit", flipped, 2.5, 5.5 },
                                            // Rendered with 90 s of silence after its audio, with exit code 0.
                                            { "its last page claiming ten times its length", testsupport::withLastGranuleTimes (sound, 10), 9.99, 10.2 },
                                            { "a page after its last claiming ten times its length", testsupport::withAPageAfterTheLastClaiming (sound, 10), 9.99, 10.2 },
-                                           // Rendered its length, with its audio after that page repeated or skipped.
+                                           // Rendered its length, with its audio after that page repeated or skipped; then
+                                           // refused as stopping at its end, as was a page left out that no sequence number tells.
                                            { "a page in the middle claiming no audio",
-                                             testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? 0 : g; }), 9.99, 10.2 } },
+                                             testsupport::withGranules (sound, [] (size_t i, size_t n, juce::int64 g) { return i == n / 2 ? 0 : g; }),
+                                             middle - 0.005, middle + 0.005 },
+                                           { "a page in the middle left out, the sequence numbers closed up",
+                                             testsupport::withAPageLeftOutUnnumbered (sound, pages.size() / 2), middle - 0.005, middle + 0.005 },
+                                           // Rendered as its first half, with exit code 0 (`cat a.ogg a.ogg`).
+                                           { "twice in a row, one serial number", twice, 9.995, 10.005 } },
                                          ": ");
 }
 
