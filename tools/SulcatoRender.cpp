@@ -178,10 +178,16 @@ int main (int argc, char* argv[])
 
     if (options.listPresets)
     {
+        // Long names take a while to write (and a slow reader longer): a signal ends the list between two
+        // presets, as it ends a render between blocks.
         for (const auto& [number, name] : job.listPresets())
+        {
+            if (StopSignals::requested())
+                return interrupted();
             std::cout << juce::String (number).paddedLeft (' ', 4) << "  " << shown (name) << "\n";
+        }
         std::cout.flush();
-        return 0;
+        return StopSignals::requested() ? interrupted() : 0;
     }
 
     // Opening the input may take long (a FLAC file of unknown length has its frames counted): a signal stops it.
