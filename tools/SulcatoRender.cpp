@@ -111,6 +111,8 @@ int main (int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &noApplication;
+    // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
+    StopSignals::holdBack();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     StopSignals::install();
     // A file-size limit (ulimit -f) fails the write that reaches it (EFBIG), which ends the run like a full
