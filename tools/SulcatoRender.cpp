@@ -209,6 +209,23 @@ int main (int argc, char* argv[])
             warn (clamped);
     }
 
+    const auto reportHtml = [&processor] {
+        return writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
+                                    processor.getBoolValue (ProductParameters::FixedPitchMode))
+            .replace ("\r\n", "\n");
+    };
+    // An output (and its report) that cannot fit on its disk is refused before any work: the render would
+    // write until the disk is full, failing every other program writing there meanwhile. The report is taken
+    // at twice its size now, ample for the figures the render fills in.
+    if (options.renders())
+    {
+        std::vector<RenderJob::FileToWrite> files { { output, job.getOutputBytes (options.bitsPerSample) } };
+        if (reportFile != nullptr)
+            files.push_back ({ report, 2 * (juce::int64) reportHtml().getNumBytesAsUTF8() });
+        if (const auto why = RenderJob::checkRoom (files); why.isNotEmpty())
+            return fail (why + "; nothing was written");
+    }
+
     processor.setSeed (seed);
     job.setDither (options.dither, (std::uint64_t) seed);
 
@@ -277,9 +294,7 @@ int main (int argc, char* argv[])
 
     if (reportFile != nullptr)
     {
-        const auto html = writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
-                                               processor.getBoolValue (ProductParameters::FixedPitchMode))
-                              .replace ("\r\n", "\n");
+        const auto html = reportHtml();
         reportFile->write (html.toRawUTF8(), html.getNumBytesAsUTF8());
     }
 
