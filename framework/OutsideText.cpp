@@ -1,5 +1,6 @@
 #include "framework/OutsideText.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -149,23 +150,32 @@ juce::String escapeControls (const juce::String& text)
     if (p.isEmpty())
         return text;
 
-    juce::String escaped;
+    // Built whole and made into one string at the end: appending piece by piece copied all before each one,
+    // which took minutes for a name of a few megabytes.
+    std::vector<juce::juce_wchar> characters;
+    characters.reserve ((size_t) text.length() + 16);
+    const auto append = [&characters] (const char* ascii) {
+        while (*ascii != 0)
+            characters.push_back ((juce::juce_wchar) *ascii++);
+    };
     for (p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
         if (! isControl (c))
-            escaped += juce::String::charToString (c);
+            characters.push_back (c);
         else if (c == '\t')
-            escaped += "\\t";
+            append ("\\t");
         else if (c == '\n')
-            escaped += "\\n";
+            append ("\\n");
         else if (c == '\r')
-            escaped += "\\r";
-        else if (c <= 0x7f)
-            escaped += "\\x" + juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+            append ("\\r");
         else
-            escaped += "\\u" + juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+        {
+            char hex[8];
+            std::snprintf (hex, sizeof (hex), c <= 0x7f ? "\\x%02x" : "\\u%04x", (unsigned int) c);
+            append (hex);
+        }
     }
-    return escaped;
+    return fromCharacters (characters);
 }
 }

@@ -17,6 +17,12 @@ namespace
         int none = 0;
         stopSignal.compare_exchange_strong (none, signalNumber);
     }
+
+    constexpr int signalsHandled[] { SIGINT, SIGTERM, SIGHUP, SIGPIPE };
+
+    // The signal mask before holdBack, put back by the next install; main thread only.
+    sigset_t maskBeforeHold;
+    bool holding = false;
 }
 
 void install()
@@ -25,8 +31,21 @@ void install()
     action.sa_handler = requestStop;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE })
+    for (const int signalNumber : signalsHandled)
         ::sigaction (signalNumber, &action, nullptr);
+    if (holding)
+        ::pthread_sigmask (SIG_SETMASK, &maskBeforeHold, nullptr);
+    holding = false;
+}
+
+void holdBack()
+{
+    sigset_t held;
+    sigemptyset (&held);
+    for (const int signalNumber : signalsHandled)
+        sigaddset (&held, signalNumber);
+    if (! holding)
+        holding = ::pthread_sigmask (SIG_BLOCK, &held, &maskBeforeHold) == 0;
 }
 
 bool requested()

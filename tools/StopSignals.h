@@ -8,9 +8,15 @@
     killing the process with a temporary file left behind. POSIX. */
 namespace StopSignals
 {
-    /** Replaces JUCE's own SIGINT handler (which only notes the break for a message loop these tools do not
-        run) and the default actions of the others. After JUCE is initialised, which installs its handler. */
+    /** Replaces the signals' default actions (and JUCE's own SIGINT handler, which only notes the break for a
+        message loop these tools do not run). Before the tool makes anything that a default action, which kills
+        the process, would leave behind; again once JUCE is initialised, which puts its handler in place of
+        ours (see holdBack). */
     void install();
+
+    /** Holds the signals back until the next install(): around JUCE's initialiser, so that one that comes
+        while JUCE's handler is in place waits for ours instead of being swallowed. */
+    void holdBack();
 
     /** True once one of the signals has arrived. Any thread. */
     bool requested();

@@ -241,6 +241,8 @@ int main (int argc, char* argv[])
     // the process.
     std::signal (SIGXFSZ, SIG_IGN);
     juce::JUCEApplicationBase::createInstance = &noApplication;
+    // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
+    StopSignals::holdBack();
     const juce::ScopedJuceInitialiser_GUI gui;
     StopSignals::install();
 

@@ -111,6 +111,8 @@ int main (int argc, char* argv[])
     }
 
     juce::JUCEApplicationBase::createInstance = &noApplication;
+    // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
+    StopSignals::holdBack();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     StopSignals::install();
     // A file-size limit (ulimit -f) fails the write that reaches it (EFBIG), which ends the run like a full
@@ -178,10 +180,16 @@ int main (int argc, char* argv[])
 
     if (options.listPresets)
     {
+        // Long names take a while to write (and a slow reader longer): a signal ends the list between two
+        // presets, as it ends a render between blocks.
         for (const auto& [number, name] : job.listPresets())
+        {
+            if (StopSignals::requested())
+                return interrupted();
             std::cout << juce::String (number).paddedLeft (' ', 4) << "  " << shown (name) << "\n";
+        }
         std::cout.flush();
-        return 0;
+        return StopSignals::requested() ? interrupted() : 0;
     }
 
     // Opening the input may take long (a FLAC file of unknown length has its frames counted): a signal stops it.
@@ -199,6 +207,23 @@ int main (int argc, char* argv[])
             return fail (r.getErrorMessage());
         if (clamped.isNotEmpty())
             warn (clamped);
+    }
+
+    const auto reportHtml = [&processor] {
+        return writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
+                                    processor.getBoolValue (ProductParameters::FixedPitchMode))
+            .replace ("\r\n", "\n");
+    };
+    // An output (and its report) that cannot fit on its disk is refused before any work: the render would
+    // write until the disk is full, failing every other program writing there meanwhile. The report is taken
+    // at twice its size now, ample for the figures the render fills in.
+    if (options.renders())
+    {
+        std::vector<RenderJob::FileToWrite> files { { output, job.getOutputBytes (options.bitsPerSample) } };
+        if (reportFile != nullptr)
+            files.push_back ({ report, 2 * (juce::int64) reportHtml().getNumBytesAsUTF8() });
+        if (const auto why = RenderJob::checkRoom (files); why.isNotEmpty())
+            return fail (why + "; nothing was written");
     }
 
     processor.setSeed (seed);
@@ -269,9 +294,7 @@ int main (int argc, char* argv[])
 
     if (reportFile != nullptr)
     {
-        const auto html = writeDiscReportHtml (processor.getProjectName(), processor.getSideStatistics(),
-                                               processor.getBoolValue (ProductParameters::FixedPitchMode))
-                              .replace ("\r\n", "\n");
+        const auto html = reportHtml();
         reportFile->write (html.toRawUTF8(), html.getNumBytesAsUTF8());
     }
 

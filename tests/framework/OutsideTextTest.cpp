@@ -124,3 +124,17 @@ TEST (OutsideText, ControlCharactersAreEscapedForATerminalAndNothingElse)
     for (const auto& [text, shown] : cases)
         EXPECT_EQ (OutsideText::escapeControls (text), shown) << shown;
 }
+
+TEST (OutsideText, ALongTextWithControlCharactersIsEscapedInOnePass)
+{
+    // A preset's name of 1 MB with a tab in it took 9 s to list, one of 4 MB over two minutes: each character
+    // was appended to a new copy of all before it.
+    if (! ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "allocations are not counted in sanitized builds";
+    const auto piece = "name\t" + juce::String::charToString (0xe9) + "\x1b" + juce::String::charToString (0x9b);
+    const auto text = juce::String::repeatedString (piece, 8 * 1024);
+    const ScopedAllocationCount allocations;
+    const auto shown = OutsideText::escapeControls (text);
+    EXPECT_LE (allocations.getAllocations(), 4u);
+    EXPECT_EQ (shown, juce::String::repeatedString ("name\\t" + juce::String::charToString (0xe9) + "\\x1b\\u009b", 8 * 1024));
+}

@@ -7,6 +7,7 @@
 #include "tests/tools/RenderTool.h"
 #include "tools/artwork/Artwork.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -29,8 +30,10 @@ namespace
 class ToolRun
 {
 public:
-    /** Starts binary; with watched, a folder, waitForCreation then tells when the tool makes something in it. */
-    ToolRun (const char* binary, const juce::StringArray& args, const juce::File& messagesFile, const juce::File& watched = {})
+    /** Starts binary; with watched, a folder, waitForCreation then tells when the tool makes something in it.
+        environment ("NAME=value") is added to the test's own. */
+    ToolRun (const char* binary, const juce::StringArray& args, const juce::File& messagesFile, const juce::File& watched = {},
+             const juce::StringArray& environment = {})
         : messages (messagesFile)
     {
         if (watched != juce::File())
@@ -44,11 +47,21 @@ public:
         for (const auto& a : command)
             argv.push_back (const_cast<char*> (a.toRawUTF8()));
         argv.push_back (nullptr);
+        std::vector<char*> envp;
+        for (auto** e = environ; *e != nullptr; ++e)
+        {
+            const auto name = juce::String (*e).upToFirstOccurrenceOf ("=", true, false);
+            if (! std::any_of (environment.begin(), environment.end(), [&name] (const auto& v) { return v.startsWith (name); }))
+                envp.push_back (*e);
+        }
+        for (const auto& e : environment)
+            envp.push_back (const_cast<char*> (e.toRawUTF8()));
+        envp.push_back (nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, messages.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        if (posix_spawn (&pid, binary, &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn (&pid, binary, &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
         // Readable once the process has ended (glibc 2.36's pidfd_open is not declared for C++).
@@ -259,6 +272,28 @@ TEST (PictureTools, SignalsStopTheRunWithTheirExitCodeAndLeaveNoCutFile)
                 EXPECT_TRUE (wholeFiles.count (path) == 1 && wholeFiles.at (path) == bytes) << path << " is cut or no file of the tool's";
         }
     }
+}
+
+TEST (PictureTools, TheGalleryTakesASignalFromItsStart)
+{
+    // A SIGINT in the gallery's first milliseconds killed it with its settings folder left behind in the
+    // temporary folder, or met JUCE's own handler and was swallowed. The signal comes as the first thing the
+    // gallery makes, that folder, appears.
+    const auto folder = testsupport::makeTemporaryFolder ("picture-tools");
+    const auto temporary = folder.getChildFile ("tmp"), out = folder.getChildFile ("out");
+    ASSERT_TRUE (temporary.createDirectory().wasOk());
+    ToolRun run (SULCATO_GALLERY_BINARY, { "--out", out.getFullPathName(), "--only", "LookAndFeelNakedButton" },
+                 folder.getChildFile ("messages.txt"), temporary, { "TMPDIR=" + temporary.getFullPathName() });
+    ASSERT_TRUE (run.running());
+    ASSERT_TRUE (run.waitForCreation()) << "it made no settings folder: " << run.said();
+    run.signal (SIGINT);
+    ASSERT_TRUE (run.waitForEnd (60)) << "it went on after the signal";
+    EXPECT_FALSE (WIFSIGNALED (run.status)) << "ended by the signal itself instead of stopping";
+    EXPECT_EQ (WIFEXITED (run.status) ? WEXITSTATUS (run.status) : -1, 130) << run.said();
+    EXPECT_TRUE (run.said().contains ("sulcato-gallery: interrupted")) << run.said();
+    const auto left = temporary.findChildFiles (juce::File::findFilesAndDirectories, false);
+    EXPECT_TRUE (left.isEmpty()) << "left behind: " << left[0].getFileName();
+    EXPECT_FALSE (out.exists()) << "it drew on";
 }
 
 TEST (PictureTools, TheArtworkComparisonReadsOnlyACommittedFileThatIsAFileOfBoundedSize)

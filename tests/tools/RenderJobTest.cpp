@@ -328,3 +328,66 @@ TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)
     double rate = 0.0;
     EXPECT_EQ (readAudioFile (existing, rate).getNumSamples(), 1000);
 }
+
+TEST_F (RenderJobTest, ARenderThatCannotFitOnItsDiskIsRefusedNamingWhatItTakesAndWhatIsFree)
+{
+    // A FLAC file of 8 MB holding 184 hours rendered towards 234 GB: the render wrote until the disk was full,
+    // failing every other program writing there meanwhile.
+    struct Format
+    {
+        int channels;
+        double rate;
+        int length;
+        int bits;
+    };
+    const auto input = folder.getChildFile ("in.wav"), output = folder.getChildFile ("out.wav");
+    for (const auto& f : { Format { 1, 44100.0, 1001, 16 }, Format { 2, 48000.0, 777, 24 }, Format { 1, 96000.0, 31, 24 },
+                           Format { 2, 44100.0, 500, 32 } })
+    {
+        SCOPED_TRACE (juce::String (f.channels) + " ch, " + juce::String (f.length) + " frames, " + juce::String (f.bits) + " bit");
+        writeWav (input, testSignal (f.channels, f.length, f.rate), f.rate);
+        ASSERT_TRUE (job.openInput (input).wasOk());
+        ASSERT_TRUE (job.render (output, f.bits).wasOk());
+        EXPECT_EQ (job.getOutputBytes (f.bits), output.getSize()) << "the room is what the render writes";
+    }
+
+    // The decision, given the free bytes of a disk.
+    const auto report = folder.getChildFile ("report.html"), elsewhere = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory().wasOk());
+    const auto link = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (elsewhere.getChildFile ("real.wav").createSymbolicLink (link, true));
+    const auto hours184 = (juce::int64) 184 * 3600 * 44100 * 2 * 4 + 104;
+    struct Row
+    {
+        const char* name;
+        std::vector<RenderJob::FileToWrite> files;
+        juce::int64 free; // -1: the disk tells no sizes
+        juce::String refusal;
+    };
+    const Row rows[] {
+        { "fits exactly", { { output, 1000 } }, 1000, {} },
+        { "a byte short", { { output, 1001 } }, 1000, "no room for " + output.getFullPathName() + ": it takes 1001 bytes, and the disk of "
+                                                          + folder.getFullPathName() + " has 1000 bytes free" },
+        { "with its report, which shares the disk", { { output, 600 }, { report, 401 } }, 1000,
+          "no room for " + output.getFullPathName() + " and " + report.getFullPathName() + ": they take 1001 bytes, and the disk of "
+              + folder.getFullPathName() + " has 1000 bytes free" },
+        { "184 hours", { { output, hours184 } }, (juce::int64) 10 << 30,
+          "no room for " + output.getFullPathName() + ": it takes 217.6 GB (" + juce::String (hours184) + " bytes), and the disk of "
+              + folder.getFullPathName() + " has 10.0 GB (10737418240 bytes) free" },
+        { "a disk that tells no sizes", { { output, hours184 } }, -1, {} },
+        { "through a link, on the disk of the file it names", { { link, 2000 } }, 1000,
+          "no room for " + link.getFullPathName() + ": it takes 2.0 KB (2000 bytes), and the disk of " + elsewhere.getFullPathName()
+              + " has 1000 bytes free" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        juce::Array<juce::File> asked;
+        const auto refusal = RenderJob::checkRoom (row.files, [&] (const juce::File& f) {
+            asked.add (f);
+            return row.free;
+        });
+        EXPECT_EQ (refusal, row.refusal);
+        EXPECT_EQ (asked.size(), 1) << "one disk";
+    }
+}

@@ -1,5 +1,6 @@
 // sulcato-render as a batch tool in a mastering workflow: interrupting it, seeds, warnings, dither and the
 // preset list.
+#include "framework/SettingsFiles.h"
 #include "tests/support/EditedAudioFiles.h"
 #include "tests/support/FullDisk.h" // filesBelow
 #include "tests/support/TestSupport.h"
@@ -429,6 +430,54 @@ TEST_F (SulcatoRenderBatch, ListedPresetNumbersAreAcceptedByPreset)
         EXPECT_EQ (run.exitCode, 0) << numbers[i] << ": " << run.output;
     }
     EXPECT_EQ (runTool ({ "--preset", names[1], "--analyse", input.getFullPathName() }).exitCode, 0) << "names still work";
+}
+
+TEST_F (SulcatoRenderBatch, ASignalEndsTheListOfPresetsBetweenTwoPresets)
+{
+    // A preset's name of 4 MB with a tab in it took minutes to list, and Ctrl-C did not end the list. Here the
+    // list goes to a pipe the test reads only after the signal: the tool is still writing the first long name
+    // then, with two more to come.
+    const auto settings = settingsFolder();
+    ASSERT_TRUE (settings.createDirectory().wasOk());
+    const auto longName = juce::String::repeatedString ("a", 256 * 1024) + "&#9;end";
+    juce::String presets;
+    for (int number = 1000; number < 1003; ++number)
+        presets << "<preset _No_=\"" << number << "\" _Name_=\"" << number << longName << "\"/>";
+    ASSERT_TRUE (settings.getChildFile ("VEK Sulcato ZAN.conf").replaceWithText ("<QuorvaneLabs><presets>" + presets + "</presets></QuorvaneLabs>"));
+    const auto errors = folder.getChildFile ("errors.txt");
+
+    char* argv[] { const_cast<char*> (SULCATO_RENDER_BINARY), const_cast<char*> ("--list-presets"), nullptr };
+    int list[2] = { -1, -1 };
+    ASSERT_EQ (::pipe2 (list, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, list[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (list[1]);
+
+    // Signalled once the list has begun (or the tool has ended), then read to its end.
+    pollfd ready { list[0], POLLIN, 0 };
+    const bool began = ::poll (&ready, 1, 60 * 1000) == 1;
+    ::kill (pid, began ? SIGINT : SIGKILL);
+    juce::MemoryOutputStream listed;
+    char bytes[65536];
+    for (ssize_t n; began && (n = ::read (list[0], bytes, sizeof (bytes))) > 0;)
+        listed.write (bytes, (size_t) n);
+    ::close (list[0]);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    settings.deleteRecursively();
+
+    ASSERT_TRUE (began) << "the list never began";
+    ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal itself instead of stopping";
+    EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+    EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
+    const auto text = listed.toString();
+    EXPECT_TRUE (text.contains ("1000  1000aaaa")) << "the name being written when the signal came";
+    EXPECT_FALSE (text.contains ("1002  ")) << "the list went on";
 }
 
 TEST_F (SulcatoRenderBatch, AFolderAnotherProgramHoldsEndsTheWaitOnASignalOrAfterAFewSecondsWritingNothing)

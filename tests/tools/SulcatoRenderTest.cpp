@@ -22,6 +22,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -499,6 +500,49 @@ TEST_F (SulcatoRender, AFileSizeLimitFailsTheWriteLikeAFullDisk)
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.contains ("cannot write " + output.getFullPathName() + ": " + juce::String (std::strerror (EFBIG)))) << run.output;
     EXPECT_EQ (testsupport::filesBelow (folder), before) << "the old files kept, no temporary file left";
+}
+
+TEST_F (SulcatoRender, AnOutputThatCannotFitOnItsDiskIsRefusedBeforeTheRenderNamingWhatItTakesAndWhatIsFree)
+{
+    // An 8 MB FLAC file holding 184 hours rendered towards 234 GB: the render wrote until the disk was full,
+    // failing every other program writing there meanwhile, and only then gave up.
+    writeTone (input, 48000.0, 2, 1.0); // 375 KB of 32 bit output
+    const auto disk = folder.getChildFile ("disk");
+    ASSERT_TRUE (disk.createDirectory().wasOk());
+    testsupport::FullDisk full (disk);
+    if (! full.isMounted())
+        GTEST_SKIP() << "no small disk can be mounted here; RenderJobTest checks the decision with given figures";
+    const auto cut = disk.getChildFile ("cut.wav"), report = disk.getChildFile ("report.html");
+    ASSERT_TRUE (cut.replaceWithText ("an earlier render"));
+    full.fill (64 * 1024);
+    const auto before = testsupport::filesBelow (disk);
+    struct statvfs info {};
+    ASSERT_EQ (::statvfs (disk.getFullPathName().toRawUTF8(), &info), 0);
+    const auto free = (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+    const auto freeSaid = ", and the disk of " + disk.getFullPathName() + " has " + juce::File::descriptionOfSizeInBytes (free) + " ("
+                          + juce::String (free) + " bytes) free; nothing was written\n";
+
+    struct Row
+    {
+        juce::StringArray args;
+        juce::String said;
+    };
+    const Row rows[] {
+        { {}, "sulcato-render: no room for " + cut.getFullPathName() + ": it takes 375.1 KB (384104 bytes)" + freeSaid },
+        { { "--report", report.getFullPathName() }, "sulcato-render: no room for " + cut.getFullPathName() + " and " + report.getFullPathName()
+                                                         + ": they take " },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.args.joinIntoString (" "));
+        juce::StringArray args { input.getFullPathName(), cut.getFullPathName(), "-q" };
+        args.addArray (row.args);
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (row.said)) << run.output;
+        EXPECT_TRUE (run.output.endsWith (freeSaid)) << run.output;
+        EXPECT_EQ (testsupport::filesBelow (disk), before) << "nothing written, nothing left behind";
+    }
 }
 
 TEST_F (SulcatoRender, AnOutputOrReportTheUserMayNotBothReadAndWriteIsRefusedBeforeTheRender)

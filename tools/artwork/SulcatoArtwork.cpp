@@ -107,6 +107,8 @@ int main (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &noApplication;
     int result = 0;
     {
+        // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
+        StopSignals::holdBack();
         juce::ScopedJuceInitialiser_GUI gui;
         StopSignals::install();
         result = run (out, compareWith, only, listOnly);

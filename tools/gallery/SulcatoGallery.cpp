@@ -85,6 +85,12 @@ namespace
 
 int main (int argc, char** argv)
 {
+    // Signals are taken from the start: a default action would kill the run with its settings folder left
+    // behind. A file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of
+    // killing the process.
+    StopSignals::install();
+    std::signal (SIGXFSZ, SIG_IGN);
+
     juce::File out (juce::File::getCurrentWorkingDirectory().getChildFile ("gallery"));
     juce::String only;
     bool listOnly = false;
@@ -110,14 +116,12 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    // A file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing
-    // the process.
-    std::signal (SIGXFSZ, SIG_IGN);
-
     // Without an application object JUCE sets up X only when createInstance is set.
     juce::JUCEApplicationBase::createInstance = &noApplication;
     int result = 0;
     {
+        // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
+        StopSignals::holdBack();
         juce::ScopedJuceInitialiser_GUI gui;
         StopSignals::install();
         GalleryDefaultLookAndFeel defaultLookAndFeel;

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
 namespace
 {
     /** True when the finished WAV file reads back as holding every one of the frames its writer was given:
@@ -199,6 +202,75 @@ juce::Result RenderJob::setParameter (const juce::String& id, const juce::String
     }
 
     return juce::Result::fail ("unknown parameter ID \"" + id + "\"");
+}
+
+juce::int64 RenderJob::getOutputBytes (int bitsPerSample) const
+{
+    if (reader == nullptr)
+        return 0;
+
+    // The header is the one JUCE's writer puts before no audio: it keeps its size for any length (RF64 included).
+    juce::MemoryBlock header;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (header, false), reader->sampleRate,
+                                                                              reader->numChannels, bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return 0;
+    }
+    const auto audioBytes = reader->lengthInSamples * (juce::int64) reader->numChannels * (bitsPerSample / 8);
+    return (juce::int64) header.getSize() + audioBytes + (audioBytes & 1);
+}
+
+namespace
+{
+    /** Bytes this user may still write on the disk of folder; -1 when its file system tells no sizes. */
+    juce::int64 bytesFreeOnDisk (const juce::File& folder)
+    {
+        struct statvfs info {};
+        if (::statvfs (folder.getFullPathName().toRawUTF8(), &info) != 0 || info.f_blocks == 0)
+            return -1;
+        return (juce::int64) info.f_bavail * (juce::int64) info.f_frsize;
+    }
+}
+
+juce::String RenderJob::checkRoom (const std::vector<FileToWrite>& files, const std::function<juce::int64 (const juce::File& folder)>& bytesFree)
+{
+    // Files whose folders are on one disk (one device) share its room. A folder that is not there is refused
+    // before any write by the writer itself.
+    struct Disk
+    {
+        dev_t device;
+        juce::File folder;
+        juce::StringArray names;
+        juce::int64 bytes = 0;
+    };
+    std::vector<Disk> disks;
+    for (const auto& [file, bytes] : files)
+    {
+        const auto folder = AtomicFileWriter::resolveTarget (file).getParentDirectory();
+        struct stat info {};
+        if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+            continue;
+        auto disk = std::find_if (disks.begin(), disks.end(), [&info] (const Disk& d) { return d.device == info.st_dev; });
+        if (disk == disks.end())
+            disk = disks.insert (disks.end(), Disk { info.st_dev, folder, {}, 0 });
+        disk->names.add (file.getFullPathName());
+        disk->bytes += bytes;
+    }
+
+    const auto figure = [] (juce::int64 bytes) {
+        const auto described = juce::File::descriptionOfSizeInBytes (bytes);
+        return bytes < 1024 ? described : described + " (" + juce::String (bytes) + " bytes)";
+    };
+    for (const auto& disk : disks)
+    {
+        const auto available = bytesFree ? bytesFree (disk.folder) : bytesFreeOnDisk (disk.folder);
+        if (available >= 0 && disk.bytes > available)
+            return "no room for " + disk.names.joinIntoString (" and ") + ": " + (disk.names.size() > 1 ? "they take " : "it takes ")
+                   + figure (disk.bytes) + ", and the disk of " + disk.folder.getFullPathName() + " has " + figure (available) + " free";
+    }
+    return {};
 }
 
 double RenderJob::getOutputSeconds() const noexcept

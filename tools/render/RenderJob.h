@@ -52,6 +52,25 @@ public:
         names the parameter, the value given and the value used (otherwise it is left empty). */
     juce::Result setParameter (const juce::String& id, const juce::String& text, juce::String* clampWarning = nullptr);
 
+    /** Bytes of the WAV file a render of the opened input writes at bitsPerSample, its header included; 0 with
+        no input open. */
+    juce::int64 getOutputBytes (int bitsPerSample) const;
+
+    /** A file a run writes and the bytes it takes. */
+    struct FileToWrite
+    {
+        juce::File file;
+        juce::int64 bytes = 0;
+    };
+
+    /** Why the files cannot all be written for want of room, asked before a render (which would otherwise
+        write until the disk is full, failing every other program writing there meanwhile): the bytes the
+        files on one disk take together (each is written in its folder, through any link) against the bytes
+        free on that disk, both named. Empty when they fit, or when the disk tells no sizes. bytesFree gives
+        the bytes this user may still write on a folder's disk, -1 when it is not known (statvfs unless given). */
+    static juce::String checkRoom (const std::vector<FileToWrite>& files,
+                                   const std::function<juce::int64 (const juce::File& folder)>& bytesFree = {});
+
     /** Renders the opened input into output (16 or 24 bit integer, or 32 bit float). progress gets
         the fraction done after every block. Integer output is rounded to the nearest code; 16 bit output
         gets TPDF dither first unless setDither (false) (see OutputQuantiser). A stop request ends the
