@@ -221,6 +221,12 @@ TEST_F (LocalDataTest, TheSettingsFilesOfAPackageAreHeldTogetherToWhatOneMayHold
             { "VEK Sulcato ZAN.conf", settings ("<!--" + juce::String::repeatedString ("x", (int) (count - count / 2 - 36)) + "-->") }
         };
     };
+    // A file in Windows-1252 of `count` bytes, each "\x80" in it three bytes of UTF-8 once decoded.
+    const auto windows1252 = [] (size_t count) {
+        const std::string head = "<QuorvaneLabs name=\"", tail = "\"/>";
+        const auto t = head + std::string (count - head.size() - tail.size(), '\x80') + tail;
+        return std::vector<ZipEntrySpec> { { "global.conf", juce::MemoryBlock (t.data(), t.size()) } };
+    };
     const auto together = [] (const juce::String& why) { return "settings files (their XML together " + why + ")"; };
     struct Case
     {
@@ -241,6 +247,7 @@ TEST_F (LocalDataTest, TheSettingsFilesOfAPackageAreHeldTogetherToWhatOneMayHold
         { "one file past the limit", { { "global.conf", settings (testsupport::xmlAdding (XmlWork::elements, (size_t) limits.elements)) } },
           "global.conf (it holds more than 4096 elements)" },
         { "bytes together at the limit", bytes (limits.bytes), {} },
+        { "a file at the limit whose text takes more bytes decoded", windows1252 (limits.bytes), {} },
         { "elements together at the limit", split (XmlWork::elements, (size_t) limits.elements - 2), {} },
         { "attributes together at the limit", split (XmlWork::attributes, (size_t) limits.attributes), {} },
         { "references together at the limit", split (XmlWork::references, (size_t) limits.references), {} },
