@@ -3,12 +3,13 @@
 #include "editor/HelpSources.h"
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideFile.h"
+#include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 #include "framework/SettingsFiles.h"
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,16 @@ namespace
     {
         struct stat info;
         return ::lstat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    /** Removes a folder of the import's and all it holds, links themselves and not what they name. JUCE's
+        deleteRecursively passes over names made only of dots (its folder listing takes every one for "." or
+        ".."), and would leave the folder, and what an import left in it, behind. True when it is gone. */
+    bool removeFolder (const juce::File& folder)
+    {
+        std::error_code error;
+        std::filesystem::remove_all (folder.getFullPathName().toStdString(), error);
+        return ! error;
     }
 
     /** A package read through the regular-file reader: the file the user chose may be a named pipe, which
@@ -61,16 +72,21 @@ bool LocalDataManager::isSafeEntryName (const juce::String& name)
 {
     // Names must be whole UTF-8 (a broken sequence swallows the bytes after it, slashes included) and must not
     // start with ~, a home folder to JUCE's paths: on either, File::isAChildOf can recurse without end.
-    if (! juce::CharPointer_UTF8::isValidString (name.toRawUTF8(), std::numeric_limits<int>::max()))
+    if (! OutsideText::isWellFormed (name))
         return false;
     if (name.isEmpty() || name.startsWithChar ('/') || name.startsWithChar ('\\') || name.startsWithChar ('~')
         || name.containsChar (':')
         || name.containsChar ((juce::juce_wchar) 0))
         return false;
+    // Every part a plain name: JUCE's paths drop "." and empty parts and climb at "..", and its folder listing
+    // passes over every name made only of dots, so its cleanup would never remove one. Only a folder's entry
+    // ends in a separator.
     juce::StringArray parts;
     parts.addTokens (name, "/\\", "");
+    if (parts.size() > 1 && parts[parts.size() - 1].isEmpty())
+        parts.remove (parts.size() - 1);
     for (auto& p : parts)
-        if (p == "..")
+        if (p.containsOnly ("."))
             return false;
     return true;
 }
@@ -121,7 +137,7 @@ LocalDataManager::ExportResult LocalDataManager::exportTo (const juce::File& tar
         problem = committed.getErrorMessage().isNotEmpty() ? committed.getErrorMessage() : "cannot write " + target.getFullPathName();
         return ExportResult::writeFailed;
     }
-    getTemporaryFolder().deleteRecursively(); // a leftover of an interrupted import
+    removeFolder (getTemporaryFolder()); // a leftover of an interrupted import
     return ExportResult::done;
 }
 
@@ -329,8 +345,8 @@ LocalDataManager::ImportResult LocalDataManager::swapIn (const juce::File& newDa
         return ImportResult::swapIncomplete;
     }
 
-    previousData.deleteRecursively (false);
-    previousBackup.deleteRecursively (false);
+    removeFolder (previousData);
+    removeFolder (previousBackup);
     return ImportResult::done;
 }
 
@@ -338,15 +354,16 @@ LocalDataManager::ImportResult LocalDataManager::importFrom (const juce::File& p
 {
     problem = {};
     const auto data = getDataFolder(), temp = getTemporaryFolder(), backup = getBackupFolder();
-    temp.deleteRecursively();
 
     struct RemoveFolder
     {
         juce::File folder;
-        ~RemoveFolder() { folder.deleteRecursively (false); }
+        ~RemoveFolder() { removeFolder (folder); }
     } removeTemp { temp };
 
-    if (! temp.createDirectory() || ! unpack (package, temp))
+    // A leftover of an interrupted import must go first: the package is unpacked into an empty folder, and
+    // the folder becomes the data.
+    if (! removeFolder (temp) || ! temp.createDirectory() || ! unpack (package, temp))
         return ImportResult::unpackFailed;
 
     if (! isRegularFile (temp.getChildFile ("global.conf")))

@@ -9,10 +9,11 @@
     the backup "Quorvane Labs.old"), deleted, and checked for write access.
 
     Every step that could lose the user's data is checked first. An import unpacks into "Quorvane Labs.temp"
-    within limits (no links, absolute names or ".." in entry names; at most 1000 entries and 50 MB, counted
-    while writing), needs "global.conf" at the package's root and every settings and help file the plug-ins
-    read to read back with their own readers, builds the new backup beside the old one, and only then swaps
-    the folders by renames, undoing them when one fails. Every file it writes, and the exported package, goes
+    within limits (no links, absolute names, nor parts of entry names that are empty or only dots; at most
+    1000 entries and 50 MB, counted while writing), needs "global.conf" at the package's root and every
+    settings and help file the plug-ins read to read back with their own readers, builds the new backup beside
+    the old one, and only then swaps the folders by renames, undoing them when one fails; the folders it makes
+    are removed whatever they hold. Every file it writes, and the exported package, goes
     through the atomic writer; only regular files are ever read, the chosen package included, through the
     regular-file reader (a FIFO would block for ever, a device never end).
     Message thread; no locks (other instances may read their settings meanwhile). */
@@ -81,7 +82,9 @@ public:
         maxBytes = bytes;
     }
 
-    /** True when the entry name may be unpacked: relative, no ".." part, not empty. */
+    /** True when the entry name may be unpacked: well-formed UTF-8, relative, every part a plain name (not
+        empty, not "." or ".." nor any other name made only of dots), save the empty one after a folder's
+        final separator. */
     static bool isSafeEntryName (const juce::String& name);
 
 private:

@@ -6,6 +6,7 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -88,7 +89,16 @@ namespace
         juce::MemoryBlock bytes;
         if (! OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
             return nullptr;
-        return OutsideXml::parse (OutsideText::decode (bytes.getData(), bytes.getSize()), OutsideXml::settingsFile, &why, held);
+        // The size limit is the file's, and held to as it is read: decoded, its text may take more bytes (three
+        // of UTF-8 for a euro sign of Windows-1252, half as many again as UTF-16), and a file within the limit is
+        // read, its presets with it. The parser's work is held to the other limits, counted on the text.
+        const auto text = OutsideText::decode (bytes.getData(), bytes.getSize());
+        auto limits = OutsideXml::settingsFile;
+        limits.bytes = std::max (limits.bytes, (size_t) text.getNumBytesAsUTF8());
+        auto root = OutsideXml::parse (text, limits, &why, held);
+        if (root != nullptr && held != nullptr)
+            held->bytes = bytes.getSize();
+        return root;
     }
 }
 

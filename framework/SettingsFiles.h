@@ -36,14 +36,16 @@ juce::int64 fileTimeMillis (const juce::File& file);
     Message thread (or any thread holding the file's lock). */
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file);
 
-/** The largest settings file read (OutsideXml::settingsFile holds this and the other limits of its
-    document); a file at the path may be anything. */
+/** The largest settings file read, in bytes of the file however many its text takes decoded
+    (OutsideXml::settingsFile holds this and the other limits of its document, which count the decoded
+    text); a file at the path may be anything. */
 constexpr size_t maxSettingsFileBytes = OutsideXml::settingsFile.bytes;
 
 /** Parses a settings file; null when it is missing, is no regular file (a named pipe, a device, a folder),
-    is larger than maxSettingsFileBytes or does not parse (OutsideXml, within OutsideXml::settingsFile).
-    whyNot, when given, then names the file and says why; held, when given, receives what a file that
-    parsed holds. Never blocks on what lies at the path. */
+    is larger than maxSettingsFileBytes or does not parse (OutsideXml, within the other limits of
+    OutsideXml::settingsFile). whyNot, when given, then names the file and says why; held, when given,
+    receives what a file that parsed holds (its bytes those of the file). Never blocks on what lies at the
+    path. */
 std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr,
                                                    OutsideXml::Sizes* held = nullptr);
 

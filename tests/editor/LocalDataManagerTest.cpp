@@ -9,6 +9,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +111,19 @@ namespace
         return files;
     }
 
+    /** Every path below a folder as the file system lists it, relative to the folder: JUCE's listing passes
+        over names made only of dots. */
+    std::set<std::string> pathsBelow (const juce::File& folder)
+    {
+        namespace fs = std::filesystem;
+        std::set<std::string> paths;
+        std::error_code error;
+        const fs::path top (folder.getFullPathName().toStdString());
+        for (fs::recursive_directory_iterator i (top, error), end; ! error && i != end; i.increment (error))
+            paths.insert (i->path().lexically_relative (top).string());
+        return paths;
+    }
+
     // Small limits keep the hostile cases quick; the real ones only scale them.
     constexpr int maxEntries = 20;
     constexpr juce::int64 maxBytes = 64 * 1024;
@@ -134,7 +149,8 @@ namespace
         void TearDown() override
         {
             chmod (data.getFullPathName().toRawUTF8(), 0755);
-            root.getFile().deleteRecursively();
+            std::error_code error;
+            std::filesystem::remove_all (root.getFile().getFullPathName().toStdString(), error);
         }
         void writePackage (const std::vector<ZipEntrySpec>& entries)
         {
@@ -160,12 +176,23 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
         if (brokenUtf8[i] == 1 || brokenUtf8[i] == 2)
             brokenUtf8[i] = (char) (brokenUtf8[i] == 1 ? 0xcd : 0xd6);
 
+    // Found by fuzzing: the only entry is named all in dots, which JUCE's folder listing passes over (it takes
+    // it for "." or ".."), so the import's cleanup never saw it and left its temporary folder behind.
+    const auto allInDots = makeZip ({ { "......................", juce::MemoryBlock (40, true) } });
+    ASSERT_EQ (allInDots.getSize(), 182u);
+
     struct Case
     {
         const char* name;
         juce::MemoryBlock bytes;
         LocalDataManager::ImportResult expected;
     } cases[] = {
+        { "a name all in dots", allInDots, LocalDataManager::ImportResult::unpackFailed },
+        { "a folder all in dots", makeZip ({ conf, { "presets/.../x.xml", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "a folder entry all in dots", makeZip ({ conf, { ".../", {} } }), LocalDataManager::ImportResult::unpackFailed },
+        { "a dot", makeZip ({ conf, { ".", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "a dot part", makeZip ({ conf, { "./presets/x.xml", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
+        { "an empty part", makeZip ({ conf, { "presets//x.xml", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
         { "link", makeZip ({ conf, { "presets/link", text ("/etc"), 0120777 } }), LocalDataManager::ImportResult::unpackFailed },
         { "parent", makeZip ({ conf, { "../escaped.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
         { "nested parent", makeZip ({ conf, { "presets/../../escaped.txt", text ("x") } }), LocalDataManager::ImportResult::unpackFailed },
@@ -185,12 +212,14 @@ TEST_F (LocalDataTest, HostileOrBrokenPackagesChangeNothing)
     };
 
     const auto before = snapshot (data);
+    const auto pathsBefore = pathsBelow (data);
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (package.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         EXPECT_EQ (manager->importFrom (package), c.expected);
         EXPECT_EQ (snapshot (data), before);
+        EXPECT_EQ (pathsBelow (data), pathsBefore) << "names JUCE passes over too";
         EXPECT_FALSE (manager->getTemporaryFolder().exists());
         EXPECT_FALSE (manager->getBackupFolder().exists());
         EXPECT_FALSE (root.getFile().getChildFile ("escaped.txt").exists());
@@ -221,6 +250,12 @@ TEST_F (LocalDataTest, TheSettingsFilesOfAPackageAreHeldTogetherToWhatOneMayHold
             { "VEK Sulcato ZAN.conf", settings ("<!--" + juce::String::repeatedString ("x", (int) (count - count / 2 - 36)) + "-->") }
         };
     };
+    // A file in Windows-1252 of `count` bytes, each "\x80" in it three bytes of UTF-8 once decoded.
+    const auto windows1252 = [] (size_t count) {
+        const std::string head = "<QuorvaneLabs name=\"", tail = "\"/>";
+        const auto t = head + std::string (count - head.size() - tail.size(), '\x80') + tail;
+        return std::vector<ZipEntrySpec> { { "global.conf", juce::MemoryBlock (t.data(), t.size()) } };
+    };
     const auto together = [] (const juce::String& why) { return "settings files (their XML together " + why + ")"; };
     struct Case
     {
@@ -241,6 +276,7 @@ TEST_F (LocalDataTest, TheSettingsFilesOfAPackageAreHeldTogetherToWhatOneMayHold
         { "one file past the limit", { { "global.conf", settings (testsupport::xmlAdding (XmlWork::elements, (size_t) limits.elements)) } },
           "global.conf (it holds more than 4096 elements)" },
         { "bytes together at the limit", bytes (limits.bytes), {} },
+        { "a file at the limit whose text takes more bytes decoded", windows1252 (limits.bytes), {} },
         { "elements together at the limit", split (XmlWork::elements, (size_t) limits.elements - 2), {} },
         { "attributes together at the limit", split (XmlWork::attributes, (size_t) limits.attributes), {} },
         { "references together at the limit", split (XmlWork::references, (size_t) limits.references), {} },
@@ -365,6 +401,63 @@ TEST_F (LocalDataTest, AFailedSwapIsUndoneOrSaysWhereTheDataIs)
             ASSERT_TRUE (aside.moveFileTo (row.wasIn));
         }
         EXPECT_EQ (snapshot (root.getFile()), before) << "data and backup as they were";
+    }
+}
+
+TEST_F (LocalDataTest, EveryImportRemovesItsFoldersWhateverTheyHold)
+{
+    // Names all in dots, which JUCE's folder listing passes over, in a temporary folder an interrupted import
+    // left and in the data an import unpacked before they were refused: the temporary folder was never
+    // removed, the next import unpacked into it and swapped what it held into the data, and the old data,
+    // set aside, stayed beside it.
+    const auto putDots = [] (const juce::File& folder) {
+        for (const auto* path : { "......................", ".../x" })
+            ASSERT_TRUE (folder.getChildFile (path).create());
+    };
+    const auto hasDots = [] (const juce::File& folder) {
+        for (const auto& path : pathsBelow (folder))
+            if (path.find ("..") != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto conf = ZipEntrySpec { "global.conf", text ("<QuorvaneLabs new=\"1\"/>") };
+    struct Row
+    {
+        const char* name;
+        std::vector<ZipEntrySpec> package;
+        LocalDataManager::ImportResult expected;
+        const char* failing; // a step of the swap made to fail
+    };
+    const Row rows[] {
+        { "refused once unpacked", { { "global.conf", text ("<Other/>") } }, LocalDataManager::ImportResult::unreadableFile, "" },
+        { "refused in the swap", { conf }, LocalDataManager::ImportResult::swapFailed, "package in" },
+        { "imported", { conf }, LocalDataManager::ImportResult::done, "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        putDots (manager->getTemporaryFolder());
+        putDots (data);
+        writePackage (row.package);
+        manager->failStep = [&row] (const juce::String& step) { return step == row.failing; };
+        EXPECT_EQ (manager->importFrom (package), row.expected);
+
+        namespace fs = std::filesystem;
+        std::error_code error;
+        EXPECT_FALSE (fs::exists (fs::symlink_status (manager->getTemporaryFolder().getFullPathName().toStdString(), error)));
+        std::set<std::string> beside;
+        for (const auto& f : fs::directory_iterator (root.getFile().getFullPathName().toStdString(), error))
+            beside.insert (f.path().filename().string());
+        if (row.expected == LocalDataManager::ImportResult::done)
+        {
+            EXPECT_EQ (beside, (std::set<std::string> { "Quorvane Labs", "Quorvane Labs.old", "package.zip" }));
+            EXPECT_FALSE (hasDots (data)) << "only what the package held";
+        }
+        else
+        {
+            EXPECT_EQ (beside, (std::set<std::string> { "Quorvane Labs", "package.zip" }));
+            EXPECT_TRUE (hasDots (data)) << "the data as it was";
+        }
     }
 }
 

@@ -315,6 +315,67 @@ TEST_F (StateFiles, AppliedStateCodeIsOneUndoStep)
     EXPECT_EQ (target.getUndoCount(), 0);
 }
 
+TEST_F (StateFiles, TheSizeLimitIsOnTheFilesBytesHoweverLongItsTextDecodes)
+{
+    // A product file in Windows-1252 (an editor in a Western code page) of 6 MB, its preset names made of
+    // "\x80" (the euro sign, three bytes of UTF-8 once decoded), was set aside as larger than 16 MB with its
+    // presets; so was one of exactly 16 MiB. Text in UTF-16 grows by half once decoded.
+    const auto limit = maxSettingsFileBytes;
+    struct Row
+    {
+        const char* name;
+        size_t bytes;     // the file's
+        bool utf16;       // else Windows-1252
+        juce::String why; // empty: read
+    };
+    const Row rows[] { { "6 MB of Windows-1252", (size_t) 6 << 20, false, {} },
+                       { "16 MiB of Windows-1252", limit, false, {} },
+                       { "16 MiB of UTF-16", limit, true, {} },
+                       { "one byte more of Windows-1252", limit + 1, false, "is larger than 16 MB" } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        clean();
+        // "Keeper" and one preset whose name fills the file.
+        const std::string head = "<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Keeper\" Gain=\"9\"/>"
+                                 "<preset _No_=\"1001\" _Name_=\"",
+                          tail = "\"/></presets></QuorvaneLabs>";
+        const size_t unit = row.utf16 ? 2 : 1;
+        const size_t characters = (row.bytes - (row.utf16 ? 2 : 0)) / unit - head.size() - tail.size();
+        const auto ascii = [&] (const std::string& s) {
+            std::string bytes;
+            for (const auto c : s)
+                bytes += row.utf16 ? std::string { c, '\0' } : std::string (1, c);
+            return bytes;
+        };
+        std::string name;
+        for (size_t i = 0; i < characters; ++i)
+            name += row.utf16 ? std::string { '\xac', '\x20' } : std::string (1, '\x80');
+        const auto bytes = (row.utf16 ? std::string { '\xff', '\xfe' } : std::string()) + ascii (head) + name + ascii (tail);
+        ASSERT_EQ (bytes.size(), row.bytes);
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        ASSERT_TRUE (confFile().replaceWithData (bytes.data(), bytes.size()));
+
+        juce::String why;
+        const auto root = readSettingsXml (confFile(), &why);
+        EXPECT_EQ (why, row.why.isEmpty() ? juce::String() : confFile().getFullPathName() + " " + row.why);
+        ParamStateManager state (makeProduct(), confName);
+        EXPECT_EQ (state.getPresetName (8) == "Keeper", row.why.isEmpty());
+        if (row.why.isEmpty())
+        {
+            ASSERT_NE (root, nullptr);
+            const auto euro = juce::String::charToString ((juce::juce_wchar) 0x20ac);
+            EXPECT_TRUE (state.getPresetName (9) == juce::String::repeatedString (euro, (int) characters)) << "the long name, decoded";
+            // A setting's rewrite reads it as the load did: nothing is set aside, the presets stay.
+            state.setSetting ("ui", "ui_scale", "1.5");
+            EXPECT_FALSE (confFile().getSiblingFile (confName + ".unreadable").exists());
+            EXPECT_FALSE (takeSettingsNotices().joinIntoString ("\n").contains ("set aside"));
+            ParamStateManager::releaseSharedConfiguration();
+            EXPECT_EQ (ParamStateManager (makeProduct(), confName).getPresetName (8), "Keeper") << "after a restart";
+        }
+    }
+}
+
 namespace
 {
 // What may lie at a settings file's path in place of a file the framework can read.
