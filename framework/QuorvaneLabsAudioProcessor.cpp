@@ -35,10 +35,18 @@ struct LiveInstances
 
 LiveInstances& liveInstances();
 
+std::atomic<bool> forkedChild { false };
+
 // In a child process made by fork (a host's worker, a script's process pool) every instance it inherited, its
 // memory its own by now, hears that the threads it knew are gone.
 void continueLiveInstancesInChild()
 {
+    forkedChild = true;
+    // The toolkit's message thread exists only in the parent: the one thread here takes its place, as a host's
+    // own thread does where the host runs the toolkit's messages. Every wait for the message thread (the
+    // plug-in format's making and tearing down of instances) would otherwise last for ever.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+        messages->setCurrentThreadAsMessageThread();
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
     for (auto* instance : live.instances)
@@ -69,6 +77,7 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 }
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
+bool QuorvaneLabsAudioProcessor::isForkedChild() noexcept { return forkedChild.load(); }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
 void QuorvaneLabsAudioProcessor::continueInChildAsFarAsMade() noexcept
@@ -92,6 +101,7 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (getStandInLock());
     AudioMemory::remakeInChild (getExchangeLock());
     AudioMemory::remakeInChild (editPosters);
+    (void) toolkitHold.release();
 }
 
 //==============================================================================
@@ -718,7 +728,11 @@ void QuorvaneLabsAudioProcessor::setLatencyDeferred (int samples)
         return;
     }
     latencyChangePending = true;
-    latencyReporter.triggerAsyncUpdate();
+    // A forked child posts nothing to the toolkit's message queue: a thread of its parent may have held the
+    // queue's lock at the fork, which no thread here would ever let go, and nothing here runs its messages
+    // anyway. The next prepare reports it.
+    if (! isForkedChild())
+        latencyReporter.triggerAsyncUpdate();
 }
 
 void QuorvaneLabsAudioProcessor::reportLatencyWhilePreparing (int samples)

@@ -5,6 +5,7 @@
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
 #include "framework/ReaperBridge.h"
+#include "framework/ToolkitHold.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -207,6 +208,12 @@ public:
         else only this class's (a fork found it partly made or partly destroyed). */
     void continueInChildAsFarAsMade() noexcept;
 
+    /** The plug-in format's entry's hold on the toolkit for this instance (see ToolkitHold). */
+    void holdToolkit (std::unique_ptr<ToolkitHold> hold) { toolkitHold = std::move (hold); }
+
+    /** True in a child process made by fork from a process that held an instance. */
+    static bool isForkedChild() noexcept;
+
     static const juce::String displayName;
     static const juce::String confFileName;
     static const juce::String stateRootTag;
@@ -390,6 +397,7 @@ private:
         QuorvaneLabsAudioProcessor& owner;
     };
     LatencyReporter latencyReporter { *this };
+    std::unique_ptr<ToolkitHold> toolkitHold;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorvaneLabsAudioProcessor)
 };

@@ -1,6 +1,9 @@
+#include "plugin/ToolkitParts.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return VekSulcatoCvAudioProcessor::createForHost();
+    auto* processor = VekSulcatoCvAudioProcessor::createForHost();
+    processor->holdToolkit (holdToolkitParts());
+    return processor;
 }

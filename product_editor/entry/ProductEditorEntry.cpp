@@ -20,7 +20,7 @@ VekSulcatoCvAudioProcessor* VekSulcatoCvAudioProcessor::createForHost()
     {
         if (messages->isThisTheMessageThread())
             juce::Desktop::getInstance();
-        else
+        else if (! isForkedChild()) // whose toolkit's queue may be locked by a thread of its parent for good
             juce::MessageManager::callAsync ([] { juce::Desktop::getInstance(); });
     }
    #endif

@@ -12,9 +12,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <optional>
 #include <thread>
@@ -1226,4 +1230,74 @@ TEST_F (Vst3Host, ADeepPasteLeavesTheStateAsItWas)
     editor->setVisible (false);
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+// A host's fork-based worker (a script's process pool, a render farm's forked workers) goes on, on the one thread
+// it has, with the plug-in it inherited through the format's entry points: blocks, engine work (a new Quality),
+// an instance of its own made, run and destroyed, the inherited one torn down. The plug-in's message thread
+// exists only in the parent, and every wait for it (JUCE's wrapper makes and tears down instances holding its
+// lock) would last for ever; so would letting the toolkit's last hold go.
+TEST_F (Vst3Host, AForkedChildMakesUsesAndDestroysInstancesThroughTheEntryPoints)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto run = [] (juce::AudioPluginInstance& p, int blocks) {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.25f * std::sin ((float) (b * 512 + i) * 0.05f));
+            p.processBlock (buffer, midi);
+            if (! std::isfinite (buffer.getMagnitude (0, 0, 512)))
+                return false;
+        }
+        return true;
+    };
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (run (*plugin, 8));
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const auto goOn = [&] {
+            if (! run (*plugin, 8))
+                return 1;
+            plugin->setNonRealtime (true);
+            parameterNamed (*plugin, "Quality")->setValue (0.0f);
+            if (! run (*plugin, 8))
+                return 2;
+            {
+                auto own = load (44100.0, 256);
+                if (own == nullptr)
+                    return 3;
+                own->setPlayConfigDetails (2, 2, 44100.0, 512);
+                own->prepareToPlay (44100.0, 512);
+                if (! run (*own, 8))
+                    return 4;
+                own->releaseResources();
+            }
+            plugin->releaseResources();
+            plugin.reset();
+            return 0;
+        };
+        _exit (goOn());
+    }
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            FAIL() << "the child hung";
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << (WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) : "signal " + std::to_string (WTERMSIG (status)));
+    EXPECT_TRUE (run (*plugin, 8)) << "the parent's instance after the fork";
 }

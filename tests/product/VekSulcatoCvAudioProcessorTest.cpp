@@ -10,10 +10,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -231,13 +233,13 @@ namespace
     does (its atexit handlers and static objects run); a child still running after a minute is killed, and the
     signal that ended a child comes back as 128 + its number. */
 template <typename Work>
-int exitOfAForkedChild (Work&& work)
+int exitOfAForkedChild (Work&& work, std::chrono::seconds limit = std::chrono::seconds (60))
 {
     const pid_t child = fork();
     if (child == 0)
         std::exit (work());
     int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (waitpid (child, &status, WNOHANG) == 0)
     {
         if (std::chrono::steady_clock::now() > giveUp)
@@ -383,6 +385,100 @@ TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThat
         EXPECT_EQ (endings[0], forks) << "of " << forks << " children, " << forks - endings[0] << " did not end with 0 (first other code: "
                                       << (endings.size() > 1 ? std::prev (endings.end())->first : 0) << ")";
     }
+}
+
+// The toolkit's message queue takes a lock for every message posted, which a thread of the parent (one posting,
+// its message thread) may hold at the fork, and which no thread of the child would ever let go (locking it there
+// aborts, or waits for ever): a child's own engine work, which tells a new latency from its refresh thread,
+// posts nothing there (nothing in the child runs those messages anyway).
+TEST_F (ProductProcessor, AForkedChildsEngineWorkTakesNoLockItsParentHeld)
+{
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "sanitized builds: no allocation hook to fork in the middle of a post";
+    // A VST3 host takes a new latency while it plays, told on the message thread.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    processor = std::make_unique<VekSulcatoCvAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    prepare (44100.0); // Eco and Insane differ in latency here: each engine work tells a new one
+
+    // A thread of the host posts; the fork comes while it holds the queue's lock, as the queue's storage grows.
+    std::mutex m;
+    std::condition_variable changed;
+    bool posting = false, holding = false, forked = false;
+    std::atomic<int> undelivered { 0 };
+    std::atomic<bool> stop { false };
+    std::thread::id posterId;
+    const ScopedLargeAllocationHook hook (1 << 16, [&] (std::size_t, bool isFree) {
+        if (isFree || std::this_thread::get_id() != posterId)
+            return;
+        std::unique_lock<std::mutex> l (m);
+        holding = true;
+        changed.notify_all();
+        changed.wait (l, [&] { return forked; });
+        forked = posting = holding = false;
+        changed.notify_all();
+    });
+    std::thread poster ([&] {
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> l (m);
+                changed.wait (l, [&] { return posting || stop.load(); });
+                if (stop.load())
+                    return;
+            }
+            while (posting)
+            {
+                ++undelivered;
+                juce::MessageManager::callAsync ([&undelivered] { --undelivered; });
+            }
+        }
+    });
+    posterId = poster.get_id();
+
+    int failed = 0;
+    for (int fork = 0; fork < 3; ++fork)
+    {
+        {
+            std::unique_lock<std::mutex> l (m);
+            posting = true;
+            changed.notify_all();
+            changed.wait (l, [&] { return holding; });
+        }
+        const bool insane = fork % 2 == 0;
+        const int code = exitOfAForkedChild (
+            [&] {
+                // On a thread of the child's, as its refresh thread would.
+                int result = 1;
+                std::thread ([&] {
+                    setText (P::Quality, insane ? "Insane" : "Eco");
+                    processor->parameterChanged (P::Quality);
+                    processor->waitForEngineWork();
+                    result = processor->getEngine().getQuality() == (insane ? 2 : 0) ? 0 : 2;
+                }).join();
+                return result;
+            },
+            std::chrono::seconds (20));
+        failed += code != 0 ? 1 : 0;
+        if (code != 0)
+            ADD_FAILURE() << "child " << fork << " ended with " << code;
+        {
+            std::unique_lock<std::mutex> l (m);
+            forked = true;
+            changed.notify_all();
+            changed.wait (l, [&] { return ! holding; });
+        }
+        // Nobody posts now: the messages are run here, and the queue's storage shrinks again.
+        while (undelivered.load() > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    {
+        const std::lock_guard<std::mutex> l (m);
+        stop = true;
+        changed.notify_all();
+    }
+    poster.join();
+    EXPECT_EQ (failed, 0) << "of 3 children";
 }
 
 // A host may create instances on a worker while its message thread waits for that worker (a plug-in scan, a
