@@ -75,8 +75,9 @@ constexpr std::size_t slabBytes = 64 * 1024;
 constexpr std::size_t smallestChunk = AudioMemory::alignment;
 constexpr int chunkSizes = 7; // 64 to 4096 bytes
 constexpr std::size_t largestChunk = smallestChunk << (chunkSizes - 1);
-// A region is made at least this large: a session of many instances holds a few mappings, not thousands (the
-// kernel merges no two shared mappings, a fork copies each one's entry, and a process may hold only so many).
+// The first region is this large, and each one after as large as all before it together: a session of many
+// instances holds a few mappings, not thousands (the kernel merges no two shared mappings, a fork copies each
+// one's entry, and a process may hold only so many). Address space only: pages are mapped as blocks need them.
 constexpr std::size_t regionBytes = std::size_t (64) << 20;
 
 // A mapping blocks are carved from: a shared mapping of a memory file of this process's own (or, where the
@@ -175,12 +176,12 @@ __attribute__ ((no_sanitize ("address"))) void copyPages (unsigned char* start, 
     }
 }
 
-std::unique_ptr<Region> makeRegion (std::size_t atLeast) noexcept
+std::unique_ptr<Region> makeRegion (std::size_t atLeast, std::size_t held) noexcept
 {
     auto region = std::unique_ptr<Region> (new (std::nothrow) Region);
     if (region == nullptr)
         return {};
-    region->length = std::max (regionBytes, roundUp (atLeast, slabBytes));
+    region->length = std::max ({ regionBytes, roundUp (atLeast, slabBytes), std::min (held, std::size_t (1) << 40) });
     region->file = memfd_create ("sulcato audio memory", MFD_CLOEXEC);
     void* mapping = MAP_FAILED;
     if (region->file >= 0 && ftruncate (region->file, (off_t) region->length) == 0)
@@ -215,7 +216,10 @@ Range takeRange (Book& b, std::size_t length)
             return { region.get(), offset, length };
         }
     }
-    auto region = makeRegion (length);
+    std::size_t held = 0;
+    for (const auto& r : b.regions)
+        held += r->length;
+    auto region = makeRegion (length, held);
     if (region == nullptr)
         return {};
     if (region->length > length)

@@ -152,9 +152,9 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (engineWorkSettled);
     // A hand-over under way at the fork never ends here; the next engine work starts afresh.
     handingOver = false;
-    // The parent's threads went on while this child copied its memory: an engine pointer they wrote meanwhile
-    // may name an engine built since, which the child does not hold. A build not yet live is let go unread
-    // (its record is not audio memory); engine work here builds anew.
+    // A build not yet live is let go unread (its record is not audio memory, and the thread that built it
+    // does not exist here); engine work here builds anew. Every engine a pointer names is one the child holds
+    // (no engine is made or handed over while a child copies), checked all the same.
     (void) builtEngine.release();
     for (auto* lathe : { engine.get(), tailEngine })
         if (AudioMemory::holdsMemoryAt (lathe, sizeof (LatheEngine)))

@@ -7,6 +7,10 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 using namespace disctest;
 
 namespace
@@ -384,4 +388,31 @@ TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
     }
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm()) << "the switches asked for no engine work";
     EXPECT_EQ (order.count(), 0u) << order.describe();
+}
+
+// A process may hold only so many mappings, and a fork copies each one's entry while the host's threads wait: a
+// session of many instances, each prepared at the highest Quality with sixteen sides (a planner and its slots
+// each), stays far from the limit.
+TEST_F (DiscSides, APreparedInstanceTakesAFewMappings)
+{
+    const auto mappings = [] {
+        std::ifstream maps ("/proc/self/maps");
+        int count = 0;
+        for (std::string line; std::getline (maps, line);)
+            ++count;
+        return count;
+    };
+    constexpr int count = 4;
+    std::vector<std::unique_ptr<Processor>> instances;
+    const auto before = mappings();
+    for (int i = 0; i < count; ++i)
+    {
+        auto& p = *instances.emplace_back (std::make_unique<Processor>());
+        setText (p, P::Quality, "Insane");
+        for (int side = 1; side < 16; ++side)
+            p.setItem (LatheCommand::addSide, 700.0 * side);
+        prepare (p);
+        processSilence (p);
+    }
+    EXPECT_LE ((double) (mappings() - before) / count, 16.0);
 }
