@@ -1,7 +1,11 @@
 #include "dsp/AudioMemory.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -282,6 +286,51 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
     for (auto& h : held)
         AudioMemory::release (h.block.exchange (nullptr));
     EXPECT_EQ (failed, 0);
+}
+
+// Mapping a large block's pages takes a while (a display's history of hundreds of megabytes): a fork meanwhile
+// (a host starting a helper program, JUCE's toolkit asking for the theme) waits for no lock of the allocator.
+TEST (AudioMemory, AForkWaitsForNoBlockWhosePagesAreBeingMapped)
+{
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "sanitized builds: no allocation hook to fork in the middle of an allocation";
+    // Room for it made first: what the test holds up is the mapping of its pages.
+    constexpr std::size_t bytes = std::size_t (64) << 20;
+    AudioMemory::release (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
+    std::mutex m;
+    std::condition_variable changed;
+    bool mapping = false, forked = false, forkedMeanwhile = false;
+    std::thread::id maker;
+    {
+        // The hook runs on the allocating thread as it maps the block's first pages; it waits there for the
+        // fork, or gives up after a while (the fork then waits for it, as it did).
+        const ScopedLargeAllocationHook hook (1 << 20, [&] (std::size_t, bool isFree) {
+            if (isFree || std::this_thread::get_id() != maker)
+                return;
+            std::unique_lock<std::mutex> l (m);
+            if (std::exchange (mapping, true))
+                return;
+            changed.notify_all();
+            forkedMeanwhile = changed.wait_for (l, std::chrono::seconds (10), [&] { return forked; });
+        });
+        std::thread making ([] { AudioMemory::release (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed)); });
+        maker = making.get_id();
+        {
+            std::unique_lock<std::mutex> l (m);
+            changed.wait (l, [&] { return mapping; });
+        }
+        const pid_t child = fork();
+        if (child == 0)
+            _exit (0);
+        {
+            const std::lock_guard<std::mutex> l (m);
+            forked = true;
+            changed.notify_all();
+        }
+        making.join();
+        waitpid (child, nullptr, 0);
+    }
+    EXPECT_TRUE (forkedMeanwhile) << "the fork waited for the block's pages";
 }
 
 TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)

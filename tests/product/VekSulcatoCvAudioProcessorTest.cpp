@@ -20,6 +20,9 @@
 #include <tuple>
 
 #include <csignal>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -385,6 +388,51 @@ TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThat
         EXPECT_EQ (endings[0], forks) << "of " << forks << " children, " << forks - endings[0] << " did not end with 0 (first other code: "
                                       << (endings.size() > 1 ? std::prev (endings.end())->first : 0) << ")";
     }
+}
+
+// A host starts a helper program (fork, then exec): the child copies next to nothing of the instances before it
+// execs, whatever the parent holds, so neither it nor the parent waiting for its fork pays for them.
+TEST_F (ProductProcessor, AChildThatExecsAtOnceCopiesLittleOfTheInstances)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer's child writes shadow memory of its own";
+#else
+    std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> instances;
+    for (int i = 0; i < 4; ++i)
+    {
+        instances.push_back (std::make_unique<VekSulcatoCvAudioProcessor>());
+        instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
+        instances.back()->prepareToPlay (48000.0, 512);
+    }
+    const auto sharedKilobytes = [] {
+        std::ifstream status ("/proc/self/status");
+        for (std::string key, value; status >> key >> value;)
+            if (key == "RssShmem:")
+                return std::stol (value);
+        return 0L;
+    };
+    const long instancePages = sharedKilobytes() / 4;
+    ASSERT_GT (instancePages, 10000) << "the instances hold less audio memory than expected";
+
+    // The pages the child has written (faulted in) by the time fork returns there: where it would exec.
+    int pipeEnds[2];
+    ASSERT_EQ (pipe (pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const long faults = usage.ru_minflt;
+        (void) ! write (pipeEnds[1], &faults, sizeof (faults));
+        _exit (0);
+    }
+    close (pipeEnds[1]);
+    long faults = -1;
+    EXPECT_EQ (read (pipeEnds[0], &faults, sizeof (faults)), (ssize_t) sizeof (faults));
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    EXPECT_LT (faults, instancePages / 8) << "of " << instancePages << " pages the instances hold";
+#endif
 }
 
 // The toolkit's message queue takes a lock for every message posted, which a thread of the parent (one posting,
