@@ -177,7 +177,7 @@ juce::int64 readLittleEndian64 (const juce::uint8* p) noexcept
 }
 }
 
-AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
+AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const std::function<bool()>& shouldStop)
 {
     constexpr size_t headerSize = 27;
     OggScan scan;
@@ -185,10 +185,22 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
     std::vector<juce::uint8> buffer;
     size_t start = 0;
     bool endOfStream = false;
+    size_t readSinceAsked = 0;
 
-    // Makes `need` bytes from `start` on available, unless the stream ends first.
+    // Makes `need` bytes from `start` on available, unless the stream ends first (or a stop ends the scan: a
+    // gigabyte takes seconds).
     const auto fill = [&] (size_t need)
     {
+        if (readSinceAsked >= (1u << 20))
+        {
+            readSinceAsked = 0;
+            if (shouldStop && shouldStop())
+            {
+                scan.stopped = true;
+                endOfStream = true;
+                return false;
+            }
+        }
         if (start >= 65536 && start >= buffer.size() / 2)
         {
             buffer.erase (buffer.begin(), buffer.begin() + (std::ptrdiff_t) start);
@@ -199,6 +211,7 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in)
             const auto old = buffer.size();
             buffer.resize (old + 65536);
             const auto got = in.read (buffer.data() + old, 65536);
+            readSinceAsked += 65536;
             buffer.resize (old + (size_t) std::max (0, got));
             endOfStream = got <= 0;
         }
@@ -1093,7 +1106,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
     return {};
 }
 
-juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file)
+juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const juce::File& file,
+                                    const std::function<bool()>& shouldStop)
 {
     if (const auto why = whyUnreadableLayout (reader); why.isNotEmpty())
         return why;
@@ -1112,7 +1126,9 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
             return "the file " + whyNot;
         // Every stream must be laid out as the one the reader was opened with.
         const VorbisStream opened { (int) reader.numChannels, (juce::uint32) reader.sampleRate };
-        const auto scan = scanOgg (*in);
+        const auto scan = scanOgg (*in, shouldStop);
+        if (scan.stopped)
+            return "its check was stopped";
         for (const auto& s : scan.streams)
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";

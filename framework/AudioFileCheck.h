@@ -60,8 +60,10 @@ public:
                                                                 double longestSeconds = 0.0);
 
     /** Why the file that reader reads cannot be read safely; empty when it can. reader must read file, one
-        that openReader takes. */
-    static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file);
+        that openReader takes. The scan of an Ogg file (a pass over all of it) asks shouldStop every megabyte,
+        and once it says true the check ends, saying the file was not checked. */
+    static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file,
+                               const std::function<bool()>& shouldStop = {});
 
     /** The channel count and sample rate of a Vorbis stream. */
     struct VorbisStream
@@ -88,6 +90,8 @@ public:
         /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
             audio. */
         bool holdsNoAudio = false;
+        /** True when shouldStop said so before the scan reached the end: the rest says nothing. */
+        bool stopped = false;
     };
-    static OggScan scanOgg (juce::InputStream& in);
+    static OggScan scanOgg (juce::InputStream& in, const std::function<bool()>& shouldStop = {});
 };

@@ -68,7 +68,12 @@ std::unique_ptr<juce::AudioFormatReader> AnalyserThread::openFile (juce::AudioFo
     }
     auto why = checkReader (*reader);
     if (why.isEmpty())
-        why = AudioFileCheck::check (*reader, file);
+        why = AudioFileCheck::check (*reader, file, shouldStop);
+    if (shouldStop && shouldStop())
+    {
+        whyNot = "the opening of " + file.getFullPathName() + " was stopped";
+        return {};
+    }
     if (why.isNotEmpty())
     {
         whyNot = "cannot analyse " + file.getFullPathName() + ": " + why;

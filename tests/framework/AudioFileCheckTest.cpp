@@ -801,6 +801,25 @@ TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
     }
 }
 
+// A scan of a large Ogg file (a gigabyte takes seconds) is asked to stop every megabyte and ends there.
+TEST (AudioFileCheck, TheScanOfAnOggFileEndsAtAStopRequest)
+{
+    juce::MemoryBlock bytes;
+    const auto one = ogg (2, 40000);
+    while (bytes.getSize() < (8u << 20))
+        bytes.append (one.getData(), one.getSize());
+    int asked = 0;
+    juce::MemoryInputStream in (bytes, false);
+    const auto scan = AudioFileCheck::scanOgg (in, [&asked] { return ++asked == 2; });
+    EXPECT_TRUE (scan.stopped);
+    EXPECT_EQ (asked, 2);
+    EXPECT_LT (in.getPosition(), (juce::int64) (4u << 20)) << "the scan read on after the stop";
+
+    juce::MemoryInputStream whole (bytes, false);
+    EXPECT_FALSE (AudioFileCheck::scanOgg (whole, [] { return false; }).stopped);
+    EXPECT_EQ (whole.getPosition(), (juce::int64) bytes.getSize());
+}
+
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)
 {
     auto bytes = joined (joined (ogg (2, 300), ogg (1, 300)), ogg (2, 300));

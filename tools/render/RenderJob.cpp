@@ -106,7 +106,14 @@ juce::Result RenderJob::openInput (const juce::File& input)
     }
 
     // Headers the decoders would trust into a hang, a crash or hours of silence.
-    if (const auto why = AudioFileCheck::check (*reader, input); why.isNotEmpty())
+    const auto why = AudioFileCheck::check (*reader, input, stopRequest);
+    if (stopRequest && stopRequest())
+    {
+        reader.reset();
+        interrupted = true;
+        return juce::Result::fail ("interrupted");
+    }
+    if (why.isNotEmpty())
     {
         reader.reset();
         return juce::Result::fail ("input file " + input.getFullPathName() + ": " + why);
