@@ -122,8 +122,19 @@ struct Book
     // Sample history given back while a child may still read it through its view of this process's memory,
     // and the read ends of the pipes of those children: each closes its end once its copy is whole (or it
     // execs, or exits).
-    std::vector<Range> heldForChildren;
-    std::vector<int> copyingChildren;
+    struct CopyingChild
+    {
+        int pipeEnd = -1;
+        std::uint64_t fork = 0;
+    };
+    struct HeldRange
+    {
+        Range range;
+        std::uint64_t newestChild = 0; // held until every child up to this fork has its copy
+    };
+    std::vector<HeldRange> heldForChildren;
+    std::vector<CopyingChild> copyingChildren; // oldest first
+    std::uint64_t forksSoFar = 0;
 
     // A fork: no hand-over begins, none is under way (ScopedChange), and no block is made or given back until
     // the child has copied every block but sample history; the child then says so through the pipe. A pipe
@@ -204,6 +215,10 @@ Range takeRange (Book& b, std::size_t length)
 {
     for (auto& region : b.regions)
     {
+        // A child's view of its parent's memory file takes no new block: a page of it the child writes first
+        // would be one the parent's file holds from then on, for good.
+        if (! region->shared)
+            continue;
         auto& free = region->freeRanges;
         for (auto it = free.begin(); it != free.end(); ++it)
         {
@@ -283,10 +298,10 @@ void settleHeldForChildren (Book& b, std::vector<Range>& out)
     auto& children = b.copyingChildren;
     for (auto it = children.begin(); it != children.end();)
     {
-        pollfd end { *it, POLLIN, 0 };
+        pollfd end { it->pipeEnd, POLLIN, 0 };
         if (poll (&end, 1, 0) == 1 && (end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         {
-            close (*it);
+            close (it->pipeEnd);
             it = children.erase (it);
         }
         else
@@ -294,11 +309,15 @@ void settleHeldForChildren (Book& b, std::vector<Range>& out)
             ++it;
         }
     }
-    if (children.empty() && ! b.heldForChildren.empty())
-    {
-        out.insert (out.end(), b.heldForChildren.begin(), b.heldForChildren.end());
-        b.heldForChildren.clear();
-    }
+    // Children forked one after another may always leave one copying: each range waits only for those that
+    // were copying when it was given back.
+    auto& held = b.heldForChildren;
+    const auto oldest = children.empty() ? std::numeric_limits<std::uint64_t>::max() : children.front().fork;
+    const auto free = std::partition (held.begin(), held.end(), [oldest] (const auto& h) { return h.newestChild >= oldest; });
+    out.reserve (out.size() + (std::size_t) (held.end() - free));
+    for (auto it = free; it != held.end(); ++it)
+        out.push_back (it->range);
+    held.erase (free, held.end());
 }
 
 // A zeroed chunk for `bytes` from a slab of its size. Book locked.
@@ -332,8 +351,7 @@ unsigned char* takeChunk (Book& b, std::size_t bytes)
             return nullptr;
         }
         withRoom.push_back ((std::uintptr_t) base);
-        // Mapped by writing its zeros, under the lock, to keep it simple: 16 pages (in a child's private view
-        // they may show its parent's memory).
+        // Mapped by writing its zeros, under the lock, to keep it simple: 16 pages.
         markInUse (base, slabBytes);
         std::memset (base, 0, slabBytes);
         markFree (base, slabBytes);
@@ -437,7 +455,7 @@ void parentAfterFork() noexcept
         {
         }
         if (got == 1 && b.historyLater)
-            b.copyingChildren.push_back (b.forkPipe[0]);
+            b.copyingChildren.push_back ({ b.forkPipe[0], ++b.forksSoFar });
         else
             close (b.forkPipe[0]);
         b.forkPipe[0] = b.forkPipe[1] = -1;
@@ -487,8 +505,8 @@ void childAfterFork() noexcept
     // Only this thread exists here, and the book is as the fork found it, its locks held.
     if (b.forkPipe[0] >= 0)
         close (b.forkPipe[0]);
-    for (const int end : b.copyingChildren)
-        close (end);
+    for (const auto& child : b.copyingChildren)
+        close (child.pipeEnd);
     b.copyingChildren.clear();
 
     std::vector<bool> viewed;
@@ -537,8 +555,8 @@ void childAfterFork() noexcept
     copyPages (runStart, runLength);
 
     // What the parent held for its children is the child's to give out again.
-    for (const auto& r : b.heldForChildren)
-        putRange (r);
+    for (const auto& h : b.heldForChildren)
+        putRange (h.range);
     b.heldForChildren.clear();
 
     if (later != nullptr && ! later->ranges.empty())
@@ -575,9 +593,13 @@ void childAfterFork() noexcept
 
 void installForkHandlers() noexcept
 {
-    static const bool installed = pthread_atfork (prepareFork, parentAfterFork, childAfterFork) == 0;
+    static const bool installed = (book(), pthread_atfork (prepareFork, parentAfterFork, childAfterFork) == 0);
     (void) installed;
 }
+
+// Done as the library loads: a child forked while another thread was making the process's first block would
+// wait for ever on the one-time set-up that thread was in, and copy the book without its lock.
+[[maybe_unused]] const bool forkHandlersInstalled = (installForkHandlers(), true);
 }
 
 void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
@@ -590,7 +612,6 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
     std::vector<Range> settled;
     unsigned char* block = nullptr;
     std::size_t length = 0;
-    bool shared = true;
     try
     {
         const std::lock_guard<std::mutex> lock (b.lock);
@@ -606,7 +627,6 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
             if (range.region != nullptr)
             {
                 block = range.region->base + range.offset;
-                shared = range.region->shared;
                 try
                 {
                     b.blocks.emplace ((std::uintptr_t) block, Block { range.region, bytes, length, inChild, 0, 0, {} });
@@ -628,18 +648,11 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
         return block;
 
     // The pages are mapped outside the lock, and a megabyte at a time: a fork waits for no lock, and the
-    // system's own hold on the process's mappings, which a fork needs too, is let go between pieces. In a
-    // child's private view a range may show its parent's memory, and is cleared instead.
-    markInUse (block, bytes);
+    // system's own hold on the process's mappings, which a fork needs too, is let go between pieces.
+    markInUse (block, length);
     constexpr std::size_t piece = std::size_t (1) << 20;
     for (std::size_t done = 0; done < length; done += piece)
-    {
-        const auto bytesNow = std::min (piece, length - done);
-        if (shared)
-            prefaultPages (block + done, bytesNow);
-        else
-            std::memset (block + done, 0, bytesNow);
-    }
+        prefaultPages (block + done, std::min (piece, length - done));
     markFree (block + bytes, length - bytes);
     READ_FOR_LEAKS (block, length);
     return block;
@@ -672,7 +685,7 @@ void AudioMemory::release (void* block) noexcept
                 markFree (block, found.length);
                 // A child may read sample history through its view until its copy is whole.
                 if (found.inChild == InChild::copiedLater && found.region->shared && ! b.copyingChildren.empty())
-                    b.heldForChildren.push_back (range);
+                    b.heldForChildren.push_back ({ range, b.copyingChildren.back().fork });
                 else
                     toGive.push_back (range);
                 b.blocks.erase (it);

@@ -70,6 +70,10 @@ LiveInstances& liveInstances()
     return live;
 }
 
+// Made as the library loads: a child forked while another thread made the first instance would wait for ever
+// on the one-time set-up above.
+[[maybe_unused]] const bool liveInstancesMade = (liveInstances(), true);
+
 std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int maximum, int defaultValue, const char* texts)
 {
     return std::make_unique<DiscreteParameter> (id, "", "", minimum, maximum, defaultValue, texts);

@@ -333,6 +333,63 @@ TEST (AudioMemory, AForkWaitsForNoBlockWhosePagesAreBeingMapped)
     EXPECT_TRUE (forkedMeanwhile) << "the fork waited for the block's pages";
 }
 
+// A host that forks worker after worker may always have a child copying its sample history: history given back
+// waits only for the children that were copying then, or the process grows for as long as it forks.
+TEST (AudioMemory, HistoryGivenBackWaitsOnlyForTheChildrenThatWereCopyingIt)
+{
+    if (! ScopedLargeAllocationHook::isAvailable())
+        GTEST_SKIP() << "sanitized builds: no allocation hook to hold a child's copy";
+    constexpr std::size_t history = std::size_t (6) << 20;
+    const pid_t parent = getpid();
+    static int gate = -1; // what the next child's copier waits on: a byte from the test
+    std::atomic<int> givenBack { 0 };
+    // In a child, the thread that copies its history waits in the hook until the test lets it go; the parent
+    // counts the history blocks whose pages go back.
+    const ScopedLargeAllocationHook hook (history, [&] (std::size_t bytes, bool isFree) {
+        if (getpid() == parent)
+            givenBack += isFree && bytes == history ? 1 : 0;
+        else if (gettid() != getpid())
+            (void) ! read (gate, &bytes, 1);
+    });
+    const auto forkHeld = [] (int (&g)[2]) {
+        EXPECT_EQ (pipe (g), 0);
+        gate = g[0];
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            char c = 0;
+            _exit (read (g[0], &c, 1) == 1 ? 0 : 1);
+        }
+        return child;
+    };
+    const auto letGo = [] (int (&g)[2], pid_t child) {
+        EXPECT_EQ (write (g[1], "go", 2), 2); // its copier and its main thread
+        int status = -1;
+        waitpid (child, &status, 0);
+        close (g[0]);
+        close (g[1]);
+        return status;
+    };
+    const auto settle = [] { AudioMemory::release (AudioMemory::allocate (64)); };
+
+    void* first = AudioMemory::allocate (history, AudioMemory::InChild::copiedLater);
+    void* second = AudioMemory::allocate (history, AudioMemory::InChild::copiedLater);
+    int a[2], b[2];
+    const pid_t childA = forkHeld (a);
+    AudioMemory::release (first);
+    EXPECT_EQ (givenBack.load(), 0) << "given back while a child copies it";
+    const pid_t childB = forkHeld (b);
+    EXPECT_EQ (letGo (a, childA), 0);
+    settle();
+    EXPECT_EQ (givenBack.load(), 1) << "still held for a child forked after it was given back";
+    AudioMemory::release (second);
+    settle();
+    EXPECT_EQ (givenBack.load(), 1);
+    EXPECT_EQ (letGo (b, childB), 0);
+    settle();
+    EXPECT_EQ (givenBack.load(), 2);
+}
+
 TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)
 {
     static unsigned char* block = nullptr;

@@ -634,21 +634,19 @@ TEST (LatheEngineTest, SettingsMadeBeforeTheFirstBlockPlayFromTheStartAndLaterCh
 TEST (LatheEngineTest, APreparedEnginesMemoryIsMappedBeforeItPlays)
 {
     // The engine's rings and windows start empty, and the audio thread writes them: each page it wrote first
-    // would be a page fault, which now and then sleeps. The megabytes of a new engine at the highest rates are
-    // in memory once it is prepared: the process grows in memory by about as much as it maps.
-    const auto pages = [] {
+    // would be a page fault, which now and then sleeps. The more than 50 MB a new engine takes at the highest
+    // rates are in memory once it is prepared (audio memory maps its regions ahead of use, so what is mapped says
+    // nothing of what is in memory).
+    const auto resident = [] {
         std::ifstream statm ("/proc/self/statm");
-        std::int64_t mapped = 0, resident = 0;
-        statm >> mapped >> resident;
-        return std::make_pair (mapped * (std::int64_t) sysconf (_SC_PAGESIZE), resident * (std::int64_t) sysconf (_SC_PAGESIZE));
+        std::int64_t mapped = 0, pages = 0;
+        statm >> mapped >> pages;
+        return pages * (std::int64_t) sysconf (_SC_PAGESIZE);
     };
     LatheEngine engine;
     engine.setQuality (LatheEngine::qualityInsane);
     engine.setSpeed (100.0 / 6.0, 1.0); // the longest look-ahead: a revolution at 16 2/3 rpm
-    const auto before = pages();
+    const auto before = resident();
     engine.prepare (96000.0, 1);
-    const auto after = pages();
-    const auto mapped = after.first - before.first;
-    ASSERT_GT (mapped, 50'000'000);
-    EXPECT_GT (after.second - before.second, mapped / 4 * 3);
+    EXPECT_GT (resident() - before, 50'000'000);
 }

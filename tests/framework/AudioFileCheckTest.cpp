@@ -174,10 +174,13 @@ juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* 
     Bytes chunk { bigEndian, {} };
     chunk.add (id, 4).add (length, 4).add (0, (int) (length + (length & 1)));
     const auto at = find (bytes, before);
-    juce::MemoryBlock all (bytes.getData(), at);
+    // Written through a stream: a block appended to grows by what is appended alone, copying all each time.
+    juce::MemoryOutputStream out (at + (size_t) count * chunk.block.getSize() + bytes.getSize() - at);
+    out.write (bytes.getData(), at);
     for (int i = 0; i < count; ++i)
-        all.append (chunk.block.getData(), chunk.block.getSize());
-    all.append (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+        out.write (chunk.block.getData(), chunk.block.getSize());
+    out.write (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+    auto all = out.getMemoryBlock();
     (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
     return all;
 }

@@ -395,6 +395,9 @@ TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
 // each), stays far from the limit.
 TEST_F (DiscSides, APreparedInstanceTakesAFewMappings)
 {
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer's allocator maps the heap in pieces of its own";
+#endif
     const auto mappings = [] {
         std::ifstream maps ("/proc/self/maps");
         int count = 0;
