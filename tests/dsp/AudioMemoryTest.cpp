@@ -92,13 +92,6 @@ TEST (AudioMemory, BlocksShareMappingsGiveTheirMemoryBackAndComeZeroedAgain)
             shared += permissions.size() == 4 && permissions[3] == 's' ? 1 : 0;
         return shared;
     };
-    const auto sharedKilobytes = [] {
-        std::ifstream status ("/proc/self/status");
-        for (std::string key, value; status >> key >> value;)
-            if (key == "RssShmem:")
-                return std::stol (value);
-        return 0L;
-    };
     std::vector<unsigned char*> blocks, large;
     blocks.reserve (1000);
     const auto before = mappings();
@@ -118,12 +111,12 @@ TEST (AudioMemory, BlocksShareMappingsGiveTheirMemoryBackAndComeZeroedAgain)
         std::memset (large.back(), 0xff, 200000);
     }
     EXPECT_LE (mappings() - before, 1) << "blocks took mappings of their own";
-    const auto held = sharedKilobytes();
+    const auto held = testsupport::sharedResidentKilobytes();
     for (auto* block : blocks)
         AudioMemory::release (block);
     for (auto* block : large)
         AudioMemory::release (block);
-    EXPECT_LT (sharedKilobytes(), held - 15000) << "released blocks kept their memory";
+    EXPECT_LT (testsupport::sharedResidentKilobytes(), held - 15000) << "released blocks kept their memory";
 
     for (int i = 0; i < 1000; ++i)
     {

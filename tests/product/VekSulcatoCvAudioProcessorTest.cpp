@@ -411,14 +411,7 @@ TEST_F (ProductProcessor, AChildThatExecsAtOnceCopiesLittleOfTheInstances)
         instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
         instances.back()->prepareToPlay (48000.0, 512);
     }
-    const auto sharedKilobytes = [] {
-        std::ifstream status ("/proc/self/status");
-        for (std::string key, value; status >> key >> value;)
-            if (key == "RssShmem:")
-                return std::stol (value);
-        return 0L;
-    };
-    const long instancePages = sharedKilobytes() / 4;
+    const long instancePages = testsupport::sharedResidentKilobytes() / 4;
     ASSERT_GT (instancePages, 10000) << "the instances hold less audio memory than expected";
 
     // The pages the child has written (faulted in) by the time fork returns there: where it would exec.

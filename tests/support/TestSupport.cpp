@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 
 #include <sys/resource.h>
 
@@ -205,5 +206,14 @@ long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes)
         block[i] = (unsigned char) (block[i] + 1);
     block[bytes - 1] = (unsigned char) (block[bytes - 1] + 1);
     return faults() - before;
+}
+
+long sharedResidentKilobytes()
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string key, value; status >> key >> value;)
+        if (key == "RssShmem:")
+            return std::stol (value);
+    return 0;
 }
 }
