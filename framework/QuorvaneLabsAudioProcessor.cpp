@@ -608,8 +608,8 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
     }
 
     const std::lock_guard<std::mutex> oneAtATime (editPosters);
-    // A fork never copies the instance halfway through an edit: it waits for this one, or this waits for its child.
-    const AudioMemory::ScopedChange whole;
+    // A fork never copies the instance halfway through an edit: it waits for this one, or this waits for its
+    // child. Taken after the stand-in lock, as a prepare takes it, and never held while waiting for that lock.
     DspEdit handed;
     handed.edit = &edit;
     for (;;)
@@ -619,6 +619,7 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
             const StandInLock::ScopedLockType si (getStandInLock());
             if (mayStandIn())
             {
+                const AudioMemory::ScopedChange whole;
                 edit();
                 return;
             }
@@ -626,6 +627,7 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
 
         // The audio thread runs it when its next block starts. If the host stops meanwhile, the edit is
         // taken back and run here; one the audio thread took already is waited for.
+        const AudioMemory::ScopedChange whole;
         pendingEdit.store (&handed);
         while (! handed.done.load())
         {
