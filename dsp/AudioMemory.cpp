@@ -89,6 +89,7 @@ struct Region
     std::size_t length = 0;
     int file = -1;
     bool shared = true;
+    bool viewOfParent = false; // in a child: a private view of the parent's file, whose pages it copies
     std::map<std::size_t, std::size_t> freeRanges; // offset -> length, whole pages
 };
 
@@ -475,9 +476,9 @@ void makeRegionPrivate (Book& b, Region& region) noexcept
     region.shared = false;
     if (region.file >= 0)
     {
-        const bool viewed = mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, region.file, 0) != MAP_FAILED;
+        region.viewOfParent = mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, region.file, 0) != MAP_FAILED;
         close (std::exchange (region.file, -1));
-        if (viewed)
+        if (region.viewOfParent)
             return;
     }
     else if (void* own = mmap (nullptr, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); own != MAP_FAILED)
@@ -509,10 +510,9 @@ void childAfterFork() noexcept
         close (child.pipeEnd);
     b.copyingChildren.clear();
 
-    std::vector<bool> viewed;
     for (auto& region : b.regions)
     {
-        viewed.push_back (region->shared && region->file >= 0);
+        region->viewOfParent = false;
         if (region->shared)
             makeRegionPrivate (b, *region);
     }
@@ -523,9 +523,7 @@ void childAfterFork() noexcept
     std::size_t runLength = 0;
     for (const auto& [start, block] : b.blocks)
     {
-        const auto index = (std::size_t) (std::find_if (b.regions.begin(), b.regions.end(), [r = block.region] (auto& region) { return region.get() == r; })
-                                          - b.regions.begin());
-        if (index >= viewed.size() || ! viewed[index])
+        if (! block.region->viewOfParent)
             continue; // copied whole, or its own already
         auto* const first = reinterpret_cast<unsigned char*> (start);
         if (block.inChild == AudioMemory::InChild::zeroed)
