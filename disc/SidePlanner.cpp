@@ -918,3 +918,9 @@ CoarseSlot SidePlanner::readSlot (std::int32_t slot) const noexcept
     return model != nullptr ? model->slotOrExtrapolated (slot, settings.initialGrooveWidth, settings.land, settings.outerRadius)
                             : synthesisedSlot (slot);
 }
+
+void SidePlanner::continueInChild() noexcept
+{
+    for (auto* lock : { &settingsLock, &storeLock, &markerLock, &bufferLock })
+        AudioMemory::remakeInChild (*lock);
+}

@@ -151,6 +151,14 @@ struct Book
 
     void (*childHandlers[AudioMemory::maxForkHandlers])() {};
     std::atomic<int> childHandlerCount { 0 };
+    struct ForkLock
+    {
+        void (*take)() = nullptr;
+        void (*letGo)() = nullptr;
+        void (*remake)() = nullptr;
+    };
+    ForkLock forkLocks[AudioMemory::maxForkHandlers];
+    std::atomic<int> forkLockCount { 0 };
 };
 
 Book& book()
@@ -425,6 +433,10 @@ void prepareFork() noexcept
         pthread_join (b.copier, nullptr);
     b.structureChanges.lock();
     b.lock.lock();
+    // Last, so that a thread holding one of them is never waiting for a hand-over or a block.
+    const int forkLocks = b.forkLockCount.load();
+    for (int i = 0; i < forkLocks; ++i)
+        b.forkLocks[i].take();
     if (b.readyPipe[0] < 0 && pipe2 (b.readyPipe, O_CLOEXEC) != 0)
         b.readyPipe[0] = b.readyPipe[1] = -1;
     std::swap (b.forkPipe, b.readyPipe);
@@ -445,6 +457,9 @@ void prepareFork() noexcept
 void parentAfterFork() noexcept
 {
     auto& b = book();
+    // What they guard lies in the heap, which the child has copied by now.
+    for (int i = b.forkLockCount.load(); --i >= 0;)
+        b.forkLocks[i].letGo();
     if (b.forkPipe[0] >= 0)
     {
         // The child alone holds the other end now: a byte says it has its copy and copies its sample history
@@ -584,6 +599,9 @@ void childAfterFork() noexcept
     AudioMemory::remakeInChild (b.lock);
     AudioMemory::remakeInChild (b.structureChanges);
     AudioMemory::remakeInChild (b.forks);
+    const int forkLocks = b.forkLockCount.load();
+    for (int i = 0; i < forkLocks; ++i)
+        b.forkLocks[i].remake();
     const int handlers = b.childHandlerCount.load();
     for (int i = 0; i < handlers; ++i)
         b.childHandlers[i]();
@@ -711,6 +729,19 @@ void AudioMemory::addChildHandler (void (*handler)()) noexcept
     }
 }
 
+void AudioMemory::addForkLock (void (*take)(), void (*letGo)(), void (*remake)()) noexcept
+{
+    installForkHandlers();
+    auto& b = book();
+    const std::lock_guard<std::mutex> lock (b.lock);
+    const int n = b.forkLockCount.load();
+    if (n < maxForkHandlers)
+    {
+        b.forkLocks[n] = { take, letGo, remake };
+        b.forkLockCount = n + 1;
+    }
+}
+
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
 {
     const auto start = (std::uintptr_t) object;
@@ -782,6 +813,7 @@ void AudioMemory::release (void* block) noexcept
 
 // Only Linux hosts are looked after in their children.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
+void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}
@@ -818,6 +850,7 @@ void AudioMemory::release (void* block) noexcept
 
 // No fork here.
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
+void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}

@@ -62,6 +62,13 @@ struct AudioMemory
     static void addChildHandler (void (*handler)()) noexcept;
     static constexpr int maxForkHandlers = 8;
 
+    /** A lock of the process's own that a child must find free and what it guards whole. A fork calls `take`
+        once no hand-over is under way and the book of blocks is held, after the locks added before; `take`
+        waits only for work that waits for nothing else (or only tries the lock). The parent calls `letGo` as
+        fork returns there, in reverse order; the child calls `remake` before its child handlers (what it
+        guards is as `take` found it). At most maxForkHandlers; any thread. */
+    static void addForkLock (void (*take)(), void (*letGo)(), void (*remake)()) noexcept;
+
     /** Whether [object, object + bytes) lies within one block this process holds (in a child handler: one the
         book of blocks held at the fork). */
     static bool holdsMemoryAt (const void* object, std::size_t bytes) noexcept;

@@ -81,8 +81,13 @@ public:
     void reset();
 
     /** In a child process made by fork: the engine's own threads do not exist there (see
-        PreprocessorKernelDesigner::continueInChild). A fork's child handler. */
-    void continueInChild() noexcept { kernelDesigner.continueInChild(); }
+        PreprocessorKernelDesigner::continueInChild), and the locks other threads held start free. A fork's
+        child handler. */
+    void continueInChild() noexcept
+    {
+        kernelDesigner.continueInChild();
+        groove.continueInChild();
+    }
 
     /** 0 Eco, 1 Precise, 2 Insane; the oversampling follows at the next prepare. Other values are kept
         but change nothing at prepare. */

@@ -2,6 +2,8 @@
 
 #include "framework/SettingsFiles.h"
 
+#include "dsp/AudioMemory.h"
+
 namespace
 {
     // The product configuration document shared by every instance of the process. Read, replaced and
@@ -18,6 +20,47 @@ namespace
         static SharedConfiguration configuration;
         return configuration;
     }
+
+    // A fork's child makes and uses instances, which read the shared document under both locks; the thread
+    // that held them at the fork does not exist there. The fork only tries them: a thread holding them may be
+    // waiting for a hand-over that the fork holds off.
+    struct HeldAtFork
+    {
+        bool settings = false, file = false;
+    } heldAtFork; // forks come one at a time
+
+    void takeSettingsForFork()
+    {
+        heldAtFork.settings = settingsLock().tryEnter();
+        heldAtFork.file = presetsFileLock().tryEnter();
+    }
+
+    void letGoOfSettingsAfterFork()
+    {
+        if (heldAtFork.file)
+            presetsFileLock().exit();
+        if (heldAtFork.settings)
+            settingsLock().exit();
+    }
+
+    void remakeSettingsInChild()
+    {
+        AudioMemory::remakeInChild (settingsLock());
+        AudioMemory::remakeInChild (presetsFileLock());
+        // Another thread may have been replacing the document: the child leaves it alone (never freed here)
+        // and reads the file again at its next use.
+        if (! heldAtFork.settings)
+        {
+            (void) shared().document.release();
+            shared().time = 0;
+        }
+    }
+
+    // As the library loads, the statics made first: a child would wait for ever on a one-time set-up that
+    // another thread was in at the fork.
+    [[maybe_unused]] const bool settingsForkLockAdded = (settingsLock(), presetsFileLock(), shared(),
+                                                         AudioMemory::addForkLock (takeSettingsForFork, letGoOfSettingsAfterFork, remakeSettingsInChild),
+                                                         true);
 
     juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
     {

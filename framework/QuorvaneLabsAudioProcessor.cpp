@@ -54,10 +54,24 @@ void continueLiveInstancesInChild()
     AudioMemory::remakeInChild (live.changing);
 }
 
+// JUCE's string pool (every Identifier, every XML name: states, presets, settings) is guarded by a lock that
+// JUCE keeps private; an explicit instantiation may name it. Held across a fork, so that a child finds the
+// pool free and whole: the pool's work is short and waits for nothing else.
+template <juce::CriticalSection juce::StringPool::*poolLock>
+struct StringPoolAccess
+{
+    friend juce::CriticalSection& stringPoolLock() { return juce::StringPool::getGlobalPool().*poolLock; }
+};
+template struct StringPoolAccess<&juce::StringPool::lock>;
+juce::CriticalSection& stringPoolLock();
+
 LiveInstances& liveInstances()
 {
     static LiveInstances live;
     static const bool handled = [] {
+        (void) stringPoolLock();
+        AudioMemory::addForkLock ([] { stringPoolLock().enter(); }, [] { stringPoolLock().exit(); },
+                                  [] { AudioMemory::remakeInChild (stringPoolLock()); });
         AudioMemory::addChildHandler (continueLiveInstancesInChild);
 #if defined(__unix__) || defined(__APPLE__)
         // Made after the audio memory's, so that at a fork this prepare handler runs before theirs; the child
@@ -105,6 +119,7 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (getStandInLock());
     AudioMemory::remakeInChild (getExchangeLock());
     AudioMemory::remakeInChild (editPosters);
+    AudioMemory::remakeInChild (stateManager.getLock());
     (void) toolkitHold.release();
 }
 

@@ -538,3 +538,9 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
     out.prepared = 0;
     return snapshot;
 }
+
+void GrooveBuffer::continueInChild() noexcept
+{
+    AudioMemory::remakeInChild (controlLock);
+    AudioMemory::remakeInChild (snapshotLock);
+}

@@ -4,9 +4,11 @@
 #include "product/LatheDataItem.h"
 
 #include "framework/BaseDistanceParameter.h"
+#include "framework/SettingsFiles.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -392,9 +394,110 @@ TEST_F (ProductProcessor, AForkWhileInstancesAndEnginesComeAndGoLeavesAChildThat
         stop = true;
         for (auto& t : threads)
             t.join();
+        const auto other = std::find_if (endings.begin(), endings.end(), [] (const auto& e) { return e.first != 0 && e.second > 0; });
         EXPECT_EQ (endings[0], forks) << "of " << forks << " children, " << forks - endings[0] << " did not end with 0 (first other code: "
-                                      << (endings.size() > 1 ? std::prev (endings.end())->first : 0) << ")";
+                                      << (other != endings.end() ? other->first : 0) << ", -1 for one killed after a minute)";
     }
+}
+
+// A host forks while another of its threads reads or writes the plug-in's settings, or changes an instance's
+// parameters or presets, each under its lock: the child finds the locks free, and its instances, old and new,
+// read the settings and their states.
+TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsTheSettingsOrAnInstancesStateLeavesAChildThatGoesOn)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
+    processor->getStateManager().setSetting ("test", "kept", "yes");
+    const std::pair<const char*, std::vector<juce::CriticalSection*>> holds[] {
+        { "the settings", { &settingsLock() } },
+        { "the presets file", { &presetsFileLock() } },
+        { "the instance's state", { &processor->getStateManager().getLock() } },
+        { "all three", { &processor->getStateManager().getLock(), &settingsLock(), &presetsFileLock() } },
+    };
+    for (const auto& [name, locks] : holds)
+    {
+        SCOPED_TRACE (name);
+        std::promise<void> held, forked;
+        std::thread holder ([&, locks = locks] {
+            for (auto* lock : locks)
+                lock->enter();
+            held.set_value();
+            forked.get_future().wait();
+            for (auto it = locks.rbegin(); it != locks.rend(); ++it)
+                (*it)->exit();
+        });
+        held.get_future().wait();
+        const auto goOn = [&] {
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            processor->setStateInformation (state.getData(), (int) state.getSize());
+            for (double y : run (input))
+                if (! std::isfinite (y))
+                    return 1;
+            VekSulcatoCvAudioProcessor own;
+            juce::String kept;
+            if (! own.getStateManager().getSetting ("test", "kept", kept) || kept != "yes")
+                return 2;
+            own.getStateManager().setSetting ("test", "child", "yes");
+            return 0;
+        };
+        // Without a leak check: the settings document the holder may have been changing is left to it.
+        const int exitCode = exitOfAForkedChild ([&] { _exit (goOn()); return 0; });
+        forked.set_value();
+        holder.join();
+        EXPECT_EQ (exitCode, 0);
+    }
+}
+
+namespace
+{
+// JUCE keeps its string pool's lock private; an explicit instantiation may name it.
+template <juce::CriticalSection juce::StringPool::*poolLock>
+struct StringPoolAccess
+{
+    friend juce::CriticalSection& lockOfTheStringPool() { return juce::StringPool::getGlobalPool().*poolLock; }
+};
+template struct StringPoolAccess<&juce::StringPool::lock>;
+juce::CriticalSection& lockOfTheStringPool();
+
+// Told as the next fork begins (its first prepare handler), then forgotten.
+std::atomic<std::promise<void>*> forkBegins { nullptr };
+}
+
+// A host forks while another of its threads makes an identifier or an XML name (a state, a preset, the
+// settings) through JUCE's string pool: the fork waits for the pool, and the child finds it free and whole.
+TEST_F (ProductProcessor, AForkWhileAnotherThreadIsInTheStringPoolWaitsForItAndLeavesAChildThatUsesIt)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "the sanitizer's allocator is not safe to fork while other threads allocate";
+#endif
+    static const bool told = pthread_atfork ([] {
+        if (auto* begins = forkBegins.exchange (nullptr))
+            begins->set_value();
+    }, nullptr, nullptr) == 0;
+    ASSERT_TRUE (told);
+    std::promise<void> held, begins;
+    forkBegins = &begins;
+    std::thread holder ([&] {
+        const juce::ScopedLock inThePool (lockOfTheStringPool());
+        held.set_value();
+        begins.get_future().wait();
+        // A name new to the pool allocates in there, which a fork under way holds up.
+        (void) juce::Identifier ("named as the fork began");
+    });
+    held.get_future().wait();
+    const int exitCode = exitOfAForkedChild ([] {
+        if (! lockOfTheStringPool().tryEnter())
+            return 1;
+        lockOfTheStringPool().exit();
+        const juce::Identifier made ("made in the child");
+        juce::MemoryBlock state;
+        VekSulcatoCvAudioProcessor own;
+        own.getStateInformation (state);
+        return made.toString() == "made in the child" && ! state.isEmpty() ? 0 : 2;
+    });
+    holder.join();
+    EXPECT_EQ (exitCode, 0);
 }
 
 // A host starts a helper program (fork, then exec): the child copies next to nothing of the instances before it
