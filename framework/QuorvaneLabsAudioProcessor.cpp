@@ -95,6 +95,7 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 }
 
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
+juce::CriticalSection& QuorvaneLabsAudioProcessor::getStringPoolLock() { return stringPoolLock(); }
 bool QuorvaneLabsAudioProcessor::isForkedChild() noexcept { return forkedChild.load(); }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 

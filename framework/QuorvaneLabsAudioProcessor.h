@@ -198,6 +198,10 @@ public:
     static juce::CriticalSection& getLiveInstancesLock();
     static const std::set<QuorvaneLabsAudioProcessor*>& getLiveInstances();
 
+    /** The lock of JUCE's string pool (every Identifier and XML name), which JUCE keeps private: a fork takes
+        it, so that its child finds the pool free and whole. */
+    static juce::CriticalSection& getStringPoolLock();
+
     /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
         process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which
         do not exist there, so that the child may go on using it. The fork's child handler, before any other

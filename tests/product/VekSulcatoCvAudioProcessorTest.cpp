@@ -451,15 +451,6 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsTheSettingsOrAnInstancesSt
 
 namespace
 {
-// JUCE keeps its string pool's lock private; an explicit instantiation may name it.
-template <juce::CriticalSection juce::StringPool::*poolLock>
-struct StringPoolAccess
-{
-    friend juce::CriticalSection& lockOfTheStringPool() { return juce::StringPool::getGlobalPool().*poolLock; }
-};
-template struct StringPoolAccess<&juce::StringPool::lock>;
-juce::CriticalSection& lockOfTheStringPool();
-
 // Told as the next fork begins (its first prepare handler), then forgotten.
 std::atomic<std::promise<void>*> forkBegins { nullptr };
 }
@@ -479,7 +470,7 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadIsInTheStringPoolWaitsForItAndL
     std::promise<void> held, begins;
     forkBegins = &begins;
     std::thread holder ([&] {
-        const juce::ScopedLock inThePool (lockOfTheStringPool());
+        const juce::ScopedLock inThePool (VekSulcatoCvAudioProcessor::getStringPoolLock());
         held.set_value();
         begins.get_future().wait();
         // A name new to the pool allocates in there, which a fork under way holds up.
@@ -487,9 +478,9 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadIsInTheStringPoolWaitsForItAndL
     });
     held.get_future().wait();
     const int exitCode = exitOfAForkedChild ([] {
-        if (! lockOfTheStringPool().tryEnter())
+        if (! VekSulcatoCvAudioProcessor::getStringPoolLock().tryEnter())
             return 1;
-        lockOfTheStringPool().exit();
+        VekSulcatoCvAudioProcessor::getStringPoolLock().exit();
         const juce::Identifier made ("made in the child");
         juce::MemoryBlock state;
         VekSulcatoCvAudioProcessor own;
