@@ -1,12 +1,14 @@
 // What a fork of the host costs while the plug-in holds prepared instances: a host that starts a helper program
 // (fork, exec /bin/true, wait for it, as JUCE's ChildProcess does) with 0, 16 and 64 instances prepared at
 // 48 kHz, and the time fork() itself takes in the parent (forkMs). The reference is the same fork with no
-// instance, measured in the same run. A second benchmark forks while another thread makes and frees a display's
-// history of 256 MB, whose pages are mapped as it is made: the fork must not wait for them.
+// instance, measured in the same run. Then the same with 16 instances playing while edits are handed to them,
+// and a fork while another thread makes and frees a display's history of 256 MB, whose pages are mapped as it
+// is made: the fork must wait for neither.
 #include "bench/BenchSupport.h"
 #include "dsp/AudioMemory.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +66,45 @@ void forkAndExec (benchmark::State& state)
     state.counters["forkMs"] = forkMs / (double) state.iterations();
 }
 
+// The same with an audio thread playing each instance and a thread handing edits to each (runWithDsp), as an
+// editor does: a fork waits for no hand-over that waits for an audio thread.
+void forkAndExecDuringHandOvers (benchmark::State& state)
+{
+    const auto instances = preparedInstances ((int) state.range (0));
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> threads;
+    for (auto& instance : instances)
+    {
+        auto* p = instance.get();
+        threads.emplace_back ([p, &stop] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            while (! stop.load())
+            {
+                buffer.clear();
+                const juce::ScopedLock sl (p->getCallbackLock());
+                p->processBlock (buffer, midi);
+            }
+        });
+        threads.emplace_back ([p, &stop] {
+            while (! stop.load())
+                p->runWithDsp ([] {});
+        });
+    }
+    double forkMs = 0.0, longestMs = 0.0;
+    for (auto _ : state)
+    {
+        const double ms = forkExecAndWait();
+        forkMs += ms;
+        longestMs = std::max (longestMs, ms);
+    }
+    state.counters["forkMs"] = forkMs / (double) state.iterations();
+    state.counters["longestForkMs"] = longestMs;
+    stop = true;
+    for (auto& t : threads)
+        t.join();
+}
+
 void forkWhileALargeBlockIsMade (benchmark::State& state)
 {
     std::atomic<bool> stop { false };
@@ -81,6 +122,7 @@ void forkWhileALargeBlockIsMade (benchmark::State& state)
 }
 
 BENCHMARK (forkAndExec)->Arg (0)->Arg (16)->Arg (64)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (forkAndExecDuringHandOvers)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (forkWhileALargeBlockIsMade)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 int main (int argc, char** argv)
@@ -94,5 +136,8 @@ int main (int argc, char** argv)
             if (none > 0.0 && with > 0.0)
                 std::printf ("fork + exec + wait with %d prepared instances: %.1f ms (%.1f ms with none)\n", n, with * 1e3, none * 1e3);
         }
+        const double handOvers = benchsupport::timingOf (t, "forkAndExecDuringHandOvers/16/real_time");
+        if (handOvers > 0.0)
+            std::printf ("fork + exec + wait with 16 instances playing and taking edits: %.1f ms\n", handOvers * 1e3);
     });
 }

@@ -9,7 +9,7 @@ void* AlignedStorage::allocate (std::size_t count, std::size_t elementSize) noex
     if (elementSize != 0 && count > std::numeric_limits<std::size_t>::max() / elementSize)
         return nullptr;
 
-    return AudioMemory::allocate (count * elementSize, AudioMemory::InChild::copiedLater);
+    return AudioMemory::allocate (count * elementSize, AudioMemory::InChild::zeroed);
 }
 
 void AlignedStorage::release (void* alignedBlock) noexcept

@@ -6,8 +6,8 @@
 /** Zero-filled, 16-byte aligned storage for sample history (delay rings, moving windows and their trees): blocks
     of AudioMemory (the zeroed pages the system hands out, mapped by the allocating thread, its page tables left
     alone by a fork), so that the audio thread's writes take no page fault, not even after a fork of the host. A
-    child made by fork copies them shortly after the fork (AudioMemory::InChild::copiedLater): nothing but sample
-    history whose owner heals within its own length may live here.
+    child made by fork finds them zeroed (AudioMemory::InChild::zeroed): nothing but sample history, which its
+    owner's reset starts afresh, may live here.
 
     Allocation happens only in design and prepare steps (message thread or the owner's prepare), never
     while audio is processed. Failure gives nullptr.

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,8 +23,9 @@
  #include <unistd.h>
 #endif
 #if defined(__linux__)
- #include <fcntl.h>
- #include <poll.h>
+ #include <ctime>
+ #include <linux/futex.h>
+ #include <sys/syscall.h>
 #endif
 
 #if defined(__has_include)
@@ -57,6 +58,16 @@
 
 #if defined(__linux__)
 
+// What a fork copies for its child is read while the audio thread goes on writing it, as the system's own copy
+// of a fork would be, and out of blocks whose free parts AddressSanitizer marks: neither is a fault.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define AUDIO_MEMORY_ACCESS_CHECKED 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define AUDIO_MEMORY_ACCESS_CHECKED 1
+ #endif
+#endif
+
 namespace
 {
 std::size_t pageBytes() noexcept
@@ -75,22 +86,25 @@ constexpr std::size_t slabBytes = 64 * 1024;
 constexpr std::size_t smallestChunk = AudioMemory::alignment;
 constexpr int chunkSizes = 7; // 64 to 4096 bytes
 constexpr std::size_t largestChunk = smallestChunk << (chunkSizes - 1);
-// The first region is this large, and each one after as large as all before it together: a session of many
-// instances holds a few mappings, not thousands (the kernel merges no two shared mappings, a fork copies each
-// one's entry, and a process may hold only so many). Address space only: pages are mapped as blocks need them.
+// The first region of each kind is this large, and each one after as large as all of its kind before it
+// together: a session of many instances holds a few mappings, not thousands (the kernel merges no two of
+// them, a fork copies each one's entry, and a process may hold only so many). Address space only: pages are
+// mapped as blocks need them.
 constexpr std::size_t regionBytes = std::size_t (64) << 20;
 
-// A mapping blocks are carved from: a shared mapping of a memory file of this process's own (or, where the
-// system has none, shared anonymous memory), or, in a child made by fork, a private one of what its parent
-// held. Mapped for good: its pages are given back to the system as blocks are released.
+// A mapping blocks are carved from: private memory that no fork copies (MADV_DONTFORK), so that a fork neither
+// copies its page tables nor write-protects its pages. A region holds blocks of one kind: what a child made by
+// fork finds as its parent held it, or sample history, which it finds zeroed. Mapped for good: its pages are
+// given back to the system as blocks are released.
 struct Region
 {
     unsigned char* base = nullptr;
     std::size_t length = 0;
-    int file = -1;
-    bool shared = true;
-    bool viewOfParent = false; // in a child: a private view of the parent's file, whose pages it copies
+    bool history = false;
+    bool shared = false; // in a child: the picture its parent filled, memory now the child's alone
     std::map<std::size_t, std::size_t> freeRanges; // offset -> length, whole pages
+    // During a fork: what the child takes in the region's place, a copy of the blocks it holds.
+    unsigned char* picture = nullptr;
 };
 
 // A block of whole pages, or a slab (chunkBytes > 0) with the chunks it has free.
@@ -98,7 +112,6 @@ struct Block
 {
     Region* region = nullptr;
     std::size_t bytes = 0, length = 0;
-    AudioMemory::InChild inChild = AudioMemory::InChild::copied;
     std::size_t chunkBytes = 0;
     int sizeIndex = 0;
     std::vector<std::uint16_t> freeChunks;
@@ -118,36 +131,19 @@ struct Book
     std::mutex lock;
     std::vector<std::unique_ptr<Region>> regions;
     std::map<std::uintptr_t, Block> blocks; // by start address
-    std::vector<std::uintptr_t> slabsWithRoom[chunkSizes];
+    std::vector<std::uintptr_t> slabsWithRoom[2][chunkSizes]; // [history][size]
 
-    // Sample history given back while a child may still read it through its view of this process's memory,
-    // and the read ends of the pipes of those children: each closes its end once its copy is whole (or it
-    // execs, or exits).
-    struct CopyingChild
-    {
-        int pipeEnd = -1;
-        std::uint64_t fork = 0;
-    };
-    struct HeldRange
-    {
-        Range range;
-        std::uint64_t newestChild = 0; // held until every child up to this fork has its copy
-    };
-    std::vector<HeldRange> heldForChildren;
-    std::vector<CopyingChild> copyingChildren; // oldest first
-    std::uint64_t forksSoFar = 0;
-
-    // A fork: no hand-over begins, none is under way (ScopedChange), and no block is made or given back until
-    // the child has copied every block but sample history; the child then says so through the pipe. A pipe
-    // is kept ready, so that a fork needs no new file descriptor at the moment it happens.
-    std::shared_mutex structureChanges;
+    // A fork holds `forks` from its prepare handler until it returns in the parent; while it copies, no
+    // hand-over begins (ScopedChange waits, the audio thread's form gives way) and none is under way.
     std::mutex forks;
-    int readyPipe[2] { -1, -1 }, forkPipe[2] { -1, -1 };
-    bool historyLater = false; // this fork's child may copy sample history after the fork returns there
-
-    // A child's thread that copies its sample history, until it is done.
-    pthread_t copier {};
-    bool copierStarted = false;
+    std::atomic<bool> forkCopying { false };
+    std::atomic<int> changesUnderWay { 0 };
+    // During a fork: a word in memory shared with the child, which says whether the parent has filled the
+    // pictures (or the child gave up waiting), and the process that forks.
+    std::atomic<std::uint32_t>* handshake = nullptr;
+    pid_t forkingProcess = 0;
+    // In a child: whether it has its parent's blocks. Without, it has none of them.
+    bool picture = true;
 
     void (*childHandlers[AudioMemory::maxForkHandlers])() {};
     std::atomic<int> childHandlerCount { 0 };
@@ -179,55 +175,49 @@ void markInUse (void* start, std::size_t bytes) noexcept
     ASAN_UNPOISON_MEMORY_REGION (start, bytes);
 }
 
-// Makes every page of [start, start + bytes) private to this process as it holds it now (a copy of a page of a
-// private view of shared memory), changing no byte.
-__attribute__ ((no_sanitize ("address"))) void copyPages (unsigned char* start, std::size_t bytes) noexcept
+// A fork leaves its pages alone. Never huge pages, which the system would gather and split behind the audio
+// thread's back.
+void keepOutOfForks (void* mapping, std::size_t length) noexcept
 {
-    if (bytes == 0)
-        return;
-#if defined(MADV_POPULATE_WRITE)
-    if (madvise (start, bytes, MADV_POPULATE_WRITE) == 0)
-        return;
-#endif
-    for (std::size_t i = 0; i < bytes; i += pageBytes())
-    {
-        auto* const byte = static_cast<volatile unsigned char*> (start + i);
-        *byte = *byte;
-    }
+    madvise (mapping, length, MADV_DONTFORK);
+    madvise (mapping, length, MADV_NOHUGEPAGE);
 }
 
-std::unique_ptr<Region> makeRegion (std::size_t atLeast, std::size_t held) noexcept
+// Private memory of the process's own at `at` (anywhere when null), kept out of children.
+unsigned char* mapRegion (void* at, std::size_t length) noexcept
+{
+    const int fixed = at != nullptr ? MAP_FIXED : 0;
+    void* mapping = mmap (at, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | fixed, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    keepOutOfForks (mapping, length);
+    return static_cast<unsigned char*> (mapping);
+}
+
+std::unique_ptr<Region> makeRegion (std::size_t atLeast, std::size_t held, bool history) noexcept
 {
     auto region = std::unique_ptr<Region> (new (std::nothrow) Region);
     if (region == nullptr)
         return {};
     region->length = std::max ({ regionBytes, roundUp (atLeast, slabBytes), std::min (held, std::size_t (1) << 40) });
-    region->file = memfd_create ("sulcato audio memory", MFD_CLOEXEC);
-    void* mapping = MAP_FAILED;
-    if (region->file >= 0 && ftruncate (region->file, (off_t) region->length) == 0)
-        mapping = mmap (nullptr, region->length, PROT_READ | PROT_WRITE, MAP_SHARED, region->file, 0);
-    if (mapping == MAP_FAILED)
-    {
-        if (region->file >= 0)
-            close (std::exchange (region->file, -1));
-        mapping = mmap (nullptr, region->length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED)
-            return {};
-    }
-    region->base = static_cast<unsigned char*> (mapping);
+    region->history = history;
+    region->base = mapRegion (nullptr, region->length);
+    if (region->base == nullptr)
+        return {};
     markFree (region->base, region->length);
     return region;
 }
 
-// Whole pages for `length` bytes; a null region when the system has none. Book locked.
-Range takeRange (Book& b, std::size_t length)
+// Whole pages for `length` bytes in a region of the kind asked for; a null region when the system has none.
+// Book locked.
+Range takeRange (Book& b, std::size_t length, bool history)
 {
+    std::size_t held = 0;
     for (auto& region : b.regions)
     {
-        // A child's view of its parent's memory file takes no new block: a page of it the child writes first
-        // would be one the parent's file holds from then on, for good.
-        if (! region->shared)
+        if (region->history != history)
             continue;
+        held += region->length;
         auto& free = region->freeRanges;
         for (auto it = free.begin(); it != free.end(); ++it)
         {
@@ -240,10 +230,8 @@ Range takeRange (Book& b, std::size_t length)
             return { region.get(), offset, length };
         }
     }
-    std::size_t held = 0;
-    for (const auto& r : b.regions)
-        held += r->length;
-    auto region = makeRegion (length, held);
+    b.regions.reserve (b.regions.size() + 1);
+    auto region = makeRegion (length, held, history);
     if (region == nullptr)
         return {};
     if (region->length > length)
@@ -277,9 +265,8 @@ void putRange (const Range& range)
     free.emplace (offset, length);
 }
 
-// The pages of ranges no block holds go back to the system (a shared region's memory reads as zeros again; a
-// private one's pages fall back to what they map), then become free. Outside the lock: giving pages back
-// takes time a fork should not wait for.
+// The pages of ranges no block holds go back to the system (they read as zeros again), then become free.
+// Outside the lock: giving pages back takes time a fork should not wait for.
 void giveBack (Book& b, const std::vector<Range>& ranges) noexcept
 {
     if (ranges.empty())
@@ -300,51 +287,22 @@ void giveBack (Book& b, const std::vector<Range>& ranges) noexcept
     }
 }
 
-// Once no child may still read this process's sample history through its view, what was held for them is
-// given back (appended to `out`). Book locked.
-void settleHeldForChildren (Book& b, std::vector<Range>& out)
-{
-    auto& children = b.copyingChildren;
-    for (auto it = children.begin(); it != children.end();)
-    {
-        pollfd end { it->pipeEnd, POLLIN, 0 };
-        if (poll (&end, 1, 0) == 1 && (end.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-        {
-            close (it->pipeEnd);
-            it = children.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    // Children forked one after another may always leave one copying: each range waits only for those that
-    // were copying when it was given back.
-    auto& held = b.heldForChildren;
-    const auto oldest = children.empty() ? std::numeric_limits<std::uint64_t>::max() : children.front().fork;
-    const auto free = std::partition (held.begin(), held.end(), [oldest] (const auto& h) { return h.newestChild >= oldest; });
-    out.reserve (out.size() + (std::size_t) (held.end() - free));
-    for (auto it = free; it != held.end(); ++it)
-        out.push_back (it->range);
-    held.erase (free, held.end());
-}
-
-// A zeroed chunk for `bytes` from a slab of its size. Book locked.
-unsigned char* takeChunk (Book& b, std::size_t bytes)
+// A zeroed chunk for `bytes` from a slab of its size and kind. Book locked.
+unsigned char* takeChunk (Book& b, std::size_t bytes, bool history)
 {
     int sizeIndex = 0;
     while ((smallestChunk << sizeIndex) < bytes)
         ++sizeIndex;
     const auto chunkBytes = smallestChunk << sizeIndex;
 
-    auto& withRoom = b.slabsWithRoom[sizeIndex];
+    auto& withRoom = b.slabsWithRoom[history ? 1 : 0][sizeIndex];
     if (withRoom.empty())
     {
-        const auto range = takeRange (b, slabBytes);
+        const auto range = takeRange (b, slabBytes, history);
         if (range.region == nullptr)
             return nullptr;
         auto* const base = range.region->base + range.offset;
-        Block slab { range.region, slabBytes, slabBytes, AudioMemory::InChild::copied, chunkBytes, sizeIndex, {} };
+        Block slab { range.region, slabBytes, slabBytes, chunkBytes, sizeIndex, {} };
         try
         {
             const auto chunks = slabBytes / chunkBytes;
@@ -379,13 +337,18 @@ unsigned char* takeChunk (Book& b, std::size_t bytes)
     return chunk;
 }
 
+std::vector<std::uintptr_t>& slabsWithRoomLike (Book& b, const Block& slab)
+{
+    return b.slabsWithRoom[slab.region->history ? 1 : 0][slab.sizeIndex];
+}
+
 // Gives a chunk back to its slab; the slab's range goes into `out` once no chunk of it is in use. Book locked.
 void giveChunkBack (Book& b, std::map<std::uintptr_t, Block>::iterator slab, unsigned char* chunk, std::vector<Range>& out)
 {
     auto& s = slab->second;
     const auto index = (std::uint16_t) (((std::uintptr_t) chunk - slab->first) / s.chunkBytes);
     markFree (chunk, s.chunkBytes);
-    auto& withRoom = b.slabsWithRoom[s.sizeIndex];
+    auto& withRoom = slabsWithRoomLike (b, s);
     if (s.freeChunks.empty())
         withRoom.push_back (slab->first);
     s.freeChunks.push_back (index); // never grows: room for every chunk was reserved as the slab was made
@@ -407,198 +370,193 @@ std::map<std::uintptr_t, Block>::iterator findBlock (Book& b, const void* addres
     return (std::uintptr_t) address < it->first + it->second.length ? it : b.blocks.end();
 }
 
-// A child's sample history to copy, and its end of the pipe that tells its parent when it is done.
-struct CopyJob
+// Copies whole pages of blocks into a picture, populated first: a page fault per page would cost more. Read
+// while the audio thread goes on writing them, as the system's own copy of a fork would be.
+__attribute__ ((no_sanitize ("address", "thread"))) void copyIntoPicture (unsigned char* to, const unsigned char* from,
+                                                                        std::size_t bytes) noexcept
 {
-    std::vector<Range> ranges;
-    int done = -1;
-};
+#if defined(MADV_POPULATE_WRITE)
+    madvise (to, bytes, MADV_POPULATE_WRITE);
+#endif
+#if AUDIO_MEMORY_ACCESS_CHECKED
+    // The sanitizers check every memcpy, even here.
+    auto* const words = reinterpret_cast<std::uint64_t*> (to);
+    const auto* const source = reinterpret_cast<const volatile std::uint64_t*> (from);
+    for (std::size_t i = 0; i < bytes / sizeof (std::uint64_t); ++i)
+        words[i] = source[i];
+#else
+    std::memcpy (to, from, bytes);
+#endif
+}
 
-void* runCopier (void* job) noexcept
+// Memory shared with the child to be, for a picture of each region that holds what the child must find as its
+// parent held it, and the handshake: the parent fills the pictures once it has forked, so that they are no
+// older than the heap the child finds. Nothing, and no picture, when the system has no room for them. Book
+// locked, no hand-over under way.
+void preparePictures (Book& b) noexcept
 {
-    auto* const copy = static_cast<CopyJob*> (job);
-    for (const auto& r : copy->ranges)
-        copyPages (r.region->base + r.offset, r.length);
-    close (copy->done);
-    delete copy;
-    return nullptr;
+    const auto shared = [] (std::size_t length) {
+        void* mapping = mmap (nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        return mapping != MAP_FAILED ? static_cast<unsigned char*> (mapping) : nullptr;
+    };
+    b.forkingProcess = getpid();
+    auto* const page = shared (pageBytes());
+    bool made = page != nullptr;
+    for (auto& region : b.regions)
+        if (! region->history && made)
+            made = (region->picture = shared (region->length)) != nullptr;
+    if (made)
+    {
+        b.handshake = new (page) std::atomic<std::uint32_t> (0);
+        return;
+    }
+    for (auto& region : b.regions)
+        if (auto* picture = std::exchange (region->picture, nullptr))
+            munmap (picture, region->length);
+    if (page != nullptr)
+        munmap (page, pageBytes());
+}
+
+constexpr std::uint32_t picturesFilling = 0, picturesFilled = 1, childGaveUp = 2;
+
+long futex (std::atomic<std::uint32_t>* word, int operation, std::uint32_t value, const timespec* timeout) noexcept
+{
+    return syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (word), operation, value, timeout, nullptr, 0);
+}
+
+// In the parent once it has forked: every block the child must find as it was, copied into its region's
+// picture (adjacent ones in one go), while no block is made or given back and no hand-over happens; then the
+// child hears so, and the parent lets its own mapping of the pictures go. It waits for nothing of the child.
+void fillPictures (Book& b) noexcept
+{
+    if (b.handshake == nullptr)
+        return;
+    const unsigned char* runStart = nullptr;
+    std::size_t runLength = 0;
+    Region* runRegion = nullptr;
+    const auto copyRun = [&] {
+        if (runLength > 0)
+            copyIntoPicture (runRegion->picture + (runStart - runRegion->base), runStart, runLength);
+    };
+    for (const auto& [start, block] : b.blocks)
+    {
+        if (block.region->picture == nullptr)
+            continue;
+        const auto* const first = reinterpret_cast<const unsigned char*> (start);
+        if (block.region != runRegion || runStart + runLength != first)
+        {
+            copyRun();
+            runRegion = block.region;
+            runStart = first;
+            runLength = 0;
+        }
+        runLength += block.length;
+    }
+    copyRun();
+    auto filling = picturesFilling;
+    b.handshake->compare_exchange_strong (filling, picturesFilled);
+    futex (b.handshake, FUTEX_WAKE, 1, nullptr);
+    for (auto& region : b.regions)
+        if (auto* picture = std::exchange (region->picture, nullptr))
+            munmap (picture, region->length);
+    munmap (std::exchange (b.handshake, nullptr), pageBytes());
+}
+
+// In a child: whether its parent filled the pictures. It waits for them as long as its parent lives, up to a
+// bound: a parent stopped or gone leaves it none of them (and never a picture half filled).
+bool awaitPictures (Book& b) noexcept
+{
+    if (b.handshake == nullptr)
+        return false;
+    constexpr long boundSeconds = 10;
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    const auto giveUpAt = now.tv_sec + boundSeconds;
+    for (;;)
+    {
+        if (b.handshake->load() == picturesFilled)
+            return true;
+        clock_gettime (CLOCK_MONOTONIC, &now);
+        if (getppid() != b.forkingProcess || now.tv_sec >= giveUpAt)
+        {
+            auto filling = picturesFilling;
+            return ! b.handshake->compare_exchange_strong (filling, childGaveUp) && filling == picturesFilled;
+        }
+        const timespec step { 0, 50 * 1000 * 1000 };
+        futex (b.handshake, FUTEX_WAIT, picturesFilling, &step);
+    }
 }
 
 void prepareFork() noexcept
 {
     auto& b = book();
     b.forks.lock();
-    // A child's own fork: its sample history is copied first, so that what its child inherits is all its own.
-    if (std::exchange (b.copierStarted, false))
-        pthread_join (b.copier, nullptr);
-    b.structureChanges.lock();
+    // No hand-over begins from here on, and those under way are short and wait for nothing: they end.
+    b.forkCopying.store (true);
+    while (b.changesUnderWay.load() != 0)
+        std::this_thread::yield();
     b.lock.lock();
-    // Last, so that a thread holding one of them is never waiting for a hand-over or a block.
+    // Last, so that a thread holding one of them is never waiting for a hand-over.
     const int forkLocks = b.forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
         b.forkLocks[i].take();
-    if (b.readyPipe[0] < 0 && pipe2 (b.readyPipe, O_CLOEXEC) != 0)
-        b.readyPipe[0] = b.readyPipe[1] = -1;
-    std::swap (b.forkPipe, b.readyPipe);
-    b.historyLater = false;
-    if (b.forkPipe[0] >= 0)
-    {
-        try
-        {
-            b.copyingChildren.reserve (b.copyingChildren.size() + 1);
-            b.historyLater = true;
-        }
-        catch (...)
-        {
-        }
-    }
+    preparePictures (b);
 }
 
 void parentAfterFork() noexcept
 {
     auto& b = book();
+    fillPictures (b);
     // What they guard lies in the heap, which the child has copied by now.
     for (int i = b.forkLockCount.load(); --i >= 0;)
         b.forkLocks[i].letGo();
-    if (b.forkPipe[0] >= 0)
-    {
-        // The child alone holds the other end now: a byte says it has its copy and copies its sample history
-        // still; nothing (the end closed) that it copied everything, or died, or that there is no child.
-        close (b.forkPipe[1]);
-        char copied = 0;
-        ssize_t got = 0;
-        while ((got = read (b.forkPipe[0], &copied, 1)) < 0 && errno == EINTR)
-        {
-        }
-        if (got == 1 && b.historyLater)
-            b.copyingChildren.push_back ({ b.forkPipe[0], ++b.forksSoFar });
-        else
-            close (b.forkPipe[0]);
-        b.forkPipe[0] = b.forkPipe[1] = -1;
-    }
-    if (b.readyPipe[0] < 0 && pipe2 (b.readyPipe, O_CLOEXEC) != 0)
-        b.readyPipe[0] = b.readyPipe[1] = -1;
     b.lock.unlock();
-    b.structureChanges.unlock();
+    b.forkCopying.store (false);
     b.forks.unlock();
 }
 
-// A region the parent shares with none: the child's view of it becomes private, holding what the parent holds
-// until the child writes a page or copies it. Without a memory file to map privately, the child copies what
-// every block holds at once.
-void makeRegionPrivate (Book& b, Region& region) noexcept
-{
-    region.shared = false;
-    if (region.file >= 0)
-    {
-        region.viewOfParent = mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, region.file, 0) != MAP_FAILED;
-        close (std::exchange (region.file, -1));
-        if (region.viewOfParent)
-            return;
-    }
-    else if (void* own = mmap (nullptr, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0); own != MAP_FAILED)
-    {
-        for (const auto& [start, block] : b.blocks)
-            if (block.region == &region && block.inChild != AudioMemory::InChild::zeroed)
-            {
-                markInUse (reinterpret_cast<void*> (start), block.length);
-                std::memcpy (static_cast<unsigned char*> (own) + (start - (std::uintptr_t) region.base),
-                             reinterpret_cast<const void*> (start), block.length);
-            }
-        if (mremap (own, region.length, region.length, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) != MAP_FAILED)
-            return;
-        munmap (own, region.length);
-    }
-    // No memory for it: the child must still never write its parent's memory. Zeros of its own in its place,
-    // or nothing at all.
-    if (mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
-        munmap (region.base, region.length);
-}
-
+// In a child: what it finds of its parent's regions (the fork left them out) is put in place, each a region of
+// its own from then on, as its own forks find it.
 void childAfterFork() noexcept
 {
     auto& b = book();
     // Only this thread exists here, and the book is as the fork found it, its locks held.
-    if (b.forkPipe[0] >= 0)
-        close (b.forkPipe[0]);
-    for (const auto& child : b.copyingChildren)
-        close (child.pipeEnd);
-    b.copyingChildren.clear();
-
+    bool whole = awaitPictures (b);
     for (auto& region : b.regions)
     {
-        region->viewOfParent = false;
-        if (region->shared)
-            makeRegionPrivate (b, *region);
-    }
-
-    // Every block but sample history is copied now, while the parent waits; adjacent ones in one go.
-    auto* later = b.historyLater ? new (std::nothrow) CopyJob() : nullptr;
-    unsigned char* runStart = nullptr;
-    std::size_t runLength = 0;
-    for (const auto& [start, block] : b.blocks)
-    {
-        if (! block.region->viewOfParent)
-            continue; // copied whole, or its own already
-        auto* const first = reinterpret_cast<unsigned char*> (start);
-        if (block.inChild == AudioMemory::InChild::zeroed)
+        auto* const picture = std::exchange (region->picture, nullptr);
+        if (whole && picture != nullptr
+            && mremap (picture, region->length, region->length, MREMAP_MAYMOVE | MREMAP_FIXED, region->base) != MAP_FAILED)
         {
-            mmap (first, block.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            keepOutOfForks (region->base, region->length);
+            region->shared = true;
             continue;
         }
-        if (block.inChild == AudioMemory::InChild::copiedLater && later != nullptr)
-        {
-            try
-            {
-                later->ranges.push_back ({ block.region, start - (std::uintptr_t) block.region->base, block.length });
-                continue;
-            }
-            catch (...)
-            {
-            }
-        }
-        if (runStart + runLength != first)
-        {
-            copyPages (runStart, runLength);
-            runStart = first;
-            runLength = 0;
-        }
-        runLength += block.length;
+        if (picture != nullptr)
+            munmap (picture, region->length);
+        // Sample history starts silent here, and without pictures nothing of the parent's is.
+        whole = whole && region->history;
+        region->shared = false;
+        if (mapRegion (region->base, region->length) == nullptr)
+            region->freeRanges.clear(); // no memory there: nothing is taken from it
     }
-    copyPages (runStart, runLength);
-
-    // What the parent held for its children is the child's to give out again.
-    for (const auto& h : b.heldForChildren)
-        putRange (h.range);
-    b.heldForChildren.clear();
-
-    if (later != nullptr && ! later->ranges.empty())
+    if (b.handshake != nullptr)
+        munmap (std::exchange (b.handshake, nullptr), pageBytes());
+    b.picture = whole;
+    if (! whole)
     {
-        later->done = b.forkPipe[1];
-        const char copied = 1;
-        while (write (b.forkPipe[1], &copied, 1) < 0 && errno == EINTR)
-        {
-        }
-        pthread_attr_t attributes;
-        pthread_attr_init (&attributes);
-        pthread_attr_setstacksize (&attributes, 256 * 1024);
-        b.copierStarted = pthread_create (&b.copier, &attributes, runCopier, later) == 0;
-        pthread_attr_destroy (&attributes);
-        if (! b.copierStarted)
-            runCopier (later);
+        // None of the parent's blocks: what lay in them is gone, and their memory stays out of use.
+        for (auto& bySize : b.slabsWithRoom)
+            for (auto& withRoom : bySize)
+                withRoom.clear();
+        b.blocks.clear();
     }
-    else
-    {
-        delete later;
-        if (b.forkPipe[1] >= 0)
-            close (b.forkPipe[1]);
-    }
-    b.forkPipe[0] = b.forkPipe[1] = -1;
 
     // Made anew rather than let go: a lock records its holder by the thread's system id, which is another here.
     AudioMemory::remakeInChild (b.lock);
-    AudioMemory::remakeInChild (b.structureChanges);
     AudioMemory::remakeInChild (b.forks);
+    b.forkCopying.store (false);
+    b.changesUnderWay.store (0);
     const int forkLocks = b.forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
         b.forkLocks[i].remake();
@@ -625,27 +583,26 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
         return nullptr;
 
     auto& b = book();
-    std::vector<Range> settled;
+    const bool history = inChild == InChild::zeroed;
     unsigned char* block = nullptr;
     std::size_t length = 0;
     try
     {
         const std::lock_guard<std::mutex> lock (b.lock);
-        settleHeldForChildren (b, settled);
-        if (inChild != InChild::zeroed && bytes <= largestChunk)
+        if (bytes <= largestChunk)
         {
-            block = takeChunk (b, bytes);
+            block = takeChunk (b, bytes, history);
         }
         else
         {
-            length = roundUp (std::max<std::size_t> (bytes, 1), pageBytes());
-            const auto range = takeRange (b, length);
+            length = roundUp (bytes, pageBytes());
+            const auto range = takeRange (b, length, history);
             if (range.region != nullptr)
             {
                 block = range.region->base + range.offset;
                 try
                 {
-                    b.blocks.emplace ((std::uintptr_t) block, Block { range.region, bytes, length, inChild, 0, 0, {} });
+                    b.blocks.emplace ((std::uintptr_t) block, Block { range.region, bytes, length, 0, 0, {} });
                 }
                 catch (...)
                 {
@@ -659,7 +616,6 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
     {
         block = nullptr;
     }
-    giveBack (b, settled);
     if (block == nullptr || length == 0)
         return block;
 
@@ -685,7 +641,7 @@ void AudioMemory::release (void* block) noexcept
         const std::lock_guard<std::mutex> lock (b.lock);
         try
         {
-            toGive.reserve (2);
+            toGive.reserve (1);
             const auto it = findBlock (b, block);
             if (it == b.blocks.end())
                 return;
@@ -696,17 +652,11 @@ void AudioMemory::release (void* block) noexcept
             else
             {
                 const auto& found = it->second;
-                const Range range { found.region, it->first - (std::uintptr_t) found.region->base, found.length };
                 NO_LONGER_READ_FOR_LEAKS (block, found.length);
                 markFree (block, found.length);
-                // A child may read sample history through its view until its copy is whole.
-                if (found.inChild == InChild::copiedLater && found.region->shared && ! b.copyingChildren.empty())
-                    b.heldForChildren.push_back ({ range, b.copyingChildren.back().fork });
-                else
-                    toGive.push_back (range);
+                toGive.push_back ({ found.region, it->first - (std::uintptr_t) found.region->base, found.length });
                 b.blocks.erase (it);
             }
-            settleHeldForChildren (b, toGive);
         }
         catch (...)
         {
@@ -760,15 +710,44 @@ bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
     return start + bytes <= chunkEnd && std::find (found.freeChunks.begin(), found.freeChunks.end(), index) == found.freeChunks.end();
 }
 
+bool AudioMemory::hasParentsPicture() noexcept
+{
+    return book().picture;
+}
+
 AudioMemory::ScopedChange::ScopedChange() noexcept
 {
     installForkHandlers();
-    book().structureChanges.lock_shared();
+    auto& b = book();
+    for (;;)
+    {
+        b.changesUnderWay.fetch_add (1);
+        if (! b.forkCopying.load())
+            return;
+        b.changesUnderWay.fetch_sub (1);
+        // Held by the fork until it returns in the parent: a short wait, which depends on no child.
+        const std::lock_guard<std::mutex> forkDone (b.forks);
+    }
 }
 
 AudioMemory::ScopedChange::~ScopedChange()
 {
-    book().structureChanges.unlock_shared();
+    book().changesUnderWay.fetch_sub (1);
+}
+
+AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept
+{
+    auto& b = book();
+    b.changesUnderWay.fetch_add (1);
+    began = ! b.forkCopying.load();
+    if (! began)
+        b.changesUnderWay.fetch_sub (1);
+}
+
+AudioMemory::ScopedChangeUnlessForking::~ScopedChangeUnlessForking()
+{
+    if (began)
+        book().changesUnderWay.fetch_sub (1);
 }
 
 #else
@@ -815,8 +794,11 @@ void AudioMemory::release (void* block) noexcept
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
+bool AudioMemory::hasParentsPicture() noexcept { return true; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}
+AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept {}
+AudioMemory::ScopedChangeUnlessForking::~ScopedChangeUnlessForking() {}
 
 #else
 
@@ -852,8 +834,11 @@ void AudioMemory::release (void* block) noexcept
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
+bool AudioMemory::hasParentsPicture() noexcept { return true; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}
+AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept {}
+AudioMemory::ScopedChangeUnlessForking::~ScopedChangeUnlessForking() {}
 
 #endif
 

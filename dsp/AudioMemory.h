@@ -12,40 +12,36 @@
     pool) copies the page tables of every private mapping the child inherits while it holds the process's
     mappings, and leaves each such page write-protected until its next write: an audio thread that writes one
     meanwhile sleeps in the page fault until the fork is done, and afterwards takes one fault per page it
-    writes. These blocks lie in a few large shared mappings (regions of a memory file of the process's own),
-    whose page tables a fork neither copies nor write-protects, zeroed by the system and mapped by the
-    allocating thread (prefaultPages).
+    writes. These blocks lie in a few large mappings that no fork copies (MADV_DONTFORK), zeroed by the system
+    and mapped by the allocating thread (prefaultPages).
 
-    What a child made by fork finds: its regions become private mappings of the same memory as the fork
-    returns there, so a child that execs or exits at once copies nothing. Every block that holds more than
-    sample history (objects, small blocks, coefficient tables) is copied while the parent waits: no block is
-    made, and no hand-over (ScopedChange) happens, until the child has its copy, so the copy is one picture
-    of what the blocks point to. A block made with InChild::copiedLater (delay rings and other sample history)
-    is copied by a thread of the child's own shortly after: until then the child reads the samples the
-    parent's audio thread writes meanwhile, and the parent gives no such block back to the system, nor out
-    again, before every child has its copy (or execs, or exits). A block made with InChild::zeroed (a
-    display's history, hundreds of megabytes) starts zeroed there. The child may go on using everything made
-    of them; what it writes never reaches the process it came from, and its own later forks copy its
-    inherited blocks as any private memory is copied.
+    What a child made by fork finds, one picture or none, and nothing of the parent depends on the child: once
+    it has forked, the parent copies the blocks a child must find as they were (objects, small blocks,
+    coefficient tables) into a picture in memory shared with the child alone, while no block is made and no
+    hand-over (ScopedChange) happens, tells the child through a word in that memory and lets its own mapping
+    of it go; the child waits for that (as long as its parent lives, up to a bound) and takes the picture in
+    place of its parent's memory before fork returns there. Blocks made with InChild::zeroed (sample history,
+    scratch, a display's history) are left out: the child finds them zeroed, silent as after a reset, and
+    their owners reset what they derived from them before using them again. Where the system has no room for
+    the picture, or the child's wait ends first, the child has none of its parent's blocks (hasParentsPicture
+    says so) and must leave what lay in them alone. The child may go on using everything made of its picture;
+    what it writes never reaches the process it came from, and its own forks treat its blocks as its parent
+    treats its own.
 
-    Blocks start on a 64-byte boundary; one of up to 4 KB shares a slab of 64 KB with blocks of its size. The
-    book of blocks is kept in the heap. Where the system has no such memory files, the regions are shared
-    anonymous mappings that a child copies whole as the fork returns there. Allocates: design and prepare
-    steps, never the audio thread. Any thread. */
+    Blocks start on a 64-byte boundary; one of up to 4 KB shares a slab of 64 KB with blocks of its size and
+    kind. The book of blocks is kept in the heap. Allocates: design and prepare steps, never the audio thread.
+    Any thread. */
 struct AudioMemory
 {
     /** Alignment of every block, in bytes. */
     static constexpr std::size_t alignment = 64;
 
-    /** What a child process made by fork finds in a block: a copy of it as the fork found it; a copy taken
-        shortly after, for sample history (delay rings, windows of recent samples: what the parent's audio thread
-        wrote meanwhile heals within the history's own length), scratch written before it is read, and tables
-        that never change once made, but nothing that points anywhere or is set in place; or zeros (memory only
-        a display reads, whose owner copes with zeros). */
+    /** What a child process made by fork finds in a block: a copy of it as the fork found it (anything that
+        points somewhere or is set in place, and tables that never change once made), or zeros (sample history,
+        scratch written before it is read, memory only a display reads: whose owner starts silent there). */
     enum class InChild
     {
         copied,
-        copiedLater,
         zeroed
     };
 
@@ -55,10 +51,11 @@ struct AudioMemory
     /** Releases a block from allocate; nullptr is ignored. */
     static void release (void* block) noexcept;
 
-    /** Functions a child made by fork calls once what it writes to the blocks is its own and every block but
-        sample history is copied, before fork returns there (in the order they were added; the process's other
-        threads do not exist there): what owns such blocks puts what its threads left behind right. At most maxForkHandlers; the first call makes the process's fork
-        handlers. They must not allocate with a lock another thread might have held at the fork. Any thread. */
+    /** Functions a child made by fork calls once its picture of the blocks is in place, before fork returns
+        there (in the order they were added; the process's other threads do not exist there): what owns such
+        blocks puts what its threads left behind right. At most maxForkHandlers; the first call makes the
+        process's fork handlers. They must not allocate with a lock another thread might have held at the fork.
+        Any thread. */
     static void addChildHandler (void (*handler)()) noexcept;
     static constexpr int maxForkHandlers = 8;
 
@@ -70,13 +67,18 @@ struct AudioMemory
     static void addForkLock (void (*take)(), void (*letGo)(), void (*remake)()) noexcept;
 
     /** Whether [object, object + bytes) lies within one block this process holds (in a child handler: one the
-        book of blocks held at the fork). */
+        book of blocks held at the fork, when the child has its picture). */
     static bool holdsMemoryAt (const void* object, std::size_t bytes) noexcept;
 
-    /** A change of what blocks point to that a fork must not split (a hand-over of engines or planners): a
-        fork waits for the scopes under way to end before it copies, and a scope waits for a fork's child to
-        have its copy. Short: it must not wait for a fork, nor for another thread that may. Never the audio
-        thread. */
+    /** False in a child made by a fork that had no room for its picture: it has none of its parent's blocks,
+        and what lay in them (every object, engine and table its parent held there) is gone; true otherwise.
+        For child handlers. */
+    static bool hasParentsPicture() noexcept;
+
+    /** A change of what blocks point to that a fork must not split (a hand-over of engines or planners): a fork
+        waits for the changes under way to end before it copies, and a change begun while a fork copies waits
+        for that fork to return. Short: it must wait for nothing else (above all not for the audio thread), nor
+        fork. Never the audio thread, which has ScopedChangeUnlessForking. */
     class ScopedChange
     {
     public:
@@ -84,6 +86,19 @@ struct AudioMemory
         ~ScopedChange();
         ScopedChange (const ScopedChange&) = delete;
         ScopedChange& operator= (const ScopedChange&) = delete;
+    };
+
+    /** The audio thread's change: begun unless a fork is copying, which it never waits for (the change then
+        waits for a later block). Short, as ScopedChange. */
+    class ScopedChangeUnlessForking
+    {
+    public:
+        ScopedChangeUnlessForking() noexcept;
+        ~ScopedChangeUnlessForking();
+        ScopedChangeUnlessForking (const ScopedChangeUnlessForking&) = delete;
+        ScopedChangeUnlessForking& operator= (const ScopedChangeUnlessForking&) = delete;
+        /** Whether the change may go on. */
+        bool began = true;
     };
 
     /** In a child handler: the lock starts free, whatever thread held it at the fork (that thread does not exist

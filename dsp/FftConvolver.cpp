@@ -50,7 +50,7 @@ void BasicFftConvolver<Lane>::setBlockSize (std::uint32_t newN, bool isCentred)
     // The kernel is set in place as parameters change; the rest is signal and scratch.
     kernelSpectrum.allocate (2 * (std::uint64_t) n);
     for (auto* b : { &input, &halves[0], &halves[1], &inputSpectrum, &accumulator, &work })
-        b->allocate (2 * (std::uint64_t) n, AudioMemory::InChild::copiedLater);
+        b->allocate (2 * (std::uint64_t) n, AudioMemory::InChild::zeroed);
 
     current = 0;
     previous = 1;

@@ -191,7 +191,7 @@ RealFftSetup* BasicRealFft<Lane>::create (int n)
 
         for (int t = 0; t < 2; ++t)
         {
-            auto* table = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double), AudioMemory::InChild::copiedLater)); // made once
+            auto* table = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double))); // made once, and a forked child needs it
 
             if (table == nullptr)
             {
@@ -250,7 +250,7 @@ void BasicRealFft<Lane>::transformWith (RealFftIsa isa, const Lane* in, Lane* ou
     Lane* temporary = nullptr;
 
     if (work == nullptr)
-        work = temporary = static_cast<Lane*> (allocateAligned64 ((std::size_t) setup->N * sizeof (Lane), AudioMemory::InChild::copiedLater));
+        work = temporary = static_cast<Lane*> (allocateAligned64 ((std::size_t) setup->N * sizeof (Lane), AudioMemory::InChild::zeroed));
 
     const bool backward = direction != forward;
 

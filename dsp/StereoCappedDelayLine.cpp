@@ -4,7 +4,7 @@
 
 bool StereoCappedDelayLine::setCapacity (std::uint32_t frames)
 {
-    const bool made = frames == 0 || ring.allocate (frames, AudioMemory::InChild::copiedLater);
+    const bool made = frames == 0 || ring.allocate (frames, AudioMemory::InChild::zeroed);
     if (frames == 0 || ! made)
         ring = {};
     capacity = made ? frames : 0;

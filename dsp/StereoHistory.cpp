@@ -52,7 +52,7 @@ void StereoHistory::setLength (std::uint32_t n)
     if (n == 0)
         return;
 
-    storage = static_cast<StereoFrame*> (allocateAligned64 (storageFrames (n) * sizeof (StereoFrame), AudioMemory::InChild::copiedLater));
+    storage = static_cast<StereoFrame*> (allocateAligned64 (storageFrames (n) * sizeof (StereoFrame), AudioMemory::InChild::zeroed));
 
     if (storage == nullptr)
         return;

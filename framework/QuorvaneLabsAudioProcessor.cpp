@@ -49,6 +49,9 @@ void continueLiveInstancesInChild()
         messages->setCurrentThreadAsMessageThread();
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
+    // A child without its parent's picture of the audio memory has none of the instances it would inherit.
+    if (! AudioMemory::hasParentsPicture())
+        live.instances.clear();
     for (auto* instance : live.instances)
         instance->continueInChildAsFarAsMade();
     AudioMemory::remakeInChild (live.changing);
@@ -398,6 +401,10 @@ bool QuorvaneLabsAudioProcessor::runPendingEdit() noexcept
 {
     if (pendingEdit.load (std::memory_order_relaxed) == nullptr)
         return false;
+    // While a fork copies, the edit waits for a later block: the fork never waits for this thread.
+    const AudioMemory::ScopedChangeUnlessForking whole;
+    if (! whole.began)
+        return false;
     auto* e = pendingEdit.exchange (nullptr);
     if (e == nullptr)
         return false;
@@ -624,8 +631,9 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
     }
 
     const std::lock_guard<std::mutex> oneAtATime (editPosters);
-    // A fork never copies the instance halfway through an edit: it waits for this one, or this waits for its
-    // child. Taken after the stand-in lock, as a prepare takes it, and never held while waiting for that lock.
+    // A fork never copies the instance halfway through an edit: it waits for the one under way, whoever runs
+    // it, or the edit waits for the fork. Begun after the stand-in lock, as a prepare begins its own, and never
+    // while waiting for the audio thread, which a fork must not wait for.
     DspEdit handed;
     handed.edit = &edit;
     for (;;)
@@ -643,7 +651,6 @@ void QuorvaneLabsAudioProcessor::runWithDsp (const std::function<void()>& edit)
 
         // The audio thread runs it when its next block starts. If the host stops meanwhile, the edit is
         // taken back and run here; one the audio thread took already is waited for.
-        const AudioMemory::ScopedChange whole;
         pendingEdit.store (&handed);
         while (! handed.done.load())
         {

@@ -172,6 +172,8 @@ public:
         edit is the short part of a change: it swaps and copies what was made before and allocates, frees
         and waits for nothing. One edit at a time. Any thread. */
     void runWithDsp (const std::function<void()>& edit);
+    /** Whether an edit waits for the audio thread's next block. Any thread. */
+    bool isEditWaiting() const noexcept { return pendingEdit.load() != nullptr; }
 
     /** True on the thread running one of this processor's blocks, while it runs it. */
     bool isInsideBlockOnThisThread() const noexcept

@@ -159,6 +159,7 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
     for (auto* lathe : { engine.get(), tailEngine })
         if (AudioMemory::holdsMemoryAt (lathe, sizeof (LatheEngine)))
             lathe->continueInChild();
+    resetAfterFork = true;
 }
 
 //==============================================================================
@@ -750,6 +751,14 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     const bool offline = isNonRealtime();
     if (offline)
         waitForEngineWorkOffline();
+
+    // A forked child inherits silence for sample history: what the engine derived from it (sums, trees, the
+    // groove's radii) starts afresh, as after a reset, and a tail in progress ends.
+    if (resetAfterFork.load (std::memory_order_relaxed) && resetAfterFork.exchange (false))
+    {
+        endTail();
+        engine->reset();
+    }
 
     hostBypass = bypassed;
     blockPath.setBypassed (bypassed);

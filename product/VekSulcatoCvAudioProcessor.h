@@ -425,6 +425,8 @@ private:
     LatheEngine* tailEngine = nullptr;
     std::int64_t tailSamplesLeft = 0;
     std::atomic<bool> tailRunning { false }; // its owner frees it once this is false
+    // In a forked child: the sample history it inherited is silent, so the engine starts afresh at its next block.
+    std::atomic<bool> resetAfterFork { false };
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
     // goes is freed only after taking it.
     std::mutex grooveRingLock;

@@ -49,7 +49,7 @@ void GrooveSimulator::HistoryRing::setLength (std::uint32_t n)
 
     if (n != length)
     {
-        values.allocate (n, AudioMemory::InChild::copiedLater);
+        values.allocate (n, AudioMemory::InChild::zeroed);
         length = n;
         position = 0;
     }

@@ -2,7 +2,9 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -13,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +34,30 @@
 
 namespace
 {
+/** How many of the process's mappings hold the given addresses. */
+int mappingsHolding (const std::vector<unsigned char*>& addresses)
+{
+    std::ifstream maps ("/proc/self/maps");
+    int holding = 0;
+    for (std::string line; std::getline (maps, line);)
+    {
+        const auto dash = line.find ('-');
+        const auto from = std::stoull (line.substr (0, dash), nullptr, 16);
+        const auto to = std::stoull (line.substr (dash + 1, line.find (' ') - dash - 1), nullptr, 16);
+        holding += std::any_of (addresses.begin(), addresses.end(), [&] (auto* a) { return (std::uintptr_t) a >= from && (std::uintptr_t) a < to; }) ? 1 : 0;
+    }
+    return holding;
+}
+
+/** Open file descriptors of this process. */
+int openDescriptors()
+{
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+        ++n;
+    return n - 1; // the listing's own
+}
+
 /** Forks a child that runs `inChild` and exits with what it returns (0 for what it expected); returns that. */
 template <typename InChild>
 int exitOfAChild (InChild&& inChild)
@@ -80,24 +108,16 @@ TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
     EXPECT_FALSE (AudioMemory::holdsMemoryAt (block + 8192, 8)); // a large block's pages go with it
 }
 
-// A process may hold only so many mappings, a fork copies each one's entry, and the kernel merges no two shared
-// ones: an engine's hundreds of blocks, small and large, share a few, and what is released goes back to the system.
+// A process may hold only so many mappings, a fork copies each one's entry, and the kernel merges no two of
+// them: an engine's hundreds of blocks, small and large, share a few, and what is released goes back to the system.
 TEST (AudioMemory, BlocksShareMappingsGiveTheirMemoryBackAndComeZeroedAgain)
 {
-    // Shared mappings only: a sanitizer's allocator maps memory of its own as the test goes.
-    const auto mappings = [] {
-        std::ifstream maps ("/proc/self/maps");
-        int shared = 0;
-        for (std::string range, permissions, rest; maps >> range >> permissions && std::getline (maps, rest);)
-            shared += permissions.size() == 4 && permissions[3] == 's' ? 1 : 0;
-        return shared;
-    };
     std::vector<unsigned char*> blocks, large;
     blocks.reserve (1000);
-    const auto before = mappings();
     for (int i = 0; i < 1000; ++i)
     {
-        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 + (std::size_t) i % 300));
+        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 + (std::size_t) i % 300, i % 2 == 0 ? AudioMemory::InChild::copied
+                                                                                                                : AudioMemory::InChild::zeroed));
         ASSERT_NE (block, nullptr);
         EXPECT_EQ (reinterpret_cast<std::uintptr_t> (block) % AudioMemory::alignment, 0u);
         std::memset (block, 0xff, 1 + (std::size_t) i % 300);
@@ -106,22 +126,25 @@ TEST (AudioMemory, BlocksShareMappingsGiveTheirMemoryBackAndComeZeroedAgain)
     for (int i = 0; i < 100; ++i)
     {
         large.push_back (static_cast<unsigned char*> (AudioMemory::allocate (200000, i % 2 == 0 ? AudioMemory::InChild::copied
-                                                                                                 : AudioMemory::InChild::copiedLater)));
+                                                                                                 : AudioMemory::InChild::zeroed)));
         ASSERT_NE (large.back(), nullptr);
         std::memset (large.back(), 0xff, 200000);
     }
-    EXPECT_LE (mappings() - before, 1) << "blocks took mappings of their own";
-    const auto held = testsupport::sharedResidentKilobytes();
+    std::vector<unsigned char*> all (blocks);
+    all.insert (all.end(), large.begin(), large.end());
+    EXPECT_LE (mappingsHolding (all), 2) << "blocks took mappings of their own (one for each kind is enough)";
+    const auto held = testsupport::residentKilobytes();
     for (auto* block : blocks)
         AudioMemory::release (block);
     for (auto* block : large)
         AudioMemory::release (block);
-    EXPECT_LT (testsupport::sharedResidentKilobytes(), held - 15000) << "released blocks kept their memory";
+    EXPECT_LT (testsupport::residentKilobytes(), held - 15000) << "released blocks kept their memory";
 
     for (int i = 0; i < 1000; ++i)
     {
         const auto bytes = 1 + (std::size_t) i % 300;
-        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+        auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, i % 3 == 0 ? AudioMemory::InChild::copied
+                                                                                             : AudioMemory::InChild::zeroed));
         ASSERT_NE (block, nullptr);
         for (std::size_t b = 0; b < bytes; ++b)
             ASSERT_EQ (block[b], 0) << i;
@@ -198,10 +221,10 @@ TEST (AudioMemory, AForkLeavesTheBlocksWritableAndGivesTheChildCopiesOfItsOwn)
 #endif
 }
 
-// A host forks while other threads of it make and release blocks (engines built, instances made): the child's
-// book of blocks and its copy of them are one picture, whatever those threads were doing, so the child gives
-// back what the fork found in use, and what it takes next is no block it still uses. Sample history keeps what it
-// held at the fork while the parent gives it back and takes it out again.
+// A host forks while other threads of it make and release blocks (engines built, instances made), with file
+// descriptors to spare or none: the child's book of blocks and its copy of them are one picture, whatever those
+// threads were doing, so the child gives back what the fork found in use, and what it takes next is no block it
+// still uses. Sample history starts silent there.
 TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCopy)
 {
     // What the churning thread holds, where a child finds it as the fork found it (static memory is copied as
@@ -212,9 +235,9 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
         std::size_t bytes = 0;
     };
     static Held held[48];
-    const auto pattern = [] (const unsigned char* block, std::size_t i) { return (unsigned char) (((std::uintptr_t) block >> 6) + i * 13); };
+    const auto pattern = [] (const unsigned char* block, std::size_t i) { return (unsigned char) (((std::uintptr_t) block >> 6) + i * 13 + 1); };
     const auto sizeOf = [] (int slot) { return slot % 3 == 0 ? std::size_t (200000) : (std::size_t) (8 + slot * 37); };
-    const auto kindOf = [] (int slot) { return slot % 6 == 0 ? AudioMemory::InChild::copiedLater : AudioMemory::InChild::copied; };
+    const auto kindOf = [] (int slot) { return slot % 6 == 0 || slot % 7 == 0 ? AudioMemory::InChild::zeroed : AudioMemory::InChild::copied; };
 
     std::atomic<bool> stop { false };
     std::thread churn ([&] {
@@ -237,48 +260,94 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
         }
     });
 
-    int failed = 0;
-    for (int fork = 0; fork < 60; ++fork)
+    for (const bool descriptorsToSpare : { true, false })
     {
-        const int code = exitOfAChild ([&] {
-            // Each block as it was written, then given back.
-            for (int slot = 0; slot < 48; ++slot)
-            {
-                auto* block = held[slot].block.load();
-                if (block == nullptr)
-                    continue;
-                for (std::size_t i = 0; i < held[slot].bytes; i += 61)
-                    if (block[i] != pattern (block, i))
-                        return 2;
-                AudioMemory::release (block);
-            }
-            // New blocks: zeroed, and none of them overlaps another.
-            std::vector<unsigned char*> mine;
-            for (int i = 0; i < 100; ++i)
-            {
-                const auto bytes = sizeOf (i % 48);
-                auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (i % 48)));
-                if (block == nullptr || block[0] != 0 || block[bytes - 1] != 0)
-                    return 3;
-                std::memset (block, i & 0xff, bytes);
-                mine.push_back (block);
-            }
-            for (int i = 0; i < 100; ++i)
-                if (mine[(size_t) i][0] != (i & 0xff) || mine[(size_t) i][sizeOf (i % 48) - 1] != (i & 0xff))
-                    return 4;
-            for (auto* block : mine)
-                AudioMemory::release (block);
-            return 0;
-        });
-        failed += code != 0 ? 1 : 0;
-        if (code != 0)
-            ADD_FAILURE() << "child " << fork << " ended with " << code;
+        SCOPED_TRACE (descriptorsToSpare ? "descriptors to spare" : "no descriptor to spare");
+        rlimit before {};
+        ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &before), 0);
+        if (! descriptorsToSpare)
+        {
+            rlimit none = before;
+            none.rlim_cur = (rlim_t) openDescriptors();
+            ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &none), 0);
+        }
+        int failed = 0;
+        for (int fork = 0; fork < 60; ++fork)
+        {
+            const int code = exitOfAChild ([&] {
+                // Each block as it was written (sample history silent), then given back.
+                for (int slot = 0; slot < 48; ++slot)
+                {
+                    auto* block = held[slot].block.load();
+                    if (block == nullptr)
+                        continue;
+                    const bool silent = kindOf (slot) == AudioMemory::InChild::zeroed;
+                    for (std::size_t i = 0; i < held[slot].bytes; i += 61)
+                        if (block[i] != (silent ? 0 : pattern (block, i)))
+                            return 2;
+                    AudioMemory::release (block);
+                }
+                // New blocks: zeroed, and none of them overlaps another.
+                std::vector<unsigned char*> mine;
+                for (int i = 0; i < 100; ++i)
+                {
+                    const auto bytes = sizeOf (i % 48);
+                    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (i % 48)));
+                    if (block == nullptr || block[0] != 0 || block[bytes - 1] != 0)
+                        return 3;
+                    std::memset (block, i & 0xff, bytes);
+                    mine.push_back (block);
+                }
+                for (int i = 0; i < 100; ++i)
+                    if (mine[(size_t) i][0] != (i & 0xff) || mine[(size_t) i][sizeOf (i % 48) - 1] != (i & 0xff))
+                        return 4;
+                for (auto* block : mine)
+                    AudioMemory::release (block);
+                return 0;
+            });
+            failed += code != 0 ? 1 : 0;
+            if (code != 0)
+                ADD_FAILURE() << "child " << fork << " ended with " << code;
+        }
+        EXPECT_EQ (setrlimit (RLIMIT_NOFILE, &before), 0);
+        EXPECT_EQ (failed, 0);
     }
     stop = true;
     churn.join();
     for (auto& h : held)
         AudioMemory::release (h.block.exchange (nullptr));
-    EXPECT_EQ (failed, 0);
+}
+
+// A child's sample history is silent, never what the parent wrote there after the fork in part: a child reads the
+// history of an instance it inherited exactly as a reset leaves it, whatever its parent does as fork returns.
+TEST (AudioMemory, AChildFindsSampleHistorySilentWhateverItsParentWritesAsTheForkReturns)
+{
+    constexpr std::size_t bytes = std::size_t (32) << 20;
+    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
+    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    ASSERT_NE (history, nullptr);
+    ASSERT_NE (object, nullptr);
+    for (int fork = 0; fork < 5; ++fork)
+    {
+        std::memset (history, 0xaa, bytes);
+        std::memset (object, 0xaa, bytes);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            for (std::size_t i = 0; i < bytes; ++i)
+                if (history[i] != 0 || object[i] != 0xaa)
+                    _exit (1);
+            _exit (0);
+        }
+        // The parent's audio goes on at once.
+        std::memset (history, 0x55, bytes);
+        std::memset (object, 0x55, bytes);
+        int status = 0;
+        waitpid (child, &status, 0);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "fork " << fork << ": the child found a mixture";
+    }
+    AudioMemory::release (history);
+    AudioMemory::release (object);
 }
 
 // Mapping a large block's pages takes a while (a display's history of hundreds of megabytes): a fork meanwhile
@@ -326,61 +395,126 @@ TEST (AudioMemory, AForkWaitsForNoBlockWhosePagesAreBeingMapped)
     EXPECT_TRUE (forkedMeanwhile) << "the fork waited for the block's pages";
 }
 
-// A host that forks worker after worker may always have a child copying its sample history: history given back
-// waits only for the children that were copying then, or the process grows for as long as it forks.
-TEST (AudioMemory, HistoryGivenBackWaitsOnlyForTheChildrenThatWereCopyingIt)
+// A child may be stopped (a debugger holding new children, job control, a frozen cgroup) at once, or any time
+// after: its parent's fork returns all the same, its hand-overs and forks go on, and memory it gives back goes
+// back to the system; nothing of the parent waits for the child or is kept for it.
+TEST (AudioMemory, AStoppedChildHoldsUpNothingOfItsParentAndKeepsNoMemoryOfIt)
 {
-    if (! ScopedLargeAllocationHook::isAvailable())
-        GTEST_SKIP() << "sanitized builds: no allocation hook to hold a child's copy";
-    constexpr std::size_t history = std::size_t (6) << 20;
-    const pid_t parent = getpid();
-    static int gate = -1; // what the next child's copier waits on: a byte from the test
-    std::atomic<int> givenBack { 0 };
-    // In a child, the thread that copies its history waits in the hook until the test lets it go; the parent
-    // counts the history blocks whose pages go back.
-    const ScopedLargeAllocationHook hook (history, [&] (std::size_t bytes, bool isFree) {
-        if (getpid() == parent)
-            givenBack += isFree && bytes == history ? 1 : 0;
-        else if (gettid() != getpid())
-            (void) ! read (gate, &bytes, 1);
-    });
-    const auto forkHeld = [] (int (&g)[2]) {
-        EXPECT_EQ (pipe (g), 0);
-        gate = g[0];
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            char c = 0;
-            _exit (read (g[0], &c, 1) == 1 ? 0 : 1);
-        }
-        return child;
-    };
-    const auto letGo = [] (int (&g)[2], pid_t child) {
-        EXPECT_EQ (write (g[1], "go", 2), 2); // its copier and its main thread
-        int status = -1;
-        waitpid (child, &status, 0);
-        close (g[0]);
-        close (g[1]);
-        return status;
-    };
-    const auto settle = [] { AudioMemory::release (AudioMemory::allocate (64)); };
+    // Large enough that a child copying any of it would still be at it when it is stopped.
+    constexpr std::size_t bytes = std::size_t (256) << 20;
+    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
+    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    ASSERT_NE (history, nullptr);
+    ASSERT_NE (object, nullptr);
+    std::memset (history, 1, bytes);
+    std::memset (object, 1, bytes);
 
-    void* first = AudioMemory::allocate (history, AudioMemory::InChild::copiedLater);
-    void* second = AudioMemory::allocate (history, AudioMemory::InChild::copiedLater);
-    int a[2], b[2];
-    const pid_t childA = forkHeld (a);
-    AudioMemory::release (first);
-    EXPECT_EQ (givenBack.load(), 0) << "given back while a child copies it";
-    const pid_t childB = forkHeld (b);
-    EXPECT_EQ (letGo (a, childA), 0);
-    settle();
-    EXPECT_EQ (givenBack.load(), 1) << "still held for a child forked after it was given back";
-    AudioMemory::release (second);
-    settle();
-    EXPECT_EQ (givenBack.load(), 1);
-    EXPECT_EQ (letGo (b, childB), 0);
-    settle();
-    EXPECT_EQ (givenBack.load(), 2);
+    // Stops the forking thread's new child the moment it exists, and gives the fork all the time in the world
+    // to return meanwhile before letting the child go on.
+    const auto forker = gettid();
+    std::atomic<bool> forkReturned { false }, continuedFirst { false };
+    std::atomic<pid_t> stoppedChild { 0 };
+    std::thread watcher ([&] {
+        const auto children = "/proc/self/task/" + std::to_string (forker) + "/children";
+        pid_t child = 0;
+        while (child == 0 && ! forkReturned.load())
+        {
+            std::ifstream list (children);
+            list >> child;
+        }
+        if (child == 0)
+            return;
+        kill (child, SIGSTOP);
+        stoppedChild = child;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (! forkReturned.load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        if (! forkReturned.load())
+        {
+            continuedFirst = true;
+            kill (child, SIGCONT);
+        }
+    });
+    int goOn[2];
+    ASSERT_EQ (pipe (goOn), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        char c = 0;
+        _exit (read (goOn[0], &c, 1) == 1 && history[0] == 0 && object[0] == 1 ? 0 : 1);
+    }
+    forkReturned = true;
+    watcher.join();
+    EXPECT_FALSE (continuedFirst.load()) << "the fork returned only once its stopped child went on";
+    if (stoppedChild.load() != child)
+        kill (child, SIGSTOP); // stopped now, if not at once
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, WUNTRACED), child);
+    ASSERT_TRUE (WIFSTOPPED (status));
+
+    // With the child stopped: hand-overs and forks, and the memory of sample history given back.
+    {
+        const AudioMemory::ScopedChange change;
+    }
+    EXPECT_EQ (exitOfAChild ([] { return 0; }), 0);
+    const auto held = testsupport::residentKilobytes();
+    AudioMemory::release (history);
+    EXPECT_LT (testsupport::residentKilobytes(), held - 200000) << "sample history given back was kept for the stopped child";
+
+    EXPECT_EQ (write (goOn[1], "", 1), 1);
+    kill (child, SIGCONT);
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+    close (goOn[0]);
+    close (goOn[1]);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    AudioMemory::release (object);
+}
+
+// A fork that finds no room for the child's picture (the process's address space used up) forks all the same: the
+// child has none of its parent's blocks, says so, and makes blocks of its own.
+TEST (AudioMemory, AChildForkedWithoutRoomForItsPictureHasNoneOfItsParentsBlocks)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer's shadow memory takes address space of its own";
+#else
+    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
+    ASSERT_NE (block, nullptr);
+    block[0] = 42;
+    EXPECT_TRUE (AudioMemory::hasParentsPicture());
+    rlimit before {};
+    ASSERT_EQ (getrlimit (RLIMIT_AS, &before), 0);
+    std::ifstream processStatus ("/proc/self/status");
+    long sizeKb = 0;
+    for (std::string line; std::getline (processStatus, line);)
+        if (line.rfind ("VmSize:", 0) == 0)
+            sizeKb = std::stol (line.substr (7));
+    ASSERT_GT (sizeKb, 0);
+    // The fork happens under a limit that leaves no room for a region's picture; the child lifts it.
+    rlimit tight = before;
+    tight.rlim_cur = (rlim_t) (sizeKb + 16 * 1024) * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_AS, &tight), 0);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setrlimit (RLIMIT_AS, &before);
+        if (AudioMemory::hasParentsPicture() || AudioMemory::holdsMemoryAt (block, 1))
+            _exit (1);
+        auto* mine = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
+        if (mine == nullptr || mine[0] != 0)
+            _exit (2);
+        mine[0] = 7;
+        AudioMemory::release (mine);
+        _exit (0);
+    }
+    setrlimit (RLIMIT_AS, &before);
+    int status = 0;
+    waitpid (child, &status, 0);
+    const int code = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (block[0], 42);
+    EXPECT_TRUE (AudioMemory::hasParentsPicture());
+    AudioMemory::release (block);
+#endif
 }
 
 TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)

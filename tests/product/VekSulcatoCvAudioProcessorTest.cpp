@@ -499,13 +499,14 @@ TEST_F (ProductProcessor, AChildThatExecsAtOnceCopiesLittleOfTheInstances)
     GTEST_SKIP() << "a sanitizer's child writes shadow memory of its own";
 #else
     std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> instances;
+    const long residentBefore = testsupport::residentKilobytes();
     for (int i = 0; i < 4; ++i)
     {
         instances.push_back (std::make_unique<VekSulcatoCvAudioProcessor>());
         instances.back()->setRateAndBufferSizeDetails (48000.0, 512);
         instances.back()->prepareToPlay (48000.0, 512);
     }
-    const long instancePages = testsupport::sharedResidentKilobytes() / 4;
+    const long instancePages = (testsupport::residentKilobytes() - residentBefore) / 4;
     ASSERT_GT (instancePages, 10000) << "the instances hold less audio memory than expected";
 
     // The pages the child has written (faulted in) by the time fork returns there: where it would exec.
@@ -527,6 +528,144 @@ TEST_F (ProductProcessor, AChildThatExecsAtOnceCopiesLittleOfTheInstances)
     waitpid (child, nullptr, 0);
     EXPECT_LT (faults, instancePages / 8) << "of " << instancePages << " pages the instances hold";
 #endif
+}
+
+// A host forks thousands of times over a session (helper programs, fork-based workers), its instances idle or
+// playing: nothing of a child stays open in it once the child has exec'd or exited, so its descriptors stay as
+// they were, whatever the instances do meanwhile.
+TEST_F (ProductProcessor, AForkLeavesNoDescriptorOfItsChildInTheHost)
+{
+    prepare (48000.0);
+    std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> idle;
+    for (int i = 0; i < 4; ++i)
+    {
+        idle.push_back (std::make_unique<VekSulcatoCvAudioProcessor>());
+        idle.back()->setRateAndBufferSizeDetails (48000.0, 512);
+        idle.back()->prepareToPlay (48000.0, 512);
+    }
+    const auto descriptors = [] {
+        int n = 0;
+        for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+            n += entry.getFileName().containsOnly ("0123456789") ? 1 : 0;
+        return n;
+    };
+    const auto input = testsupport::sine (440.0, 48000.0, 512, 0.5);
+    const int before = descriptors();
+    for (int fork = 0; fork < 200; ++fork)
+    {
+        // Idle, then playing without a parameter change; children that exec, then workers that exit.
+        if (fork >= 100)
+            run (input);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            if (fork % 2 == 0)
+                execl ("/bin/true", "true", (char*) nullptr);
+            _exit (0);
+        }
+        ASSERT_GT (child, 0) << "fork " << fork;
+        waitpid (child, nullptr, 0);
+    }
+    EXPECT_EQ (descriptors(), before) << "descriptors left open by 200 forks";
+}
+
+// A host forks while an edit waits for the audio thread's next block, and that thread waits, inside its block, for
+// the thread that forks (a play head that takes a lock the host holds while it forks): the fork waits for no edit
+// that waits for the audio thread, so it returns while the audio thread still waits.
+TEST_F (ProductProcessor, AForkWaitsForNoEditThatWaitsForTheAudioThread)
+{
+    struct HeldPlayHead : juce::AudioPlayHead
+    {
+        std::timed_mutex host;
+        std::atomic<bool> waiting { false }, gaveUp { false };
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            auto& self = const_cast<HeldPlayHead&> (*this);
+            self.waiting = true;
+            // Long enough for any fork; it ends the wait only where the fork waits for this thread.
+            std::unique_lock<std::timed_mutex> held (self.host, std::defer_lock);
+            self.gaveUp = ! held.try_lock_for (std::chrono::seconds (60));
+            return {};
+        }
+    } head;
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 512, 0.5);
+    run (input);
+    std::unique_lock<std::timed_mutex> hostHeld (head.host);
+    processor->setPlayHead (&head);
+    std::thread audio ([&] { run (input); run (input); });
+    while (! head.waiting.load())
+        std::this_thread::yield();
+    std::atomic<bool> edited { false };
+    std::thread editor ([&] { processor->runWithDsp ([&] { edited = true; }); });
+    while (! processor->isEditWaiting())
+        std::this_thread::yield();
+
+    const pid_t child = fork();
+    if (child == 0)
+        _exit (0);
+    const bool audioStillWaited = ! head.gaveUp.load();
+    hostHeld.unlock();
+    audio.join();
+    editor.join();
+    processor->setPlayHead (nullptr);
+    int status = -1;
+    waitpid (child, &status, 0);
+    EXPECT_TRUE (audioStillWaited) << "the fork returned only once the audio thread gave up waiting for it";
+    EXPECT_TRUE (edited.load());
+    EXPECT_EQ (status, 0);
+}
+
+// A child starts the instances it inherited as after a reset, its sample history silent: what it renders is the
+// same whether its parent waited or went on playing as the fork returned (its sample history never a mixture of
+// the two).
+TEST_F (ProductProcessor, AChildStartsItsInheritedInstanceAsAfterAResetWhateverItsParentPlaysAsTheForkReturns)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sweep (40.0, 12000.0, 48000.0, 24000, 0.5);
+    const auto playing = testsupport::sine (997.0, 48000.0, 9600, 0.7);
+    // The render of a child forked now, read through a pipe; the parent plays `meanwhile` as fork returns.
+    const auto childRenders = [&] (bool parentPlays) {
+        int ends[2];
+        EXPECT_EQ (pipe (ends), 0);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close (ends[0]);
+            const auto output = run (input);
+            const auto* bytes = reinterpret_cast<const char*> (output.data());
+            for (std::size_t done = 0, size = output.size() * sizeof (double); done < size;)
+            {
+                const auto n = write (ends[1], bytes + done, size - done);
+                if (n <= 0)
+                    _exit (1);
+                done += (std::size_t) n;
+            }
+            _exit (0);
+        }
+        close (ends[1]);
+        if (parentPlays)
+            run (playing);
+        std::vector<double> output (input.size());
+        auto* bytes = reinterpret_cast<char*> (output.data());
+        std::size_t done = 0;
+        for (ssize_t n = 0; done < output.size() * sizeof (double) && (n = read (ends[0], bytes + done, output.size() * sizeof (double) - done)) > 0;)
+            done += (std::size_t) n;
+        close (ends[0]);
+        int status = -1;
+        waitpid (child, &status, 0);
+        EXPECT_EQ (status, 0);
+        EXPECT_EQ (done, output.size() * sizeof (double));
+        return output;
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        run (playing);
+        const auto whileWaiting = childRenders (false);
+        const auto whilePlaying = childRenders (true);
+        ASSERT_GT (testsupport::peak (whileWaiting), 0.01);
+        EXPECT_EQ (testsupport::maxAbsDifference (whileWaiting, whilePlaying), 0.0) << "round " << round;
+    }
 }
 
 // The toolkit's message queue takes a lock for every message posted, which a thread of the parent (one posting,

@@ -145,7 +145,7 @@ extern "C"
             count();
             ScopedLargeAllocationHook::noteLarge (length, false);
         }
-        else if (advice == MADV_REMOVE)
+        else if (advice == MADV_DONTNEED || advice == MADV_REMOVE)
         {
             if (countingDepth > 0)
                 ++freeCount;

@@ -208,12 +208,12 @@ long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes)
     return faults() - before;
 }
 
-long sharedResidentKilobytes()
+long residentKilobytes()
 {
     std::ifstream status ("/proc/self/status");
-    for (std::string key, value; status >> key >> value;)
-        if (key == "RssShmem:")
-            return std::stol (value);
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
     return 0;
 }
 }

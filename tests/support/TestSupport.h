@@ -67,9 +67,8 @@ namespace testsupport
         the last byte): none where the block's pages are mapped and writable already. */
     long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes);
 
-    /** Kilobytes of shared memory this process has in memory (RssShmem): audio memory's pages, as the system
-        counts them, in this process or in a child that has not written them. */
-    long sharedResidentKilobytes();
+    /** Kilobytes of memory this process has in memory (VmRSS). */
+    long residentKilobytes();
 
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
