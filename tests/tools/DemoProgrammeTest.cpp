@@ -73,9 +73,17 @@ TEST (DemoProgramme, SignalsStopTheWriteWithTheirExitCodeAndLeaveTheEarlierFileA
     {
         const char* name;
         int signalNumber;
+        int exitCode; // 0: the signal passes it by and it writes its whole programme
         bool earlier; // an earlier programme lies at the name
+        bool nohup;   // started through nohup, which ignores SIGHUP for it
     };
-    const Row rows[] { { "SIGINT", SIGINT, true }, { "SIGTERM", SIGTERM, true }, { "SIGHUP", SIGHUP, false }, { "SIGPIPE", SIGPIPE, false } };
+    const Row rows[] { { "SIGINT", SIGINT, 130, true, false },
+                       { "SIGTERM", SIGTERM, 143, true, false },
+                       { "SIGHUP", SIGHUP, 129, false, false },
+                       { "SIGPIPE", SIGPIPE, 141, false, false },
+                       // A signal ignored from the start was caught all the same: a render run through nohup
+                       // stopped when its terminal closed.
+                       { "SIGHUP through nohup", SIGHUP, 0, true, true } };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -93,7 +101,10 @@ TEST (DemoProgramme, SignalsStopTheWriteWithTheirExitCodeAndLeaveTheEarlierFileA
             }
             const auto before = testsupport::filesBelow (out);
 
-            rendertool::ToolRun run (SULCATO_DEMO_PROGRAMME_BINARY, { file.getFullPathName() },
+            juce::StringArray args { file.getFullPathName() };
+            if (row.nohup)
+                args.insert (0, SULCATO_DEMO_PROGRAMME_BINARY);
+            rendertool::ToolRun run (row.nohup ? "/usr/bin/nohup" : SULCATO_DEMO_PROGRAMME_BINARY, args,
                                      folder.getChildFile (juce::String (row.name) + ".txt"), out);
             ASSERT_TRUE (run.running());
             ASSERT_TRUE (run.waitForCreation()) << "it never began to write: " << run.said();
@@ -109,9 +120,18 @@ TEST (DemoProgramme, SignalsStopTheWriteWithTheirExitCodeAndLeaveTheEarlierFileA
                 continue;
 
             EXPECT_FALSE (WIFSIGNALED (run.status)) << "ended by the signal itself instead of stopping";
-            EXPECT_EQ (WIFEXITED (run.status) ? WEXITSTATUS (run.status) : -1, 128 + row.signalNumber) << run.said();
-            EXPECT_TRUE (run.said().contains ("sulcato-demo-programme: interrupted")) << run.said();
-            EXPECT_EQ (testsupport::filesBelow (out), before) << "the earlier file as it was (or none), nothing beside it";
+            EXPECT_EQ (WIFEXITED (run.status) ? WEXITSTATUS (run.status) : -1, row.exitCode) << run.said();
+            if (row.exitCode == 0)
+            {
+                juce::MemoryBlock written, expected;
+                EXPECT_TRUE (file.loadFileAsData (written) && whole.loadFileAsData (expected) && written == expected) << "the whole programme";
+                EXPECT_EQ (testsupport::filesBelow (out).size(), 1u) << "nothing beside it";
+            }
+            else
+            {
+                EXPECT_TRUE (run.said().contains ("sulcato-demo-programme: interrupted")) << run.said();
+                EXPECT_EQ (testsupport::filesBelow (out), before) << "the earlier file as it was (or none), nothing beside it";
+            }
         }
         EXPECT_TRUE (caughtWriting) << "no run was held before its last block";
     }
