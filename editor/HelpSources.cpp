@@ -42,6 +42,18 @@ namespace
         return result;
     }
 
+    // A match replaces the texts of an earlier one, but a tip needs a title: an empty one keeps the earlier
+    // title (a user file that rewrites only a description), and with none before the match gives nothing,
+    // never a description without a title.
+    void take (HelpSources::Entry& entry, const juce::String& title, const juce::String& description)
+    {
+        if (title.isEmpty() && entry.title.isEmpty())
+            return;
+        if (title.isNotEmpty())
+            entry.title = title;
+        entry.description = description;
+    }
+
     void lookupXml (const juce::XmlElement* xml, const juce::String& id, HelpSources::Entry& entry)
     {
         if (xml == nullptr)
@@ -50,8 +62,8 @@ namespace
         {
             if (child->getTagName() != id)
                 continue;
-            entry.description = child->getAllSubText();
-            entry.title = child->hasAttribute ("title") ? child->getStringAttribute ("title") : juce::String ("Warning: Missing headline");
+            take (entry, child->hasAttribute ("title") ? child->getStringAttribute ("title") : juce::String ("Warning: Missing headline"),
+                  child->getAllSubText());
         }
     }
 
@@ -66,9 +78,8 @@ namespace
         auto* item = help->getProperty (id).getDynamicObject();
         if (item == nullptr)
             return;
-        entry.title = item->hasProperty ("title") ? item->getProperty ("title").toString() : juce::String ("Error: title");
-        entry.description = item->hasProperty ("description") ? item->getProperty ("description").toString()
-                                                              : juce::String ("Error: description");
+        take (entry, item->hasProperty ("title") ? item->getProperty ("title").toString() : juce::String ("Error: title"),
+              item->hasProperty ("description") ? item->getProperty ("description").toString() : juce::String ("Error: description"));
     }
 }
 

@@ -46,7 +46,9 @@ public:
 
     /** The entry for an id: an empty title when no source defines it. A JSON entry without "title" or
         "description" gives "Error: title" / "Error: description"; an XML entry without a title gives
-        "Warning: Missing headline". */
+        "Warning: Missing headline". An entry whose title is empty keeps the title of the source before it
+        (and gives its own description), or gives nothing when none came before: never a description
+        without a title. */
     Entry lookup (const juce::String& id) const;
 
     /** The user's override file: the maker folder's "VEK Sulcato ZAN_help.json". */

@@ -1,7 +1,9 @@
 // sulcato-demo-programme OUTPUT.wav: writes a short test programme made here, so the demo render needs no
 // third-party audio: a sweep, two tones, a beat of low thumps with noise hits, and noise with a slow fade.
+// A stop signal ends it before its file is committed, with 128 + the signal.
 #include "framework/AtomicFileWriter.h"
 #include "framework/OutsideText.h"
+#include "tools/StopSignals.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -11,6 +13,12 @@
 
 int main (int argc, char* argv[])
 {
+    // Signals are taken from the start, as the other tools take them: a default action would kill the run
+    // with its temporary file left behind. A file-size limit (ulimit -f) fails the write that reaches it, as a
+    // full disk does, instead of killing the process.
+    StopSignals::install();
+    std::signal (SIGXFSZ, SIG_IGN);
+
     if (argc != 2)
     {
         std::cerr << "Usage: sulcato-demo-programme OUTPUT.wav" << std::endl;
@@ -60,10 +68,12 @@ int main (int argc, char* argv[])
         audio.setSample (1, i, (float) right);
     }
 
-    // Written in full or not at all: a nearly full disk leaves an earlier programme as it was, or no file. A
-    // file-size limit (ulimit -f) fails the write that reaches it, as a full disk does, instead of killing the
-    // process with its temporary file left.
-    std::signal (SIGXFSZ, SIG_IGN);
+    const auto interrupted = [] { return StopSignals::interrupted ("sulcato-demo-programme"); };
+    if (StopSignals::requested())
+        return interrupted();
+
+    // Written in full or not at all: a nearly full disk or a stop leaves an earlier programme as it was, or no
+    // file.
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     const auto failed = [&file] (const juce::String& reason)
     {
@@ -81,9 +91,22 @@ int main (int argc, char* argv[])
         if (writer == nullptr)
             return failed ("cannot make a 24 bit WAV writer");
         stream.release(); // the writer owns it, and writes the header when it goes
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) && out.getStatus().wasOk())
-            return failed ("cannot write " + file.getFullPathName());
+        // In blocks of 0.1 s, so that a stop ends the write within one.
+        constexpr int blockFrames = (int) (rate / 10);
+        for (int start = 0; start < audio.getNumSamples(); start += blockFrames)
+        {
+            if (StopSignals::requested())
+                return interrupted();
+            if (! writer->writeFromAudioSampleBuffer (audio, start, juce::jmin (blockFrames, audio.getNumSamples() - start)))
+            {
+                if (out.getStatus().wasOk())
+                    return failed ("cannot write " + file.getFullPathName());
+                break; // the commit names what failed
+            }
+        }
     }
+    if (StopSignals::requested())
+        return interrupted();
     if (const auto written = out.commit(); written.failed())
         return failed (written.getErrorMessage());
     return 0;

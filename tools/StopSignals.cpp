@@ -23,16 +23,39 @@ namespace
     // The signal mask before holdBack, put back by the next install; main thread only.
     sigset_t maskBeforeHold;
     bool holding = false;
+
+    // The signals the tool was started with ignored (nohup's SIGHUP, the SIGINT of a script's background job):
+    // whoever started it asked for them to pass it by, so they stay ignored. Noted by the first install or
+    // holdBack, before JUCE's handler takes the place of SIGINT's disposition; main thread only.
+    sigset_t ignoredAtStart;
+    bool noted = false;
+
+    void noteIgnored()
+    {
+        if (noted)
+            return;
+        sigemptyset (&ignoredAtStart);
+        for (const int signalNumber : signalsHandled)
+        {
+            struct sigaction current {};
+            if (::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+                sigaddset (&ignoredAtStart, signalNumber);
+        }
+        noted = true;
+    }
 }
 
 void install()
 {
+    noteIgnored();
     struct sigaction action {};
-    action.sa_handler = requestStop;
     sigemptyset (&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : signalsHandled)
+    {
+        action.sa_handler = sigismember (&ignoredAtStart, signalNumber) == 1 ? SIG_IGN : requestStop;
         ::sigaction (signalNumber, &action, nullptr);
+    }
     if (holding)
         ::pthread_sigmask (SIG_SETMASK, &maskBeforeHold, nullptr);
     holding = false;
@@ -40,6 +63,7 @@ void install()
 
 void holdBack()
 {
+    noteIgnored();
     sigset_t held;
     sigemptyset (&held);
     for (const int signalNumber : signalsHandled)

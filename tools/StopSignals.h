@@ -1,11 +1,12 @@
 #pragma once
 
-/** How the command-line tools (the render tool, the gallery, the artwork tools) stop on a signal: Ctrl-C
-    (SIGINT), a SIGTERM, a closed terminal (SIGHUP) and a reader of the output or the messages that went away
-    (SIGPIPE, raised by the next write to that pipe) set a flag that the work in hand looks at between its
-    steps, so it stops there, drops what it had not committed (a writer's temporary file) and exits with
-    128 + the signal, as a shell reports a process ended by that signal, instead of being swallowed or
-    killing the process with a temporary file left behind. POSIX. */
+/** How the command-line tools (the render tool, the demo programme, the gallery, the artwork tools) stop on a
+    signal: Ctrl-C (SIGINT), a SIGTERM, a closed terminal (SIGHUP) and a reader of the output or the messages
+    that went away (SIGPIPE, raised by the next write to that pipe) set a flag that the work in hand looks at
+    between its steps, so it stops there, drops what it had not committed (a writer's temporary file) and
+    exits with 128 + the signal, as a shell reports a process ended by that signal, instead of being
+    swallowed or killing the process with a temporary file left behind. A signal the tool was started with
+    ignored (nohup's SIGHUP) stays ignored. POSIX. */
 namespace StopSignals
 {
     /** Replaces the signals' default actions (and JUCE's own SIGINT handler, which only notes the break for a

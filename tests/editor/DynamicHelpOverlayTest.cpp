@@ -145,6 +145,43 @@ TEST_F (HelpTest, TheUserFileOverridesOrIsRefusedWithAnErrorBox)
     }
 }
 
+TEST_F (HelpTest, AnEmptyTitleInTheUserFileKeepsTheBuiltInTitleOrGivesNothing)
+{
+    // {"title":""} gave a description without a title: the built-in tip of that id was gone for good, and
+    // the help fuzz target aborted on its own rule.
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        const char* entry;
+        juce::String title, description;
+    } cases[] = {
+        { "a description of the user's under the built-in title", "presetManagement", R"({"title":"","description":"My text"})",
+          "Preset management", "My text" },
+        { "no description", "presetManagement", R"({"title":""})", "Preset management", "Error: description" },
+        { "a null title", "presetManagement", R"({"title":null,"description":"My text"})", "Preset management", "My text" },
+        { "an id nothing else defines", "mine", R"({"title":"","description":"My text"})", "", "" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        errors.clear();
+        ASSERT_TRUE (userFile.getFile().replaceWithText ("{\"help\":{\"" + juce::String (c.id) + "\":" + c.entry + "}}"));
+        auto o = make();
+        EXPECT_TRUE (errors.isEmpty());
+        const auto entry = o->getSources().lookup (c.id);
+        EXPECT_EQ (entry.title, c.title);
+        EXPECT_EQ (entry.description, c.description);
+
+        o->addHelpRegion ({ 100, 100, 50, 30 }, c.id, 0);
+        mouse = { 110, 110 };
+        for (int i = 0; i < 10; ++i)
+            o->tick();
+        EXPECT_EQ (o->getTip().isVisible(), c.title.isNotEmpty());
+        EXPECT_EQ (o->getTip().title, c.title);
+    }
+}
+
 TEST_F (HelpTest, TheUserFilesStringEscapesNeitherEndAStringEarlyNorLate)
 {
     // What lies outside a string is checked (depth, number lengths), what lies inside is text: an escaped
