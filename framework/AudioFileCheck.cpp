@@ -1118,6 +1118,10 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
     if (const auto* checked = dynamic_cast<const CheckedAudioReader*> (&reader); checked != nullptr && checked->getFailedFrame() >= 0)
         return "its " + CheckedAudioReader::describeReadFailure (reader, 0);
 
+    // A render and an analysis alike refuse it: an analysis of it made a side of no time.
+    if (reader.lengthInSamples <= 0)
+        return "the file holds no audio";
+
     if (isOggVorbis (reader))
     {
         juce::String whyNot;

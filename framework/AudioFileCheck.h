@@ -59,9 +59,10 @@ public:
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
                                                                 double longestSeconds = 0.0);
 
-    /** Why the file that reader reads cannot be read safely; empty when it can. reader must read file, one
-        that openReader takes. The scan of an Ogg file (a pass over all of it) asks shouldStop every megabyte,
-        and once it says true the check ends, saying the file was not checked. */
+    /** Why the file that reader reads cannot be read safely, or holds no audio to read ("the file holds no
+        audio"); empty when it can be read. reader must read file, one that openReader takes. The scan of an
+        Ogg file (a pass over all of it) asks shouldStop every megabyte, and once it says true the check
+        ends, saying the file was not checked. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file,
                                const std::function<bool()>& shouldStop = {});
 
