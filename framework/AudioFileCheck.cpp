@@ -582,7 +582,8 @@ private:
       is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
       it is (and refused as cut short).
     - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
-      their bytes: a file of millions of small chunks held it for minutes. */
+      their bytes: a file of millions of small chunks held it for minutes. An empty one, at which the WAV
+      reader would stop, is given as a chunk it reads as nothing (see SkippedRuns). */
 struct HeaderWalk
 {
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
@@ -592,14 +593,17 @@ struct HeaderWalk
 };
 
 /** Runs of chunks JUCE's reader only steps over, to be given to it as one chunk each. Short runs are left as
-    they are: they cost it little, and what would take their place, memory. */
+    they are: they cost it little, and what would take their place, memory. JUCE's WAV reader stops at an
+    empty chunk of a type it does not read (a JUNK or PAD chunk of size 0 before the audio left the file
+    without any), so a run holding one is always given as one chunk, and an empty chunk alone as an empty
+    "LIST" chunk, which the reader reads as nothing and goes on. */
 class SkippedRuns
 {
 public:
     explicit SkippedRuns (bool big) : bigEndian (big) {}
 
-    /** The reader steps over the chunk at start, on to next. */
-    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields)
+    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead). */
+    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false)
     {
         if (chunks > 0 && (start != end || next - begin > maximumSpan))
             close (fields);
@@ -607,17 +611,23 @@ public:
             begin = start;
         end = next;
         ++chunks;
+        holdsEmpty = holdsEmpty || empty;
     }
 
     /** The run ends: the reader reads the next chunk, or stops. */
     void close (std::vector<Field>& fields)
     {
-        if (chunks >= minimumRun)
+        if (chunks > 0 && end - begin == 8 && holdsEmpty)
+        {
+            fields.push_back (Field::of (begin, ChunkReader::id ("LIST"), true));
+        }
+        else if (chunks >= minimumRun || (chunks > 0 && holdsEmpty))
         {
             fields.push_back (Field::of (begin, ChunkReader::id ("JUNK"), true));
             fields.push_back (Field::of (begin + 4, (juce::uint64) (end - begin - 8), bigEndian));
         }
         chunks = 0;
+        holdsEmpty = false;
     }
 
 private:
@@ -627,6 +637,7 @@ private:
     const bool bigEndian;
     juce::int64 begin = 0, end = 0;
     int chunks = 0;
+    bool holdsEmpty = false;
 };
 
 bool isOpenSize (juce::uint64 size) noexcept { return size == 0 || size == 0xffffffffu; }
@@ -819,13 +830,9 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         {
             runs.close (s.walk.fields);
         }
-        else if (length == 0)
-        {
-            break; // the reader stops at an empty chunk of a type it does not read
-        }
         else
         {
-            runs.skip (at, next, s.walk.fields);
+            runs.skip (at, next, s.walk.fields, length == 0);
         }
 
         if (! s.take (at, why))

@@ -47,8 +47,9 @@ public:
         AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
         file; and they walk a WAV "LIST" chunk's entries for ever once those run off the file's end, or read
-        the rest of the file as the text of an entry too short for its fields: such a file is refused. Where a
-        streaming writer left the sizes open, the audio runs to the end of the file, however long.
+        the rest of the file as the text of an entry too short for its fields: such a file is refused. An
+        empty chunk before the audio (where the WAV reader stopped) is stepped over. Where a streaming writer
+        left the sizes open, the audio runs to the end of the file, however long.
 
         Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,
         and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and between

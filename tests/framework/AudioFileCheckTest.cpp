@@ -298,6 +298,78 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 
 namespace
 {
+/** Opens bytes saved under extension, as the render and the analysis do, and expects them read as the
+    frames JUCE's own reader reads from sound: the same audio, whole. A stop request that comes once the
+    open has asked more often than a small file can need ends a reader that would read on for ever. */
+void expectReadAs (juce::AudioFormatManager& formats, const juce::File& folder, const char* extension, const juce::MemoryBlock& bytes,
+                   const juce::MemoryBlock& sound)
+{
+    const auto file = folder.getChildFile (juce::String ("input") + extension), soundFile = folder.getChildFile (juce::String ("sound") + extension);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (soundFile.replaceWithData (sound.getData(), sound.getSize()));
+    juce::String whyNot;
+    int asked = 0;
+    const auto reader = AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return ++asked > 100000; });
+    ASSERT_LE (asked, 100000) << "the open read on at the end of the file";
+    ASSERT_NE (reader, nullptr) << whyNot;
+    EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+
+    std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (soundFile));
+    ASSERT_NE (expected, nullptr);
+    ASSERT_GT (expected->lengthInSamples, 0);
+    ASSERT_EQ (reader->lengthInSamples, expected->lengthInSamples);
+    const auto frames = (int) expected->lengthInSamples;
+    juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+    ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
+    ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
+}
+}
+
+TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
+{
+    // JUCE's WAV reader stops at an empty chunk of a type it does not read: a JUNK or PAD chunk of size 0
+    // between "fmt " and "data" (which ffprobe and libsndfile read) left the file "holding no audio". The AIFF
+    // reader steps over one.
+    const auto sound = wav (2, 16, 300), soundAiff = aiff (2, 24, 300);
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+    } rows[] {
+        { "an empty JUNK chunk", ".wav", withChunksBefore (sound, "data", 1, "JUNK", 0, false), sound },
+        { "an empty PAD chunk", ".wav", withChunksBefore (sound, "data", 1, "PAD ", 0, false), sound },
+        { "two empty chunks", ".wav", withChunksBefore (sound, "data", 2, "JUNK", 0, false), sound },
+        { "an empty chunk, then one of 2 bytes", ".wav",
+          withChunksBefore (withChunksBefore (sound, "data", 1, "JUNK", 0, false), "data", 1, "pad ", 2, false), sound },
+        { "an AIFF with an empty chunk", ".aiff", withChunksBefore (soundAiff, "SSND", 1, "JUNK", 0, true), soundAiff },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-empty-chunk");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
+    }
+
+    // Its twin whose audio chunk is empty holds no audio, as one without the empty chunk does.
+    for (const auto& bytes : { wav (2, 16, 0), withChunksBefore (wav (2, 16, 0), "data", 1, "JUNK", 0, false) })
+    {
+        const auto file = folder.getChildFile ("empty.wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "the file holds no audio");
+    }
+}
+
+namespace
+{
 /** Truncates a file to `size` bytes, as another program cutting it short would. */
 void cutFile (const juce::File& file, juce::int64 size)
 {
