@@ -581,6 +581,8 @@ private:
       as its fields can hold them (4 GB; 2 GB where the AIFF reader takes them as signed), and its length
       is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
       it is (and refused as cut short).
+    - A chunk the reader reads up to its end (a WAV "LIST" chunk) that the file cuts short is given as
+      ending where the file does.
     - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
       their bytes: a file of millions of small chunks held it for minutes. An empty one, at which the WAV
       reader would stop, is given as a chunk it reads as nothing (see SkippedRuns). */
@@ -678,23 +680,27 @@ juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 s
     return {};
 }
 
-/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end, as JUCE's reader walks them:
-    it reads a header at every entry while short of end, so it never leaves one that the file's end cuts
-    (the reads fail and it stays), and it reads the rest of the file as the text of a label or note shorter
-    than its identifier, or a text with its region shorter than its fixed part. */
+/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end (which the file holds), as JUCE's
+    reader walks them: the reader steps over an entry by its size and the pad byte in 32 bits, so one of
+    0xFFFFFFFF bytes is stepped over as none, and it reads the rest of the file as the text of a label or note
+    whose size leaves less than its identifier, or of a text whose size leaves less than its region's fields
+    (the text's size taken as a signed 32-bit count). */
 juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, StopCheck& stop)
 {
     using C = ChunkReader;
     for (auto at = start; at < end && ! stop();)
     {
         if (r.getSize() - at < 8)
-            return "its \"LIST\" chunk runs past the end of the file: it is damaged";
+            break; // the reader reads to the end of the file, and the list ends there
         r.setPosition (at);
         const auto type = r.readId();
-        const auto length = r.readLittleEndian (4);
-        if (((type == C::id ("labl") || type == C::id ("note")) && length < 4) || (type == C::id ("ltxt") && length < 20))
+        const auto length = (juce::uint32) r.readLittleEndian (4);
+        const juce::uint32 fields = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
+        if (fields > 0 && length < fields)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
-        at += 8 + (juce::int64) (length + (length & 1));
+        if (fields > 0 && (juce::int32) (length - fields) < 0)
+            return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry of 2 GB or more: it is damaged";
+        at += 8 + (juce::int64) (juce::uint32) (length + (length & 1));
     }
     return {};
 }
@@ -778,8 +784,8 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
     while (r.getPosition() < size && ! stop())
     {
         const auto at = r.getPosition();
-        if (at >= s.end && s.decided)
-            break;
+        if ((at >= s.end && s.decided) || size - at < 8)
+            break; // (a header the file cuts reads as empty to the reader, which ends there)
         const auto type = r.readId();
         const auto length = r.readLittleEndian (4);
         const auto start = r.getPosition();
@@ -823,6 +829,15 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         else if (type == C::id ("LIST"))
         {
             runs.close (s.walk.fields);
+            // The reader walks a list's entries up to the end its size gives, and where the file ends first,
+            // reads nothing there for ever (a 414-byte file held it for minutes): a list the file cuts short
+            // is given to it as ending where the file does (on a whole pair of bytes).
+            if (next > size)
+            {
+                const auto held = (size - start) & ~(juce::int64) 1;
+                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
+                next = start + held;
+            }
             if (r.readId() == C::id ("adtl"))
                 why = checkWavAdtl (r, start + 4, next, stop);
         }
@@ -932,9 +947,16 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             if ((juce::int64) length > size - start)
                 why = oversizedChunk (chunk);
         }
-        else if (chunk == C::id ("basc") || chunk == C::id ("cate"))
+        else if (chunk == C::id ("basc"))
         {
             runs.close (s.walk.fields);
+        }
+        else if (chunk == C::id ("cate"))
+        {
+            // Read as a text after 4 bytes: one shorter than that, the rest of the file.
+            runs.close (s.walk.fields);
+            if (length < 4)
+                why = "its \"cate\" chunk is shorter than its fields: it is damaged";
         }
         else if ((gotVersion && gotData && gotType) || start >= size)
         {

@@ -46,8 +46,9 @@ public:
         step over as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
         AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
-        file; and they walk a WAV "LIST" chunk's entries for ever once those run off the file's end, or read
-        the rest of the file as the text of an entry too short for its fields: such a file is refused. An
+        file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"
+        chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
+        (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
         empty chunk before the audio (where the WAV reader stopped) is stepped over. Where a streaming writer
         left the sizes open, the audio runs to the end of the file, however long.
 

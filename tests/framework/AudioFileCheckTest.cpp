@@ -235,9 +235,13 @@ const Case cases[] = {
       "\"COMT\" chunk claims 3 comments, more than it holds" },
     { "AIFF with sound marker and comment chunks", ".aiff",
       [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
-    { "WAV whose label list runs past its end", ".wav", [] { return withListClaiming (wav (2, 16, 300), 1000); }, "\"LIST\" chunk runs past the end" },
     { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
       "\"labl\" entry shorter than its fields" },
+    // Its text's size, taken as signed, would read the rest of the file.
+    { "WAV whose label claims 3 GB", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (3000000000u), false); },
+      "\"labl\" entry of 2 GB or more" },
+    { "AIFF whose categories chunk is shorter than its fields", ".aiff",
+      [] { return withChunkHolding (aiff (1, 16, 300), "cate", juce::MemoryBlock ("Ro", 2), true); }, "\"cate\" chunk is shorter than its fields" },
     { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
     { "WAV with 20000 small chunks before its audio", ".wav", [] { return withChunksBefore (wav (2, 16, 300), "data", 20000, "pad ", 2, false); },
       nullptr },
@@ -325,6 +329,45 @@ void expectReadAs (juce::AudioFormatManager& formats, const juce::File& folder, 
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
 }
+}
+
+TEST (AudioFileCheck, AListTheFileCutsShortAfterItsAudioIsReadUpToWhereTheFileEnds)
+{
+    // JUCE's WAV reader walks a "LIST" chunk's entries up to the end its size gives, and where the file ends
+    // first it reads nothing there, for ever. A 414-byte file the fuzz phase found (its list claims 1000 bytes
+    // and holds an entry of 0xFFFFFFFF bytes, which the reader steps over as none) held sulcato-render and the
+    // fuzz target for minutes; a list whose last entry the file cuts was refused, though its audio is whole.
+    Bytes found { false, {} };
+    found.add ("RIFF", 4).add (262, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (1, 2).add (1, 2).add (44100, 4).add (88200, 4);
+    found.add (2, 2).add (16, 2).add ("data", 4).add (200, 4);
+    for (juce::uint32 i = 0; i < 100; ++i)
+        found.add ((i * 613) & 0xffff, 2);
+    juce::MemoryBlock foundsAudio (found.block);
+    putLittleEndian (foundsAudio, 4, (juce::uint32) foundsAudio.getSize() - 8, 4);
+    found.add ("LIST", 4).add (1000, 4).add ("adtl", 4).add ("la\xff\xff", 4).add (0xffffffffu, 4);
+    found.block.setSize (414, true);
+
+    const auto sound = wav (2, 16, 300);
+    auto cutInAHeader = withListClaiming (sound, 1000);
+    cutInAHeader.append ("lab", 3); // the file ends 3 bytes into an entry's header
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes, sound;
+    } rows[] {
+        { "the 414-byte file", found.block, foundsAudio },
+        { "a list of a label, claiming 1000 bytes", withListClaiming (sound, 1000), sound },
+        { "a list cut at an odd size in an entry's header", cutInAHeader, sound },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-cut-list");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, ".wav", row.bytes, row.sound);
+    }
 }
 
 TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
