@@ -580,7 +580,8 @@ private:
       to the end of the file, as common readers take it: the reader is given those sizes filled in, as far
       as its fields can hold them (4 GB; 2 GB where the AIFF reader takes them as signed), and its length
       is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
-      it is (and refused as cut short).
+      it is (and refused as cut short); an AIFF file's real sizes of 2 GB and more are given as 2 GB, and
+      its length afterwards (frames).
     - A chunk the reader reads up to its end (a WAV "LIST" chunk) that the file cuts short is given as
       ending where the file does.
     - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
@@ -591,6 +592,7 @@ struct HeaderWalk
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
     std::vector<Field> fields;   // by position
     juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
+    juce::int64 frames = -1;     // the audio's length, where the reader's fields cannot hold it (2^31 AIFF frames)
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
@@ -863,15 +865,23 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
     WalkState s;
     if (r.readId() != C::id ("FORM"))
         return {};
+    // The reader takes the FORM size and the frame count as signed: from 2 GB on (ffmpeg's 2.15 GB file of
+    // 12200 s) it read no chunk at all, and a count of 2^31 frames or more (8-bit mono) as a negative length.
+    // It is given the most each can say, 2^31 - 1, and its length, where that cut it, afterwards (frames).
+    // Its chunks that matter come first, and the sound data's size, which it takes as unsigned, bounds the
+    // audio as it should.
+    constexpr juce::int64 mostSigned = 0x7fffffff;
     const auto outer = r.readBigEndian (4);
-    s.end = 8 + (juce::int64) (juce::int32) (juce::uint32) outer; // the reader takes it as signed
+    s.end = 8 + std::min<juce::int64> ((juce::int64) outer, mostSigned);
+    if ((juce::int64) outer > mostSigned)
+        s.walk.fields.push_back (Field::of (4, (juce::uint64) mostSigned, true));
     const auto form = r.readId();
     if (form != C::id ("AIFF") && form != C::id ("AIFC"))
         return {};
 
     const auto size = r.getSize();
-    bool gotVersion = false, gotType = false, gotData = false;
-    juce::int64 frameCountAt = -1, frameBytes = 0;
+    bool gotVersion = false, gotType = false, gotData = false, framesCut = false;
+    juce::int64 frameCountAt = -1, frameBytes = 0, frames = 0;
     SkippedRuns runs (true);
     while (r.getPosition() < size && ! stop())
     {
@@ -897,7 +907,7 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             runs.close (s.walk.fields);
             gotType = true;
             const auto channels = (juce::int64) r.readBigEndian (2);
-            const auto frames = r.readBigEndian (4);
+            frames = (juce::int64) r.readBigEndian (4);
             const auto bits = (juce::int64) r.readBigEndian (2);
             const auto rate0 = r.readBigEndian (1), rate1 = r.readBigEndian (1);
             if ((rate0 & 0x80) != 0 || rate0 <= 0x3f || rate0 > 0x40 || (rate0 == 0x40 && rate1 > 0x1c))
@@ -913,20 +923,25 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             frameCountAt = start + 2;
             frameBytes = channels * bits / 8;
             s.decided = s.decided || frames != 0; // a frame count written: the sizes are real
+            framesCut = frames > mostSigned;
+            if (framesCut)
+                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) mostSigned, true));
         }
         else if (chunk == C::id ("SSND"))
         {
             runs.close (s.walk.fields);
             gotData = true;
             const auto audio = start + 8 + (juce::int64) r.readBigEndian (4);
+            frames = frameBytes > 0 ? std::min (frames, (juce::int64) length / frameBytes) : 0;
             if (! s.decided && length <= 8 && frameCountAt >= 0 && frameBytes > 0
                 && (isOpenSize (outer) || (juce::int64) outer + 8 <= start + 8) && size > audio)
             {
-                const auto formSize = std::min<juce::int64> (size - 8, 0x7fffffff);
-                const auto frames = std::min<juce::int64> ((size - audio) / frameBytes, 0x7fffffff);
+                const auto formSize = std::min<juce::int64> (size - 8, mostSigned);
                 const auto soundSize = std::min<juce::int64> (size - start, 0xffffffff);
+                s.walk.fields.erase (std::remove_if (s.walk.fields.begin(), s.walk.fields.end(), [] (const Field& f) { return f.position == 4; }),
+                                     s.walk.fields.end());
                 s.walk.fields.push_back (Field::of (4, (juce::uint64) formSize, true));
-                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) frames, true));
+                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) std::min ((size - audio) / frameBytes, mostSigned), true));
                 s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) soundSize, true));
                 s.end = 8 + formSize;
                 next = start + soundSize + ((start + soundSize) & 1);
@@ -971,6 +986,8 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             break;
         r.setPosition (next);
     }
+    if (framesCut && ! s.filled)
+        s.walk.frames = frames;
     return s.finish (runs, stop);
 }
 
@@ -1009,8 +1026,11 @@ public:
         the sizes filled in for JUCE's reader could not say so. */
     void runToTheEndFrom (juce::int64 audio)
     {
-        lengthInSamples = source->lengthInSamples = std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame();
+        lastFor (std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame());
     }
+
+    /** The audio lasts for frames, where the fields given to JUCE's reader could not say so. */
+    void lastFor (juce::int64 frames) { lengthInSamples = source->lengthInSamples = frames; }
 
     /** Notes where the file's bytes end, when that is before the length its header announces: from where the
         reader finds the first frame, and the file's size. Reads one frame, so only for a layout it reads. */
@@ -1127,6 +1147,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
         if (walk.audioToEnd >= 0)
             checked->runToTheEndFrom (walk.audioToEnd);
+        else if (walk.frames >= 0)
+            checked->lastFor (walk.frames);
         // A file cut short before it is opened is refused with the time where its audio stops.
         if (whyUnreadableLayout (*checked).isEmpty())
             checked->noteWhereTheBytesEnd();

@@ -49,7 +49,8 @@ public:
         file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"
         chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
         (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
-        empty chunk before the audio (where the WAV reader stopped) is stepped over. Where a streaming writer
+        empty chunk before the audio (where the WAV reader stopped) is stepped over; an AIFF file of 2 GB or
+        more is read to its last frame (the AIFF reader takes its sizes as signed). Where a streaming writer
         left the sizes open, the audio runs to the end of the file, however long.
 
         Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,

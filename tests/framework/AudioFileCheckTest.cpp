@@ -860,22 +860,64 @@ TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsA
     }
 }
 
+namespace
+{
+/** A WAV or AIFF file of size bytes, its audio beginning right after header. */
+struct LargeFile
+{
+    const char* name;
+    const char* extension;
+    juce::int64 size;
+    Bytes header;
+    int bytesPerFrame; // 8: 32-bit float stereo; 4: 16-bit stereo; 1: 8-bit mono (AIFF)
+    double rate;
+};
+
+/** Writes the file sparse (it takes no disk but its header and last frame) and reads its last frame, which is
+    full scale down on the left and half scale up on the right (a mono file's, full scale down), after a
+    frame of silence. */
+void expectReadToItsLastFrame (juce::AudioFormatManager& formats, const juce::File& folder, const LargeFile& row)
+{
+    SCOPED_TRACE (row.name);
+    const auto file = folder.getChildFile (juce::String ("long") + row.extension);
+    const auto audio = (juce::int64) row.header.block.getSize();
+    const auto frames = (row.size - audio) / row.bytesPerFrame;
+    Bytes last { row.header.bigEndian, {} };
+    if (row.bytesPerFrame == 8)
+        last.add (0xbf800000u, 4).add (0x3f000000u, 4);
+    else if (row.bytesPerFrame == 4)
+        last.add (0x8000, 2).add (0x4000, 2);
+    else
+        last.add (0x80, 1);
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
+        ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
+        ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
+    }
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+
+    juce::String whyNot;
+    const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+    ASSERT_NE (reader, nullptr) << whyNot;
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
+    EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+    juce::AudioBuffer<float> end (2, 2);
+    ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
+    EXPECT_EQ (end.getSample (0, 1), -1.0f);
+    EXPECT_EQ (end.getSample (1, 1), row.bytesPerFrame == 1 ? -1.0f : 0.5f);
+    EXPECT_EQ (end.getSample (0, 0), 0.0f);
+    file.deleteFile();
+}
+}
+
 TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
 {
     // A streaming writer's sizes, open, say nothing past 4 GB: this WAV (32-bit float stereo at 192 kHz,
     // 3255 s) read as 2796 s, its data size 0xFFFFFFFF, without a word; the AIFF was no audio file at all.
-    // Sparse: the files take no disk but their last frame.
-    struct Row
-    {
-        const char* name;
-        const char* extension;
-        juce::int64 size;
-        Bytes header;
-        int bytesPerFrame;
-        double rate;
-    };
-    Row rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
-                 { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
+    LargeFile rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
+                       { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
     rows[0].header.add ("RIFF", 4).add (0xffffffffu, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (3, 2).add (2, 2);
     rows[0].header.add (192000, 4).add (192000 * 8, 4).add (8, 2).add (32, 2).add ("data", 4).add (0xffffffffu, 4);
     rows[1].header.add ("FORM", 4).add (0, 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add (2, 2).add (0, 4).add (16, 2);
@@ -885,38 +927,40 @@ TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
     formats.registerBasicFormats();
     const auto folder = testsupport::makeTemporaryFolder ("audio-past-4gb");
     for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        const auto file = folder.getChildFile (juce::String ("long") + row.extension);
-        const auto audio = (juce::int64) row.header.block.getSize();
-        const auto frames = (row.size - audio) / row.bytesPerFrame;
-        // The last frame: full scale down on the left, half scale up on the right.
-        Bytes last { row.header.bigEndian, {} };
-        if (row.bytesPerFrame == 8)
-            last.add (0xbf800000u, 4).add (0x3f000000u, 4);
-        else
-            last.add (0x8000, 2).add (0x4000, 2);
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
-            ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
-            ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
-        }
-        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+        expectReadToItsLastFrame (formats, folder, row);
+}
 
-        juce::String whyNot;
-        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
-        ASSERT_NE (reader, nullptr) << whyNot;
-        EXPECT_EQ (reader->lengthInSamples, frames);
-        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
-        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
-        juce::AudioBuffer<float> end (2, 2);
-        ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
-        EXPECT_EQ (end.getSample (0, 1), -1.0f);
-        EXPECT_EQ (end.getSample (1, 1), 0.5f);
-        EXPECT_EQ (end.getSample (0, 0), 0.0f);
-        file.deleteFile();
-    }
+TEST (AudioFileCheck, AFileOf2GBOrMoreWithItsSizesReadsToItsLastFrame)
+{
+    // JUCE's AIFF reader takes the FORM size and the frame count as signed: ffmpeg's AIFF of 12200 s of
+    // 44.1 kHz stereo 16-bit (538020000 frames, 2.15 GB) was "not a readable audio file", and an 8-bit mono
+    // one of more than 2^31 frames held "no audio". WAV sizes are unsigned up to 4 GB.
+    const auto aiff = [] (juce::uint32 frames, int channels, int bits) {
+        const auto bytes = (juce::int64) frames * channels * bits / 8;
+        Bytes b { true, {} };
+        b.add ("FORM", 4).add ((juce::uint32) (46 + bytes), 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add ((juce::uint32) channels, 2);
+        b.add (frames, 4).add ((juce::uint32) bits, 2).add (0x400eac44, 4).add (0, 4).add (0, 2);
+        b.add ("SSND", 4).add ((juce::uint32) (8 + bytes), 4).add (0, 4).add (0, 4);
+        return LargeFile { "", ".aiff", 54 + bytes, b, channels * bits / 8, 44100.0 };
+    };
+    const auto wav = [] (juce::uint32 dataBytes, int format, int bits, double rate) {
+        Bytes b { false, {} };
+        b.add ("RIFF", 4).add (dataBytes + 36, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add ((juce::uint32) format, 2).add (2, 2);
+        b.add ((juce::uint32) rate, 4).add ((juce::uint32) rate * (juce::uint32) bits / 4, 4).add ((juce::uint32) bits / 4, 2).add ((juce::uint32) bits, 2);
+        b.add ("data", 4).add (dataBytes, 4);
+        return LargeFile { "", ".wav", 44 + (juce::int64) dataBytes, b, bits / 4, rate };
+    };
+    LargeFile rows[] { aiff (538020000u, 2, 16), aiff (3000000000u, 1, 8), wav (538020000u * 4, 1, 16, 44100.0), wav (0xffffffd8u, 3, 32, 192000.0) };
+    rows[0].name = "AIFF of 12200 s, 2.15 GB";
+    rows[1].name = "AIFF of 3e9 frames of 8-bit mono";
+    rows[2].name = "WAV of 12200 s, 2.15 GB";
+    rows[3].name = "WAV of 32-bit float stereo just under 4 GB";
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-2gb");
+    for (const auto& row : rows)
+        expectReadToItsLastFrame (formats, folder, row);
 }
 
 // A scan of a large Ogg file (a gigabyte takes seconds) is asked to stop every megabyte and ends there.
