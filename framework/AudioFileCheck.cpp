@@ -580,26 +580,34 @@ private:
       to the end of the file, as common readers take it: the reader is given those sizes filled in, as far
       as its fields can hold them (4 GB; 2 GB where the AIFF reader takes them as signed), and its length
       is then the file's, however long (audioToEnd). A file whose sizes are real, if too large, is read as
-      it is (and refused as cut short).
+      it is (and refused as cut short); an AIFF file's real sizes of 2 GB and more are given as 2 GB, and
+      its length afterwards (frames).
+    - A chunk the reader reads up to its end (a WAV "LIST" chunk) that the file cuts short is given as
+      ending where the file does.
     - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
-      their bytes: a file of millions of small chunks held it for minutes. */
+      their bytes: a file of millions of small chunks held it for minutes. An empty one, at which the WAV
+      reader would stop, is given as a chunk it reads as nothing (see SkippedRuns). */
 struct HeaderWalk
 {
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
     std::vector<Field> fields;   // by position
     juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
+    juce::int64 frames = -1;     // the audio's length, where the reader's fields cannot hold it (2^31 AIFF frames)
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
 /** Runs of chunks JUCE's reader only steps over, to be given to it as one chunk each. Short runs are left as
-    they are: they cost it little, and what would take their place, memory. */
+    they are: they cost it little, and what would take their place, memory. JUCE's WAV reader stops at an
+    empty chunk of a type it does not read (a JUNK or PAD chunk of size 0 before the audio left the file
+    without any), so a run holding one is always given as one chunk, and an empty chunk alone as an empty
+    "LIST" chunk, which the reader reads as nothing and goes on. */
 class SkippedRuns
 {
 public:
     explicit SkippedRuns (bool big) : bigEndian (big) {}
 
-    /** The reader steps over the chunk at start, on to next. */
-    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields)
+    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead). */
+    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false)
     {
         if (chunks > 0 && (start != end || next - begin > maximumSpan))
             close (fields);
@@ -607,17 +615,23 @@ public:
             begin = start;
         end = next;
         ++chunks;
+        holdsEmpty = holdsEmpty || empty;
     }
 
     /** The run ends: the reader reads the next chunk, or stops. */
     void close (std::vector<Field>& fields)
     {
-        if (chunks >= minimumRun)
+        if (chunks > 0 && end - begin == 8 && holdsEmpty)
+        {
+            fields.push_back (Field::of (begin, ChunkReader::id ("LIST"), true));
+        }
+        else if (chunks >= minimumRun || (chunks > 0 && holdsEmpty))
         {
             fields.push_back (Field::of (begin, ChunkReader::id ("JUNK"), true));
             fields.push_back (Field::of (begin + 4, (juce::uint64) (end - begin - 8), bigEndian));
         }
         chunks = 0;
+        holdsEmpty = false;
     }
 
 private:
@@ -627,6 +641,7 @@ private:
     const bool bigEndian;
     juce::int64 begin = 0, end = 0;
     int chunks = 0;
+    bool holdsEmpty = false;
 };
 
 bool isOpenSize (juce::uint64 size) noexcept { return size == 0 || size == 0xffffffffu; }
@@ -667,23 +682,27 @@ juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 s
     return {};
 }
 
-/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end, as JUCE's reader walks them:
-    it reads a header at every entry while short of end, so it never leaves one that the file's end cuts
-    (the reads fail and it stays), and it reads the rest of the file as the text of a label or note shorter
-    than its identifier, or a text with its region shorter than its fixed part. */
+/** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end (which the file holds), as JUCE's
+    reader walks them: the reader steps over an entry by its size and the pad byte in 32 bits, so one of
+    0xFFFFFFFF bytes is stepped over as none, and it reads the rest of the file as the text of a label or note
+    whose size leaves less than its identifier, or of a text whose size leaves less than its region's fields
+    (the text's size taken as a signed 32-bit count). */
 juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, StopCheck& stop)
 {
     using C = ChunkReader;
     for (auto at = start; at < end && ! stop();)
     {
         if (r.getSize() - at < 8)
-            return "its \"LIST\" chunk runs past the end of the file: it is damaged";
+            break; // the reader reads to the end of the file, and the list ends there
         r.setPosition (at);
         const auto type = r.readId();
-        const auto length = r.readLittleEndian (4);
-        if (((type == C::id ("labl") || type == C::id ("note")) && length < 4) || (type == C::id ("ltxt") && length < 20))
+        const auto length = (juce::uint32) r.readLittleEndian (4);
+        const juce::uint32 fields = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
+        if (fields > 0 && length < fields)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
-        at += 8 + (juce::int64) (length + (length & 1));
+        if (fields > 0 && (juce::int32) (length - fields) < 0)
+            return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry of 2 GB or more: it is damaged";
+        at += 8 + (juce::int64) (juce::uint32) (length + (length & 1));
     }
     return {};
 }
@@ -767,8 +786,8 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
     while (r.getPosition() < size && ! stop())
     {
         const auto at = r.getPosition();
-        if (at >= s.end && s.decided)
-            break;
+        if ((at >= s.end && s.decided) || size - at < 8)
+            break; // (a header the file cuts reads as empty to the reader, which ends there)
         const auto type = r.readId();
         const auto length = r.readLittleEndian (4);
         const auto start = r.getPosition();
@@ -812,6 +831,15 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         else if (type == C::id ("LIST"))
         {
             runs.close (s.walk.fields);
+            // The reader walks a list's entries up to the end its size gives, and where the file ends first,
+            // reads nothing there for ever (a 414-byte file held it for minutes): a list the file cuts short
+            // is given to it as ending where the file does (on a whole pair of bytes).
+            if (next > size)
+            {
+                const auto held = (size - start) & ~(juce::int64) 1;
+                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
+                next = start + held;
+            }
             if (r.readId() == C::id ("adtl"))
                 why = checkWavAdtl (r, start + 4, next, stop);
         }
@@ -819,13 +847,9 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         {
             runs.close (s.walk.fields);
         }
-        else if (length == 0)
-        {
-            break; // the reader stops at an empty chunk of a type it does not read
-        }
         else
         {
-            runs.skip (at, next, s.walk.fields);
+            runs.skip (at, next, s.walk.fields, length == 0);
         }
 
         if (! s.take (at, why))
@@ -841,15 +865,23 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
     WalkState s;
     if (r.readId() != C::id ("FORM"))
         return {};
+    // The reader takes the FORM size and the frame count as signed: from 2 GB on (ffmpeg's 2.15 GB file of
+    // 12200 s) it read no chunk at all, and a count of 2^31 frames or more (8-bit mono) as a negative length.
+    // It is given the most each can say, 2^31 - 1, and its length, where that cut it, afterwards (frames).
+    // Its chunks that matter come first, and the sound data's size, which it takes as unsigned, bounds the
+    // audio as it should.
+    constexpr juce::int64 mostSigned = 0x7fffffff;
     const auto outer = r.readBigEndian (4);
-    s.end = 8 + (juce::int64) (juce::int32) (juce::uint32) outer; // the reader takes it as signed
+    s.end = 8 + std::min<juce::int64> ((juce::int64) outer, mostSigned);
+    if ((juce::int64) outer > mostSigned)
+        s.walk.fields.push_back (Field::of (4, (juce::uint64) mostSigned, true));
     const auto form = r.readId();
     if (form != C::id ("AIFF") && form != C::id ("AIFC"))
         return {};
 
     const auto size = r.getSize();
-    bool gotVersion = false, gotType = false, gotData = false;
-    juce::int64 frameCountAt = -1, frameBytes = 0;
+    bool gotVersion = false, gotType = false, gotData = false, framesCut = false;
+    juce::int64 frameCountAt = -1, frameBytes = 0, frames = 0;
     SkippedRuns runs (true);
     while (r.getPosition() < size && ! stop())
     {
@@ -875,7 +907,7 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             runs.close (s.walk.fields);
             gotType = true;
             const auto channels = (juce::int64) r.readBigEndian (2);
-            const auto frames = r.readBigEndian (4);
+            frames = (juce::int64) r.readBigEndian (4);
             const auto bits = (juce::int64) r.readBigEndian (2);
             const auto rate0 = r.readBigEndian (1), rate1 = r.readBigEndian (1);
             if ((rate0 & 0x80) != 0 || rate0 <= 0x3f || rate0 > 0x40 || (rate0 == 0x40 && rate1 > 0x1c))
@@ -891,20 +923,25 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             frameCountAt = start + 2;
             frameBytes = channels * bits / 8;
             s.decided = s.decided || frames != 0; // a frame count written: the sizes are real
+            framesCut = frames > mostSigned;
+            if (framesCut)
+                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) mostSigned, true));
         }
         else if (chunk == C::id ("SSND"))
         {
             runs.close (s.walk.fields);
             gotData = true;
             const auto audio = start + 8 + (juce::int64) r.readBigEndian (4);
+            frames = frameBytes > 0 ? std::min (frames, (juce::int64) length / frameBytes) : 0;
             if (! s.decided && length <= 8 && frameCountAt >= 0 && frameBytes > 0
                 && (isOpenSize (outer) || (juce::int64) outer + 8 <= start + 8) && size > audio)
             {
-                const auto formSize = std::min<juce::int64> (size - 8, 0x7fffffff);
-                const auto frames = std::min<juce::int64> ((size - audio) / frameBytes, 0x7fffffff);
+                const auto formSize = std::min<juce::int64> (size - 8, mostSigned);
                 const auto soundSize = std::min<juce::int64> (size - start, 0xffffffff);
+                s.walk.fields.erase (std::remove_if (s.walk.fields.begin(), s.walk.fields.end(), [] (const Field& f) { return f.position == 4; }),
+                                     s.walk.fields.end());
                 s.walk.fields.push_back (Field::of (4, (juce::uint64) formSize, true));
-                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) frames, true));
+                s.walk.fields.push_back (Field::of (frameCountAt, (juce::uint64) std::min ((size - audio) / frameBytes, mostSigned), true));
                 s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) soundSize, true));
                 s.end = 8 + formSize;
                 next = start + soundSize + ((start + soundSize) & 1);
@@ -925,9 +962,16 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             if ((juce::int64) length > size - start)
                 why = oversizedChunk (chunk);
         }
-        else if (chunk == C::id ("basc") || chunk == C::id ("cate"))
+        else if (chunk == C::id ("basc"))
         {
             runs.close (s.walk.fields);
+        }
+        else if (chunk == C::id ("cate"))
+        {
+            // Read as a text after 4 bytes: one shorter than that, the rest of the file.
+            runs.close (s.walk.fields);
+            if (length < 4)
+                why = "its \"cate\" chunk is shorter than its fields: it is damaged";
         }
         else if ((gotVersion && gotData && gotType) || start >= size)
         {
@@ -942,6 +986,8 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             break;
         r.setPosition (next);
     }
+    if (framesCut && ! s.filled)
+        s.walk.frames = frames;
     return s.finish (runs, stop);
 }
 
@@ -980,8 +1026,11 @@ public:
         the sizes filled in for JUCE's reader could not say so. */
     void runToTheEndFrom (juce::int64 audio)
     {
-        lengthInSamples = source->lengthInSamples = std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame();
+        lastFor (std::max<juce::int64> (0, stream.getTotalLength() - audio) / bytesPerFrame());
     }
+
+    /** The audio lasts for frames, where the fields given to JUCE's reader could not say so. */
+    void lastFor (juce::int64 frames) { lengthInSamples = source->lengthInSamples = frames; }
 
     /** Notes where the file's bytes end, when that is before the length its header announces: from where the
         reader finds the first frame, and the file's size. Reads one frame, so only for a layout it reads. */
@@ -1098,6 +1147,8 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
         auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);
         if (walk.audioToEnd >= 0)
             checked->runToTheEndFrom (walk.audioToEnd);
+        else if (walk.frames >= 0)
+            checked->lastFor (walk.frames);
         // A file cut short before it is opened is refused with the time where its audio stops.
         if (whyUnreadableLayout (*checked).isEmpty())
             checked->noteWhereTheBytesEnd();
@@ -1117,6 +1168,10 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
     // Ogg file.
     if (const auto* checked = dynamic_cast<const CheckedAudioReader*> (&reader); checked != nullptr && checked->getFailedFrame() >= 0)
         return "its " + CheckedAudioReader::describeReadFailure (reader, 0);
+
+    // A render and an analysis alike refuse it: an analysis of it made a side of no time.
+    if (reader.lengthInSamples <= 0)
+        return "the file holds no audio";
 
     if (isOggVorbis (reader))
     {

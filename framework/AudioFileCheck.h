@@ -46,9 +46,12 @@ public:
         step over as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
         AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
-        file; and they walk a WAV "LIST" chunk's entries for ever once those run off the file's end, or read
-        the rest of the file as the text of an entry too short for its fields: such a file is refused. Where a
-        streaming writer left the sizes open, the audio runs to the end of the file, however long.
+        file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"
+        chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
+        (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
+        empty chunk before the audio (where the WAV reader stopped) is stepped over; an AIFF file of 2 GB or
+        more is read to its last frame (the AIFF reader takes its sizes as signed). Where a streaming writer
+        left the sizes open, the audio runs to the end of the file, however long.
 
         Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,
         and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and between
@@ -59,9 +62,10 @@ public:
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
                                                                 double longestSeconds = 0.0);
 
-    /** Why the file that reader reads cannot be read safely; empty when it can. reader must read file, one
-        that openReader takes. The scan of an Ogg file (a pass over all of it) asks shouldStop every megabyte,
-        and once it says true the check ends, saying the file was not checked. */
+    /** Why the file that reader reads cannot be read safely, or holds no audio to read ("the file holds no
+        audio"); empty when it can be read. reader must read file, one that openReader takes. The scan of an
+        Ogg file (a pass over all of it) asks shouldStop every megabyte, and once it says true the check
+        ends, saying the file was not checked. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file,
                                const std::function<bool()>& shouldStop = {});
 

@@ -235,9 +235,13 @@ const Case cases[] = {
       "\"COMT\" chunk claims 3 comments, more than it holds" },
     { "AIFF with sound marker and comment chunks", ".aiff",
       [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
-    { "WAV whose label list runs past its end", ".wav", [] { return withListClaiming (wav (2, 16, 300), 1000); }, "\"LIST\" chunk runs past the end" },
     { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
       "\"labl\" entry shorter than its fields" },
+    // Its text's size, taken as signed, would read the rest of the file.
+    { "WAV whose label claims 3 GB", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (3000000000u), false); },
+      "\"labl\" entry of 2 GB or more" },
+    { "AIFF whose categories chunk is shorter than its fields", ".aiff",
+      [] { return withChunkHolding (aiff (1, 16, 300), "cate", juce::MemoryBlock ("Ro", 2), true); }, "\"cate\" chunk is shorter than its fields" },
     { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
     { "WAV with 20000 small chunks before its audio", ".wav", [] { return withChunksBefore (wav (2, 16, 300), "data", 20000, "pad ", 2, false); },
       nullptr },
@@ -294,6 +298,117 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
     ASSERT_TRUE (juces->read (&expected, 0, expected.getNumSamples(), 0, true, true));
     for (int ch = 0; ch < 2; ++ch)
         EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * (size_t) audio.getNumSamples()), 0);
+}
+
+namespace
+{
+/** Opens bytes saved under extension, as the render and the analysis do, and expects them read as the
+    frames JUCE's own reader reads from sound: the same audio, whole. A stop request that comes once the
+    open has asked more often than a small file can need ends a reader that would read on for ever. */
+void expectReadAs (juce::AudioFormatManager& formats, const juce::File& folder, const char* extension, const juce::MemoryBlock& bytes,
+                   const juce::MemoryBlock& sound)
+{
+    const auto file = folder.getChildFile (juce::String ("input") + extension), soundFile = folder.getChildFile (juce::String ("sound") + extension);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (soundFile.replaceWithData (sound.getData(), sound.getSize()));
+    juce::String whyNot;
+    int asked = 0;
+    const auto reader = AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return ++asked > 100000; });
+    ASSERT_LE (asked, 100000) << "the open read on at the end of the file";
+    ASSERT_NE (reader, nullptr) << whyNot;
+    EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+
+    std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (soundFile));
+    ASSERT_NE (expected, nullptr);
+    ASSERT_GT (expected->lengthInSamples, 0);
+    ASSERT_EQ (reader->lengthInSamples, expected->lengthInSamples);
+    const auto frames = (int) expected->lengthInSamples;
+    juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+    ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
+    ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
+}
+}
+
+TEST (AudioFileCheck, AListTheFileCutsShortAfterItsAudioIsReadUpToWhereTheFileEnds)
+{
+    // JUCE's WAV reader walks a "LIST" chunk's entries up to the end its size gives, and where the file ends
+    // first it reads nothing there, for ever. A 414-byte file the fuzz phase found (its list claims 1000 bytes
+    // and holds an entry of 0xFFFFFFFF bytes, which the reader steps over as none) held sulcato-render and the
+    // fuzz target for minutes; a list whose last entry the file cuts was refused, though its audio is whole.
+    Bytes found { false, {} };
+    found.add ("RIFF", 4).add (262, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (1, 2).add (1, 2).add (44100, 4).add (88200, 4);
+    found.add (2, 2).add (16, 2).add ("data", 4).add (200, 4);
+    for (juce::uint32 i = 0; i < 100; ++i)
+        found.add ((i * 613) & 0xffff, 2);
+    juce::MemoryBlock foundsAudio (found.block);
+    putLittleEndian (foundsAudio, 4, (juce::uint32) foundsAudio.getSize() - 8, 4);
+    found.add ("LIST", 4).add (1000, 4).add ("adtl", 4).add ("la\xff\xff", 4).add (0xffffffffu, 4);
+    found.block.setSize (414, true);
+
+    const auto sound = wav (2, 16, 300);
+    auto cutInAHeader = withListClaiming (sound, 1000);
+    cutInAHeader.append ("lab", 3); // the file ends 3 bytes into an entry's header
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes, sound;
+    } rows[] {
+        { "the 414-byte file", found.block, foundsAudio },
+        { "a list of a label, claiming 1000 bytes", withListClaiming (sound, 1000), sound },
+        { "a list cut at an odd size in an entry's header", cutInAHeader, sound },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-cut-list");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, ".wav", row.bytes, row.sound);
+    }
+}
+
+TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
+{
+    // JUCE's WAV reader stops at an empty chunk of a type it does not read: a JUNK or PAD chunk of size 0
+    // between "fmt " and "data" (which ffprobe and libsndfile read) left the file "holding no audio". The AIFF
+    // reader steps over one.
+    const auto sound = wav (2, 16, 300), soundAiff = aiff (2, 24, 300);
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+    } rows[] {
+        { "an empty JUNK chunk", ".wav", withChunksBefore (sound, "data", 1, "JUNK", 0, false), sound },
+        { "an empty PAD chunk", ".wav", withChunksBefore (sound, "data", 1, "PAD ", 0, false), sound },
+        { "two empty chunks", ".wav", withChunksBefore (sound, "data", 2, "JUNK", 0, false), sound },
+        { "an empty chunk, then one of 2 bytes", ".wav",
+          withChunksBefore (withChunksBefore (sound, "data", 1, "JUNK", 0, false), "data", 1, "pad ", 2, false), sound },
+        { "an AIFF with an empty chunk", ".aiff", withChunksBefore (soundAiff, "SSND", 1, "JUNK", 0, true), soundAiff },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-empty-chunk");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
+    }
+
+    // Its twin whose audio chunk is empty holds no audio, as one without the empty chunk does.
+    for (const auto& bytes : { wav (2, 16, 0), withChunksBefore (wav (2, 16, 0), "data", 1, "JUNK", 0, false) })
+    {
+        const auto file = folder.getChildFile ("empty.wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "the file holds no audio");
+    }
 }
 
 namespace
@@ -745,22 +860,64 @@ TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsA
     }
 }
 
+namespace
+{
+/** A WAV or AIFF file of size bytes, its audio beginning right after header. */
+struct LargeFile
+{
+    const char* name;
+    const char* extension;
+    juce::int64 size;
+    Bytes header;
+    int bytesPerFrame; // 8: 32-bit float stereo; 4: 16-bit stereo; 1: 8-bit mono (AIFF)
+    double rate;
+};
+
+/** Writes the file sparse (it takes no disk but its header and last frame) and reads its last frame, which is
+    full scale down on the left and half scale up on the right (a mono file's, full scale down), after a
+    frame of silence. */
+void expectReadToItsLastFrame (juce::AudioFormatManager& formats, const juce::File& folder, const LargeFile& row)
+{
+    SCOPED_TRACE (row.name);
+    const auto file = folder.getChildFile (juce::String ("long") + row.extension);
+    const auto audio = (juce::int64) row.header.block.getSize();
+    const auto frames = (row.size - audio) / row.bytesPerFrame;
+    Bytes last { row.header.bigEndian, {} };
+    if (row.bytesPerFrame == 8)
+        last.add (0xbf800000u, 4).add (0x3f000000u, 4);
+    else if (row.bytesPerFrame == 4)
+        last.add (0x8000, 2).add (0x4000, 2);
+    else
+        last.add (0x80, 1);
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
+        ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
+        ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
+    }
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+
+    juce::String whyNot;
+    const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+    ASSERT_NE (reader, nullptr) << whyNot;
+    EXPECT_EQ (reader->lengthInSamples, frames);
+    EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
+    EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+    juce::AudioBuffer<float> end (2, 2);
+    ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
+    EXPECT_EQ (end.getSample (0, 1), -1.0f);
+    EXPECT_EQ (end.getSample (1, 1), row.bytesPerFrame == 1 ? -1.0f : 0.5f);
+    EXPECT_EQ (end.getSample (0, 0), 0.0f);
+    file.deleteFile();
+}
+}
+
 TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
 {
     // A streaming writer's sizes, open, say nothing past 4 GB: this WAV (32-bit float stereo at 192 kHz,
     // 3255 s) read as 2796 s, its data size 0xFFFFFFFF, without a word; the AIFF was no audio file at all.
-    // Sparse: the files take no disk but their last frame.
-    struct Row
-    {
-        const char* name;
-        const char* extension;
-        juce::int64 size;
-        Bytes header;
-        int bytesPerFrame;
-        double rate;
-    };
-    Row rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
-                 { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
+    LargeFile rows[] { { "WAV, its sizes 0xFFFFFFFF", ".wav", 5000000000, { false, {} }, 8, 192000.0 },
+                       { "AIFF, its sizes 0", ".aiff", 4500000000, { true, {} }, 4, 44100.0 } };
     rows[0].header.add ("RIFF", 4).add (0xffffffffu, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add (3, 2).add (2, 2);
     rows[0].header.add (192000, 4).add (192000 * 8, 4).add (8, 2).add (32, 2).add ("data", 4).add (0xffffffffu, 4);
     rows[1].header.add ("FORM", 4).add (0, 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add (2, 2).add (0, 4).add (16, 2);
@@ -770,38 +927,40 @@ TEST (AudioFileCheck, AFileWhoseOpenSizesGrewPast4GBReadsToItsEnd)
     formats.registerBasicFormats();
     const auto folder = testsupport::makeTemporaryFolder ("audio-past-4gb");
     for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        const auto file = folder.getChildFile (juce::String ("long") + row.extension);
-        const auto audio = (juce::int64) row.header.block.getSize();
-        const auto frames = (row.size - audio) / row.bytesPerFrame;
-        // The last frame: full scale down on the left, half scale up on the right.
-        Bytes last { row.header.bigEndian, {} };
-        if (row.bytesPerFrame == 8)
-            last.add (0xbf800000u, 4).add (0x3f000000u, 4);
-        else
-            last.add (0x8000, 2).add (0x4000, 2);
-        {
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk() && out.write (row.header.block.getData(), row.header.block.getSize()));
-            ASSERT_TRUE (out.setPosition (audio + (frames - 1) * row.bytesPerFrame));
-            ASSERT_TRUE (out.write (last.block.getData(), last.block.getSize()));
-        }
-        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) row.size), 0);
+        expectReadToItsLastFrame (formats, folder, row);
+}
 
-        juce::String whyNot;
-        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
-        ASSERT_NE (reader, nullptr) << whyNot;
-        EXPECT_EQ (reader->lengthInSamples, frames);
-        EXPECT_NEAR ((double) reader->lengthInSamples / reader->sampleRate, (double) frames / row.rate, 1e-9);
-        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
-        juce::AudioBuffer<float> end (2, 2);
-        ASSERT_TRUE (reader->read (&end, 0, 2, frames - 2, true, true));
-        EXPECT_EQ (end.getSample (0, 1), -1.0f);
-        EXPECT_EQ (end.getSample (1, 1), 0.5f);
-        EXPECT_EQ (end.getSample (0, 0), 0.0f);
-        file.deleteFile();
-    }
+TEST (AudioFileCheck, AFileOf2GBOrMoreWithItsSizesReadsToItsLastFrame)
+{
+    // JUCE's AIFF reader takes the FORM size and the frame count as signed: ffmpeg's AIFF of 12200 s of
+    // 44.1 kHz stereo 16-bit (538020000 frames, 2.15 GB) was "not a readable audio file", and an 8-bit mono
+    // one of more than 2^31 frames held "no audio". WAV sizes are unsigned up to 4 GB.
+    const auto aiff = [] (juce::uint32 frames, int channels, int bits) {
+        const auto bytes = (juce::int64) frames * channels * bits / 8;
+        Bytes b { true, {} };
+        b.add ("FORM", 4).add ((juce::uint32) (46 + bytes), 4).add ("AIFF", 4).add ("COMM", 4).add (18, 4).add ((juce::uint32) channels, 2);
+        b.add (frames, 4).add ((juce::uint32) bits, 2).add (0x400eac44, 4).add (0, 4).add (0, 2);
+        b.add ("SSND", 4).add ((juce::uint32) (8 + bytes), 4).add (0, 4).add (0, 4);
+        return LargeFile { "", ".aiff", 54 + bytes, b, channels * bits / 8, 44100.0 };
+    };
+    const auto wav = [] (juce::uint32 dataBytes, int format, int bits, double rate) {
+        Bytes b { false, {} };
+        b.add ("RIFF", 4).add (dataBytes + 36, 4).add ("WAVE", 4).add ("fmt ", 4).add (16, 4).add ((juce::uint32) format, 2).add (2, 2);
+        b.add ((juce::uint32) rate, 4).add ((juce::uint32) rate * (juce::uint32) bits / 4, 4).add ((juce::uint32) bits / 4, 2).add ((juce::uint32) bits, 2);
+        b.add ("data", 4).add (dataBytes, 4);
+        return LargeFile { "", ".wav", 44 + (juce::int64) dataBytes, b, bits / 4, rate };
+    };
+    LargeFile rows[] { aiff (538020000u, 2, 16), aiff (3000000000u, 1, 8), wav (538020000u * 4, 1, 16, 44100.0), wav (0xffffffd8u, 3, 32, 192000.0) };
+    rows[0].name = "AIFF of 12200 s, 2.15 GB";
+    rows[1].name = "AIFF of 3e9 frames of 8-bit mono";
+    rows[2].name = "WAV of 12200 s, 2.15 GB";
+    rows[3].name = "WAV of 32-bit float stereo just under 4 GB";
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-2gb");
+    for (const auto& row : rows)
+        expectReadToItsLastFrame (formats, folder, row);
 }
 
 // A scan of a large Ogg file (a gigabyte takes seconds) is asked to stop every megabyte and ends there.

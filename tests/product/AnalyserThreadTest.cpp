@@ -161,17 +161,21 @@ TEST_F (Analyser, UnreadableFilesAndASecondAnalysisChangeNothing)
     corrupt.replaceWithData (noise.getData(), noise.getSize());
     const auto text = folder.getChildFile ("notes.wav");
     text.replaceWithText ("RIFF but not really");
+    // A file of no audio (its data chunk empty) made a side of no time.
+    const auto empty = folder.getChildFile ("empty.wav");
+    writeSine (empty, 44100.0, 2, 0.0, 0.1);
 
     Processor p;
     p.setItem (LatheCommand::projectSpan, span (0.0, 600.0));
     const auto before = properties (p);
 
-    for (const auto& f : { corrupt, text, folder.getChildFile ("missing.wav") })
+    for (const auto& f : { corrupt, text, folder.getChildFile ("missing.wav"), empty })
     {
         ASSERT_TRUE (p.analyseFile (f).wasOk()) << "opened on the analyser thread";
         EXPECT_EQ (p.waitForAnalysis (60000), State::failed) << f.getFileName();
         EXPECT_TRUE (p.getAnalysisFailure().contains (f.getFileName())) << p.getAnalysisFailure();
     }
+    EXPECT_EQ (p.getAnalysisFailure(), "cannot analyse " + empty.getFullPathName() + ": the file holds no audio");
     const auto lastFailure = p.getAnalysisFailure();
     p.setItem (LatheCommand::analyseFile, "relative/path.wav");
     p.setItem (LatheCommand::analyseFile, 42);
@@ -196,7 +200,8 @@ TEST (AnalyserThreadAlone, RefusesFilesLongerThanTheLongestSide)
     EXPECT_TRUE (AnalyserThread::checkReader (ScriptedReader (48000.0, (juce::int64) (longest * 48000.0))).isEmpty());
     EXPECT_TRUE (AnalyserThread::checkReader (ScriptedReader (48000.0, (juce::int64) (longest * 48000.0) + 1)).contains ("longer"));
     EXPECT_TRUE (AnalyserThread::checkReader (ScriptedReader (0.0, 100)).contains ("sample rate"));
-    EXPECT_TRUE (AnalyserThread::checkReader (ScriptedReader (44100.0, 0)).isEmpty()) << "an empty file gives an empty side";
+    EXPECT_TRUE (AnalyserThread::checkReader (ScriptedReader (44100.0, 0)).isEmpty())
+        << "a reader of no audio given to the thread gives an empty side (a file of none is refused as it is opened)";
 }
 
 TEST (AnalyserThreadAlone, AReadErrorHandsNothingOver)

@@ -142,6 +142,22 @@ inline juce::MemoryBlock aiffAsWrittenToAPipe (juce::MemoryBlock bytes, bool for
     return bytes;
 }
 
+/** The WAV file with an empty chunk of padding ("JUNK", size 0) put before its "data" chunk, as some writers
+    leave one, the RIFF size grown to cover it. */
+inline juce::MemoryBlock withAnEmptyChunkBeforeItsAudio (const juce::MemoryBlock& bytes)
+{
+    const auto* b = static_cast<const char*> (bytes.getData());
+    const char data[] = "data";
+    const auto at = (size_t) (std::search (b + 12, b + bytes.getSize(), data, data + 4) - b);
+    juce::MemoryBlock edited (b, at);
+    edited.append ("JUNK\0\0\0\0", 8);
+    edited.append (b + at, bytes.getSize() - at);
+    const auto riff = (juce::uint32) edited.getSize() - 8;
+    for (int i = 0; i < 4; ++i)
+        edited[(size_t) (4 + i)] = (char) ((riff >> (8 * i)) & 0xff);
+    return edited;
+}
+
 /** The file with a tagger's ID3v1 tag after it: 128 bytes, "TAG" first. */
 inline juce::MemoryBlock withId3v1Tag (juce::MemoryBlock bytes)
 {

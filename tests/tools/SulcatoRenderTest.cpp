@@ -443,6 +443,42 @@ TEST_F (SulcatoRender, AWavOrAiffFileCutShortBeforeTheRunIsRefusedSayingWhereIts
                                          { { "AIFF cut at 60 %", juce::MemoryBlock (aiffBytes.getData(), aiffBytes.getSize() * 6 / 10), 1.75, 1.81 } }, ": ");
 }
 
+TEST_F (SulcatoRender, AFileOfNoAudioIsRefusedByTheRenderAndTheAnalysisAlike)
+{
+    // --analyse passed each of these with exit code 0, "Analysed ... into the disc side" and a side of
+    // 00:00.000, where the render refused them as holding no audio.
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    const auto emptyWav = encodedTone (wav, 0.0);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* extension;
+    } rows[] {
+        { "a WAV whose audio chunk is empty", emptyWav, ".wav" },
+        { "the same after an empty chunk", testsupport::withAnEmptyChunkBeforeItsAudio (emptyWav), ".wav" },
+        { "an AIFF of 0 frames", encodedTone (aiff, 0.0), ".aiff" },
+    };
+    const auto report = folder.getChildFile ("report.html");
+    for (const auto& row : rows)
+    {
+        const auto empty = folder.getChildFile (juce::String ("empty") + row.extension);
+        ASSERT_TRUE (empty.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        for (const auto& args : { juce::StringArray { empty.getFullPathName(), output.getFullPathName(), "-q", "--report", report.getFullPathName() },
+                                  juce::StringArray { "--analyse", empty.getFullPathName(), "--report", report.getFullPathName() } })
+        {
+            SCOPED_TRACE (juce::String (row.name) + ": " + args[0]);
+            const auto run = runTool (args);
+            EXPECT_EQ (run.exitCode, 1) << run.output;
+            EXPECT_TRUE (run.output.contains (empty.getFullPathName() + ": the file holds no audio")) << run.output;
+            EXPECT_FALSE (run.output.contains ("Analysed")) << run.output;
+            EXPECT_FALSE (output.exists());
+            EXPECT_FALSE (report.exists());
+        }
+    }
+}
+
 TEST_F (SulcatoRender, AnOutputAndAReportOrAnAnalysedFileThatAreOneFileAreAWrongCommand)
 {
     // The report written over the WAV it describes, through a link to where the WAV is yet to be: the run

@@ -99,13 +99,7 @@ juce::Result RenderJob::openInput (const juce::File& input)
         return juce::Result::fail ("input file " + input.getFullPathName() + " has an unsupported sample rate of " + rate + " Hz");
     }
 
-    if (reader->lengthInSamples <= 0)
-    {
-        reader.reset();
-        return juce::Result::fail ("input file " + input.getFullPathName() + " holds no audio");
-    }
-
-    // Headers the decoders would trust into a hang, a crash or hours of silence.
+    // Headers the decoders would trust into a hang, a crash or hours of silence, and a file of no audio.
     const auto why = AudioFileCheck::check (*reader, input, stopRequest);
     if (stopRequest && stopRequest())
     {
