@@ -13,8 +13,8 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
       (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
-      FLAC stream by a count of its frames where its header leaves the length open or claims more than its
-      bytes could hold, an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      FLAC stream by its last frames where its header leaves the length open or claims more than its bytes
+      could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
@@ -50,10 +50,10 @@ public:
         the rest of the file as the text of an entry too short for its fields: such a file is refused. Where a
         streaming writer left the sizes open, the audio runs to the end of the file, however long.
 
-        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,
-        and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and between
-        chunks, and once it says true the open ends and the result is null (whyNot empty); a count that passes
-        longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
+        Opening a FLAC stream whose header leaves its length open may count its frames, which may take
+        minutes, and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and
+        between chunks, and once it says true the open ends and the result is null (whyNot empty); a count that
+        passes longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
         FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
