@@ -25,8 +25,9 @@
       silence and ends a stream cut short without a word, so such a file is refused with the time where its
       audio stops.
 
-    Any thread; both read the file (openReader a WAV or AIFF file's chunk headers and its first frame; check an
-    Ogg file once, page by page), only when it is a regular file (OutsideFile). */
+    Any thread; both read the file (openReader a WAV or AIFF file's chunk headers and its first frame, an Ogg
+    file once, page by page; check an Ogg file so whose reader openReader did not make), only when it is a
+    regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:
@@ -50,9 +51,15 @@ public:
         the rest of the file as the text of an entry too short for its fields: such a file is refused. Where a
         streaming writer left the sizes open, the audio runs to the end of the file, however long.
 
+        An Ogg file is scanned (scanOgg; check tells what it found) and JUCE's Vorbis reader given its pages
+        alone, one after another: the decoder's search for the last page went back through bytes that are no
+        page (false capture patterns each claiming 65 kB took it minutes for a few megabytes), and where such
+        bytes lie between pages the scan says where the audio stops anyway.
+
         Opening a FLAC stream whose header leaves its length open may count its frames, which may take
-        minutes, and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and
-        between chunks, and once it says true the open ends and the result is null (whyNot empty); a count that
+        minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all
+        of it: shouldStop is asked between frames, between chunks and every megabyte, and once it says true the
+        open ends and the result is null (whyNot empty); a count that
         passes longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
         FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
@@ -60,8 +67,9 @@ public:
                                                                 double longestSeconds = 0.0);
 
     /** Why the file that reader reads cannot be read safely; empty when it can. reader must read file, one
-        that openReader takes. The scan of an Ogg file (a pass over all of it) asks shouldStop every megabyte,
-        and once it says true the check ends, saying the file was not checked. */
+        that openReader takes. The scan of an Ogg file whose reader openReader did not make (a pass over all
+        of it) asks shouldStop every megabyte, and once it says true the check ends, saying the file was not
+        checked. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file,
                                const std::function<bool()>& shouldStop = {});
 
@@ -92,6 +100,14 @@ public:
         bool holdsNoAudio = false;
         /** True when shouldStop said so before the scan reached the end: the rest says nothing. */
         bool stopped = false;
+        /** Where the pages lie in the stream (their checksums hold), pages that follow one another in one
+            range: one range where nothing lies between the pages (bytes before the first and after the last
+            are left out). At most maxPageRuns ranges, the first ones. */
+        juce::Array<juce::Range<juce::int64>> pages;
+        static constexpr int maxPageRuns = 1 << 16;
+        /** The bytes the scan ran through its checksum: each of the stream's once, and the first 26 of each
+            page it tried, however many false capture patterns claim them. */
+        juce::int64 bytesChecksummed = 0;
     };
     static OggScan scanOgg (juce::InputStream& in, const std::function<bool()>& shouldStop = {});
 };

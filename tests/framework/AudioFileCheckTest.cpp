@@ -775,14 +775,18 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
 
 namespace
 {
-/** Read calls this thread has made so far, or -1 where the system does not count them. */
-juce::int64 readCallsOfThisThread()
+/** What the system counts of this thread's input so far (`field` of /proc/thread-self/io), -1 where it does
+    not count it. */
+juce::int64 inputOfThisThread (const char* field)
 {
     const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
-    if (! io.contains ("syscr:"))
+    if (! io.contains (field))
         return -1;
-    return io.fromFirstOccurrenceOf ("syscr:", false, false).trim().getLargeIntValue();
+    return io.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
 }
+
+/** Read calls this thread has made so far, or -1 where the system does not count them. */
+juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
 }
 
 TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
@@ -914,6 +918,52 @@ TEST (AudioFileCheck, TheScanOfAnOggFileEndsAtAStopRequest)
     juce::MemoryInputStream whole (bytes, false);
     EXPECT_FALSE (AudioFileCheck::scanOgg (whole, [] { return false; }).stopped);
     EXPECT_EQ (whole.getPosition(), (juce::int64) bytes.getSize());
+}
+
+TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile)
+{
+    // 5.6 MB of false capture patterns, each claiming a page of 65 kB, took 35-56 s to open and check: the
+    // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
+    // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
+    // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
+    // the audio ends.
+    const auto sound = ogg (2, 80000); // 10 s
+    juce::MemoryBlock copy (sound);
+    const auto pages = testsupport::oggPages (copy);
+    const auto middle = pages.size() / 2;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double stopsAt;
+    } rows[] { { "between two pages", testsupport::withFalsePageHeaders (sound, middle, 1500),
+                 (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0 },
+               { "after the last page", testsupport::withFalsePageHeaders (sound, pages.size(), 1500), 10.0 } };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = testsupport::makeTemporaryFolder ("audio-capture-storm").getChildFile ("capture.ogg");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto size = (juce::int64) row.bytes.getSize();
+        juce::MemoryInputStream in (row.bytes, false);
+        const auto scan = AudioFileCheck::scanOgg (in);
+        EXPECT_LT (scan.bytesChecksummed, 2 * size) << "bytes checksummed again for each false capture pattern";
+        EXPECT_DOUBLE_EQ (scan.audioStopsAt, row.stopsAt);
+
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto readBefore = inputOfThisThread ("rchar:");
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file),
+                   "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+        if (readBefore >= 0)
+        {
+            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 2 * size) << "the file read again and again";
+        }
+    }
 }
 
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)

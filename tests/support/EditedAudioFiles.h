@@ -93,6 +93,28 @@ inline juce::MemoryBlock withAPageLeftOutUnnumbered (juce::MemoryBlock bytes, si
     return rest;
 }
 
+/** The Ogg file with `count` false page headers before its page `index` (after its last page where index is
+    the number of pages): each a capture pattern and a header that claims a page of 65 kB, whose checksum
+    fails, 282 bytes apart, as a capture program left them. */
+inline juce::MemoryBlock withFalsePageHeaders (juce::MemoryBlock bytes, size_t index, int count)
+{
+    const auto pages = oggPages (bytes);
+    jassert (index <= pages.size());
+    const auto at = index < pages.size() ? (size_t) (pages[index].header - static_cast<unsigned char*> (bytes.getData())) : bytes.getSize();
+    juce::MemoryBlock storm;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::uint8 header[27 + 255] {};
+        std::memcpy (header, "OggS", 4);
+        header[14] = 0x57; // a serial number of its own
+        header[26] = 255;
+        std::fill (header + 27, header + sizeof (header), (juce::uint8) 255);
+        storm.append (header, sizeof (header));
+    }
+    bytes.insert (storm.getData(), storm.getSize(), at);
+    return bytes;
+}
+
 /** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
     stay 0xFFFFFFFF. */
 inline juce::MemoryBlock wavAsWrittenToAPipe (juce::MemoryBlock bytes)
