@@ -146,25 +146,147 @@ private:
     bool counting = false;
 };
 
-juce::uint32 oggChecksum (const juce::uint8* data, size_t size, juce::uint32 crc) noexcept
+/** The checksums of Ogg pages (CRC-32 of polynomial 0x04c11db7, neither reflected nor inverted, the page's own
+    checksum field taken as zeros) among bytes taken in order, each byte run through the checksum once however
+    many pages that might begin before it claim it; and the sums of those bytes, for segment tables.
+    Checksumming each page that may begin at a capture pattern, as libogg's sync does, cost 65 kB for each
+    false capture pattern that claims 65 kB: a few megabytes of them took half a minute. The checksum of bytes
+    a then b is that of a moved on by as many zero bytes as b holds, plus that of b alone, and moving on by n
+    zero bytes multiplies by x^(8n) modulo the polynomial: so the running checksum of the bytes taken, kept at
+    each of them, gives that of any stretch of them at the cost of one multiplication. */
+class OggChecksums
 {
-    static const auto table = []
+public:
+    /** Takes the next bytes. */
+    void take (const juce::uint8* data, size_t size)
     {
-        std::array<juce::uint32, 256> t {};
-        for (juce::uint32 i = 0; i < 256; ++i)
+        const auto& t = table();
+        const auto old = running.size();
+        running.resize (old + size);
+        sums.resize (old + size);
+        auto crc = running[old - 1];
+        auto sum = sums[old - 1];
+        for (size_t i = 0; i < size; ++i)
         {
-            auto r = i << 24;
-            for (int bit = 0; bit < 8; ++bit)
-                r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04c11db7u : r << 1;
-            t[i] = r;
+            running[old + i] = crc = (crc << 8) ^ t[((crc >> 24) ^ data[i]) & 0xffu];
+            sums[old + i] = sum += data[i];
         }
-        return t;
-    }();
+        taken += (juce::int64) size;
+    }
 
-    for (size_t i = 0; i < size; ++i)
-        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xffu];
-    return crc;
-}
+    /** Forgets the first `count` bytes taken (those left are counted from 0 again). */
+    void forget (size_t count)
+    {
+        running.erase (running.begin(), running.begin() + (std::ptrdiff_t) count);
+        sums.erase (sums.begin(), sums.begin() + (std::ptrdiff_t) count);
+    }
+
+    /** The sum of `count` bytes from `at` on. */
+    size_t sum (size_t at, size_t count) const noexcept { return sums[at + count] - sums[at]; }
+
+    /** The checksum of the page of `size` bytes (at least 27, at most maxPageSize) that begins `at` bytes into
+        those taken, whose bytes page points to. */
+    juce::uint32 ofPage (const juce::uint8* page, size_t at, size_t size)
+    {
+        jassert (size >= 27 && size <= maxPageSize && at + size < running.size());
+        // The page as it is: the running checksum at its end, less that at its start moved on past it. Less
+        // its checksum field (bytes 22 to 25): those four bytes alone, moved on past the rest.
+        const auto& t = table();
+        juce::uint32 field = 0;
+        for (size_t i = 22; i < 26; ++i)
+            field = (field << 8) ^ t[((field >> 24) ^ page[i]) & 0xffu];
+        taken += 4;
+        return times (past26 (running[at]) ^ field, zeroBytes()[size - 26]) ^ running[at + size];
+    }
+
+    /** Bytes run through the checksum table so far: every byte taken, and each page's checksum field. */
+    juce::int64 bytesChecksummed() const noexcept { return taken; }
+
+    static constexpr size_t maxPageSize = 27 + 255 + 255 * 255;
+
+private:
+    static constexpr juce::uint32 polynomial = 0x04c11db7u;
+
+    static const std::array<juce::uint32, 256>& table()
+    {
+        static const auto t = []
+        {
+            std::array<juce::uint32, 256> bytes {};
+            for (juce::uint32 i = 0; i < 256; ++i)
+            {
+                auto r = i << 24;
+                for (int bit = 0; bit < 8; ++bit)
+                    r = (r & 0x80000000u) != 0 ? (r << 1) ^ polynomial : r << 1;
+                bytes[i] = r;
+            }
+            return bytes;
+        }();
+        return t;
+    }
+
+    /** x^(8n) modulo the polynomial, for every n a page's bytes after its first 26 can number. */
+    static const std::vector<juce::uint32>& zeroBytes()
+    {
+        static const auto powers = []
+        {
+            std::vector<juce::uint32> p (maxPageSize - 26 + 1);
+            const auto& t = table();
+            p[0] = 1;
+            for (size_t n = 1; n < p.size(); ++n)
+                p[n] = (p[n - 1] << 8) ^ t[p[n - 1] >> 24];
+            return p;
+        }();
+        return powers;
+    }
+
+    /** c moved on by 26 zero bytes, by tables of it for each of its bytes. */
+    static juce::uint32 past26 (juce::uint32 c) noexcept
+    {
+        static const auto tables = []
+        {
+            std::array<std::array<juce::uint32, 256>, 4> byPlace {};
+            for (juce::uint32 place = 0; place < 4; ++place)
+                for (juce::uint32 value = 0; value < 256; ++value)
+                    byPlace[place][value] = times (value << (8 * place), zeroBytes()[26]);
+            return byPlace;
+        }();
+        return tables[0][c & 0xffu] ^ tables[1][(c >> 8) & 0xffu] ^ tables[2][(c >> 16) & 0xffu] ^ tables[3][c >> 24];
+    }
+
+    /** a * b modulo the polynomial, four bits of a at a time. */
+    static juce::uint32 times (juce::uint32 a, juce::uint32 b) noexcept
+    {
+        // b times each four-bit value, and the polynomial's remainder of each four bits pushed out at the top.
+        static const auto overflow = []
+        {
+            std::array<juce::uint32, 16> r {};
+            for (juce::uint32 v = 0; v < 16; ++v)
+                for (int bit = 0; bit < 4; ++bit)
+                    if (((v >> bit) & 1u) != 0)
+                        r[v] ^= timesX (polynomial, bit);
+            return r;
+        }();
+        const auto b2 = timesX (b, 1), b4 = timesX (b2, 1), b8 = timesX (b4, 1);
+        const juce::uint32 multiples[16] { 0,      b,      b2,          b2 ^ b,      b4,          b4 ^ b,      b4 ^ b2,      b4 ^ b2 ^ b,
+                                           b8,     b8 ^ b, b8 ^ b2,     b8 ^ b2 ^ b, b8 ^ b4,     b8 ^ b4 ^ b, b8 ^ b4 ^ b2, b8 ^ b4 ^ b2 ^ b };
+        juce::uint32 product = 0;
+        for (int shift = 28; shift >= 0; shift -= 4)
+            product = (product << 4) ^ overflow[product >> 28] ^ multiples[(a >> shift) & 0xfu];
+        return product;
+    }
+
+    /** c * x^n modulo the polynomial, for small n. */
+    static juce::uint32 timesX (juce::uint32 c, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            c = (c << 1) ^ ((c >> 31) != 0 ? polynomial : 0u);
+        return c;
+    }
+
+    std::vector<juce::uint32> running { 0 }; // running[i]: the checksum of the bytes before byte i
+    std::vector<juce::uint32> sums { 0 };    // sums[i]: the sum of the bytes before byte i
+    juce::int64 taken = 0;
+};
 
 juce::uint32 readLittleEndian32 (const juce::uint8* p) noexcept
 {
@@ -183,7 +305,9 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
     OggScan scan;
     auto& streams = scan.streams;
     std::vector<juce::uint8> buffer;
+    OggChecksums checksums; // of the bytes in buffer
     size_t start = 0;
+    auto bufferAt = std::max<juce::int64> (0, in.getPosition()); // where in the stream buffer begins
     bool endOfStream = false;
     size_t readSinceAsked = 0;
 
@@ -191,6 +315,8 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
     // gigabyte takes seconds).
     const auto fill = [&] (size_t need)
     {
+        if (buffer.size() - start >= need)
+            return true;
         if (readSinceAsked >= (1u << 20))
         {
             readSinceAsked = 0;
@@ -204,6 +330,8 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         if (start >= 65536 && start >= buffer.size() / 2)
         {
             buffer.erase (buffer.begin(), buffer.begin() + (std::ptrdiff_t) start);
+            checksums.forget (start);
+            bufferAt += (juce::int64) start;
             start = 0;
         }
         while (buffer.size() - start < need && ! endOfStream)
@@ -213,6 +341,7 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             const auto got = in.read (buffer.data() + old, 65536);
             readSinceAsked += 65536;
             buffer.resize (old + (size_t) std::max (0, got));
+            checksums.take (buffer.data() + old, buffer.size() - old);
             endOfStream = got <= 0;
         }
         return buffer.size() - start >= need;
@@ -262,7 +391,10 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         const auto* page = buffer.data() + start;
         if (std::memcmp (page, "OggS", 4) != 0 || page[4] != 0)
         {
+            // On to where a capture pattern may begin.
             skip();
+            const auto* next = std::memchr (buffer.data() + start, 'O', buffer.size() - start);
+            start = next != nullptr ? (size_t) (static_cast<const juce::uint8*> (next) - buffer.data()) : buffer.size();
             continue;
         }
 
@@ -274,9 +406,7 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             break;
         }
         page = buffer.data() + start;
-        size_t bodySize = 0;
-        for (size_t i = 0; i < segments; ++i)
-            bodySize += page[headerSize + i];
+        const auto bodySize = checksums.sum (start + headerSize, segments);
         const auto pageSize = headerSize + segments + bodySize;
         if (! fill (pageSize))
         {
@@ -287,15 +417,16 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         }
         page = buffer.data() + start;
 
-        const juce::uint8 zeros[4] {};
-        auto crc = oggChecksum (page, 22, 0);
-        crc = oggChecksum (zeros, 4, crc);
-        crc = oggChecksum (page + 26, pageSize - 26, crc);
-        if (crc != readLittleEndian32 (page + 22))
+        if (checksums.ofPage (page, start, pageSize) != readLittleEndian32 (page + 22))
         {
             skip();
             continue;
         }
+        // The decoder's reader is given the pages alone (see AudioFileCheck::openReader).
+        if (const auto at = bufferAt + (juce::int64) start; ! scan.pages.isEmpty() && scan.pages.getReference (scan.pages.size() - 1).getEnd() == at)
+            scan.pages.getReference (scan.pages.size() - 1).setEnd (at + (juce::int64) pageSize);
+        else if (scan.pages.size() < OggScan::maxPageRuns)
+            scan.pages.add ({ at, at + (juce::int64) pageSize });
 
         if (skippedFrom >= 0.0)
         {
@@ -408,7 +539,101 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         endStream();
     }
     scan.holdsNoAudio = begun && allCounted && ! audioFound;
+    scan.bytesChecksummed = checksums.bytesChecksummed();
     return scan;
+}
+
+namespace
+{
+/** An Ogg file's pages alone, one after another, as the stream JUCE's Vorbis reader reads: libvorbisfile looks
+    for a stream's last page backwards from the end of the file, a stretch at a time, reading each stretch on
+    to a page that ends after it; a false capture pattern near the end that claims more than the file holds
+    ends that reading without a page, so it went back through all of the bytes before it, each stretch read to
+    the end of the file again (minutes for a few megabytes of false capture patterns). Bytes that are no page
+    mean nothing to the decoder; the scan tells where the audio stops because of them. */
+class OggPagesStream final : public juce::InputStream
+{
+public:
+    OggPagesStream (std::unique_ptr<juce::InputStream> file, const juce::Array<juce::Range<juce::int64>>& pages) : source (std::move (file))
+    {
+        juce::int64 at = 0;
+        for (const auto& range : pages)
+        {
+            runs.push_back ({ at, range });
+            at += range.getLength();
+        }
+        total = at;
+    }
+
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, total, newPosition);
+        return true;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        int got = 0;
+        while (got < maxBytesToRead && position < total)
+        {
+            // The run that holds position: the last that begins at or before it.
+            const auto run = std::prev (std::upper_bound (runs.begin(), runs.end(), position, [] (juce::int64 p, const Run& r) { return p < r.at; }));
+            const auto into = position - run->at;
+            const auto wanted = (int) std::min<juce::int64> (maxBytesToRead - got, run->bytes.getLength() - into);
+            if (! source->setPosition (run->bytes.getStart() + into))
+                break;
+            const auto n = source->read (dest + got, wanted);
+            if (n <= 0)
+                break;
+            got += n;
+            position += n;
+        }
+        return got;
+    }
+
+private:
+    struct Run
+    {
+        juce::int64 at;                   // where it begins in this stream
+        juce::Range<juce::int64> bytes;   // where it lies in the file
+    };
+    const std::unique_ptr<juce::InputStream> source;
+    std::vector<Run> runs;
+    juce::int64 total = 0, position = 0;
+};
+
+/** JUCE's Vorbis reader of an Ogg file's pages, with what the scan of the whole file found, which check() tells
+    instead of scanning it again. */
+class ScannedOggReader final : public juce::AudioFormatReader
+{
+public:
+    ScannedOggReader (std::unique_ptr<juce::AudioFormatReader> r, AudioFileCheck::OggScan s)
+        : juce::AudioFormatReader (nullptr, r->getFormatName()), scan (std::move (s)), source (std::move (r))
+    {
+        sampleRate = source->sampleRate;
+        bitsPerSample = source->bitsPerSample;
+        lengthInSamples = source->lengthInSamples;
+        numChannels = source->numChannels;
+        usesFloatingPointData = source->usesFloatingPointData;
+        metadataValues = source->metadataValues;
+    }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                      int numSamples) override
+    {
+        return source->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    }
+
+    const AudioFileCheck::OggScan scan;
+
+private:
+    const std::unique_ptr<juce::AudioFormatReader> source;
+};
 }
 
 namespace
@@ -1112,6 +1337,18 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
                     return {};
                 continue;
             }
+            // An Ogg file is scanned (check() tells what the scan found) before the decoder is given its pages.
+            if (dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
+            {
+                auto scan = scanOgg (*in, shouldStop);
+                if (scan.stopped)
+                    return {};
+                const auto pages = scan.pages;
+                if (auto reader = std::unique_ptr<juce::AudioFormatReader> (
+                        format->createReaderFor (new OggPagesStream (std::move (in), pages), true)))
+                    return std::make_unique<ScannedOggReader> (std::move (reader), std::move (scan));
+                continue;
+            }
             if (! uncompressed)
             {
                 if (auto reader = std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (in.release(), true)))
@@ -1175,15 +1412,24 @@ juce::String AudioFileCheck::check (const juce::AudioFormatReader& reader, const
 
     if (isOggVorbis (reader))
     {
-        juce::String whyNot;
-        const auto in = OutsideFile::open (file, whyNot);
-        if (in == nullptr)
-            return "the file " + whyNot;
-        // Every stream must be laid out as the one the reader was opened with.
-        const VorbisStream opened { (int) reader.numChannels, (juce::uint32) reader.sampleRate };
-        const auto scan = scanOgg (*in, shouldStop);
+        // openReader's reader brings its scan; another is scanned now.
+        OggScan scan;
+        if (const auto* scanned = dynamic_cast<const ScannedOggReader*> (&reader))
+        {
+            scan = scanned->scan;
+        }
+        else
+        {
+            juce::String whyNot;
+            const auto in = OutsideFile::open (file, whyNot);
+            if (in == nullptr)
+                return "the file " + whyNot;
+            scan = scanOgg (*in, shouldStop);
+        }
         if (scan.stopped)
             return "its check was stopped";
+        // Every stream must be laid out as the one the reader was opened with.
+        const VorbisStream opened { (int) reader.numChannels, (juce::uint32) reader.sampleRate };
         for (const auto& s : scan.streams)
             if (! (s == opened))
                 return "the file chains Ogg streams of different channel counts or sample rates";

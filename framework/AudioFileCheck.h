@@ -13,8 +13,8 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
       (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
-      FLAC stream by a count of its frames where its header leaves the length open or claims more than its
-      bytes could hold, an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      FLAC stream by its last frames where its header leaves the length open or claims more than its bytes
+      could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
@@ -25,8 +25,9 @@
       silence and ends a stream cut short without a word, so such a file is refused with the time where its
       audio stops.
 
-    Any thread; both read the file (openReader a WAV or AIFF file's chunk headers and its first frame; check an
-    Ogg file once, page by page), only when it is a regular file (OutsideFile). */
+    Any thread; both read the file (openReader a WAV or AIFF file's chunk headers and its first frame, an Ogg
+    file once, page by page; check an Ogg file so whose reader openReader did not make), only when it is a
+    regular file (OutsideFile). */
 class AudioFileCheck
 {
 public:
@@ -53,10 +54,16 @@ public:
         more is read to its last frame (the AIFF reader takes its sizes as signed). Where a streaming writer
         left the sizes open, the audio runs to the end of the file, however long.
 
-        Opening a FLAC stream whose header leaves its length open counts its frames, which may take minutes,
-        and a WAV or AIFF file may hold millions of chunks: shouldStop is asked between frames and between
-        chunks, and once it says true the open ends and the result is null (whyNot empty); a count that passes
-        longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
+        An Ogg file is scanned (scanOgg; check tells what it found) and JUCE's Vorbis reader given its pages
+        alone, one after another: the decoder's search for the last page went back through bytes that are no
+        page (false capture patterns each claiming 65 kB took it minutes for a few megabytes), and where such
+        bytes lie between pages the scan says where the audio stops anyway.
+
+        Opening a FLAC stream whose header leaves its length open may count its frames, which may take
+        minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all
+        of it: shouldStop is asked between frames, between chunks and every megabyte, and once it says true the
+        open ends and the result is null (whyNot empty); a count that
+        passes longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
         FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
@@ -64,8 +71,8 @@ public:
 
     /** Why the file that reader reads cannot be read safely, or holds no audio to read ("the file holds no
         audio"); empty when it can be read. reader must read file, one that openReader takes. The scan of an
-        Ogg file (a pass over all of it) asks shouldStop every megabyte, and once it says true the check
-        ends, saying the file was not checked. */
+        Ogg file whose reader openReader did not make (a pass over all of it) asks shouldStop every megabyte,
+        and once it says true the check ends, saying the file was not checked. */
     static juce::String check (const juce::AudioFormatReader& reader, const juce::File& file,
                                const std::function<bool()>& shouldStop = {});
 
@@ -96,6 +103,14 @@ public:
         bool holdsNoAudio = false;
         /** True when shouldStop said so before the scan reached the end: the rest says nothing. */
         bool stopped = false;
+        /** Where the pages lie in the stream (their checksums hold), pages that follow one another in one
+            range: one range where nothing lies between the pages (bytes before the first and after the last
+            are left out). At most maxPageRuns ranges, the first ones. */
+        juce::Array<juce::Range<juce::int64>> pages;
+        static constexpr int maxPageRuns = 1 << 16;
+        /** The bytes the scan ran through its checksum: each of the stream's once, and the first 26 of each
+            page it tried, however many false capture patterns claim them. */
+        juce::int64 bytesChecksummed = 0;
     };
     static OggScan scanOgg (juce::InputStream& in, const std::function<bool()>& shouldStop = {});
 };

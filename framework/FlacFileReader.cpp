@@ -12,6 +12,13 @@ namespace
 {
 // Reads that start this far past the buffered frame or less decode on instead of seeking.
 constexpr juce::int64 decodeOnFrames = 1 << 16;
+// The search for a stream's last frame decodes from this many bytes before the end of the stream, then from
+// four times as many, and so on: a stream's own last frames lie in the first stretch or two.
+constexpr juce::int64 firstSearchBytes = 1024;
+// What the search may cost before the frames are counted from the start instead, a few tenths of a second:
+// a sample (times channels) decoded, a byte read, the largest frame for each frame it could not decode (the
+// library decodes such a frame before its checksum tells). Only bytes made to look like frames cost that much.
+constexpr juce::int64 searchBudgetUnits = (juce::int64) 1 << 27;
 }
 
 struct FlacFileReader::Decoder
@@ -35,13 +42,15 @@ struct FlacFileReader::Callbacks
     static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
         auto& reader = of (client);
-        // A count also stops where no frame comes for a long way (bytes that hold none).
-        if (reader.countShouldEnd())
+        // A search or a count also stops where no frame comes for a long way (bytes that hold none).
+        if (reader.passShouldEnd())
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         const auto left = reader.streamEnd() - reader.input->getPosition();
         const auto wanted = (int) std::min<juce::int64> ((juce::int64) std::min<size_t> (*bytes, INT_MAX), std::max<juce::int64> (0, left));
         const auto got = wanted > 0 ? reader.input->read (buffer, wanted) : 0;
         *bytes = (size_t) std::max (0, got);
+        if (reader.pass == Pass::searching)
+            reader.searchBudget -= got;
         return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
 
@@ -113,21 +122,22 @@ std::unique_ptr<FlacFileReader> FlacFileReader::open (std::unique_ptr<juce::Inpu
     if (in == nullptr)
         return {};
     std::unique_ptr<FlacFileReader> reader (new FlacFileReader (in.release()));
-    reader->stopCount = std::move (shouldStop);
+    reader->stopRequest = std::move (shouldStop);
     if (! reader->start (longestSeconds))
         return {};
     return reader;
 }
 
-bool FlacFileReader::countShouldEnd()
+bool FlacFileReader::passShouldEnd()
 {
-    if (! countingOnly)
+    if (pass == Pass::reading)
         return false;
-    if (longestCount > 0 && countedLength > longestCount)
+    if (pass == Pass::counting && longestCount > 0 && countedLength > longestCount)
         countTooLong = true;
-    else if (stopCount && stopCount())
-        countStopped = true;
-    return countTooLong || countStopped;
+    else if (! stopped && stopRequest && stopRequest())
+        stopped = true;
+    // The count ends where the audio stops: whatever comes after damage, it cannot be read.
+    return stopped || countTooLong || (pass == Pass::searching ? searchBudget < 0 : countDamagedAt >= 0);
 }
 
 juce::int64 FlacFileReader::streamEnd() const
@@ -138,14 +148,22 @@ juce::int64 FlacFileReader::streamEnd() const
     return total >= 0 ? total : std::numeric_limits<juce::int64>::max();
 }
 
+bool FlacFileReader::rewind()
+{
+    decoderError = false;
+    // The reset reads the stream information, and its length, again.
+    return FLAC__stream_decoder_reset (decoder->handle) && FLAC__stream_decoder_process_until_end_of_metadata (decoder->handle);
+}
+
 bool FlacFileReader::start (double longestSeconds)
 {
     // A tagger's ID3v1 tag after the stream (its last 128 bytes, "TAG" first) is no part of it: a count of
     // the frames of a stream of unknown length took it for damage after the last frame. Those three bytes
-    // may as well be a frame's, so they begin a tag only where the frames end before them, which the count
-    // finds out. A stream of known length needs no such cut: the library stops at its length by itself.
+    // may as well be a frame's, so they begin a tag only where the frames end before them. A stream of known
+    // length needs no such cut: the library stops at its length by itself.
     juce::int64 possibleTag = -1;
-    if (const auto total = input->getTotalLength(); total >= 128 + 4)
+    const auto total = input->getTotalLength();
+    if (total >= 128 + 4)
     {
         char tag[3] {};
         if (input->setPosition (total - 128) && input->read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
@@ -168,41 +186,100 @@ bool FlacFileReader::start (double longestSeconds)
 
     // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
     const auto announced = lengthInSamples;
-    const auto bytes = streamEnd();
-    if (announced == 0 || (bytes >= 0 && (double) announced > (double) bytes * maxFramesPerByte))
+    if (announced == 0 || (double) announced > (double) streamEnd() * maxFramesPerByte)
     {
-        longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
-        countingOnly = true;
-        FLAC__stream_decoder_process_until_end_of_stream (d);
-        countingOnly = false;
-        if (countStopped)
+        auto found = Found::unknown;
+        if (FLAC__uint64 firstFrame = 0; total >= 0 && FLAC__stream_decoder_get_decode_position (d, &firstFrame))
+            found = findLastFrame ((juce::int64) firstFrame, total);
+        if (found == Found::stopped)
             return false;
-        // Damage met only after a last frame that ends where those bytes begin is the tag.
-        if (possibleTag >= 0 && ! countTooLong && countedBytesEnd == possibleTag && (countDamagedAt < 0 || countDamagedAt == countedLength))
-        {
+        if (found == Found::unknown)
+            return countFrames (longestSeconds, announced, possibleTag);
+
+        // The last frame ends the stream's bytes, or a tag after them; anything else after it is damage.
+        const auto length = lastFollowing.end();
+        const bool endsTheBytes = lastFollowing.bytesEnd == total;
+        if (! endsTheBytes && possibleTag >= 0 && lastFollowing.bytesEnd == possibleTag)
             tagStart = possibleTag;
-            countDamagedAt = -1;
-        }
-        decoderError = false;
-        if (! FLAC__stream_decoder_reset (d) || ! FLAC__stream_decoder_process_until_end_of_metadata (d))
+        if (! rewind())
             return false;
-        // The reset read the stream information, and its length, again.
-        if (countTooLong)
-        {
-            lengthInSamples = std::max (announced, countedLength);
-        }
-        else
-        {
-            lengthInSamples = announced == 0 ? countedLength : announced;
-            // Said when the file is checked, before a sample is read: reads up to a counted length would
-            // never meet damage after the last whole frame (a frame cut short).
-            if (countDamagedAt >= 0)
-                failAt (countDamagedAt);
-            if (countedLength < lengthInSamples)
-                failAt (countedLength);
-        }
+        lengthInSamples = announced == 0 ? length : announced;
+        // Said when the file is checked, before a sample is read: reads up to that length would never meet
+        // what comes after it (a frame cut short).
+        if ((! endsTheBytes && tagStart < 0) || length < lengthInSamples)
+            failAt (length);
     }
 
+    buffered.assign (numChannels, {});
+    return true;
+}
+
+FlacFileReader::Found FlacFileReader::findLastFrame (juce::int64 firstFrame, juce::int64 bytes)
+{
+    // A frame's header tells its position, so the last frame's tells the stream's length. Only a frame whose
+    // checksum holds and that follows the one before it counts, so that neither bytes that look like a frame
+    // nor one frame claiming hours make a length.
+    auto* const d = decoder->handle;
+    searchBudget = searchBudgetUnits;
+    for (juce::int64 stretch = firstSearchBytes;; stretch *= 4)
+    {
+        searchFrom = std::max (firstFrame, bytes - stretch);
+        searchFromStart = searchFrom == firstFrame;
+        seen = beforePrevious = {};
+        gapSince = false;
+        if (! input->setPosition (searchFrom) || ! FLAC__stream_decoder_flush (d))
+            return Found::unknown;
+        pass = Pass::searching;
+        FLAC__stream_decoder_process_until_end_of_stream (d);
+        pass = Pass::reading;
+        if (stopped)
+            return Found::stopped;
+        if (searchBudget < 0)
+            return Found::unknown;
+        if (seen.haveLast)
+        {
+            lastFollowing = seen.last;
+            // A stream's bytes hold at most so many frames: a position past that ends no stream.
+            return (double) lastFollowing.end() > (double) (bytes - firstFrame) * maxFramesPerByte ? Found::unknown : Found::end;
+        }
+        if (searchFromStart)
+        {
+            lastFollowing = { 0, 0, firstFrame }; // not one frame follows from the start
+            return Found::end;
+        }
+    }
+}
+
+bool FlacFileReader::countFrames (double longestSeconds, juce::int64 announced, juce::int64 possibleTag)
+{
+    if (! rewind())
+        return false;
+    longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
+    pass = Pass::counting;
+    FLAC__stream_decoder_process_until_end_of_stream (decoder->handle);
+    pass = Pass::reading;
+    if (stopped)
+        return false;
+    // Damage met right after a last frame that ends where those bytes begin is the tag.
+    if (possibleTag >= 0 && ! countTooLong && countedBytesEnd == possibleTag)
+    {
+        tagStart = possibleTag;
+        countDamagedAt = -1;
+    }
+    if (! rewind())
+        return false;
+    if (countTooLong)
+    {
+        lengthInSamples = std::max (announced, countedLength);
+    }
+    else
+    {
+        lengthInSamples = announced == 0 ? countedLength : announced;
+        // Said when the file is checked, before a sample is read: reads up to a counted length would
+        // never meet damage after the last whole frame (a frame cut short).
+        if (countDamagedAt >= 0 || countedLength < lengthInSamples)
+            failAt (countedLength);
+    }
     buffered.assign (numChannels, {});
     return true;
 }
@@ -210,18 +287,32 @@ bool FlacFileReader::start (double longestSeconds)
 bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples)
 {
     // A frame laid out unlike the stream information is damage the checksum did not catch.
-    if (channels != (int) numChannels || bits != bitsPerSample || blockSize <= 0)
+    const bool laidOut = channels == (int) numChannels && bits == bitsPerSample && blockSize > 0;
+    if (pass == Pass::searching)
+    {
+        seeFrame (laidOut, firstFrame, blockSize);
+        return ! passShouldEnd();
+    }
+    if (! laidOut)
     {
         noteDamage();
         return false;
     }
-    if (countingOnly)
+    if (pass == Pass::counting)
     {
-        countedLength += blockSize;
-        // Where the frame ends: the library has read it whole, up to its checksum.
+        if (countDamagedAt >= 0)
+            return false;
+        // Where the frame ends: the library has read it whole, up to its checksum. Silence it made up for a
+        // gap in the frames' positions is no frame of the stream (see seeFrame).
         if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
+        {
+            if ((juce::int64) end == countedBytesEnd)
+                countedLength -= countedBlock;
             countedBytesEnd = (juce::int64) end;
-        return ! countShouldEnd();
+        }
+        countedLength += blockSize;
+        countedBlock = blockSize;
+        return ! passShouldEnd();
     }
 
     const auto shift = 32 - (int) bitsPerSample;
@@ -239,11 +330,45 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     return true;
 }
 
+void FlacFileReader::seeFrame (bool sound, juce::int64 first, int blockSize)
+{
+    searchBudget -= (juce::int64) blockSize * numChannels;
+    Frame frame { first, blockSize, -1 };
+    // Where the frame ends: the library has read it whole, up to its checksum.
+    if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
+        frame.bytesEnd = (juce::int64) end;
+    // Where a frame's position jumps past the end of the one before, the library delivers silence for the gap
+    // (up to 5 s) once it has read that frame, and then the frame: what ended where the next one ends was
+    // that silence, no frame of the stream.
+    if (seen.havePrevious && frame.bytesEnd >= 0 && frame.bytesEnd == seen.previous.bytesEnd)
+        seen = beforePrevious;
+    beforePrevious = seen;
+    // It follows the frame before it when that one was sound, nothing came between them and it begins where
+    // that one ends; or when it is the stream's first frame, right after the stream information.
+    const bool follows = sound && first >= 0 && ! gapSince && frame.bytesEnd >= 0
+                         && (seen.havePrevious ? seen.previousSound && seen.previous.end() == first : searchFromStart && first == 0);
+    if (follows)
+    {
+        seen.last = frame;
+        seen.haveLast = true;
+    }
+    seen.previous = frame;
+    seen.havePrevious = true;
+    seen.previousSound = sound;
+    gapSince = false;
+}
+
 void FlacFileReader::noteDamage() noexcept
 {
     decoderError = true;
-    if (countingOnly && countDamagedAt < 0)
+    if (pass == Pass::counting && countDamagedAt < 0)
         countDamagedAt = countedLength;
+    if (pass == Pass::searching)
+    {
+        // Nothing follows across damage. The library may have decoded a frame, as large as any, to find it.
+        gapSince = true;
+        searchBudget -= (juce::int64) FLAC__MAX_BLOCK_SIZE * numChannels;
+    }
 }
 
 bool FlacFileReader::decodeFrameAt (juce::int64 position)

@@ -2,6 +2,7 @@
 // still open and read. Each damaged case used to hang, crash or read silence in JUCE's decoders.
 #include "framework/AudioFileCheck.h"
 #include "framework/CheckedAudioReader.h"
+#include "framework/FlacFileReader.h"
 #include "tests/support/EditedAudioFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -451,6 +452,8 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
         { "FLAC cut at 60 %", ".flac", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), nullptr, frames / 2, frames * 6 / 10 },
         { "FLAC of its header alone", ".flac", juce::MemoryBlock (sound.getData(), firstFlacFrame (sound)), nullptr, 0, 0 },
         { "FLAC with a flipped bit", ".flac", flipped, nullptr, frames * 4 / 10, frames / 2 },
+        // Its length comes from its last frames; damage before them is met as they are read.
+        { "FLAC of unknown length with a flipped bit", ".flac", testsupport::withFlacLengthLeftOpen (flipped), nullptr, frames * 4 / 10, frames / 2 },
         { "FLAC cut short while it is read", ".flac", sound,
           [&] (const juce::File& f) { cutFile (f, (juce::int64) sound.getSize() / 2); }, frames * 4 / 10, frames / 2 },
         { "WAV cut short while it is read", ".wav", soundWav,
@@ -501,8 +504,6 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
     const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
     const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
-    auto flipped = pipeFlac;
-    flipped[pipeFlac.getSize() / 2] = (char) (flipped[pipeFlac.getSize() / 2] ^ 0x10);
     auto flacClaimingAnHour = flac (1, 300);
     putBigEndian (flacClaimingAnHour, 22, 44100u * 3600u, 4);
     struct Row
@@ -518,7 +519,6 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
           20000 / 44100.0 },
         { "AIFF of its header alone", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData), 0.0, 0.0 },
         { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
-        { "FLAC of unknown length with a flipped bit", ".flac", flipped, 0.4, 0.5 },
         { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
         { "Ogg Vorbis whose last page claims ten times its length", ".ogg", testsupport::withLastGranuleTimes (ogg (2, 80000), 10), 10.0, 10.2 },
     };
@@ -689,21 +689,112 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWi
     }
 }
 
-TEST (AudioFileCheck, TheCountOfAFlacStreamOfUnknownLengthEndsAtAStopOrOncePastTheLongestLength)
+namespace
 {
-    // Five hours in a few hundred kilobytes: opening it decoded all five hours to count them, and nothing
-    // ended that count (an 8 MB file of such frames takes minutes).
-    constexpr int blockSize = 65535, frames = 12115;
-    const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
+/** Bytes in memory, counting what is read of them. */
+class CountingStream final : public juce::MemoryInputStream
+{
+public:
+    CountingStream (const juce::MemoryBlock& bytes, juce::int64& counted) : juce::MemoryInputStream (bytes, false), bytesRead (counted) {}
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        const auto got = juce::MemoryInputStream::read (destBuffer, maxBytesToRead);
+        bytesRead += std::max (0, got);
+        return got;
+    }
+
+private:
+    juce::int64& bytesRead;
+};
+
+/** The stream information of a FLAC stream, then `bytes`. */
+juce::MemoryBlock flacHeaderThen (std::initializer_list<juce::uint8> pattern, size_t bytes)
+{
+    auto stream = testsupport::denseFlacOfUnknownLength (44100, 1, 1);
+    stream.setSize (42);
+    for (size_t i = 0; i < bytes; i += pattern.size())
+        stream.append (pattern.begin(), pattern.size());
+    return stream;
+}
+}
+
+TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
+{
+    // An 8 MB file of 184 hours had its frames decoded, all of them, to count them as it was opened: 36 s before
+    // a render could say that it would not fit on its disk. A frame's header tells where it begins.
+    constexpr int blockSize = 65535, frames = 24230; // ten hours in 340 KB
+    const auto dense = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
+    juce::int64 read = 0;
+    const auto reader = FlacFileReader::open (std::make_unique<CountingStream> (dense, read));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames * blockSize);
+    EXPECT_EQ (reader->getFailedFrame(), -1);
+    EXPECT_LT (read, (juce::int64) dense.getSize() / 4) << "its frames were read to be counted";
+
+    // Ends damaged or made to mislead. The last frame that follows the one before it (its position where that
+    // one ends, its checksum whole) gives the length; where anything but a tag comes after it, the audio stops
+    // there.
+    constexpr int few = 40;
+    const auto sound = testsupport::denseFlacOfUnknownLength (44100, 1, few);
+    const auto silence = [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; };
+    auto withDamagedFrames = testsupport::handWrittenFlac (44100, 1, blockSize, few + 5, blockSize, false, silence, {}, few);
+    auto withFalseSyncCodes = sound;
+    for (int i = 0; i < 300; ++i)
+        withFalseSyncCodes.append ("\xff\xf8\x69\x08\x00\xff\xf9\x7c", 8);
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 length, stopsAt; // -1: it does not stop
+    };
+    const juce::int64 whole = (juce::int64) few * blockSize;
+    const Row rows[] {
+        { "sound", sound, whole, -1 },
+        { "its last frame claiming a position of 2^31 frames",
+          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
+                                        [] (juce::uint32 i) { return i + 1 == few ? 0x7fffffffu : i; }),
+          whole - blockSize, whole - blockSize },
+        { "its last frame claiming the position of the one before",
+          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
+                                        [] (juce::uint32 i) { return i + 1 == few ? i - 1 : i; }),
+          whole - blockSize, whole - blockSize },
+        { "followed by frames that fail their checksum", withDamagedFrames, whole, whole },
+        { "followed by false sync codes", withFalseSyncCodes, whole, whole },
+        { "followed by an ID3v1 tag", testsupport::withId3v1Tag (sound), whole, -1 },
+        { "cut in its last frame", juce::MemoryBlock (sound.getData(), sound.getSize() - 3), whole - blockSize, whole - blockSize },
+        { "of sync codes alone", flacHeaderThen ({ 0xff, 0xf8 }, 100000), 0, 0 },
+        { "of frame headers alone", flacHeaderThen ({ 0xff, 0xf8, 0x70, 0x00, 0x00, 0xff, 0xfe, 0x6b }, 100000), 0, 0 },
+        { "of its stream information alone", flacHeaderThen ({}, 0), 0, -1 },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto r = FlacFileReader::open (std::make_unique<juce::MemoryInputStream> (row.bytes, false));
+        ASSERT_NE (r, nullptr);
+        EXPECT_EQ (r->lengthInSamples, row.length);
+        EXPECT_EQ (r->getFailedFrame(), row.stopsAt);
+    }
+}
+
+TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrPastTheLongestLength)
+{
+    // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum: too many to look
+    // through for a last frame, so the frames are decoded from the start to count them. Nothing ended that
+    // count (an 8 MB file of such frames takes minutes).
+    constexpr int blockSize = 65535, frames = 12115, damaged = 3000;
+    const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames, damaged);
     const auto file = testsupport::makeTemporaryFolder ("audio-count").getChildFile ("piped.flac");
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     juce::String whyNot;
 
-    int asked = 0; // until it says stop
-    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == 3 || ++asked == 3; }), nullptr);
-    EXPECT_EQ (asked, 3) << "asked between frames, and the count ended once it said stop";
+    // Asked between frames, and the count ends once it says stop (the look at the end asks a few times).
+    constexpr int stopAt = 5000;
+    int asked = 0;
+    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == stopAt || ++asked == stopAt; }), nullptr);
+    EXPECT_EQ (asked, stopAt);
     EXPECT_EQ (whyNot, "");
 
     const auto tenMinutes = AudioFileCheck::openReader (formats, file, whyNot, {}, 600.0);
@@ -711,10 +802,12 @@ TEST (AudioFileCheck, TheCountOfAFlacStreamOfUnknownLengthEndsAtAStopOrOncePastT
     EXPECT_GT (tenMinutes->lengthInSamples, 600 * 44100) << "longer than the longest length";
     EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "counted no further than one frame past it";
 
+    // Counted up to the damage, where its audio stops.
     const auto whole = AudioFileCheck::openReader (formats, file, whyNot);
     ASSERT_NE (whole, nullptr);
-    EXPECT_EQ (whole->lengthInSamples, (juce::int64) frames * blockSize);
-    EXPECT_EQ (AudioFileCheck::check (*whole, file), "");
+    EXPECT_EQ (whole->lengthInSamples, (juce::int64) (frames - damaged) * blockSize);
+    EXPECT_EQ (AudioFileCheck::check (*whole, file),
+               "its audio stops at " + juce::String ((double) (frames - damaged) * blockSize / 44100.0, 2) + " s (the file is damaged or was cut short)");
 }
 
 TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileWithThem)
@@ -797,14 +890,18 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
 
 namespace
 {
-/** Read calls this thread has made so far, or -1 where the system does not count them. */
-juce::int64 readCallsOfThisThread()
+/** What the system counts of this thread's input so far (`field` of /proc/thread-self/io), -1 where it does
+    not count it. */
+juce::int64 inputOfThisThread (const char* field)
 {
     const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
-    if (! io.contains ("syscr:"))
+    if (! io.contains (field))
         return -1;
-    return io.fromFirstOccurrenceOf ("syscr:", false, false).trim().getLargeIntValue();
+    return io.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
 }
+
+/** Read calls this thread has made so far, or -1 where the system does not count them. */
+juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
 }
 
 TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
@@ -980,6 +1077,52 @@ TEST (AudioFileCheck, TheScanOfAnOggFileEndsAtAStopRequest)
     juce::MemoryInputStream whole (bytes, false);
     EXPECT_FALSE (AudioFileCheck::scanOgg (whole, [] { return false; }).stopped);
     EXPECT_EQ (whole.getPosition(), (juce::int64) bytes.getSize());
+}
+
+TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile)
+{
+    // 5.6 MB of false capture patterns, each claiming a page of 65 kB, took 35-56 s to open and check: the
+    // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
+    // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
+    // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
+    // the audio ends.
+    const auto sound = ogg (2, 80000); // 10 s
+    juce::MemoryBlock copy (sound);
+    const auto pages = testsupport::oggPages (copy);
+    const auto middle = pages.size() / 2;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double stopsAt;
+    } rows[] { { "between two pages", testsupport::withFalsePageHeaders (sound, middle, 1500),
+                 (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0 },
+               { "after the last page", testsupport::withFalsePageHeaders (sound, pages.size(), 1500), 10.0 } };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto file = testsupport::makeTemporaryFolder ("audio-capture-storm").getChildFile ("capture.ogg");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto size = (juce::int64) row.bytes.getSize();
+        juce::MemoryInputStream in (row.bytes, false);
+        const auto scan = AudioFileCheck::scanOgg (in);
+        EXPECT_LT (scan.bytesChecksummed, 2 * size) << "bytes checksummed again for each false capture pattern";
+        EXPECT_DOUBLE_EQ (scan.audioStopsAt, row.stopsAt);
+
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto readBefore = inputOfThisThread ("rchar:");
+        juce::String whyNot;
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file),
+                   "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+        if (readBefore >= 0)
+        {
+            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 2 * size) << "the file read again and again";
+        }
+    }
 }
 
 TEST (AudioFileCheck, FindsEveryVorbisStreamAndSkipsPagesWithABadChecksum)

@@ -93,6 +93,28 @@ inline juce::MemoryBlock withAPageLeftOutUnnumbered (juce::MemoryBlock bytes, si
     return rest;
 }
 
+/** The Ogg file with `count` false page headers before its page `index` (after its last page where index is
+    the number of pages): each a capture pattern and a header that claims a page of 65 kB, whose checksum
+    fails, 282 bytes apart, as a capture program left them. */
+inline juce::MemoryBlock withFalsePageHeaders (juce::MemoryBlock bytes, size_t index, int count)
+{
+    const auto pages = oggPages (bytes);
+    jassert (index <= pages.size());
+    const auto at = index < pages.size() ? (size_t) (pages[index].header - static_cast<unsigned char*> (bytes.getData())) : bytes.getSize();
+    juce::MemoryBlock storm;
+    for (int i = 0; i < count; ++i)
+    {
+        juce::uint8 header[27 + 255] {};
+        std::memcpy (header, "OggS", 4);
+        header[14] = 0x57; // a serial number of its own
+        header[26] = 255;
+        std::fill (header + 27, header + sizeof (header), (juce::uint8) 255);
+        storm.append (header, sizeof (header));
+    }
+    bytes.insert (storm.getData(), storm.getSize(), at);
+    return bytes;
+}
+
 /** The WAV file as ffmpeg writes one to a pipe: it cannot seek back to fill in the RIFF and data sizes, which
     stay 0xFFFFFFFF. */
 inline juce::MemoryBlock wavAsWrittenToAPipe (juce::MemoryBlock bytes)
@@ -253,9 +275,12 @@ inline juce::MemoryBlock vorbisHeadersWithoutAudio (juce::MemoryBlock bytes, juc
 }
 /** A FLAC stream written by hand, 16 bits: the stream information, then `frames` frames of blockSize samples
     (lastBlockSize in the last), each channel's subframe as subframeOf gives it (its header first) for the frame
-    number and channel. Its length is written, or left open (0) as a pipe leaves it. */
+    number and channel. Its length is written, or left open (0) as a pipe leaves it. Each frame's header
+    carries its number, or what numberOf gives for it; the frames from damagedFrom on fail their checksum. */
 inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int blockSize, int frames, int lastBlockSize, bool lengthWritten,
-                                          const std::function<std::vector<juce::uint8> (juce::uint32, int)>& subframeOf)
+                                          const std::function<std::vector<juce::uint8> (juce::uint32, int)>& subframeOf,
+                                          const std::function<juce::uint32 (juce::uint32)>& numberOf = {},
+                                          juce::uint32 damagedFrom = 0xffffffffu)
 {
     juce::MemoryOutputStream out;
     out.write ("fLaC", 4);
@@ -290,10 +315,11 @@ inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int bloc
         }
         return crc;
     };
-    for (juce::uint32 number = 0; number < (juce::uint32) frames; ++number)
+    for (juce::uint32 index = 0; index < (juce::uint32) frames; ++index)
     {
         // Sync code, fixed block size; the size in 16 bits after the number; rate and sample size from the
-        // stream information; independent channels; the frame number in UTF-8's coding.
+        // stream information; independent channels; the frame number in UTF-8's coding (31 bits at most).
+        const auto number = numberOf ? numberOf (index) : index;
         std::vector<juce::uint8> frame { 0xff, 0xf8, 0x70, (juce::uint8) ((channels - 1) << 4) };
         if (number < 0x80)
             frame.push_back ((juce::uint8) number);
@@ -304,16 +330,16 @@ inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int bloc
             while (--continuation >= 0)
                 frame.push_back ((juce::uint8) (0x80 | ((number >> (6 * continuation)) & 0x3f)));
         }
-        const auto size = number + 1 == (juce::uint32) frames ? lastBlockSize : blockSize;
+        const auto size = index + 1 == (juce::uint32) frames ? lastBlockSize : blockSize;
         frame.push_back ((juce::uint8) ((size - 1) >> 8));
         frame.push_back ((juce::uint8) ((size - 1) & 0xff));
         frame.push_back (crc8 (frame.data(), frame.size()));
         for (int ch = 0; ch < channels; ++ch)
         {
-            const auto subframe = subframeOf (number, ch);
+            const auto subframe = subframeOf (index, ch);
             frame.insert (frame.end(), subframe.begin(), subframe.end());
         }
-        const auto crc = crc16 (frame.data(), frame.size());
+        const auto crc = (juce::uint16) (crc16 (frame.data(), frame.size()) ^ (index >= damagedFrom ? 0xffff : 0));
         frame.push_back ((juce::uint8) (crc >> 8));
         frame.push_back ((juce::uint8) (crc & 0xff));
         out.write (frame.data(), frame.size());
@@ -323,13 +349,16 @@ inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int bloc
 
 /** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
     length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
-    file of a few megabytes holds hours, and counting its frames means decoding all of them. */
-inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames)
+    file of a few megabytes holds hours, and counting its frames means decoding all of them. Its last
+    `damagedAtTheEnd` frames fail their checksum, so many that its end tells no length: its frames are
+    counted as it is opened. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames, int damagedAtTheEnd = 0)
 {
     constexpr int blockSize = 65535;
     // A constant subframe of the value 0.
-    return handWrittenFlac (sampleRate, channels, blockSize, frames, blockSize, false,
-                            [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; });
+    return handWrittenFlac (
+        sampleRate, channels, blockSize, frames, blockSize, false, [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; }, {},
+        damagedAtTheEnd > 0 ? (juce::uint32) (frames - damagedAtTheEnd) : 0xffffffffu);
 }
 
 /** A sound stereo FLAC stream at 44.1 kHz (a tone) whose last 128 bytes begin with "TAG", as an ID3v1 tag does:

@@ -381,13 +381,14 @@ TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
     EXPECT_TRUE (rendered == renderedFromKnown) << "rendered as the same stream with its length written";
     ASSERT_TRUE (output.deleteFile());
 
-    // Cut short or damaged, it is refused as a stream with its length is.
+    // Cut short, it is refused as it is opened, where its last whole frame ends; damaged before its last frames,
+    // as it is read, as a stream with its length is.
     auto flipped = openBytes;
     flipped[openBytes.getSize() / 2] = (char) (flipped[openBytes.getSize() / 2] ^ 0x10);
     expectEachRefusedWhereItsAudioStops ("damaged.flac",
-                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 },
-                                           { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } },
+                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 } },
                                          ": ");
+    expectEachRefusedWhereItsAudioStops ("damaged.flac", { { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } }, " failed: ");
 }
 
 TEST_F (SulcatoRender, FilesAStreamingWriterLeftOpenRenderInFull)
