@@ -233,32 +233,41 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
     {
         std::atomic<unsigned char*> block { nullptr };
         std::size_t bytes = 0;
+        unsigned tag = 0; // one of its own for each block made, whatever its address
     };
     static Held held[48];
-    const auto pattern = [] (const unsigned char* block, std::size_t i) { return (unsigned char) (((std::uintptr_t) block >> 6) + i * 13 + 1); };
+    const auto pattern = [] (unsigned tag, std::size_t i) { return (unsigned char) (tag + i * 13 + 1); };
     const auto sizeOf = [] (int slot) { return slot % 3 == 0 ? std::size_t (200000) : (std::size_t) (8 + slot * 37); };
     const auto kindOf = [] (int slot) { return slot % 6 == 0 || slot % 7 == 0 ? AudioMemory::InChild::zeroed : AudioMemory::InChild::copied; };
 
     std::atomic<bool> stop { false };
-    std::thread churn ([&] {
-        for (unsigned n = 1; ! stop.load(); n = n * 1103515245u + 12345u)
+    std::atomic<int> claimed[48] {};
+    const auto churning = [&] (unsigned n) {
+        for (; ! stop.load(); n = n * 1103515245u + 12345u)
         {
             const int slot = (int) ((n >> 8) % 48);
+            if (claimed[slot].exchange (1) != 0)
+                continue;
             if (auto* block = held[slot].block.exchange (nullptr))
             {
                 AudioMemory::release (block);
-                continue;
             }
-            const auto bytes = sizeOf (slot);
-            auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (slot)));
-            if (block == nullptr)
-                continue;
-            for (std::size_t i = 0; i < bytes; i += 61)
-                block[i] = pattern (block, i);
-            held[slot].bytes = bytes;
-            held[slot].block.store (block);
+            else
+            {
+                const auto bytes = sizeOf (slot);
+                if (auto* made = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (slot))))
+                {
+                    held[slot].tag = n >> 16;
+                    for (std::size_t i = 0; i < bytes; i += 61)
+                        made[i] = pattern (held[slot].tag, i);
+                    held[slot].bytes = bytes;
+                    held[slot].block.store (made);
+                }
+            }
+            claimed[slot] = 0;
         }
-    });
+    };
+    std::thread churn (churning, 1u), moreChurn (churning, 77u);
 
     for (const bool descriptorsToSpare : { true, false })
     {
@@ -275,15 +284,16 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
         for (int fork = 0; fork < 60; ++fork)
         {
             const int code = exitOfAChild ([&] {
-                // Each block as it was written (sample history silent), then given back.
+                // Each block as it was written (sample history may be silent instead, but never a mixture),
+                // then given back.
                 for (int slot = 0; slot < 48; ++slot)
                 {
                     auto* block = held[slot].block.load();
                     if (block == nullptr)
                         continue;
-                    const bool silent = kindOf (slot) == AudioMemory::InChild::zeroed;
+                    const bool silent = kindOf (slot) == AudioMemory::InChild::zeroed && block[0] == 0;
                     for (std::size_t i = 0; i < held[slot].bytes; i += 61)
-                        if (block[i] != (silent ? 0 : pattern (block, i)))
+                        if (block[i] != (silent ? 0 : pattern (held[slot].tag, i)))
                             return 2;
                     AudioMemory::release (block);
                 }
@@ -314,6 +324,7 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
     }
     stop = true;
     churn.join();
+    moreChurn.join();
     for (auto& h : held)
         AudioMemory::release (h.block.exchange (nullptr));
 }

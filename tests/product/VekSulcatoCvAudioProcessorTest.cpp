@@ -551,6 +551,7 @@ TEST_F (ProductProcessor, AForkLeavesNoDescriptorOfItsChildInTheHost)
     };
     const auto input = testsupport::sine (440.0, 48000.0, 512, 0.5);
     const int before = descriptors();
+    int most = before;
     for (int fork = 0; fork < 200; ++fork)
     {
         // Idle, then playing without a parameter change; children that exec, then workers that exit.
@@ -565,8 +566,9 @@ TEST_F (ProductProcessor, AForkLeavesNoDescriptorOfItsChildInTheHost)
         }
         ASSERT_GT (child, 0) << "fork " << fork;
         waitpid (child, nullptr, 0);
+        most = std::max (most, descriptors());
     }
-    EXPECT_EQ (descriptors(), before) << "descriptors left open by 200 forks";
+    EXPECT_EQ (most, before) << "descriptors left open by 200 forks at the most";
 }
 
 // A host forks while an edit waits for the audio thread's next block, and that thread waits, inside its block, for
