@@ -103,7 +103,9 @@ struct Region
     bool history = false;
     bool shared = false; // in a child: the picture its parent filled, memory now the child's alone
     std::map<std::size_t, std::size_t> freeRanges; // offset -> length, whole pages
-    // During a fork: what the child takes in the region's place, a copy of the blocks it holds.
+    // During a fork: what the child takes in the region's place, a copy of the blocks it holds, at this offset
+    // of the pictures' file or in a mapping of its own.
+    std::size_t pictureOffset = 0;
     unsigned char* picture = nullptr;
 };
 
@@ -141,6 +143,7 @@ struct Book
     // During a fork: a word in memory shared with the child, which says whether the parent has filled the
     // pictures (or the child gave up waiting), and the process that forks.
     std::atomic<std::uint32_t>* handshake = nullptr;
+    int pictureFile = -1;
     pid_t forkingProcess = 0;
     // In a child: whether it has its parent's blocks. Without, it has none of them.
     bool picture = true;
@@ -391,8 +394,10 @@ __attribute__ ((no_sanitize ("address", "thread"))) void copyIntoPicture (unsign
 
 // Memory shared with the child to be, for a picture of each region that holds what the child must find as its
 // parent held it, and the handshake: the parent fills the pictures once it has forked, so that they are no
-// older than the heap the child finds. Nothing, and no picture, when the system has no room for them. Book
-// locked, no hand-over under way.
+// older than the heap the child finds. The pictures lie in a memory file, which the parent writes without
+// mapping a page of it and the child maps, a page faulted in only where it reads; with no descriptor to spare,
+// in shared mappings the parent copies into. Nothing, and no picture, when the system has no room for them.
+// Book locked, no hand-over under way.
 void preparePictures (Book& b) noexcept
 {
     const auto shared = [] (std::size_t length) {
@@ -401,10 +406,20 @@ void preparePictures (Book& b) noexcept
     };
     b.forkingProcess = getpid();
     auto* const page = shared (pageBytes());
-    bool made = page != nullptr;
+    if (page == nullptr)
+        return;
+    std::size_t fileBytes = 0;
     for (auto& region : b.regions)
-        if (! region->history && made)
-            made = (region->picture = shared (region->length)) != nullptr;
+        if (! region->history)
+            region->pictureOffset = std::exchange (fileBytes, fileBytes + region->length);
+    b.pictureFile = memfd_create ("sulcato audio memory picture", MFD_CLOEXEC);
+    if (b.pictureFile >= 0 && ftruncate (b.pictureFile, (off_t) fileBytes) != 0)
+        close (std::exchange (b.pictureFile, -1));
+    bool made = true;
+    if (b.pictureFile < 0)
+        for (auto& region : b.regions)
+            if (! region->history && made)
+                made = (region->picture = shared (region->length)) != nullptr;
     if (made)
     {
         b.handshake = new (page) std::atomic<std::uint32_t> (0);
@@ -413,34 +428,57 @@ void preparePictures (Book& b) noexcept
     for (auto& region : b.regions)
         if (auto* picture = std::exchange (region->picture, nullptr))
             munmap (picture, region->length);
-    if (page != nullptr)
-        munmap (page, pageBytes());
+    munmap (page, pageBytes());
 }
 
-constexpr std::uint32_t picturesFilling = 0, picturesFilled = 1, childGaveUp = 2;
+constexpr std::uint32_t picturesFilling = 0, picturesFilled = 1, childGaveUp = 2, picturesFailed = 3;
 
 long futex (std::atomic<std::uint32_t>* word, int operation, std::uint32_t value, const timespec* timeout) noexcept
 {
     return syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (word), operation, value, timeout, nullptr, 0);
 }
 
+// Writes whole pages of blocks into the pictures' file. By the system call itself: the sanitizers would check
+// the bytes a write reads, as they check a memcpy.
+bool writeIntoPictureFile (int file, const unsigned char* from, std::size_t bytes, std::size_t offset) noexcept
+{
+    while (bytes > 0)
+    {
+        const auto written = syscall (SYS_pwrite64, file, from, bytes, (off_t) offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        from += written;
+        offset += (std::size_t) written;
+        bytes -= (std::size_t) written;
+    }
+    return true;
+}
+
 // In the parent once it has forked: every block the child must find as it was, copied into its region's
 // picture (adjacent ones in one go), while no block is made or given back and no hand-over happens; then the
-// child hears so, and the parent lets its own mapping of the pictures go. It waits for nothing of the child.
+// child hears so, and the parent lets go of the pictures. It waits for nothing of the child.
 void fillPictures (Book& b) noexcept
 {
     if (b.handshake == nullptr)
         return;
+    bool filled = true;
     const unsigned char* runStart = nullptr;
     std::size_t runLength = 0;
     Region* runRegion = nullptr;
     const auto copyRun = [&] {
-        if (runLength > 0)
-            copyIntoPicture (runRegion->picture + (runStart - runRegion->base), runStart, runLength);
+        if (runLength == 0 || ! filled)
+            return;
+        const auto offset = (std::size_t) (runStart - runRegion->base);
+        if (b.pictureFile >= 0)
+            filled = writeIntoPictureFile (b.pictureFile, runStart, runLength, runRegion->pictureOffset + offset);
+        else
+            copyIntoPicture (runRegion->picture + offset, runStart, runLength);
     };
     for (const auto& [start, block] : b.blocks)
     {
-        if (block.region->picture == nullptr)
+        if (block.region->history)
             continue;
         const auto* const first = reinterpret_cast<const unsigned char*> (start);
         if (block.region != runRegion || runStart + runLength != first)
@@ -454,11 +492,13 @@ void fillPictures (Book& b) noexcept
     }
     copyRun();
     auto filling = picturesFilling;
-    b.handshake->compare_exchange_strong (filling, picturesFilled);
+    b.handshake->compare_exchange_strong (filling, filled ? picturesFilled : picturesFailed);
     futex (b.handshake, FUTEX_WAKE, 1, nullptr);
     for (auto& region : b.regions)
         if (auto* picture = std::exchange (region->picture, nullptr))
             munmap (picture, region->length);
+    if (b.pictureFile >= 0)
+        close (std::exchange (b.pictureFile, -1));
     munmap (std::exchange (b.handshake, nullptr), pageBytes());
 }
 
@@ -474,8 +514,9 @@ bool awaitPictures (Book& b) noexcept
     const auto giveUpAt = now.tv_sec + boundSeconds;
     for (;;)
     {
-        if (b.handshake->load() == picturesFilled)
-            return true;
+        const auto state = b.handshake->load();
+        if (state != picturesFilling)
+            return state == picturesFilled;
         clock_gettime (CLOCK_MONOTONIC, &now);
         if (getppid() != b.forkingProcess || now.tv_sec >= giveUpAt)
         {
@@ -485,6 +526,15 @@ bool awaitPictures (Book& b) noexcept
         const timespec step { 0, 50 * 1000 * 1000 };
         futex (b.handshake, FUTEX_WAIT, picturesFilling, &step);
     }
+}
+
+// Puts a region's picture in its place in a child; false where that fails.
+bool takePicture (Book& b, Region& region) noexcept
+{
+    if (b.pictureFile >= 0)
+        return mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, b.pictureFile, (off_t) region.pictureOffset) != MAP_FAILED;
+    return region.picture != nullptr
+        && mremap (region.picture, region.length, region.length, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) != MAP_FAILED;
 }
 
 void prepareFork() noexcept
@@ -524,15 +574,14 @@ void childAfterFork() noexcept
     bool whole = awaitPictures (b);
     for (auto& region : b.regions)
     {
-        auto* const picture = std::exchange (region->picture, nullptr);
-        if (whole && picture != nullptr
-            && mremap (picture, region->length, region->length, MREMAP_MAYMOVE | MREMAP_FIXED, region->base) != MAP_FAILED)
+        if (whole && ! region->history && takePicture (b, *region))
         {
+            region->picture = nullptr;
             keepOutOfForks (region->base, region->length);
             region->shared = true;
             continue;
         }
-        if (picture != nullptr)
+        if (auto* picture = std::exchange (region->picture, nullptr))
             munmap (picture, region->length);
         // Sample history starts silent here, and without pictures nothing of the parent's is.
         whole = whole && region->history;
@@ -542,6 +591,8 @@ void childAfterFork() noexcept
     }
     if (b.handshake != nullptr)
         munmap (std::exchange (b.handshake, nullptr), pageBytes());
+    if (b.pictureFile >= 0)
+        close (std::exchange (b.pictureFile, -1));
     b.picture = whole;
     if (! whole)
     {

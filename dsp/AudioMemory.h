@@ -18,9 +18,9 @@
     What a child made by fork finds, one picture or none, and nothing of the parent depends on the child: once
     it has forked, the parent copies the blocks a child must find as they were (objects, small blocks,
     coefficient tables) into a picture in memory shared with the child alone, while no block is made and no
-    hand-over (ScopedChange) happens, tells the child through a word in that memory and lets its own mapping
-    of it go; the child waits for that (as long as its parent lives, up to a bound) and takes the picture in
-    place of its parent's memory before fork returns there. Blocks made with InChild::zeroed (sample history,
+    hand-over (ScopedChange) happens, tells the child through a word in shared memory and lets the picture
+    go; the child waits for that (as long as its parent lives, up to a bound) and maps the picture in place
+    of its parent's memory before fork returns there. Blocks made with InChild::zeroed (sample history,
     scratch, a display's history) are left out: the child finds them zeroed, silent as after a reset, and
     their owners reset what they derived from them before using them again. Where the system has no room for
     the picture, or the child's wait ends first, the child has none of its parent's blocks (hasParentsPicture

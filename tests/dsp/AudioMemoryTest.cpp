@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -47,15 +46,6 @@ int mappingsHolding (const std::vector<unsigned char*>& addresses)
         holding += std::any_of (addresses.begin(), addresses.end(), [&] (auto* a) { return (std::uintptr_t) a >= from && (std::uintptr_t) a < to; }) ? 1 : 0;
     }
     return holding;
-}
-
-/** Open file descriptors of this process. */
-int openDescriptors()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
-        ++n;
-    return n - 1; // the listing's own
 }
 
 /** Forks a child that runs `inChild` and exits with what it returns (0 for what it expected); returns that. */
@@ -277,7 +267,7 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
         if (! descriptorsToSpare)
         {
             rlimit none = before;
-            none.rlim_cur = (rlim_t) openDescriptors();
+            none.rlim_cur = 0; // no new one, whatever its number
             ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &none), 0);
         }
         int failed = 0;
@@ -500,14 +490,21 @@ TEST (AudioMemory, AChildForkedWithoutRoomForItsPictureHasNoneOfItsParentsBlocks
         if (line.rfind ("VmSize:", 0) == 0)
             sizeKb = std::stol (line.substr (7));
     ASSERT_GT (sizeKb, 0);
-    // The fork happens under a limit that leaves no room for a region's picture; the child lifts it.
+    // The fork happens with no descriptor to spare (for a file of pictures) and under a limit that leaves no room
+    // for a region's picture in memory; the child lifts them.
+    rlimit descriptors {};
+    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &descriptors), 0);
+    rlimit noneToSpare = descriptors;
+    noneToSpare.rlim_cur = 0;
     rlimit tight = before;
     tight.rlim_cur = (rlim_t) (sizeKb + 16 * 1024) * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &noneToSpare), 0);
     ASSERT_EQ (setrlimit (RLIMIT_AS, &tight), 0);
     const pid_t child = fork();
     if (child == 0)
     {
         setrlimit (RLIMIT_AS, &before);
+        setrlimit (RLIMIT_NOFILE, &descriptors);
         if (AudioMemory::hasParentsPicture() || AudioMemory::holdsMemoryAt (block, 1))
             _exit (1);
         auto* mine = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
@@ -518,6 +515,7 @@ TEST (AudioMemory, AChildForkedWithoutRoomForItsPictureHasNoneOfItsParentsBlocks
         _exit (0);
     }
     setrlimit (RLIMIT_AS, &before);
+    setrlimit (RLIMIT_NOFILE, &descriptors);
     int status = 0;
     waitpid (child, &status, 0);
     const int code = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
