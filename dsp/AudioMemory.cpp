@@ -537,8 +537,16 @@ bool takePicture (Book& b, Region& region) noexcept
         && mremap (region.picture, region.length, region.length, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) != MAP_FAILED;
 }
 
+// The handlers leave errno as fork left it: a caller reads it when fork fails.
+struct KeptErrno
+{
+    const int value = errno;
+    ~KeptErrno() { errno = value; }
+};
+
 void prepareFork() noexcept
 {
+    const KeptErrno keptErrno;
     auto& b = book();
     b.forks.lock();
     // No hand-over begins from here on, and those under way are short and wait for nothing: they end.
@@ -555,6 +563,7 @@ void prepareFork() noexcept
 
 void parentAfterFork() noexcept
 {
+    const KeptErrno keptErrno;
     auto& b = book();
     fillPictures (b);
     // What they guard lies in the heap, which the child has copied by now.
@@ -569,6 +578,7 @@ void parentAfterFork() noexcept
 // its own from then on, as its own forks find it.
 void childAfterFork() noexcept
 {
+    const KeptErrno keptErrno;
     auto& b = book();
     // Only this thread exists here, and the book is as the fork found it, its locks held.
     bool whole = awaitPictures (b);
