@@ -36,6 +36,7 @@ std::vector<std::unique_ptr<VekSulcatoCvAudioProcessor>> preparedInstances (int 
         auto p = std::make_unique<VekSulcatoCvAudioProcessor>();
         p->setRateAndBufferSizeDetails (48000.0, 512);
         p->prepareToPlay (48000.0, 512);
+        p->waitForEngineWork(); // settled, as a session is by the time a host forks
         instances.push_back (std::move (p));
     }
     return instances;
@@ -66,8 +67,8 @@ void forkAndExec (benchmark::State& state)
     state.counters["forkMs"] = forkMs / (double) state.iterations();
 }
 
-// The same with an audio thread playing each instance and a thread handing edits to each (runWithDsp), as an
-// editor does: a fork waits for no hand-over that waits for an audio thread.
+// The same with an audio thread playing each instance in real time and a thread handing an edit to each every
+// millisecond (runWithDsp), as an editor does: a fork waits for no hand-over that waits for an audio thread.
 void forkAndExecDuringHandOvers (benchmark::State& state)
 {
     const auto instances = preparedInstances ((int) state.range (0));
@@ -79,16 +80,23 @@ void forkAndExecDuringHandOvers (benchmark::State& state)
         threads.emplace_back ([p, &stop] {
             juce::AudioBuffer<float> buffer (2, 512);
             juce::MidiBuffer midi;
-            while (! stop.load())
+            const auto period = std::chrono::microseconds (512 * 1000000 / 48000);
+            for (auto next = Clock::now(); ! stop.load(); next += period)
             {
                 buffer.clear();
-                const juce::ScopedLock sl (p->getCallbackLock());
-                p->processBlock (buffer, midi);
+                {
+                    const juce::ScopedLock sl (p->getCallbackLock());
+                    p->processBlock (buffer, midi);
+                }
+                std::this_thread::sleep_until (next + period);
             }
         });
         threads.emplace_back ([p, &stop] {
             while (! stop.load())
+            {
                 p->runWithDsp ([] {});
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
         });
     }
     double forkMs = 0.0, longestMs = 0.0;
