@@ -68,7 +68,8 @@ void forkAndExec (benchmark::State& state)
 }
 
 // The same with an audio thread playing each instance in real time and a thread handing an edit to each every
-// millisecond (runWithDsp), as an editor does: a fork waits for no hand-over that waits for an audio thread.
+// 10 ms (runWithDsp), as an editor does while a knob is dragged: a fork waits for no hand-over that waits for
+// an audio thread.
 void forkAndExecDuringHandOvers (benchmark::State& state)
 {
     const auto instances = preparedInstances ((int) state.range (0));
@@ -95,7 +96,7 @@ void forkAndExecDuringHandOvers (benchmark::State& state)
             while (! stop.load())
             {
                 p->runWithDsp ([] {});
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
             }
         });
     }
