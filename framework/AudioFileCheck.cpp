@@ -634,6 +634,22 @@ public:
 private:
     const std::unique_ptr<juce::AudioFormatReader> source;
 };
+
+/** JUCE's Vorbis reader (vorbis) of the Ogg pages in `in`, from its start, given them alone after one scan of
+    all of it; null when the decoder takes no stream from them, or when a stop ended the scan (stopped). */
+std::unique_ptr<juce::AudioFormatReader> openScannedOgg (juce::AudioFormat& vorbis, std::unique_ptr<juce::InputStream> in,
+                                                         const std::function<bool()>& shouldStop, bool& stopped)
+{
+    in->setPosition (0);
+    auto scan = AudioFileCheck::scanOgg (*in, shouldStop);
+    stopped = scan.stopped;
+    if (stopped)
+        return {};
+    const auto pages = scan.pages;
+    if (auto reader = std::unique_ptr<juce::AudioFormatReader> (vorbis.createReaderFor (new OggPagesStream (std::move (in), pages), true)))
+        return std::make_unique<ScannedOggReader> (std::move (reader), std::move (scan));
+    return {};
+}
 }
 
 namespace
@@ -818,6 +834,7 @@ struct HeaderWalk
     std::vector<Field> fields;   // by position
     juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
     juce::int64 frames = -1;     // the audio's length, where the reader's fields cannot hold it (2^31 AIFF frames)
+    bool oggVorbis = false;      // the WAV reader hands the file to JUCE's Vorbis reader (its format is Ogg Vorbis)
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
@@ -1040,10 +1057,14 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         else if (type == C::id ("fmt "))
         {
             runs.close (s.walk.fields);
-            // Ogg Vorbis in a WAV file: the reader hands the file to JUCE's Vorbis reader there.
+            // Ogg Vorbis in a WAV file: the reader hands the file to JUCE's Vorbis reader there (if its sizes
+            // let it come so far).
             const auto tag = r.readLittleEndian (2);
             if ((tag >= 0x674f && tag <= 0x6751) || (tag >= 0x676f && tag <= 0x6771))
+            {
+                s.walk.oggVorbis = at < s.end;
                 break;
+            }
         }
         else if (type == C::id ("bext") || type == C::id ("smpl") || type == C::id ("inst") || type == C::id ("INST")
                  || type == C::id ("cue "))
@@ -1340,13 +1361,9 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             // An Ogg file is scanned (check() tells what the scan found) before the decoder is given its pages.
             if (dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
             {
-                auto scan = scanOgg (*in, shouldStop);
-                if (scan.stopped)
-                    return {};
-                const auto pages = scan.pages;
-                if (auto reader = std::unique_ptr<juce::AudioFormatReader> (
-                        format->createReaderFor (new OggPagesStream (std::move (in), pages), true)))
-                    return std::make_unique<ScannedOggReader> (std::move (reader), std::move (scan));
+                bool stopped = false;
+                if (auto reader = openScannedOgg (*format, std::move (in), shouldStop, stopped); reader != nullptr || stopped)
+                    return reader;
                 continue;
             }
             if (! uncompressed)
@@ -1364,6 +1381,16 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
                 whyNot = walk.refusal;
                 return {};
             }
+            // Ogg Vorbis in a WAV file: JUCE's WAV reader hands the whole file to its Vorbis reader, which gets
+            // the pages alone, as an Ogg file's (5.6 MB of false capture patterns held it for 40 s).
+            if (walk.oggVorbis)
+            {
+                juce::OggVorbisAudioFormat vorbis;
+                bool stopped = false;
+                if (auto reader = openScannedOgg (vorbis, std::move (walked), shouldStop, stopped); reader != nullptr || stopped)
+                    return reader;
+                continue;
+            }
             walked->fix (std::move (walk.fields));
         }
 
@@ -1378,7 +1405,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             return {};
         if (reader == nullptr)
             continue;
-        // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
+        // (Ogg Vorbis in a WAV file was opened above, as the walk found its format.)
         if (! isUncompressed (*reader))
             return reader;
         auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);

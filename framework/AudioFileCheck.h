@@ -57,7 +57,9 @@ public:
         An Ogg file is scanned (scanOgg; check tells what it found) and JUCE's Vorbis reader given its pages
         alone, one after another: the decoder's search for the last page went back through bytes that are no
         page (false capture patterns each claiming 65 kB took it minutes for a few megabytes), and where such
-        bytes lie between pages the scan says where the audio stops anyway.
+        bytes lie between pages the scan says where the audio stops anyway. So is a WAV file of Ogg Vorbis
+        (format tags 0x674f-0x6751, 0x676f-0x6771), whose whole file JUCE's WAV reader hands to its Vorbis
+        reader.
 
         Opening a FLAC stream whose header leaves its length open may count its frames, which may take
         minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all

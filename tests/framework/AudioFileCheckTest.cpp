@@ -41,6 +41,29 @@ juce::MemoryBlock aiff (int channels, int bits, int frames) { juce::AiffAudioFor
 juce::MemoryBlock flac (int channels, int frames) { juce::FlacAudioFormat f; return encode (f, 44100.0, channels, 16, frames); }
 juce::MemoryBlock ogg (int channels, int frames) { juce::OggVorbisAudioFormat f; return encode (f, 8000.0, channels, 16, frames); }
 
+/** A WAV file of Ogg Vorbis: a format chunk of the tag given (0x674f to 0x6771) and the Ogg stream as its
+    audio, which JUCE's WAV reader hands whole to its Vorbis reader. */
+juce::MemoryBlock oggInWav (const juce::MemoryBlock& oggBytes, juce::uint32 tag = 0x674f)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + oggBytes.getSize() + (oggBytes.getSize() & 1)));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) tag);
+    out.writeShort (2);
+    out.writeInt (8000);
+    out.writeInt (32000);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) oggBytes.getSize());
+    out << oggBytes;
+    if (oggBytes.getSize() % 2 != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 size_t find (const juce::MemoryBlock& bytes, const char* id, bool last = false)
 {
     const auto* begin = static_cast<const char*> (bytes.getData());
@@ -204,6 +227,8 @@ const Case cases[] = {
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
+    { "Ogg Vorbis in a WAV", ".wav", [] { return oggInWav (ogg (2, 400)); }, nullptr },
+    { "Ogg Vorbis in a WAV, mode 3 plus", ".wav", [] { return oggInWav (ogg (2, 400), 0x6771); }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
     // Its last 128 bytes begin with "TAG" but are samples of its last frame: they were cut off as an ID3v1
     // tag, and the file refused where that frame begins.
@@ -222,6 +247,7 @@ const Case cases[] = {
     { "Ogg Vorbis missing a page", ".ogg", [] { return withoutAMiddlePage (ogg (2, 80000)); }, "audio stops at" },
     { "Ogg Vorbis whose last page claims ten times its length", ".ogg", [] { return testsupport::withLastGranuleTimes (ogg (2, 80000), 10); },
       "audio stops at" },
+    { "Ogg Vorbis in a WAV missing a page", ".wav", [] { return oggInWav (withoutAMiddlePage (ogg (2, 80000))); }, "audio stops at" },
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
@@ -1085,23 +1111,28 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
     // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
     // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
     // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
-    // the audio ends.
+    // the audio ends. The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis
+    // reader) took 39-43 s.
     const auto sound = ogg (2, 80000); // 10 s
     juce::MemoryBlock copy (sound);
     const auto pages = testsupport::oggPages (copy);
     const auto middle = pages.size() / 2;
+    const auto between = testsupport::withFalsePageHeaders (sound, middle, 1500), after = testsupport::withFalsePageHeaders (sound, pages.size(), 1500);
+    const auto stopsBetween = (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0;
     const struct
     {
         const char* name;
+        const char* extension;
         juce::MemoryBlock bytes;
         double stopsAt;
-    } rows[] { { "between two pages", testsupport::withFalsePageHeaders (sound, middle, 1500),
-                 (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0 },
-               { "after the last page", testsupport::withFalsePageHeaders (sound, pages.size(), 1500), 10.0 } };
+    } rows[] { { "between two pages", ".ogg", between, stopsBetween },
+               { "after the last page", ".ogg", after, 10.0 },
+               { "in a WAV, between two pages", ".wav", oggInWav (between), stopsBetween },
+               { "in a WAV, after the last page", ".wav", oggInWav (after), 10.0 } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const auto file = testsupport::makeTemporaryFolder ("audio-capture-storm").getChildFile ("capture.ogg");
+    const auto folder = testsupport::makeTemporaryFolder ("audio-capture-storm");
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -1111,6 +1142,7 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         EXPECT_LT (scan.bytesChecksummed, 2 * size) << "bytes checksummed again for each false capture pattern";
         EXPECT_DOUBLE_EQ (scan.audioStopsAt, row.stopsAt);
 
+        const auto file = folder.getChildFile (juce::String ("capture") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
         const auto readBefore = inputOfThisThread ("rchar:");
         juce::String whyNot;
