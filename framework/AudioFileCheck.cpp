@@ -959,10 +959,21 @@ struct WalkState
     bool filled = false;
     juce::String refusalBeyond;
 
+    /** The most fields a file may need. Each empty chunk between two that are read needs one, and one for each
+        other chunk is a layout no writer makes: 16 bytes of them for every 16 bytes of the file, gigabytes for
+        a hostile file of 2 GB. Real files need a handful. */
+    static constexpr size_t maxFields = 1 << 16;
+
     /** What the reader does with the chunk at `at`, found to be damaged when why is not empty: false when the
         file is refused. */
     bool take (juce::int64 at, juce::String why)
     {
+        if (walk.fields.size() > maxFields)
+        {
+            walk.refusal = "it holds more than " + juce::String ((int) maxFields)
+                         + " empty, unknown or overrunning chunks among its other chunks: it is damaged";
+            return false;
+        }
         if (why.isEmpty())
             return true;
         if (at < end)

@@ -51,7 +51,9 @@ public:
         chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
         (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
         empty chunk before the audio (where the WAV reader stopped) is stepped over; an AIFF file of 2 GB or
-        more is read to its last frame (the AIFF reader takes its sizes as signed). Where a streaming writer
+        more is read to its last frame (the AIFF reader takes its sizes as signed). A layout of chunks that
+        would need more than 65536 such changes (an empty chunk between each two others) is refused: what the
+        walk keeps grew with the file. Where a streaming writer
         left the sizes open, the audio runs to the end of the file, however long.
 
         An Ogg file is scanned (scanOgg; check tells what it found) and JUCE's Vorbis reader given its pages

@@ -3,11 +3,13 @@
 #include "framework/AudioFileCheck.h"
 #include "framework/CheckedAudioReader.h"
 #include "framework/FlacFileReader.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EditedAudioFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -190,6 +192,22 @@ juce::MemoryBlock withListClaiming (juce::MemoryBlock bytes, juce::uint32 length
     return bytes;
 }
 
+/** The file with `count` copies of the chunks `unit` put before the chunk `before`, the outer size grown to
+    cover them. */
+juce::MemoryBlock withRepeatedBefore (const juce::MemoryBlock& bytes, const char* before, int count, const juce::MemoryBlock& unit, bool bigEndian)
+{
+    const auto at = find (bytes, before);
+    // Written through a stream: a block appended to grows by what is appended alone, copying all each time.
+    juce::MemoryOutputStream out (at + (size_t) count * unit.getSize() + bytes.getSize() - at);
+    out.write (bytes.getData(), at);
+    for (int i = 0; i < count; ++i)
+        out.write (unit.getData(), unit.getSize());
+    out.write (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+    auto all = out.getMemoryBlock();
+    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
+    return all;
+}
+
 /** The file with `count` chunks of `id` holding `length` zero bytes each put before the chunk `before`, the
     outer size grown to cover them. */
 juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* before, int count, const char* id, juce::uint32 length,
@@ -197,16 +215,7 @@ juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* 
 {
     Bytes chunk { bigEndian, {} };
     chunk.add (id, 4).add (length, 4).add (0, (int) (length + (length & 1)));
-    const auto at = find (bytes, before);
-    // Written through a stream: a block appended to grows by what is appended alone, copying all each time.
-    juce::MemoryOutputStream out (at + (size_t) count * chunk.block.getSize() + bytes.getSize() - at);
-    out.write (bytes.getData(), at);
-    for (int i = 0; i < count; ++i)
-        out.write (chunk.block.getData(), chunk.block.getSize());
-    out.write (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
-    auto all = out.getMemoryBlock();
-    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
-    return all;
+    return withRepeatedBefore (bytes, before, count, chunk.block, bigEndian);
 }
 
 struct Case
@@ -435,6 +444,43 @@ TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << whyNot;
         EXPECT_EQ (AudioFileCheck::check (*reader, file), "the file holds no audio");
+    }
+}
+
+TEST (AudioFileCheck, AWalkKeepsASmallBoundOfBookkeepingWhateverItsChunks)
+{
+    // Each empty chunk between two chunks JUCE's WAV reader reads is given to it as a chunk it reads as
+    // nothing, and the walk kept 16 bytes for each: a file alternating them took as many bytes of memory as
+    // it has (35 MB for 16 MB, 84 MB for 64 MB; gigabytes for 2 GB). Such a file of a thousand is read; one
+    // that needs more than a small bound is refused, the bound never passed.
+    Bytes pair { false, {} };
+    pair.add ("JUNK", 4).add (0, 4).add ("Trkn", 4).add (0, 4);
+    const auto sound = wav (2, 16, 300);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-chunk-bookkeeping");
+    expectReadAs (formats, folder, ".wav", withRepeatedBefore (sound, "data", 1000, pair.block, false), sound);
+
+    const auto hostile = withRepeatedBefore (sound, "data", 300000, pair.block, false); // 4.8 MB
+    const auto file = folder.getChildFile ("hostile.wav");
+    ASSERT_TRUE (file.replaceWithData (hostile.getData(), hostile.getSize()));
+    constexpr size_t bound = 4 << 20;
+    std::atomic<size_t> largest { 0 };
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String whyNot;
+    {
+        ScopedLargeAllocationHook hook (bound / 4, [&largest] (size_t bytes, bool isFree) {
+            if (! isFree && bytes > largest)
+                largest = bytes;
+        });
+        reader = AudioFileCheck::openReader (formats, file, whyNot);
+    }
+    EXPECT_EQ (reader, nullptr);
+    EXPECT_EQ (whyNot, "it holds more than 65536 empty, unknown or overrunning chunks among its other chunks: it is damaged");
+    if (ScopedLargeAllocationHook::isAvailable())
+    {
+        EXPECT_LT (largest.load(), bound) << "a block as large as a part of the file";
     }
 }
 
