@@ -926,10 +926,13 @@ juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 s
 
 /** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end (which the file holds), as JUCE's
     reader walks them: the reader steps over an entry by its size and the pad byte in 32 bits, so one of
-    0xFFFFFFFF bytes is stepped over as none, and it reads the rest of the file as the text of a label or note
-    whose size leaves less than its identifier, or of a text whose size leaves less than its region's fields
-    (the text's size taken as a signed 32-bit count). */
-juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, StopCheck& stop)
+    0xFFFFFFFF bytes is stepped over as none, and it reads the text of a label or note after its identifier,
+    of a text after its region's fields, by the size the entry gives (taken as a signed 32-bit count): one
+    shorter than those fields, or of 2 GB or more, reads the rest of the file; one that runs past the list
+    reads on into the chunks after it, up to the end of the file (into memory), and is given to it as ending
+    where the list does (a label cut short by the end of the file, after whole audio, is better cut than the
+    file refused). The reader then steps past the list's end and goes on after it. */
+juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, std::vector<Field>& fields, StopCheck& stop)
 {
     using C = ChunkReader;
     for (auto at = start; at < end && ! stop();)
@@ -938,11 +941,25 @@ juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, S
             break; // the reader reads to the end of the file, and the list ends there
         r.setPosition (at);
         const auto type = r.readId();
-        const auto length = (juce::uint32) r.readLittleEndian (4);
-        const juce::uint32 fields = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
-        if (fields > 0 && length < fields)
+        auto length = (juce::uint32) r.readLittleEndian (4);
+        const juce::uint32 least = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
+        if (least > 0 && at + 8 > end)
+        {
+            // Its size lies past the list: in a chunk that follows (which the reader reads later, perhaps as
+            // the walk gives it), or where no chunk follows.
+            if (r.getSize() - end >= 8)
+                return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry that runs past the list: it is damaged";
+            fields.push_back (Field::of (at + 4, least, false));
+            break;
+        }
+        if (least > 0 && length < least)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
-        if (fields > 0 && (juce::int32) (length - fields) < 0)
+        if (least > 0 && at + 8 + (juce::int64) length > end)
+        {
+            length = (juce::uint32) std::max<juce::int64> (least, end - at - 8);
+            fields.push_back (Field::of (at + 4, length, false));
+        }
+        if (least > 0 && (juce::int32) (length - least) < 0)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry of 2 GB or more: it is damaged";
         at += 8 + (juce::int64) (juce::uint32) (length + (length & 1));
     }
@@ -1098,7 +1115,7 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
                 next = start + held;
             }
             if (r.readId() == C::id ("adtl"))
-                why = checkWavAdtl (r, start + 4, next, stop);
+                why = checkWavAdtl (r, start + 4, next, s.walk.fields, stop);
         }
         else if (type == C::id ("axml") || type == C::id ("iXML") || type == C::id ("acid") || type == C::id ("Trkn"))
         {

@@ -49,8 +49,10 @@ public:
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
         file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"
         chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
-        (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
-        empty chunk before the audio (where the WAV reader stopped) is stepped over; an AIFF file of 2 GB or
+        (the reader walked its entries for ever at the end of the file) is read up to where the file ends, and
+        a label, note or text whose text runs past its list (the reader read on into memory up to the end of
+        the file) up to where the list ends; an empty chunk before the audio (where the WAV reader stopped) is
+        stepped over; an AIFF file of 2 GB or
         more is read to its last frame (the AIFF reader takes its sizes as signed). A layout of chunks that
         would need more than 65536 such changes (an empty chunk between each two others) is refused: what the
         walk keeps grew with the file. Where a streaming writer

@@ -273,9 +273,6 @@ const Case cases[] = {
       [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
     { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
       "\"labl\" entry shorter than its fields" },
-    // Its text's size, taken as signed, would read the rest of the file.
-    { "WAV whose label claims 3 GB", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (3000000000u), false); },
-      "\"labl\" entry of 2 GB or more" },
     { "AIFF whose categories chunk is shorter than its fields", ".aiff",
       [] { return withChunkHolding (aiff (1, 16, 300), "cate", juce::MemoryBlock ("Ro", 2), true); }, "\"cate\" chunk is shorter than its fields" },
     { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
@@ -974,6 +971,75 @@ juce::int64 inputOfThisThread (const char* field)
 
 /** Read calls this thread has made so far, or -1 where the system does not count them. */
 juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
+}
+
+TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEnd)
+{
+    // JUCE's WAV reader reads a label's, a note's or a text's text by the size its entry gives: one that runs
+    // past its list read on through the chunks after it, up to the end of the file, into memory (the 100 MB of
+    // audio after a label claiming 1.5 GB took 214 MB). Given as ending where the list does, its file reads as
+    // with a sound list, whatever the size (a label of 3 GB was refused), also where the list ends inside the
+    // entry's header at the end of the file. One whose size lies in a chunk after the list is refused.
+    const auto sound = wav (2, 16, 1000000); // 4 MB
+    const auto entry = [] (const char* type, juce::uint32 length) {
+        Bytes b { false, {} };
+        b.add (type, 4).add (length, 4).add (1, 4);
+        if (std::strcmp (type, "ltxt") == 0)
+            b.add (1000, 4).add ("rgn ", 4).add (0, 2).add (0, 2).add (0, 2).add (0, 2);
+        b.add ("cue", 4);
+        return b.block;
+    };
+    const auto listOf = [] (const juce::MemoryBlock& entries) { return joined (juce::MemoryBlock ("adtl", 4), entries); };
+    const auto before = [&] (const juce::MemoryBlock& entries) {
+        Bytes list { false, {} };
+        list.add ("LIST", 4).add ((juce::uint32) entries.getSize() + 4, 4).add ("adtl", 4);
+        list.block.append (entries.getData(), entries.getSize());
+        return withRepeatedBefore (sound, "data", 1, list.block, false);
+    };
+    const auto after = [&] (const juce::MemoryBlock& entries) { return withChunkHolding (sound, "LIST", listOf (entries), false); };
+    // A list that claims "adtl" and a label's type, the file ending 6 bytes later.
+    auto headerAtTheEnd = withChunkHolding (sound, "LIST", juce::MemoryBlock ("adtllabl", 8), false);
+    headerAtTheEnd.append ("\x08\0\0\0\x01\0", 6);
+    putLittleEndian (headerAtTheEnd, 4, (juce::uint32) headerAtTheEnd.getSize() - 8, 4);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "a label claiming 1.5 GB before the audio", before (entry ("labl", 1500000000u)) },
+        { "a note claiming 1.5 GB before the audio", before (entry ("note", 1500000000u)) },
+        { "a text claiming 1.5 GB before the audio", before (entry ("ltxt", 1500000000u)) },
+        { "a label after a sound one, claiming 4 MB before the audio", before (joined (entry ("labl", 8), entry ("labl", 4000000u))) },
+        { "a label claiming 3 GB after the audio", after (entry ("labl", 3000000000u)) },
+        { "a list ending inside its label's header at the end of the file", headerAtTheEnd },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-label-past-list");
+    const auto file = folder.getChildFile ("labels.wav");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto readBefore = inputOfThisThread ("rchar:");
+        juce::String whyNot;
+        ASSERT_NE (AudioFileCheck::openReader (formats, file, whyNot), nullptr) << whyNot;
+        if (readBefore >= 0)
+        {
+            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
+        }
+        expectReadAs (formats, folder, ".wav", row.bytes, sound);
+    }
+
+    // A list that ends inside its label's header with chunks after it: the reader would take the label's size
+    // from them, and go on walking from inside the label.
+    auto sizeInTheNextChunk = before (entry ("labl", 8));
+    putLittleEndian (sizeInTheNextChunk, find (sizeInTheNextChunk, "LIST") + 4, 8, 4); // "adtl" and the label's type
+    ASSERT_TRUE (file.replaceWithData (sizeInTheNextChunk.getData(), sizeInTheNextChunk.getSize()));
+    juce::String whyNot;
+    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot), nullptr);
+    EXPECT_EQ (whyNot, "its \"LIST\" chunk holds a \"labl\" entry that runs past the list: it is damaged");
 }
 
 TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
