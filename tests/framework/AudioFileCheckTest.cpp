@@ -481,6 +481,99 @@ TEST (AudioFileCheck, AWalkKeepsASmallBoundOfBookkeepingWhateverItsChunks)
     }
 }
 
+TEST (AudioFileCheck, ChunksAroundTheReadersBufferAndOddChunksAtTheEndReadAsTheSoundFile)
+{
+    // JUCE's reader reads the file through a buffer of 64 kB, whose first stretch ends at 65536, with the
+    // walk's changes laid over it: a chunk header, or a size the walk changes, split there; odd-sized chunks
+    // whose pad byte the file may or may not hold at its end.
+    const auto sound = wav (2, 16, 20000), soundAiff = aiff (2, 16, 20000);
+    const auto chunk = [] (bool bigEndian, const char* id, const juce::MemoryBlock& content) {
+        Bytes b { bigEndian, {} };
+        b.add (id, 4).add ((juce::uint32) content.getSize(), 4);
+        b.block.append (content.getData(), content.getSize());
+        if (content.getSize() % 2 != 0)
+            b.add (0, 1);
+        return b.block;
+    };
+    const auto repeated = [] (const juce::MemoryBlock& unit, int count) {
+        juce::MemoryBlock all;
+        for (int i = 0; i < count; ++i)
+            all.append (unit.getData(), unit.getSize());
+        return all;
+    };
+    // The chunks put before the chunk `before`, after a JUNK chunk that puts their byte `offset` at `at`.
+    const auto placed = [&] (const juce::MemoryBlock& bytes, const char* before, bool bigEndian, const juce::MemoryBlock& chunks, int offset,
+                             int at) {
+        const auto junk = at - offset - (int) find (bytes, before) - 8;
+        EXPECT_TRUE (junk >= 0 && junk % 2 == 0);
+        auto all = withRepeatedBefore (bytes, before, 1, joined (chunk (bigEndian, "JUNK", juce::MemoryBlock ((size_t) junk, true)), chunks), bigEndian);
+        const auto* first = chunks.getSize() > 0 ? static_cast<const char*> (chunks.getData()) : before;
+        EXPECT_EQ (std::memcmp (static_cast<const char*> (all.getData()) + at - offset, first, 4), 0);
+        return all;
+    };
+    const auto labels = [&] (juce::uint32 labelLength) {
+        return chunk (false, "LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4).block));
+    };
+    struct Row
+    {
+        juce::String name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+    };
+    std::vector<Row> rows;
+    for (const int before : { 0, 2, 4, 6, 8 })
+    {
+        const auto at = 65536 - before;
+        const auto name = [before] (const char* what) { return juce::String (what) + ", " + juce::String (before) + " bytes before 65536"; };
+        const auto inWav = [&] (const juce::MemoryBlock& chunks, int offset) { return placed (sound, "data", false, chunks, offset, at); };
+        const auto inAiff = [&] (const juce::MemoryBlock& chunks, int offset) { return placed (soundAiff, "SSND", true, chunks, offset, at); };
+        rows.push_back ({ name ("the WAV audio chunk's header"), ".wav", inWav ({}, 0), sound });
+        rows.push_back ({ name ("the WAV audio chunk's header, its sizes left open"), ".wav", testsupport::wavAsWrittenToAPipe (inWav ({}, 0)), sound });
+        rows.push_back ({ name ("an empty chunk"), ".wav", inWav (chunk (false, "JUNK", {}), 0), sound });
+        rows.push_back ({ name ("a run of 300 small chunks"), ".wav", inWav (repeated (chunk (false, "pad ", juce::MemoryBlock (2, true)), 300), 0), sound });
+        rows.push_back ({ name ("a label list"), ".wav", inWav (labels (8), 0), sound });
+        rows.push_back ({ name ("the size of a label that runs past its list"), ".wav", inWav (labels (1500000000u), 16), sound });
+        rows.push_back ({ name ("the AIFF sound chunk's header"), ".aiff", inAiff ({}, 0), soundAiff });
+        rows.push_back ({ name ("the AIFF sound chunk's header, its sizes left open"), ".aiff", testsupport::aiffAsWrittenToAPipe (inAiff ({}, 0)),
+                          soundAiff });
+        rows.push_back ({ name ("a run of 300 empty AIFF chunks"), ".aiff", inAiff (repeated (chunk (true, "pad ", {}), 300), 0), soundAiff });
+        rows.push_back ({ name ("an AIFF marker chunk"), ".aiff", inAiff (chunk (true, "MARK", markers (2, 2)), 0), soundAiff });
+    }
+
+    // The file without its last byte, the outer size saying so or still counting it.
+    const auto withoutItsPad = [] (juce::MemoryBlock bytes, bool bigEndian, bool outerSizeToo) {
+        bytes.setSize (bytes.getSize() - 1);
+        if (outerSizeToo)
+            (bigEndian ? putBigEndian : putLittleEndian) (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4);
+        return bytes;
+    };
+    const auto oddWav = withChunkHolding (sound, "odd ", juce::MemoryBlock ("abc", 3), false);
+    const auto oddAiff = withChunkHolding (soundAiff, "ANNO", juce::MemoryBlock ("abc", 3), true);
+    const auto oddLabel = withChunkHolding (sound, "LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (7, 4).add (1, 4).add ("cue", 3).block), false);
+    const auto mono8 = wav (1, 8, 301), mono8Aiff = aiff (1, 8, 301); // audio of an odd size, padded
+    for (const bool outerSizeToo : { false, true })
+    {
+        const juce::String how = outerSizeToo ? ", the outer size without it" : ", the outer size counting it";
+        rows.push_back ({ "an odd chunk after the WAV audio without its pad byte" + how, ".wav", withoutItsPad (oddWav, false, outerSizeToo), sound });
+        rows.push_back ({ "an odd label list after the WAV audio without its pad byte" + how, ".wav", withoutItsPad (oddLabel, false, outerSizeToo), sound });
+        rows.push_back ({ "WAV audio of an odd size without its pad byte" + how, ".wav", withoutItsPad (mono8, false, outerSizeToo), mono8 });
+        rows.push_back ({ "an odd chunk after the AIFF audio without its pad byte" + how, ".aiff", withoutItsPad (oddAiff, true, outerSizeToo), soundAiff });
+        rows.push_back ({ "AIFF audio of an odd size without its pad byte" + how, ".aiff", withoutItsPad (mono8Aiff, true, outerSizeToo), mono8Aiff });
+    }
+    rows.push_back ({ "an odd chunk after the WAV audio with its pad byte", ".wav", oddWav, sound });
+    rows.push_back ({ "an odd label list after the WAV audio with its pad byte", ".wav", oddLabel, sound });
+    rows.push_back ({ "an odd chunk after the AIFF audio with its pad byte", ".aiff", oddAiff, soundAiff });
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-buffer-edges");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
+    }
+}
+
 namespace
 {
 /** Truncates a file to `size` bytes, as another program cutting it short would. */
