@@ -825,9 +825,10 @@ private:
       its length afterwards (frames).
     - A chunk the reader reads up to its end (a WAV "LIST" chunk) that the file cuts short is given as
       ending where the file does.
-    - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
-      their bytes: a file of millions of small chunks held it for minutes. An empty one, at which the WAV
-      reader would stop, is given as a chunk it reads as nothing (see SkippedRuns). */
+    - A long run of chunks the reader only steps over (of types it does not read) or reads for their metadata
+      alone is given to it as one chunk of their bytes: a file of millions of small chunks held it for
+      minutes. An empty one, at which the WAV reader would stop, is given as a chunk it reads as nothing (see
+      SkippedRuns). */
 struct HeaderWalk
 {
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
@@ -838,18 +839,23 @@ struct HeaderWalk
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
-/** Runs of chunks JUCE's reader only steps over, to be given to it as one chunk each. Short runs are left as
-    they are: they cost it little, and what would take their place, memory. JUCE's WAV reader stops at an
-    empty chunk of a type it does not read (a JUNK or PAD chunk of size 0 before the audio left the file
-    without any), so a run holding one is always given as one chunk, and an empty chunk alone as an empty
-    "LIST" chunk, which the reader reads as nothing and goes on. */
+/** Runs of chunks JUCE's reader only steps over, or reads for their metadata alone, to be given to it as one
+    chunk each. Short runs are left as they are: they cost it little, and what would take their place, memory;
+    long ones cost it much (a file of millions of small chunks held it for minutes, and one of metadata
+    chunks, which it reads into strings, for a minute per 400 MB), and are given as one chunk of a type it
+    does not read, which it steps over (no real file holds hundreds of metadata chunks in a row; the product
+    reads no metadata). JUCE's WAV reader stops at an empty chunk of a type it does not read (a JUNK or PAD
+    chunk of size 0 before the audio left the file without any): a short run holding one is given as one
+    chunk, and an empty chunk alone, or each in a short run that holds metadata, as an empty "LIST" chunk,
+    which the reader reads as nothing and goes on. */
 class SkippedRuns
 {
 public:
     explicit SkippedRuns (bool big) : bigEndian (big) {}
 
-    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead). */
-    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false)
+    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead), or reads it
+        for its metadata alone, whose fields for the reader are pushed after this call. */
+    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false, bool metadata = false)
     {
         if (chunks > 0 && (start != end || next - begin > maximumSpan))
             close (fields);
@@ -858,7 +864,13 @@ public:
         end = next;
         ++chunks;
         holdsEmpty = holdsEmpty || empty;
+        holdsMetadata = holdsMetadata || metadata;
+        if (empty && chunks < minimumRun)
+            empties.push_back (start);
     }
+
+    /** True once the run is long: it is given as one chunk, whatever comes. */
+    bool isLong() const noexcept { return chunks >= minimumRun; }
 
     /** The run ends: the reader reads the next chunk, or stops. */
     void close (std::vector<Field>& fields)
@@ -867,13 +879,22 @@ public:
         {
             fields.push_back (Field::of (begin, ChunkReader::id ("LIST"), true));
         }
-        else if (chunks >= minimumRun || (chunks > 0 && holdsEmpty))
+        else if (! isLong() && holdsMetadata)
         {
+            for (const auto at : empties)
+                fields.push_back (Field::of (at, ChunkReader::id ("LIST"), true));
+        }
+        else if (isLong() || (chunks > 0 && holdsEmpty))
+        {
+            // The fields of its chunks, pushed since it began, are of no use to the reader now.
+            while (! fields.empty() && fields.back().position >= begin)
+                fields.pop_back();
             fields.push_back (Field::of (begin, ChunkReader::id ("JUNK"), true));
             fields.push_back (Field::of (begin + 4, (juce::uint64) (end - begin - 8), bigEndian));
         }
         chunks = 0;
-        holdsEmpty = false;
+        holdsEmpty = holdsMetadata = false;
+        empties.clear();
     }
 
 private:
@@ -883,7 +904,8 @@ private:
     const bool bigEndian;
     juce::int64 begin = 0, end = 0;
     int chunks = 0;
-    bool holdsEmpty = false;
+    bool holdsEmpty = false, holdsMetadata = false;
+    std::vector<juce::int64> empties; // of a short run
 };
 
 bool isOpenSize (juce::uint64 size) noexcept { return size == 0 || size == 0xffffffffu; }
@@ -1098,28 +1120,28 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
                  || type == C::id ("cue "))
         {
             // Buffered whole at the size claimed.
-            runs.close (s.walk.fields);
+            runs.skip (at, next, s.walk.fields, false, true);
             if ((juce::int64) length > size - start)
                 why = oversizedChunk (type);
         }
         else if (type == C::id ("LIST"))
         {
-            runs.close (s.walk.fields);
             // The reader walks a list's entries up to the end its size gives, and where the file ends first,
             // reads nothing there for ever (a 414-byte file held it for minutes): a list the file cuts short
             // is given to it as ending where the file does (on a whole pair of bytes).
-            if (next > size)
-            {
-                const auto held = (size - start) & ~(juce::int64) 1;
-                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
+            const bool cut = next > size;
+            const auto held = (size - start) & ~(juce::int64) 1;
+            if (cut)
                 next = start + held;
-            }
+            runs.skip (at, next, s.walk.fields, false, true);
+            if (cut)
+                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
             if (r.readId() == C::id ("adtl"))
                 why = checkWavAdtl (r, start + 4, next, s.walk.fields, stop);
         }
         else if (type == C::id ("axml") || type == C::id ("iXML") || type == C::id ("acid") || type == C::id ("Trkn"))
         {
-            runs.close (s.walk.fields);
+            runs.skip (at, next, s.walk.fields, false, true);
         }
         else
         {
@@ -1224,28 +1246,20 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             }
             s.decided = true;
         }
-        else if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+        else if (chunk == C::id ("MARK") || chunk == C::id ("COMT") || chunk == C::id ("INST") || chunk == C::id ("basc")
+                 || chunk == C::id ("cate"))
         {
-            runs.close (s.walk.fields);
-            why = checkAiffEntries (r, chunk, start, chunkEnd, stop);
-        }
-        else if (chunk == C::id ("INST"))
-        {
-            // Buffered whole at the size claimed.
-            runs.close (s.walk.fields);
-            if ((juce::int64) length > size - start)
-                why = oversizedChunk (chunk);
-        }
-        else if (chunk == C::id ("basc"))
-        {
-            runs.close (s.walk.fields);
-        }
-        else if (chunk == C::id ("cate"))
-        {
-            // Read as a text after 4 bytes: one shorter than that, the rest of the file.
-            runs.close (s.walk.fields);
-            if (length < 4)
-                why = "its \"cate\" chunk is shorter than its fields: it is damaged";
+            // Read for their metadata alone. The reader stops at a chunk of a type it does not read once it has
+            // the version, the type and the audio: a long run of them is given as one there, and ends its walk.
+            runs.skip (at, next, s.walk.fields, false, true);
+            if (gotVersion && gotData && gotType && runs.isLong())
+                break;
+            if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+                why = checkAiffEntries (r, chunk, start, chunkEnd, stop);
+            else if (chunk == C::id ("INST") && (juce::int64) length > size - start)
+                why = oversizedChunk (chunk); // buffered whole at the size claimed
+            else if (chunk == C::id ("cate") && length < 4)
+                why = "its \"cate\" chunk is shorter than its fields: it is damaged"; // read as a text after 4 bytes: the rest of the file
         }
         else if ((gotVersion && gotData && gotType) || start >= size)
         {

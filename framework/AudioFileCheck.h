@@ -43,8 +43,9 @@ public:
         one found so as it is opened tells where already (check refuses it).
 
         A WAV or AIFF file's chunks are walked once, through a buffer, as JUCE's reader will walk them, before
-        it sees them; the reader then reads the file through that buffer, given a run of chunks it would only
-        step over as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
+        it sees them; the reader then reads the file through that buffer, given a long run of chunks it would
+        only step over, or read for their metadata alone (hundreds in a row, which no real file holds; the
+        product reads no metadata), as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
         AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
         file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"

@@ -156,6 +156,17 @@ struct Bytes
     }
 };
 
+/** A chunk of id holding content, padded to an even size. */
+juce::MemoryBlock chunkHolding (const char* id, const juce::MemoryBlock& content, bool bigEndian)
+{
+    Bytes b { bigEndian, {} };
+    b.add (id, 4).add ((juce::uint32) content.getSize(), 4);
+    b.block.append (content.getData(), content.getSize());
+    if (content.getSize() % 2 != 0)
+        b.add (0, 1);
+    return b.block;
+}
+
 /** An AIFF "MARK" chunk's bytes claiming `count` markers and holding `held` of them, each named "cue". */
 juce::MemoryBlock markers (juce::uint32 count, int held)
 {
@@ -449,10 +460,13 @@ TEST (AudioFileCheck, AWalkKeepsASmallBoundOfBookkeepingWhateverItsChunks)
     // Each empty chunk between two chunks JUCE's WAV reader reads is given to it as a chunk it reads as
     // nothing, and the walk kept 16 bytes for each: a file alternating them took as many bytes of memory as
     // it has (35 MB for 16 MB, 84 MB for 64 MB; gigabytes for 2 GB). Such a file of a thousand is read; one
-    // that needs more than a small bound is refused, the bound never passed.
-    Bytes pair { false, {} };
-    pair.add ("JUNK", 4).add (0, 4).add ("Trkn", 4).add (0, 4);
+    // that needs more than a small bound is refused, the bound never passed. (Here the chunks read are
+    // copies of the format chunk: a run of metadata chunks is given to the reader as one chunk.)
     const auto sound = wav (2, 16, 300);
+    const auto format = find (sound, "fmt ");
+    Bytes pair { false, {} };
+    pair.add ("JUNK", 4).add (0, 4);
+    pair.block.append (static_cast<const char*> (sound.getData()) + format, 8 + (size_t) (juce::uint8) sound[format + 4]);
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -481,20 +495,83 @@ TEST (AudioFileCheck, AWalkKeepsASmallBoundOfBookkeepingWhateverItsChunks)
     }
 }
 
+TEST (AudioFileCheck, ALongRunOfMetadataChunksIsGivenToTheReaderAsOneChunk)
+{
+    // JUCE's readers read each metadata chunk into strings: a file of 64 MB of empty "Trkn" or "acid" chunks
+    // took 10-12 s to open, of AIFF "INST" chunks 13 s (minutes for 2 GB). The product reads no metadata, and
+    // no real file holds hundreds of such chunks in a row: a long run of them is given as one chunk the reader
+    // steps over. Short runs are read as they are, empty chunks among them as before. An AIFF reader that has
+    // the version, the type and the audio stops at such a chunk.
+    constexpr int count = 100000;
+    const auto sound = wav (2, 16, 300), soundAiff = aiff (2, 16, 300);
+    const auto empty = [] (bool bigEndian, const char* id) { return Bytes { bigEndian, {} }.add (id, 4).add (0, 4).block; };
+    const auto before = [&] (const juce::MemoryBlock& unit, int n) { return withRepeatedBefore (sound, "data", n, unit, false); };
+    // An AIFF file with a version chunk, then the chunks after its audio.
+    auto versioned = withRepeatedBefore (soundAiff, "COMM", 1, Bytes { true, {} }.add ("FVER", 4).add (4, 4).add (0xa2805140u, 4).block, true);
+    const auto afterTheAudio = [&] (const juce::MemoryBlock& unit) {
+        juce::MemoryOutputStream out;
+        out << versioned;
+        for (int i = 0; i < count; ++i)
+            out << unit;
+        auto all = out.getMemoryBlock();
+        putBigEndian (all, 4, (juce::uint32) all.getSize() - 8, 4);
+        return all;
+    };
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+        bool counted;
+    } rows[] {
+        { "WAV \"Trkn\" chunks", ".wav", before (empty (false, "Trkn"), count), sound, true },
+        { "WAV \"acid\" chunks", ".wav", before (empty (false, "acid"), count), sound, true },
+        { "WAV \"Trkn\" chunks, each after an empty one", ".wav", before (joined (empty (false, "JUNK"), empty (false, "Trkn")), count), sound, true },
+        { "AIFF \"INST\" chunks", ".aiff", withChunksBefore (soundAiff, "SSND", count, "INST", 0, true), soundAiff, true },
+        { "AIFF \"basc\" chunks after the audio, with a version", ".aiff", afterTheAudio (empty (true, "basc")), soundAiff, true },
+        { "WAV: a short run of a label list, each of its chunks after an empty one", ".wav",
+          before (joined (empty (false, "JUNK"), chunkHolding ("LIST", labels (8), false)), 10), sound, false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-metadata-runs");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::String whyNot;
+        size_t allocations = 0;
+        {
+            ScopedAllocationCount counted;
+            reader = AudioFileCheck::openReader (formats, file, whyNot);
+            allocations = counted.getAllocations();
+        }
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << whyNot;
+            continue;
+        }
+        if (ScopedAllocationCount::isAvailable() && row.counted)
+        {
+            EXPECT_LT (allocations, (size_t) count / 100) << "allocations for each chunk";
+        }
+        if (! row.counted)
+        {
+            EXPECT_EQ (reader->metadataValues["NumCueLabels"], "10");
+        }
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
+    }
+}
+
 TEST (AudioFileCheck, ChunksAroundTheReadersBufferAndOddChunksAtTheEndReadAsTheSoundFile)
 {
     // JUCE's reader reads the file through a buffer of 64 kB, whose first stretch ends at 65536, with the
     // walk's changes laid over it: a chunk header, or a size the walk changes, split there; odd-sized chunks
     // whose pad byte the file may or may not hold at its end.
     const auto sound = wav (2, 16, 20000), soundAiff = aiff (2, 16, 20000);
-    const auto chunk = [] (bool bigEndian, const char* id, const juce::MemoryBlock& content) {
-        Bytes b { bigEndian, {} };
-        b.add (id, 4).add ((juce::uint32) content.getSize(), 4);
-        b.block.append (content.getData(), content.getSize());
-        if (content.getSize() % 2 != 0)
-            b.add (0, 1);
-        return b.block;
-    };
     const auto repeated = [] (const juce::MemoryBlock& unit, int count) {
         juce::MemoryBlock all;
         for (int i = 0; i < count; ++i)
@@ -506,13 +583,13 @@ TEST (AudioFileCheck, ChunksAroundTheReadersBufferAndOddChunksAtTheEndReadAsTheS
                              int at) {
         const auto junk = at - offset - (int) find (bytes, before) - 8;
         EXPECT_TRUE (junk >= 0 && junk % 2 == 0);
-        auto all = withRepeatedBefore (bytes, before, 1, joined (chunk (bigEndian, "JUNK", juce::MemoryBlock ((size_t) junk, true)), chunks), bigEndian);
+        auto all = withRepeatedBefore (bytes, before, 1, joined (chunkHolding ("JUNK", juce::MemoryBlock ((size_t) junk, true), bigEndian), chunks), bigEndian);
         const auto* first = chunks.getSize() > 0 ? static_cast<const char*> (chunks.getData()) : before;
         EXPECT_EQ (std::memcmp (static_cast<const char*> (all.getData()) + at - offset, first, 4), 0);
         return all;
     };
     const auto labels = [&] (juce::uint32 labelLength) {
-        return chunk (false, "LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4).block));
+        return chunkHolding ("LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4).block), false);
     };
     struct Row
     {
@@ -529,15 +606,15 @@ TEST (AudioFileCheck, ChunksAroundTheReadersBufferAndOddChunksAtTheEndReadAsTheS
         const auto inAiff = [&] (const juce::MemoryBlock& chunks, int offset) { return placed (soundAiff, "SSND", true, chunks, offset, at); };
         rows.push_back ({ name ("the WAV audio chunk's header"), ".wav", inWav ({}, 0), sound });
         rows.push_back ({ name ("the WAV audio chunk's header, its sizes left open"), ".wav", testsupport::wavAsWrittenToAPipe (inWav ({}, 0)), sound });
-        rows.push_back ({ name ("an empty chunk"), ".wav", inWav (chunk (false, "JUNK", {}), 0), sound });
-        rows.push_back ({ name ("a run of 300 small chunks"), ".wav", inWav (repeated (chunk (false, "pad ", juce::MemoryBlock (2, true)), 300), 0), sound });
+        rows.push_back ({ name ("an empty chunk"), ".wav", inWav (chunkHolding ("JUNK", {}, false), 0), sound });
+        rows.push_back ({ name ("a run of 300 small chunks"), ".wav", inWav (repeated (chunkHolding ("pad ", juce::MemoryBlock (2, true), false), 300), 0), sound });
         rows.push_back ({ name ("a label list"), ".wav", inWav (labels (8), 0), sound });
         rows.push_back ({ name ("the size of a label that runs past its list"), ".wav", inWav (labels (1500000000u), 16), sound });
         rows.push_back ({ name ("the AIFF sound chunk's header"), ".aiff", inAiff ({}, 0), soundAiff });
         rows.push_back ({ name ("the AIFF sound chunk's header, its sizes left open"), ".aiff", testsupport::aiffAsWrittenToAPipe (inAiff ({}, 0)),
                           soundAiff });
-        rows.push_back ({ name ("a run of 300 empty AIFF chunks"), ".aiff", inAiff (repeated (chunk (true, "pad ", {}), 300), 0), soundAiff });
-        rows.push_back ({ name ("an AIFF marker chunk"), ".aiff", inAiff (chunk (true, "MARK", markers (2, 2)), 0), soundAiff });
+        rows.push_back ({ name ("a run of 300 empty AIFF chunks"), ".aiff", inAiff (repeated (chunkHolding ("pad ", {}, true), 300), 0), soundAiff });
+        rows.push_back ({ name ("an AIFF marker chunk"), ".aiff", inAiff (chunkHolding ("MARK", markers (2, 2), true), 0), soundAiff });
     }
 
     // The file without its last byte, the outer size saying so or still counting it.
@@ -1140,7 +1217,7 @@ TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsA
     // A file of 400 MB of empty chunks before its audio took 94 s to open: its chunk headers were walked five
     // times (twice by the checks of its header, twice to find open sizes, once by JUCE's reader), each with a
     // seek and a read, and nothing asked for a stop meanwhile (Ctrl-C was answered minutes later). Here
-    // chunks JUCE's reader steps over, then chunks it reads, each run long.
+    // chunks JUCE's reader steps over, then metadata chunks it would read, each run long.
     constexpr int skipped = 100000, read = 5000;
     const struct
     {
