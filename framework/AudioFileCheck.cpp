@@ -1260,6 +1260,18 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
                 why = oversizedChunk (chunk); // buffered whole at the size claimed
             else if (chunk == C::id ("cate") && length < 4)
                 why = "its \"cate\" chunk is shorter than its fields: it is damaged"; // read as a text after 4 bytes: the rest of the file
+            else if (chunk == C::id ("cate"))
+            {
+                // The reader looks for a tag every 50 bytes of the text (or 118 after a genre) by its first three
+                // letters, reading past the text where it ends within two bytes of such a place (AddressSanitizer's
+                // heap overflow in the fuzz phase): the text's last two bytes, a tag's padding in a real file,
+                // are given as zeros, which no tag begins with.
+                if (const auto textEnd = std::min (chunkEnd, size); textEnd > start + 4)
+                {
+                    r.setPosition (textEnd - 4);
+                    s.walk.fields.push_back (Field::of (textEnd - 4, r.readBigEndian (4) & 0xffff0000u, true));
+                }
+            }
         }
         else if ((gotVersion && gotData && gotType) || start >= size)
         {

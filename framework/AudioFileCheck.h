@@ -53,7 +53,8 @@ public:
         (the reader walked its entries for ever at the end of the file) is read up to where the file ends, and
         a label, note or text whose text runs past its list (the reader read on into memory up to the end of
         the file) up to where the list ends; an empty chunk before the audio (where the WAV reader stopped) is
-        stepped over; an AIFF file of 2 GB or
+        stepped over; the last two bytes of an AIFF "cate" chunk's text read as zeros (the reader looked for a
+        tag past the text where it ended within two bytes of one); an AIFF file of 2 GB or
         more is read to its last frame (the AIFF reader takes its sizes as signed). A layout of chunks that
         would need more than 65536 such changes (an empty chunk between each two others) is refused: what the
         walk keeps grew with the file. Where a streaming writer

@@ -414,6 +414,39 @@ TEST (AudioFileCheck, AListTheFileCutsShortAfterItsAudioIsReadUpToWhereTheFileEn
     }
 }
 
+TEST (AudioFileCheck, AnAiffCategoriesChunkIsReadWithinItsText)
+{
+    // JUCE's AIFF reader looks for a tag every 50 bytes of a "cate" chunk's text (after 4 bytes of its own),
+    // or 118 after a genre, by its first three letters: where the text ends one or two bytes after such a
+    // place, which holds a capital, it read past the text (AddressSanitizer's heap overflow in the fuzz phase).
+    const auto sound = aiff (1, 16, 300);
+    const auto categories = [&] (const char* first, size_t textSize, const char* last) {
+        juce::MemoryBlock text (4 + textSize, true);
+        std::memcpy (static_cast<char*> (text.getData()) + 4, first, std::strlen (first));
+        std::memcpy (static_cast<char*> (text.getData()) + text.getSize() - std::strlen (last), last, std::strlen (last));
+        return withChunkHolding (sound, "cate", text, true);
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "a capital one byte before its end", categories ("", 51, "A") },
+        { "a capital and a small letter two bytes before its end", categories ("", 102, "Ab") },
+        { "a capital one byte before its end, after a genre", categories ("Rock/Blues", 119, "A") },
+        { "a tag and its padding", categories ("Drums", 50, "") },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-categories");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, ".aiff", row.bytes, sound);
+    }
+}
+
 TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
 {
     // JUCE's WAV reader stops at an empty chunk of a type it does not read: a JUNK or PAD chunk of size 0
