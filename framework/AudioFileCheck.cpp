@@ -997,6 +997,8 @@ struct WalkState
     bool decided = false;    // whether the sizes are filled in is known
     bool filled = false;
     juce::String refusalBeyond;
+    static constexpr size_t noEnd = std::numeric_limits<size_t>::max();
+    size_t fieldsBeforeTheEnd = noEnd;
 
     /** The most fields a file may need. Each empty chunk between two that are read needs one, and one for each
         other chunk is a layout no writer makes: 16 bytes of them for every 16 bytes of the file, gigabytes for
@@ -1025,15 +1027,26 @@ struct WalkState
         return true;
     }
 
+    /** The walk comes to the chunk at `at`: once past where the reader stops as its sizes stand, the fields
+        pushed from then on are of chunks it reads only if they are filled in. (The fields of a chunk that
+        begins before that end may lie past it: the reader reads all of it.) */
+    void reach (juce::int64 at, SkippedRuns& runs)
+    {
+        if (at >= end && fieldsBeforeTheEnd == noEnd)
+        {
+            runs.close (walk.fields);
+            fieldsBeforeTheEnd = walk.fields.size();
+        }
+    }
+
     HeaderWalk finish (SkippedRuns& runs, const StopCheck& stop)
     {
         walk.stopped = stop.stopped();
         runs.close (walk.fields);
         if (walk.refusal.isEmpty() && filled)
             walk.refusal = refusalBeyond;
-        if (! filled)
-            walk.fields.erase (std::remove_if (walk.fields.begin(), walk.fields.end(), [this] (const Field& f) { return f.position >= end; }),
-                               walk.fields.end());
+        if (! filled && fieldsBeforeTheEnd < walk.fields.size())
+            walk.fields.resize (fieldsBeforeTheEnd);
         std::sort (walk.fields.begin(), walk.fields.end(), [] (const Field& a, const Field& b) { return a.position < b.position; });
         return std::move (walk);
     }
@@ -1080,6 +1093,7 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         const auto at = r.getPosition();
         if ((at >= s.end && s.decided) || size - at < 8)
             break; // (a header the file cuts reads as empty to the reader, which ends there)
+        s.reach (at, runs);
         const auto type = r.readId();
         const auto length = r.readLittleEndian (4);
         const auto start = r.getPosition();
@@ -1184,6 +1198,7 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
         const auto at = r.getPosition();
         if (at >= s.end && s.decided)
             break;
+        s.reach (at, runs);
         const auto chunk = r.readId();
         const auto length = r.readBigEndian (4);
         const auto start = r.getPosition();

@@ -420,6 +420,11 @@ TEST (AudioFileCheck, AnAiffCategoriesChunkIsReadWithinItsText)
     // or 118 after a genre, by its first three letters: where the text ends one or two bytes after such a
     // place, which holds a capital, it read past the text (AddressSanitizer's heap overflow in the fuzz phase).
     const auto sound = aiff (1, 16, 300);
+    // The reader reads the whole of a chunk that begins before the end its outer size gives.
+    const auto formEndingInside = [] (juce::MemoryBlock bytes, const char* id) {
+        putBigEndian (bytes, 4, (juce::uint32) find (bytes, id, true) + 12 - 8, 4);
+        return bytes;
+    };
     const auto categories = [&] (const char* first, size_t textSize, const char* last) {
         juce::MemoryBlock text (4 + textSize, true);
         std::memcpy (static_cast<char*> (text.getData()) + 4, first, std::strlen (first));
@@ -435,6 +440,7 @@ TEST (AudioFileCheck, AnAiffCategoriesChunkIsReadWithinItsText)
         { "a capital and a small letter two bytes before its end", categories ("", 102, "Ab") },
         { "a capital one byte before its end, after a genre", categories ("Rock/Blues", 119, "A") },
         { "a tag and its padding", categories ("Drums", 50, "") },
+        { "a capital one byte before its end, past the end the FORM size gives", formEndingInside (categories ("", 51, "A"), "cate") },
     };
 
     juce::AudioFormatManager formats;
@@ -1200,6 +1206,10 @@ TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEn
         return withRepeatedBefore (sound, "data", 1, list.block, false);
     };
     const auto after = [&] (const juce::MemoryBlock& entries) { return withChunkHolding (sound, "LIST", listOf (entries), false); };
+    // A list that begins before the end the RIFF size gives, which the reader reads whole, 4 MB after it.
+    auto pastTheRiffEnd = after (entry ("labl", 1500000000u));
+    putLittleEndian (pastTheRiffEnd, 4, (juce::uint32) find (pastTheRiffEnd, "LIST", true) + 12 - 8, 4);
+    pastTheRiffEnd.append (juce::MemoryBlock (4000000, true).getData(), 4000000);
     // A list that claims "adtl" and a label's type, the file ending 6 bytes later.
     auto headerAtTheEnd = withChunkHolding (sound, "LIST", juce::MemoryBlock ("adtllabl", 8), false);
     headerAtTheEnd.append ("\x08\0\0\0\x01\0", 6);
@@ -1214,6 +1224,7 @@ TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEn
         { "a text claiming 1.5 GB before the audio", before (entry ("ltxt", 1500000000u)) },
         { "a label after a sound one, claiming 4 MB before the audio", before (joined (entry ("labl", 8), entry ("labl", 4000000u))) },
         { "a label claiming 3 GB after the audio", after (entry ("labl", 3000000000u)) },
+        { "a label claiming 1.5 GB in a list across the end the RIFF size gives", pastTheRiffEnd },
         { "a list ending inside its label's header at the end of the file", headerAtTheEnd },
     };
 
