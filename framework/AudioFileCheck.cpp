@@ -634,6 +634,22 @@ public:
 private:
     const std::unique_ptr<juce::AudioFormatReader> source;
 };
+
+/** JUCE's Vorbis reader (vorbis) of the Ogg pages in `in`, from its start, given them alone after one scan of
+    all of it; null when the decoder takes no stream from them, or when a stop ended the scan (stopped). */
+std::unique_ptr<juce::AudioFormatReader> openScannedOgg (juce::AudioFormat& vorbis, std::unique_ptr<juce::InputStream> in,
+                                                         const std::function<bool()>& shouldStop, bool& stopped)
+{
+    in->setPosition (0);
+    auto scan = AudioFileCheck::scanOgg (*in, shouldStop);
+    stopped = scan.stopped;
+    if (stopped)
+        return {};
+    const auto pages = scan.pages;
+    if (auto reader = std::unique_ptr<juce::AudioFormatReader> (vorbis.createReaderFor (new OggPagesStream (std::move (in), pages), true)))
+        return std::make_unique<ScannedOggReader> (std::move (reader), std::move (scan));
+    return {};
+}
 }
 
 namespace
@@ -809,30 +825,37 @@ private:
       its length afterwards (frames).
     - A chunk the reader reads up to its end (a WAV "LIST" chunk) that the file cuts short is given as
       ending where the file does.
-    - A run of chunks the reader only steps over (of types it does not read) is given to it as one chunk of
-      their bytes: a file of millions of small chunks held it for minutes. An empty one, at which the WAV
-      reader would stop, is given as a chunk it reads as nothing (see SkippedRuns). */
+    - A long run of chunks the reader only steps over (of types it does not read) or reads for their metadata
+      alone is given to it as one chunk of their bytes: a file of millions of small chunks held it for
+      minutes. An empty one, at which the WAV reader would stop, is given as a chunk it reads as nothing (see
+      SkippedRuns). */
 struct HeaderWalk
 {
     juce::String refusal;        // why the file must not be given to the reader; empty when it may
     std::vector<Field> fields;   // by position
     juce::int64 audioToEnd = -1; // where the audio begins, when it runs to the end of the file
     juce::int64 frames = -1;     // the audio's length, where the reader's fields cannot hold it (2^31 AIFF frames)
+    bool oggVorbis = false;      // the WAV reader hands the file to JUCE's Vorbis reader (its format is Ogg Vorbis)
     bool stopped = false;        // a stop request ended the walk: nothing else holds
 };
 
-/** Runs of chunks JUCE's reader only steps over, to be given to it as one chunk each. Short runs are left as
-    they are: they cost it little, and what would take their place, memory. JUCE's WAV reader stops at an
-    empty chunk of a type it does not read (a JUNK or PAD chunk of size 0 before the audio left the file
-    without any), so a run holding one is always given as one chunk, and an empty chunk alone as an empty
-    "LIST" chunk, which the reader reads as nothing and goes on. */
+/** Runs of chunks JUCE's reader only steps over, or reads for their metadata alone, to be given to it as one
+    chunk each. Short runs are left as they are: they cost it little, and what would take their place, memory;
+    long ones cost it much (a file of millions of small chunks held it for minutes, and one of metadata
+    chunks, which it reads into strings, for a minute per 400 MB), and are given as one chunk of a type it
+    does not read, which it steps over (no real file holds hundreds of metadata chunks in a row; the product
+    reads no metadata). JUCE's WAV reader stops at an empty chunk of a type it does not read (a JUNK or PAD
+    chunk of size 0 before the audio left the file without any): a short run holding one is given as one
+    chunk, and an empty chunk alone, or each in a short run that holds metadata, as an empty "LIST" chunk,
+    which the reader reads as nothing and goes on. */
 class SkippedRuns
 {
 public:
     explicit SkippedRuns (bool big) : bigEndian (big) {}
 
-    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead). */
-    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false)
+    /** The reader steps over the chunk at start, on to next (empty: it would stop there instead), or reads it
+        for its metadata alone, whose fields for the reader are pushed after this call. */
+    void skip (juce::int64 start, juce::int64 next, std::vector<Field>& fields, bool empty = false, bool metadata = false)
     {
         if (chunks > 0 && (start != end || next - begin > maximumSpan))
             close (fields);
@@ -841,7 +864,13 @@ public:
         end = next;
         ++chunks;
         holdsEmpty = holdsEmpty || empty;
+        holdsMetadata = holdsMetadata || metadata;
+        if (empty && chunks < minimumRun)
+            empties.push_back (start);
     }
+
+    /** True once the run is long: it is given as one chunk, whatever comes. */
+    bool isLong() const noexcept { return chunks >= minimumRun; }
 
     /** The run ends: the reader reads the next chunk, or stops. */
     void close (std::vector<Field>& fields)
@@ -850,13 +879,22 @@ public:
         {
             fields.push_back (Field::of (begin, ChunkReader::id ("LIST"), true));
         }
-        else if (chunks >= minimumRun || (chunks > 0 && holdsEmpty))
+        else if (! isLong() && holdsMetadata)
         {
+            for (const auto at : empties)
+                fields.push_back (Field::of (at, ChunkReader::id ("LIST"), true));
+        }
+        else if (isLong() || (chunks > 0 && holdsEmpty))
+        {
+            // The fields of its chunks, pushed since it began, are of no use to the reader now.
+            while (! fields.empty() && fields.back().position >= begin)
+                fields.pop_back();
             fields.push_back (Field::of (begin, ChunkReader::id ("JUNK"), true));
             fields.push_back (Field::of (begin + 4, (juce::uint64) (end - begin - 8), bigEndian));
         }
         chunks = 0;
-        holdsEmpty = false;
+        holdsEmpty = holdsMetadata = false;
+        empties.clear();
     }
 
 private:
@@ -866,7 +904,8 @@ private:
     const bool bigEndian;
     juce::int64 begin = 0, end = 0;
     int chunks = 0;
-    bool holdsEmpty = false;
+    bool holdsEmpty = false, holdsMetadata = false;
+    std::vector<juce::int64> empties; // of a short run
 };
 
 bool isOpenSize (juce::uint64 size) noexcept { return size == 0 || size == 0xffffffffu; }
@@ -909,10 +948,13 @@ juce::String checkAiffEntries (ChunkReader& r, juce::uint32 chunk, juce::int64 s
 
 /** A WAV "LIST" chunk of type "adtl" whose entries begin at start, up to end (which the file holds), as JUCE's
     reader walks them: the reader steps over an entry by its size and the pad byte in 32 bits, so one of
-    0xFFFFFFFF bytes is stepped over as none, and it reads the rest of the file as the text of a label or note
-    whose size leaves less than its identifier, or of a text whose size leaves less than its region's fields
-    (the text's size taken as a signed 32-bit count). */
-juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, StopCheck& stop)
+    0xFFFFFFFF bytes is stepped over as none, and it reads the text of a label or note after its identifier,
+    of a text after its region's fields, by the size the entry gives (taken as a signed 32-bit count): one
+    shorter than those fields, or of 2 GB or more, reads the rest of the file; one that runs past the list
+    reads on into the chunks after it, up to the end of the file (into memory), and is given to it as ending
+    where the list does (a label cut short by the end of the file, after whole audio, is better cut than the
+    file refused). The reader then steps past the list's end and goes on after it. */
+juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, std::vector<Field>& fields, StopCheck& stop)
 {
     using C = ChunkReader;
     for (auto at = start; at < end && ! stop();)
@@ -921,11 +963,25 @@ juce::String checkWavAdtl (ChunkReader& r, juce::int64 start, juce::int64 end, S
             break; // the reader reads to the end of the file, and the list ends there
         r.setPosition (at);
         const auto type = r.readId();
-        const auto length = (juce::uint32) r.readLittleEndian (4);
-        const juce::uint32 fields = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
-        if (fields > 0 && length < fields)
+        auto length = (juce::uint32) r.readLittleEndian (4);
+        const juce::uint32 least = type == C::id ("labl") || type == C::id ("note") ? 4 : type == C::id ("ltxt") ? 20 : 0;
+        if (least > 0 && at + 8 > end)
+        {
+            // Its size lies past the list: in a chunk that follows (which the reader reads later, perhaps as
+            // the walk gives it), or where no chunk follows.
+            if (r.getSize() - end >= 8)
+                return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry that runs past the list: it is damaged";
+            fields.push_back (Field::of (at + 4, least, false));
+            break;
+        }
+        if (least > 0 && length < least)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry shorter than its fields: it is damaged";
-        if (fields > 0 && (juce::int32) (length - fields) < 0)
+        if (least > 0 && at + 8 + (juce::int64) length > end)
+        {
+            length = (juce::uint32) std::max<juce::int64> (least, end - at - 8);
+            fields.push_back (Field::of (at + 4, length, false));
+        }
+        if (least > 0 && (juce::int32) (length - least) < 0)
             return "its \"LIST\" chunk holds a \"" + C::name (type) + "\" entry of 2 GB or more: it is damaged";
         at += 8 + (juce::int64) (juce::uint32) (length + (length & 1));
     }
@@ -941,11 +997,24 @@ struct WalkState
     bool decided = false;    // whether the sizes are filled in is known
     bool filled = false;
     juce::String refusalBeyond;
+    static constexpr size_t noEnd = std::numeric_limits<size_t>::max();
+    size_t fieldsBeforeTheEnd = noEnd;
+
+    /** The most fields a file may need. Each empty chunk between two that are read needs one, and one for each
+        other chunk is a layout no writer makes: 16 bytes of them for every 16 bytes of the file, gigabytes for
+        a hostile file of 2 GB. Real files need a handful. */
+    static constexpr size_t maxFields = 1 << 16;
 
     /** What the reader does with the chunk at `at`, found to be damaged when why is not empty: false when the
         file is refused. */
     bool take (juce::int64 at, juce::String why)
     {
+        if (walk.fields.size() > maxFields)
+        {
+            walk.refusal = "it holds more than " + juce::String ((int) maxFields)
+                         + " empty, unknown or overrunning chunks among its other chunks: it is damaged";
+            return false;
+        }
         if (why.isEmpty())
             return true;
         if (at < end)
@@ -958,15 +1027,26 @@ struct WalkState
         return true;
     }
 
+    /** The walk comes to the chunk at `at`: once past where the reader stops as its sizes stand, the fields
+        pushed from then on are of chunks it reads only if they are filled in. (The fields of a chunk that
+        begins before that end may lie past it: the reader reads all of it.) */
+    void reach (juce::int64 at, SkippedRuns& runs)
+    {
+        if (at >= end && fieldsBeforeTheEnd == noEnd)
+        {
+            runs.close (walk.fields);
+            fieldsBeforeTheEnd = walk.fields.size();
+        }
+    }
+
     HeaderWalk finish (SkippedRuns& runs, const StopCheck& stop)
     {
         walk.stopped = stop.stopped();
         runs.close (walk.fields);
         if (walk.refusal.isEmpty() && filled)
             walk.refusal = refusalBeyond;
-        if (! filled)
-            walk.fields.erase (std::remove_if (walk.fields.begin(), walk.fields.end(), [this] (const Field& f) { return f.position >= end; }),
-                               walk.fields.end());
+        if (! filled && fieldsBeforeTheEnd < walk.fields.size())
+            walk.fields.resize (fieldsBeforeTheEnd);
         std::sort (walk.fields.begin(), walk.fields.end(), [] (const Field& a, const Field& b) { return a.position < b.position; });
         return std::move (walk);
     }
@@ -1013,6 +1093,7 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         const auto at = r.getPosition();
         if ((at >= s.end && s.decided) || size - at < 8)
             break; // (a header the file cuts reads as empty to the reader, which ends there)
+        s.reach (at, runs);
         const auto type = r.readId();
         const auto length = r.readLittleEndian (4);
         const auto start = r.getPosition();
@@ -1040,37 +1121,41 @@ HeaderWalk walkWav (ChunkReader& r, StopCheck& stop)
         else if (type == C::id ("fmt "))
         {
             runs.close (s.walk.fields);
-            // Ogg Vorbis in a WAV file: the reader hands the file to JUCE's Vorbis reader there.
+            // Ogg Vorbis in a WAV file: the reader hands the file to JUCE's Vorbis reader there (if its sizes
+            // let it come so far).
             const auto tag = r.readLittleEndian (2);
             if ((tag >= 0x674f && tag <= 0x6751) || (tag >= 0x676f && tag <= 0x6771))
+            {
+                s.walk.oggVorbis = at < s.end;
                 break;
+            }
         }
         else if (type == C::id ("bext") || type == C::id ("smpl") || type == C::id ("inst") || type == C::id ("INST")
                  || type == C::id ("cue "))
         {
             // Buffered whole at the size claimed.
-            runs.close (s.walk.fields);
+            runs.skip (at, next, s.walk.fields, false, true);
             if ((juce::int64) length > size - start)
                 why = oversizedChunk (type);
         }
         else if (type == C::id ("LIST"))
         {
-            runs.close (s.walk.fields);
             // The reader walks a list's entries up to the end its size gives, and where the file ends first,
             // reads nothing there for ever (a 414-byte file held it for minutes): a list the file cuts short
             // is given to it as ending where the file does (on a whole pair of bytes).
-            if (next > size)
-            {
-                const auto held = (size - start) & ~(juce::int64) 1;
-                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
+            const bool cut = next > size;
+            const auto held = (size - start) & ~(juce::int64) 1;
+            if (cut)
                 next = start + held;
-            }
+            runs.skip (at, next, s.walk.fields, false, true);
+            if (cut)
+                s.walk.fields.push_back (Field::of (at + 4, (juce::uint64) held, false));
             if (r.readId() == C::id ("adtl"))
-                why = checkWavAdtl (r, start + 4, next, stop);
+                why = checkWavAdtl (r, start + 4, next, s.walk.fields, stop);
         }
         else if (type == C::id ("axml") || type == C::id ("iXML") || type == C::id ("acid") || type == C::id ("Trkn"))
         {
-            runs.close (s.walk.fields);
+            runs.skip (at, next, s.walk.fields, false, true);
         }
         else
         {
@@ -1113,6 +1198,7 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
         const auto at = r.getPosition();
         if (at >= s.end && s.decided)
             break;
+        s.reach (at, runs);
         const auto chunk = r.readId();
         const auto length = r.readBigEndian (4);
         const auto start = r.getPosition();
@@ -1175,28 +1261,32 @@ HeaderWalk walkAiff (ChunkReader& r, StopCheck& stop)
             }
             s.decided = true;
         }
-        else if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+        else if (chunk == C::id ("MARK") || chunk == C::id ("COMT") || chunk == C::id ("INST") || chunk == C::id ("basc")
+                 || chunk == C::id ("cate"))
         {
-            runs.close (s.walk.fields);
-            why = checkAiffEntries (r, chunk, start, chunkEnd, stop);
-        }
-        else if (chunk == C::id ("INST"))
-        {
-            // Buffered whole at the size claimed.
-            runs.close (s.walk.fields);
-            if ((juce::int64) length > size - start)
-                why = oversizedChunk (chunk);
-        }
-        else if (chunk == C::id ("basc"))
-        {
-            runs.close (s.walk.fields);
-        }
-        else if (chunk == C::id ("cate"))
-        {
-            // Read as a text after 4 bytes: one shorter than that, the rest of the file.
-            runs.close (s.walk.fields);
-            if (length < 4)
-                why = "its \"cate\" chunk is shorter than its fields: it is damaged";
+            // Read for their metadata alone. The reader stops at a chunk of a type it does not read once it has
+            // the version, the type and the audio: a long run of them is given as one there, and ends its walk.
+            runs.skip (at, next, s.walk.fields, false, true);
+            if (gotVersion && gotData && gotType && runs.isLong())
+                break;
+            if (chunk == C::id ("MARK") || chunk == C::id ("COMT"))
+                why = checkAiffEntries (r, chunk, start, chunkEnd, stop);
+            else if (chunk == C::id ("INST") && (juce::int64) length > size - start)
+                why = oversizedChunk (chunk); // buffered whole at the size claimed
+            else if (chunk == C::id ("cate") && length < 4)
+                why = "its \"cate\" chunk is shorter than its fields: it is damaged"; // read as a text after 4 bytes: the rest of the file
+            else if (chunk == C::id ("cate"))
+            {
+                // The reader looks for a tag every 50 bytes of the text (or 118 after a genre) by its first three
+                // letters, reading past the text where it ends within two bytes of such a place (AddressSanitizer's
+                // heap overflow in the fuzz phase): the text's last two bytes, a tag's padding in a real file,
+                // are given as zeros, which no tag begins with.
+                if (const auto textEnd = std::min (chunkEnd, size); textEnd > start + 4)
+                {
+                    r.setPosition (textEnd - 4);
+                    s.walk.fields.push_back (Field::of (textEnd - 4, r.readBigEndian (4) & 0xffff0000u, true));
+                }
+            }
         }
         else if ((gotVersion && gotData && gotType) || start >= size)
         {
@@ -1340,13 +1430,9 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             // An Ogg file is scanned (check() tells what the scan found) before the decoder is given its pages.
             if (dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
             {
-                auto scan = scanOgg (*in, shouldStop);
-                if (scan.stopped)
-                    return {};
-                const auto pages = scan.pages;
-                if (auto reader = std::unique_ptr<juce::AudioFormatReader> (
-                        format->createReaderFor (new OggPagesStream (std::move (in), pages), true)))
-                    return std::make_unique<ScannedOggReader> (std::move (reader), std::move (scan));
+                bool stopped = false;
+                if (auto reader = openScannedOgg (*format, std::move (in), shouldStop, stopped); reader != nullptr || stopped)
+                    return reader;
                 continue;
             }
             if (! uncompressed)
@@ -1364,6 +1450,16 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
                 whyNot = walk.refusal;
                 return {};
             }
+            // Ogg Vorbis in a WAV file: JUCE's WAV reader hands the whole file to its Vorbis reader, which gets
+            // the pages alone, as an Ogg file's (5.6 MB of false capture patterns held it for 40 s).
+            if (walk.oggVorbis)
+            {
+                juce::OggVorbisAudioFormat vorbis;
+                bool stopped = false;
+                if (auto reader = openScannedOgg (vorbis, std::move (walked), shouldStop, stopped); reader != nullptr || stopped)
+                    return reader;
+                continue;
+            }
             walked->fix (std::move (walk.fields));
         }
 
@@ -1378,7 +1474,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileCheck::openReader (juce::Audio
             return {};
         if (reader == nullptr)
             continue;
-        // (A WAV file may hold Ogg Vorbis, which JUCE's Vorbis reader reads, and in pieces of its own.)
+        // (Ogg Vorbis in a WAV file was opened above, as the walk found its format.)
         if (! isUncompressed (*reader))
             return reader;
         auto checked = std::make_unique<UncompressedReader> (std::move (reader), *stream);

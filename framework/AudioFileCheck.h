@@ -43,21 +43,29 @@ public:
         one found so as it is opened tells where already (check refuses it).
 
         A WAV or AIFF file's chunks are walked once, through a buffer, as JUCE's reader will walk them, before
-        it sees them; the reader then reads the file through that buffer, given a run of chunks it would only
-        step over as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
+        it sees them; the reader then reads the file through that buffer, given a long run of chunks it would
+        only step over, or read for their metadata alone (hundreds in a row, which no real file holds; the
+        product reads no metadata), as one chunk. JUCE's readers allocate a metadata chunk (WAV "bext", "smpl", "inst", "cue ";
         AIFF "INST") at the size its header claims, up to 4 GB, and write through a null pointer when that
         fails; they read every entry an AIFF "MARK" or "COMT" chunk's count claims, past the chunk and the
         file; and they read the rest of the file as the text of a WAV "LIST" chunk's entry or an AIFF "cate"
         chunk too short for its fields: such a file is refused. A WAV "LIST" chunk that the file cuts short
-        (the reader walked its entries for ever at the end of the file) is read up to where the file ends; an
-        empty chunk before the audio (where the WAV reader stopped) is stepped over; an AIFF file of 2 GB or
-        more is read to its last frame (the AIFF reader takes its sizes as signed). Where a streaming writer
+        (the reader walked its entries for ever at the end of the file) is read up to where the file ends, and
+        a label, note or text whose text runs past its list (the reader read on into memory up to the end of
+        the file) up to where the list ends; an empty chunk before the audio (where the WAV reader stopped) is
+        stepped over; the last two bytes of an AIFF "cate" chunk's text read as zeros (the reader looked for a
+        tag past the text where it ended within two bytes of one); an AIFF file of 2 GB or
+        more is read to its last frame (the AIFF reader takes its sizes as signed). A layout of chunks that
+        would need more than 65536 such changes (an empty chunk between each two others) is refused: what the
+        walk keeps grew with the file. Where a streaming writer
         left the sizes open, the audio runs to the end of the file, however long.
 
         An Ogg file is scanned (scanOgg; check tells what it found) and JUCE's Vorbis reader given its pages
         alone, one after another: the decoder's search for the last page went back through bytes that are no
         page (false capture patterns each claiming 65 kB took it minutes for a few megabytes), and where such
-        bytes lie between pages the scan says where the audio stops anyway.
+        bytes lie between pages the scan says where the audio stops anyway. So is a WAV file of Ogg Vorbis
+        (format tags 0x674f-0x6751, 0x676f-0x6771), whose whole file JUCE's WAV reader hands to its Vorbis
+        reader.
 
         Opening a FLAC stream whose header leaves its length open may count its frames, which may take
         minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all

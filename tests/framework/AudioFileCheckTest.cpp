@@ -3,11 +3,13 @@
 #include "framework/AudioFileCheck.h"
 #include "framework/CheckedAudioReader.h"
 #include "framework/FlacFileReader.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EditedAudioFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -40,6 +42,29 @@ juce::MemoryBlock wav (int channels, int bits, int frames) { juce::WavAudioForma
 juce::MemoryBlock aiff (int channels, int bits, int frames) { juce::AiffAudioFormat f; return encode (f, 44100.0, channels, bits, frames); }
 juce::MemoryBlock flac (int channels, int frames) { juce::FlacAudioFormat f; return encode (f, 44100.0, channels, 16, frames); }
 juce::MemoryBlock ogg (int channels, int frames) { juce::OggVorbisAudioFormat f; return encode (f, 8000.0, channels, 16, frames); }
+
+/** A WAV file of Ogg Vorbis: a format chunk of the tag given (0x674f to 0x6771) and the Ogg stream as its
+    audio, which JUCE's WAV reader hands whole to its Vorbis reader. */
+juce::MemoryBlock oggInWav (const juce::MemoryBlock& oggBytes, juce::uint32 tag = 0x674f)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + oggBytes.getSize() + (oggBytes.getSize() & 1)));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) tag);
+    out.writeShort (2);
+    out.writeInt (8000);
+    out.writeInt (32000);
+    out.writeShort (4);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) oggBytes.getSize());
+    out << oggBytes;
+    if (oggBytes.getSize() % 2 != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
 
 size_t find (const juce::MemoryBlock& bytes, const char* id, bool last = false)
 {
@@ -131,6 +156,17 @@ struct Bytes
     }
 };
 
+/** A chunk of id holding content, padded to an even size. */
+juce::MemoryBlock chunkHolding (const char* id, const juce::MemoryBlock& content, bool bigEndian)
+{
+    Bytes b { bigEndian, {} };
+    b.add (id, 4).add ((juce::uint32) content.getSize(), 4);
+    b.block.append (content.getData(), content.getSize());
+    if (content.getSize() % 2 != 0)
+        b.add (0, 1);
+    return b.block;
+}
+
 /** An AIFF "MARK" chunk's bytes claiming `count` markers and holding `held` of them, each named "cue". */
 juce::MemoryBlock markers (juce::uint32 count, int held)
 {
@@ -167,6 +203,22 @@ juce::MemoryBlock withListClaiming (juce::MemoryBlock bytes, juce::uint32 length
     return bytes;
 }
 
+/** The file with `count` copies of the chunks `unit` put before the chunk `before`, the outer size grown to
+    cover them. */
+juce::MemoryBlock withRepeatedBefore (const juce::MemoryBlock& bytes, const char* before, int count, const juce::MemoryBlock& unit, bool bigEndian)
+{
+    const auto at = find (bytes, before);
+    // Written through a stream: a block appended to grows by what is appended alone, copying all each time.
+    juce::MemoryOutputStream out (at + (size_t) count * unit.getSize() + bytes.getSize() - at);
+    out.write (bytes.getData(), at);
+    for (int i = 0; i < count; ++i)
+        out.write (unit.getData(), unit.getSize());
+    out.write (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
+    auto all = out.getMemoryBlock();
+    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
+    return all;
+}
+
 /** The file with `count` chunks of `id` holding `length` zero bytes each put before the chunk `before`, the
     outer size grown to cover them. */
 juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* before, int count, const char* id, juce::uint32 length,
@@ -174,16 +226,7 @@ juce::MemoryBlock withChunksBefore (const juce::MemoryBlock& bytes, const char* 
 {
     Bytes chunk { bigEndian, {} };
     chunk.add (id, 4).add (length, 4).add (0, (int) (length + (length & 1)));
-    const auto at = find (bytes, before);
-    // Written through a stream: a block appended to grows by what is appended alone, copying all each time.
-    juce::MemoryOutputStream out (at + (size_t) count * chunk.block.getSize() + bytes.getSize() - at);
-    out.write (bytes.getData(), at);
-    for (int i = 0; i < count; ++i)
-        out.write (chunk.block.getData(), chunk.block.getSize());
-    out.write (static_cast<const char*> (bytes.getData()) + at, bytes.getSize() - at);
-    auto all = out.getMemoryBlock();
-    (bigEndian ? putBigEndian : putLittleEndian) (all, 4, (juce::uint32) all.getSize() - 8, 4);
-    return all;
+    return withRepeatedBefore (bytes, before, count, chunk.block, bigEndian);
 }
 
 struct Case
@@ -204,6 +247,8 @@ const Case cases[] = {
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
+    { "Ogg Vorbis in a WAV", ".wav", [] { return oggInWav (ogg (2, 400)); }, nullptr },
+    { "Ogg Vorbis in a WAV, mode 3 plus", ".wav", [] { return oggInWav (ogg (2, 400), 0x6771); }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
     // Its last 128 bytes begin with "TAG" but are samples of its last frame: they were cut off as an ID3v1
     // tag, and the file refused where that frame begins.
@@ -222,6 +267,7 @@ const Case cases[] = {
     { "Ogg Vorbis missing a page", ".ogg", [] { return withoutAMiddlePage (ogg (2, 80000)); }, "audio stops at" },
     { "Ogg Vorbis whose last page claims ten times its length", ".ogg", [] { return testsupport::withLastGranuleTimes (ogg (2, 80000), 10); },
       "audio stops at" },
+    { "Ogg Vorbis in a WAV missing a page", ".wav", [] { return oggInWav (withoutAMiddlePage (ogg (2, 80000))); }, "audio stops at" },
     { "FLAC claiming an hour", ".flac",
       [] { auto b = flac (1, 300); putBigEndian (b, 22, 44100u * 3600u, 4); return b; }, "cut short" },
 
@@ -238,9 +284,6 @@ const Case cases[] = {
       [] { return withChunkHolding (withChunkHolding (aiff (1, 16, 300), "MARK", markers (2, 2), true), "COMT", comments (2, 2), true); }, nullptr },
     { "WAV whose label is shorter than its identifier", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (2), false); },
       "\"labl\" entry shorter than its fields" },
-    // Its text's size, taken as signed, would read the rest of the file.
-    { "WAV whose label claims 3 GB", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (3000000000u), false); },
-      "\"labl\" entry of 2 GB or more" },
     { "AIFF whose categories chunk is shorter than its fields", ".aiff",
       [] { return withChunkHolding (aiff (1, 16, 300), "cate", juce::MemoryBlock ("Ro", 2), true); }, "\"cate\" chunk is shorter than its fields" },
     { "WAV with a sound label list", ".wav", [] { return withChunkHolding (wav (2, 16, 300), "LIST", labels (8), false); }, nullptr },
@@ -371,6 +414,45 @@ TEST (AudioFileCheck, AListTheFileCutsShortAfterItsAudioIsReadUpToWhereTheFileEn
     }
 }
 
+TEST (AudioFileCheck, AnAiffCategoriesChunkIsReadWithinItsText)
+{
+    // JUCE's AIFF reader looks for a tag every 50 bytes of a "cate" chunk's text (after 4 bytes of its own),
+    // or 118 after a genre, by its first three letters: where the text ends one or two bytes after such a
+    // place, which holds a capital, it read past the text (AddressSanitizer's heap overflow in the fuzz phase).
+    const auto sound = aiff (1, 16, 300);
+    // The reader reads the whole of a chunk that begins before the end its outer size gives.
+    const auto formEndingInside = [] (juce::MemoryBlock bytes, const char* id) {
+        putBigEndian (bytes, 4, (juce::uint32) find (bytes, id, true) + 12 - 8, 4);
+        return bytes;
+    };
+    const auto categories = [&] (const char* first, size_t textSize, const char* last) {
+        juce::MemoryBlock text (4 + textSize, true);
+        std::memcpy (static_cast<char*> (text.getData()) + 4, first, std::strlen (first));
+        std::memcpy (static_cast<char*> (text.getData()) + text.getSize() - std::strlen (last), last, std::strlen (last));
+        return withChunkHolding (sound, "cate", text, true);
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "a capital one byte before its end", categories ("", 51, "A") },
+        { "a capital and a small letter two bytes before its end", categories ("", 102, "Ab") },
+        { "a capital one byte before its end, after a genre", categories ("Rock/Blues", 119, "A") },
+        { "a tag and its padding", categories ("Drums", 50, "") },
+        { "a capital one byte before its end, past the end the FORM size gives", formEndingInside (categories ("", 51, "A"), "cate") },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-categories");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, ".aiff", row.bytes, sound);
+    }
+}
+
 TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
 {
     // JUCE's WAV reader stops at an empty chunk of a type it does not read: a JUNK or PAD chunk of size 0
@@ -409,6 +491,202 @@ TEST (AudioFileCheck, AnEmptyChunkBeforeTheAudioIsSteppedOver)
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << whyNot;
         EXPECT_EQ (AudioFileCheck::check (*reader, file), "the file holds no audio");
+    }
+}
+
+TEST (AudioFileCheck, AWalkKeepsASmallBoundOfBookkeepingWhateverItsChunks)
+{
+    // Each empty chunk between two chunks JUCE's WAV reader reads is given to it as a chunk it reads as
+    // nothing, and the walk kept 16 bytes for each: a file alternating them took as many bytes of memory as
+    // it has (35 MB for 16 MB, 84 MB for 64 MB; gigabytes for 2 GB). Such a file of a thousand is read; one
+    // that needs more than a small bound is refused, the bound never passed. (Here the chunks read are
+    // copies of the format chunk: a run of metadata chunks is given to the reader as one chunk.)
+    const auto sound = wav (2, 16, 300);
+    const auto format = find (sound, "fmt ");
+    Bytes pair { false, {} };
+    pair.add ("JUNK", 4).add (0, 4);
+    pair.block.append (static_cast<const char*> (sound.getData()) + format, 8 + (size_t) (juce::uint8) sound[format + 4]);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-chunk-bookkeeping");
+    expectReadAs (formats, folder, ".wav", withRepeatedBefore (sound, "data", 1000, pair.block, false), sound);
+
+    const auto hostile = withRepeatedBefore (sound, "data", 300000, pair.block, false); // 4.8 MB
+    const auto file = folder.getChildFile ("hostile.wav");
+    ASSERT_TRUE (file.replaceWithData (hostile.getData(), hostile.getSize()));
+    constexpr size_t bound = 4 << 20;
+    std::atomic<size_t> largest { 0 };
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String whyNot;
+    {
+        ScopedLargeAllocationHook hook (bound / 4, [&largest] (size_t bytes, bool isFree) {
+            if (! isFree && bytes > largest)
+                largest = bytes;
+        });
+        reader = AudioFileCheck::openReader (formats, file, whyNot);
+    }
+    EXPECT_EQ (reader, nullptr);
+    EXPECT_EQ (whyNot, "it holds more than 65536 empty, unknown or overrunning chunks among its other chunks: it is damaged");
+    if (ScopedLargeAllocationHook::isAvailable())
+    {
+        EXPECT_LT (largest.load(), bound) << "a block as large as a part of the file";
+    }
+}
+
+TEST (AudioFileCheck, ALongRunOfMetadataChunksIsGivenToTheReaderAsOneChunk)
+{
+    // JUCE's readers read each metadata chunk into strings: a file of 64 MB of empty "Trkn" or "acid" chunks
+    // took 10-12 s to open, of AIFF "INST" chunks 13 s (minutes for 2 GB). The product reads no metadata, and
+    // no real file holds hundreds of such chunks in a row: a long run of them is given as one chunk the reader
+    // steps over. Short runs are read as they are, empty chunks among them as before. An AIFF reader that has
+    // the version, the type and the audio stops at such a chunk.
+    constexpr int count = 100000;
+    const auto sound = wav (2, 16, 300), soundAiff = aiff (2, 16, 300);
+    const auto empty = [] (bool bigEndian, const char* id) { return Bytes { bigEndian, {} }.add (id, 4).add (0, 4).block; };
+    const auto before = [&] (const juce::MemoryBlock& unit, int n) { return withRepeatedBefore (sound, "data", n, unit, false); };
+    // An AIFF file with a version chunk, then the chunks after its audio.
+    auto versioned = withRepeatedBefore (soundAiff, "COMM", 1, Bytes { true, {} }.add ("FVER", 4).add (4, 4).add (0xa2805140u, 4).block, true);
+    const auto afterTheAudio = [&] (const juce::MemoryBlock& unit) {
+        juce::MemoryOutputStream out;
+        out << versioned;
+        for (int i = 0; i < count; ++i)
+            out << unit;
+        auto all = out.getMemoryBlock();
+        putBigEndian (all, 4, (juce::uint32) all.getSize() - 8, 4);
+        return all;
+    };
+    const struct
+    {
+        const char* name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+        bool counted;
+    } rows[] {
+        { "WAV \"Trkn\" chunks", ".wav", before (empty (false, "Trkn"), count), sound, true },
+        { "WAV \"acid\" chunks", ".wav", before (empty (false, "acid"), count), sound, true },
+        { "WAV \"Trkn\" chunks, each after an empty one", ".wav", before (joined (empty (false, "JUNK"), empty (false, "Trkn")), count), sound, true },
+        { "AIFF \"INST\" chunks", ".aiff", withChunksBefore (soundAiff, "SSND", count, "INST", 0, true), soundAiff, true },
+        { "AIFF \"basc\" chunks after the audio, with a version", ".aiff", afterTheAudio (empty (true, "basc")), soundAiff, true },
+        { "WAV: a short run of a label list, each of its chunks after an empty one", ".wav",
+          before (joined (empty (false, "JUNK"), chunkHolding ("LIST", labels (8), false)), 10), sound, false },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-metadata-runs");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = folder.getChildFile (juce::String ("input") + row.extension);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        juce::String whyNot;
+        size_t allocations = 0;
+        {
+            ScopedAllocationCount counted;
+            reader = AudioFileCheck::openReader (formats, file, whyNot);
+            allocations = counted.getAllocations();
+        }
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << whyNot;
+            continue;
+        }
+        if (ScopedAllocationCount::isAvailable() && row.counted)
+        {
+            EXPECT_LT (allocations, (size_t) count / 100) << "allocations for each chunk";
+        }
+        if (! row.counted)
+        {
+            EXPECT_EQ (reader->metadataValues["NumCueLabels"], "10");
+        }
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
+    }
+}
+
+TEST (AudioFileCheck, ChunksAroundTheReadersBufferAndOddChunksAtTheEndReadAsTheSoundFile)
+{
+    // JUCE's reader reads the file through a buffer of 64 kB, whose first stretch ends at 65536, with the
+    // walk's changes laid over it: a chunk header, or a size the walk changes, split there; odd-sized chunks
+    // whose pad byte the file may or may not hold at its end.
+    const auto sound = wav (2, 16, 20000), soundAiff = aiff (2, 16, 20000);
+    const auto repeated = [] (const juce::MemoryBlock& unit, int count) {
+        juce::MemoryBlock all;
+        for (int i = 0; i < count; ++i)
+            all.append (unit.getData(), unit.getSize());
+        return all;
+    };
+    // The chunks put before the chunk `before`, after a JUNK chunk that puts their byte `offset` at `at`.
+    const auto placed = [&] (const juce::MemoryBlock& bytes, const char* before, bool bigEndian, const juce::MemoryBlock& chunks, int offset,
+                             int at) {
+        const auto junk = at - offset - (int) find (bytes, before) - 8;
+        EXPECT_TRUE (junk >= 0 && junk % 2 == 0);
+        auto all = withRepeatedBefore (bytes, before, 1, joined (chunkHolding ("JUNK", juce::MemoryBlock ((size_t) junk, true), bigEndian), chunks), bigEndian);
+        const auto* first = chunks.getSize() > 0 ? static_cast<const char*> (chunks.getData()) : before;
+        EXPECT_EQ (std::memcmp (static_cast<const char*> (all.getData()) + at - offset, first, 4), 0);
+        return all;
+    };
+    const auto labels = [&] (juce::uint32 labelLength) {
+        return chunkHolding ("LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (labelLength, 4).add (1, 4).add ("cue", 4).block), false);
+    };
+    struct Row
+    {
+        juce::String name;
+        const char* extension;
+        juce::MemoryBlock bytes, sound;
+    };
+    std::vector<Row> rows;
+    for (const int before : { 0, 2, 4, 6, 8 })
+    {
+        const auto at = 65536 - before;
+        const auto name = [before] (const char* what) { return juce::String (what) + ", " + juce::String (before) + " bytes before 65536"; };
+        const auto inWav = [&] (const juce::MemoryBlock& chunks, int offset) { return placed (sound, "data", false, chunks, offset, at); };
+        const auto inAiff = [&] (const juce::MemoryBlock& chunks, int offset) { return placed (soundAiff, "SSND", true, chunks, offset, at); };
+        rows.push_back ({ name ("the WAV audio chunk's header"), ".wav", inWav ({}, 0), sound });
+        rows.push_back ({ name ("the WAV audio chunk's header, its sizes left open"), ".wav", testsupport::wavAsWrittenToAPipe (inWav ({}, 0)), sound });
+        rows.push_back ({ name ("an empty chunk"), ".wav", inWav (chunkHolding ("JUNK", {}, false), 0), sound });
+        rows.push_back ({ name ("a run of 300 small chunks"), ".wav", inWav (repeated (chunkHolding ("pad ", juce::MemoryBlock (2, true), false), 300), 0), sound });
+        rows.push_back ({ name ("a label list"), ".wav", inWav (labels (8), 0), sound });
+        rows.push_back ({ name ("the size of a label that runs past its list"), ".wav", inWav (labels (1500000000u), 16), sound });
+        rows.push_back ({ name ("the AIFF sound chunk's header"), ".aiff", inAiff ({}, 0), soundAiff });
+        rows.push_back ({ name ("the AIFF sound chunk's header, its sizes left open"), ".aiff", testsupport::aiffAsWrittenToAPipe (inAiff ({}, 0)),
+                          soundAiff });
+        rows.push_back ({ name ("a run of 300 empty AIFF chunks"), ".aiff", inAiff (repeated (chunkHolding ("pad ", {}, true), 300), 0), soundAiff });
+        rows.push_back ({ name ("an AIFF marker chunk"), ".aiff", inAiff (chunkHolding ("MARK", markers (2, 2), true), 0), soundAiff });
+    }
+
+    // The file without its last byte, the outer size saying so or still counting it.
+    const auto withoutItsPad = [] (juce::MemoryBlock bytes, bool bigEndian, bool outerSizeToo) {
+        bytes.setSize (bytes.getSize() - 1);
+        if (outerSizeToo)
+            (bigEndian ? putBigEndian : putLittleEndian) (bytes, 4, (juce::uint32) bytes.getSize() - 8, 4);
+        return bytes;
+    };
+    const auto oddWav = withChunkHolding (sound, "odd ", juce::MemoryBlock ("abc", 3), false);
+    const auto oddAiff = withChunkHolding (soundAiff, "ANNO", juce::MemoryBlock ("abc", 3), true);
+    const auto oddLabel = withChunkHolding (sound, "LIST", joined (juce::MemoryBlock ("adtl", 4), Bytes { false, {} }.add ("labl", 4).add (7, 4).add (1, 4).add ("cue", 3).block), false);
+    const auto mono8 = wav (1, 8, 301), mono8Aiff = aiff (1, 8, 301); // audio of an odd size, padded
+    for (const bool outerSizeToo : { false, true })
+    {
+        const juce::String how = outerSizeToo ? ", the outer size without it" : ", the outer size counting it";
+        rows.push_back ({ "an odd chunk after the WAV audio without its pad byte" + how, ".wav", withoutItsPad (oddWav, false, outerSizeToo), sound });
+        rows.push_back ({ "an odd label list after the WAV audio without its pad byte" + how, ".wav", withoutItsPad (oddLabel, false, outerSizeToo), sound });
+        rows.push_back ({ "WAV audio of an odd size without its pad byte" + how, ".wav", withoutItsPad (mono8, false, outerSizeToo), mono8 });
+        rows.push_back ({ "an odd chunk after the AIFF audio without its pad byte" + how, ".aiff", withoutItsPad (oddAiff, true, outerSizeToo), soundAiff });
+        rows.push_back ({ "AIFF audio of an odd size without its pad byte" + how, ".aiff", withoutItsPad (mono8Aiff, true, outerSizeToo), mono8Aiff });
+    }
+    rows.push_back ({ "an odd chunk after the WAV audio with its pad byte", ".wav", oddWav, sound });
+    rows.push_back ({ "an odd label list after the WAV audio with its pad byte", ".wav", oddLabel, sound });
+    rows.push_back ({ "an odd chunk after the AIFF audio with its pad byte", ".aiff", oddAiff, soundAiff });
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-buffer-edges");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        expectReadAs (formats, folder, row.extension, row.bytes, row.sound);
     }
 }
 
@@ -904,12 +1182,86 @@ juce::int64 inputOfThisThread (const char* field)
 juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
 }
 
+TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEnd)
+{
+    // JUCE's WAV reader reads a label's, a note's or a text's text by the size its entry gives: one that runs
+    // past its list read on through the chunks after it, up to the end of the file, into memory (the 100 MB of
+    // audio after a label claiming 1.5 GB took 214 MB). Given as ending where the list does, its file reads as
+    // with a sound list, whatever the size (a label of 3 GB was refused), also where the list ends inside the
+    // entry's header at the end of the file. One whose size lies in a chunk after the list is refused.
+    const auto sound = wav (2, 16, 1000000); // 4 MB
+    const auto entry = [] (const char* type, juce::uint32 length) {
+        Bytes b { false, {} };
+        b.add (type, 4).add (length, 4).add (1, 4);
+        if (std::strcmp (type, "ltxt") == 0)
+            b.add (1000, 4).add ("rgn ", 4).add (0, 2).add (0, 2).add (0, 2).add (0, 2);
+        b.add ("cue", 4);
+        return b.block;
+    };
+    const auto listOf = [] (const juce::MemoryBlock& entries) { return joined (juce::MemoryBlock ("adtl", 4), entries); };
+    const auto before = [&] (const juce::MemoryBlock& entries) {
+        Bytes list { false, {} };
+        list.add ("LIST", 4).add ((juce::uint32) entries.getSize() + 4, 4).add ("adtl", 4);
+        list.block.append (entries.getData(), entries.getSize());
+        return withRepeatedBefore (sound, "data", 1, list.block, false);
+    };
+    const auto after = [&] (const juce::MemoryBlock& entries) { return withChunkHolding (sound, "LIST", listOf (entries), false); };
+    // A list that begins before the end the RIFF size gives, which the reader reads whole, 4 MB after it.
+    auto pastTheRiffEnd = after (entry ("labl", 1500000000u));
+    putLittleEndian (pastTheRiffEnd, 4, (juce::uint32) find (pastTheRiffEnd, "LIST", true) + 12 - 8, 4);
+    pastTheRiffEnd.append (juce::MemoryBlock (4000000, true).getData(), 4000000);
+    // A list that claims "adtl" and a label's type, the file ending 6 bytes later.
+    auto headerAtTheEnd = withChunkHolding (sound, "LIST", juce::MemoryBlock ("adtllabl", 8), false);
+    headerAtTheEnd.append ("\x08\0\0\0\x01\0", 6);
+    putLittleEndian (headerAtTheEnd, 4, (juce::uint32) headerAtTheEnd.getSize() - 8, 4);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } rows[] {
+        { "a label claiming 1.5 GB before the audio", before (entry ("labl", 1500000000u)) },
+        { "a note claiming 1.5 GB before the audio", before (entry ("note", 1500000000u)) },
+        { "a text claiming 1.5 GB before the audio", before (entry ("ltxt", 1500000000u)) },
+        { "a label after a sound one, claiming 4 MB before the audio", before (joined (entry ("labl", 8), entry ("labl", 4000000u))) },
+        { "a label claiming 3 GB after the audio", after (entry ("labl", 3000000000u)) },
+        { "a label claiming 1.5 GB in a list across the end the RIFF size gives", pastTheRiffEnd },
+        { "a list ending inside its label's header at the end of the file", headerAtTheEnd },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-label-past-list");
+    const auto file = folder.getChildFile ("labels.wav");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto readBefore = inputOfThisThread ("rchar:");
+        juce::String whyNot;
+        ASSERT_NE (AudioFileCheck::openReader (formats, file, whyNot), nullptr) << whyNot;
+        if (readBefore >= 0)
+        {
+            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
+        }
+        expectReadAs (formats, folder, ".wav", row.bytes, sound);
+    }
+
+    // A list that ends inside its label's header with chunks after it: the reader would take the label's size
+    // from them, and go on walking from inside the label.
+    auto sizeInTheNextChunk = before (entry ("labl", 8));
+    putLittleEndian (sizeInTheNextChunk, find (sizeInTheNextChunk, "LIST") + 4, 8, 4); // "adtl" and the label's type
+    ASSERT_TRUE (file.replaceWithData (sizeInTheNextChunk.getData(), sizeInTheNextChunk.getSize()));
+    juce::String whyNot;
+    EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot), nullptr);
+    EXPECT_EQ (whyNot, "its \"LIST\" chunk holds a \"labl\" entry that runs past the list: it is damaged");
+}
+
 TEST (AudioFileCheck, AFileOfManyChunksIsWalkedOnceThroughABufferAndItsOpenEndsAtOnceAtAStop)
 {
     // A file of 400 MB of empty chunks before its audio took 94 s to open: its chunk headers were walked five
     // times (twice by the checks of its header, twice to find open sizes, once by JUCE's reader), each with a
     // seek and a read, and nothing asked for a stop meanwhile (Ctrl-C was answered minutes later). Here
-    // chunks JUCE's reader steps over, then chunks it reads, each run long.
+    // chunks JUCE's reader steps over, then metadata chunks it would read, each run long.
     constexpr int skipped = 100000, read = 5000;
     const struct
     {
@@ -1085,23 +1437,28 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
     // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
     // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
     // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
-    // the audio ends.
+    // the audio ends. The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis
+    // reader) took 39-43 s.
     const auto sound = ogg (2, 80000); // 10 s
     juce::MemoryBlock copy (sound);
     const auto pages = testsupport::oggPages (copy);
     const auto middle = pages.size() / 2;
+    const auto between = testsupport::withFalsePageHeaders (sound, middle, 1500), after = testsupport::withFalsePageHeaders (sound, pages.size(), 1500);
+    const auto stopsBetween = (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0;
     const struct
     {
         const char* name;
+        const char* extension;
         juce::MemoryBlock bytes;
         double stopsAt;
-    } rows[] { { "between two pages", testsupport::withFalsePageHeaders (sound, middle, 1500),
-                 (double) ogg_page_granulepos (&pages[middle - 1]) / 8000.0 },
-               { "after the last page", testsupport::withFalsePageHeaders (sound, pages.size(), 1500), 10.0 } };
+    } rows[] { { "between two pages", ".ogg", between, stopsBetween },
+               { "after the last page", ".ogg", after, 10.0 },
+               { "in a WAV, between two pages", ".wav", oggInWav (between), stopsBetween },
+               { "in a WAV, after the last page", ".wav", oggInWav (after), 10.0 } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const auto file = testsupport::makeTemporaryFolder ("audio-capture-storm").getChildFile ("capture.ogg");
+    const auto folder = testsupport::makeTemporaryFolder ("audio-capture-storm");
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
@@ -1111,6 +1468,7 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         EXPECT_LT (scan.bytesChecksummed, 2 * size) << "bytes checksummed again for each false capture pattern";
         EXPECT_DOUBLE_EQ (scan.audioStopsAt, row.stopsAt);
 
+        const auto file = folder.getChildFile (juce::String ("capture") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
         const auto readBefore = inputOfThisThread ("rchar:");
         juce::String whyNot;
