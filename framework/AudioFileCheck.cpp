@@ -607,6 +607,17 @@ private:
     juce::int64 total = 0, position = 0;
 };
 
+/** A reader that reads through another tells what that one tells of its audio. */
+void takeFormatOf (juce::AudioFormatReader& reader, const juce::AudioFormatReader& source)
+{
+    reader.sampleRate = source.sampleRate;
+    reader.bitsPerSample = source.bitsPerSample;
+    reader.lengthInSamples = source.lengthInSamples;
+    reader.numChannels = source.numChannels;
+    reader.usesFloatingPointData = source.usesFloatingPointData;
+    reader.metadataValues = source.metadataValues;
+}
+
 /** JUCE's Vorbis reader of an Ogg file's pages, with what the scan of the whole file found, which check() tells
     instead of scanning it again. */
 class ScannedOggReader final : public juce::AudioFormatReader
@@ -615,12 +626,7 @@ public:
     ScannedOggReader (std::unique_ptr<juce::AudioFormatReader> r, AudioFileCheck::OggScan s)
         : juce::AudioFormatReader (nullptr, r->getFormatName()), scan (std::move (s)), source (std::move (r))
     {
-        sampleRate = source->sampleRate;
-        bitsPerSample = source->bitsPerSample;
-        lengthInSamples = source->lengthInSamples;
-        numChannels = source->numChannels;
-        usesFloatingPointData = source->usesFloatingPointData;
-        metadataValues = source->metadataValues;
+        takeFormatOf (*this, *source);
     }
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
@@ -1329,12 +1335,7 @@ public:
     UncompressedReader (std::unique_ptr<juce::AudioFormatReader> r, ReaderStream& s)
         : CheckedAudioReader (nullptr, r->getFormatName()), source (std::move (r)), stream (s)
     {
-        sampleRate = source->sampleRate;
-        bitsPerSample = source->bitsPerSample;
-        lengthInSamples = source->lengthInSamples;
-        numChannels = source->numChannels;
-        usesFloatingPointData = source->usesFloatingPointData;
-        metadataValues = source->metadataValues;
+        takeFormatOf (*this, *source);
     }
 
     /** The audio, which begins at audio, runs to the end of the file (its sizes were open): however long, where
