@@ -53,9 +53,8 @@ struct AudioMemory
 
     /** Functions a child made by fork calls once its picture of the blocks is in place, before fork returns
         there (in the order they were added; the process's other threads do not exist there): what owns such
-        blocks puts what its threads left behind right. At most maxForkHandlers; the first call makes the
-        process's fork handlers. They must not allocate with a lock another thread might have held at the fork.
-        Any thread. */
+        blocks puts what its threads left behind right. At most maxForkHandlers. They must not allocate with
+        a lock another thread might have held at the fork. Any thread. */
     static void addChildHandler (void (*handler)()) noexcept;
     static constexpr int maxForkHandlers = 8;
 

@@ -116,8 +116,8 @@ public:
             are left out). At most maxPageRuns ranges, the first ones. */
         juce::Array<juce::Range<juce::int64>> pages;
         static constexpr int maxPageRuns = 1 << 16;
-        /** The bytes the scan ran through its checksum: each of the stream's once, and the first 26 of each
-            page it tried, however many false capture patterns claim them. */
+        /** The bytes the scan ran through its checksum: each of the stream's once, however many false capture
+            patterns claim them, and the four of each page's checksum field it tried. */
         juce::int64 bytesChecksummed = 0;
     };
     static OggScan scanOgg (juce::InputStream& in, const std::function<bool()>& shouldStop = {});

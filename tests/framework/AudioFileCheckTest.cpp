@@ -346,6 +346,16 @@ TEST_P (AudioFileCheckCases, RefusesDamagedFilesAndPassesSoundOnes)
 
 namespace
 {
+/** Expects reader to read the `frames` stereo frames from start that expected reads there, to the bit. */
+void expectSameAudio (juce::AudioFormatReader& reader, juce::AudioFormatReader& expected, int frames, juce::int64 start = 0)
+{
+    juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
+    ASSERT_TRUE (reader.read (&audio, 0, frames, start, true, true));
+    ASSERT_TRUE (expected.read (&wanted, 0, frames, start, true, true));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
+}
+
 /** Opens bytes saved under extension, as the render and the analysis do, and expects them read as the
     frames JUCE's own reader reads from sound: the same audio, whole. A stop request that comes once the
     open has asked more often than a small file can need ends a reader that would read on for ever. */
@@ -366,12 +376,7 @@ void expectReadAs (juce::AudioFormatManager& formats, const juce::File& folder, 
     ASSERT_NE (expected, nullptr);
     ASSERT_GT (expected->lengthInSamples, 0);
     ASSERT_EQ (reader->lengthInSamples, expected->lengthInSamples);
-    const auto frames = (int) expected->lengthInSamples;
-    juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
-    ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
-    ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
-    for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
+    expectSameAudio (*reader, *expected, (int) expected->lengthInSamples);
 }
 }
 
@@ -886,11 +891,7 @@ TEST (AudioFileCheck, AnOggVorbisFileWhosePagesClaimOtherAudioThanTheyHoldIsRefu
             continue;
         std::unique_ptr<juce::AudioFormatReader> expected (formats.createReaderFor (soundFile));
         ASSERT_NE (expected, nullptr);
-        juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
-        ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
-        ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * (size_t) frames), 0);
+        ASSERT_NO_FATAL_FAILURE (expectSameAudio (*reader, *expected, frames));
     }
 }
 
@@ -955,14 +956,10 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWi
         EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
 
         // On from the start, as a render reads, and out of order, which seeks (to the last frame too).
-        juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
         for (const juce::int64 start : { 0, 1000, 4096, 40000, 1500, 49000, 20000, 48000 })
         {
             SCOPED_TRACE (start);
-            ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
-            ASSERT_TRUE (expected->read (&wanted, 0, 1000, start, true, true));
-            for (int ch = 0; ch < 2; ++ch)
-                EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+            ASSERT_NO_FATAL_FAILURE (expectSameAudio (*reader, *expected, 1000, start));
         }
     }
 }
@@ -1128,11 +1125,7 @@ TEST (AudioFileCheck, AFileAStreamingWriterLeftItsSizesOpenInReadsAsTheSameFileW
         EXPECT_EQ (reader->lengthInSamples, frames);
         if (reader->lengthInSamples != frames)
             continue;
-        juce::AudioBuffer<float> audio (2, frames), wanted (2, frames);
-        ASSERT_TRUE (reader->read (&audio, 0, frames, 0, true, true));
-        ASSERT_TRUE (expected->read (&wanted, 0, frames, 0, true, true));
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * frames), 0);
+        ASSERT_NO_FATAL_FAILURE (expectSameAudio (*reader, *expected, frames));
     }
 
     // Cut short, each is still refused where its audio stops: sizes that are real claim too much, and a
