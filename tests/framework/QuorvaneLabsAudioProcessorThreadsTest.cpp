@@ -98,7 +98,8 @@ TEST (QuorvaneLabsAudioProcessor, ABlockStartingWhileAnotherThreadStandsInIsSkip
 
 // A host may announce its largest block at prepare and send far smaller ones: a block that finds the stand-in
 // lock held looks again for a quarter of its own period, not of the largest one's, before it is skipped. Its
-// CPU time shows how long it spun (a loaded machine only makes that shorter).
+// CPU time shows how long it spun (a loaded machine only makes that shorter); the thread plays a block first,
+// so what a first call costs (a sanitizer's shadow pages, lazy binding) is not counted as spinning.
 TEST (QuorvaneLabsAudioProcessor, ABlockWaitsForAStandInAQuarterOfItsOwnPeriod)
 {
     for (const int announced : { 4096, 64 })
@@ -109,21 +110,32 @@ TEST (QuorvaneLabsAudioProcessor, ABlockWaitsForAStandInAQuarterOfItsOwnPeriod)
         p.prepareToPlay (48000.0, announced);
         const double periodMs = 1000.0 * 64 / 48000.0;
 
-        p.getStandInLock().enter();
+        std::atomic<bool> warm { false }, held { false };
         double cpuMs = -1.0;
         std::thread audio ([&] {
             juce::AudioBuffer<float> buffer (2, 64);
-            buffer.clear();
             juce::MidiBuffer midi;
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            warm = true;
+            while (! held)
+                std::this_thread::yield();
+
+            buffer.clear();
             timespec from {}, to {};
             clock_gettime (CLOCK_THREAD_CPUTIME_ID, &from);
             p.processBlock (buffer, midi);
             clock_gettime (CLOCK_THREAD_CPUTIME_ID, &to);
             cpuMs = (double) (to.tv_sec - from.tv_sec) * 1.0e3 + (double) (to.tv_nsec - from.tv_nsec) * 1.0e-6;
         });
+        while (! warm)
+            std::this_thread::yield();
+        p.getStandInLock().enter();
+        held = true;
         audio.join();
         p.getStandInLock().exit();
 
+        EXPECT_EQ (p.blocks.load(), 1) << "only the first block ran";
         EXPECT_EQ (p.getSkippedBlockCount(), 1u);
         EXPECT_LT (cpuMs, periodMs) << "a block of 64 frames spun longer than its period";
     }
