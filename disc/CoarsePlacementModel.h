@@ -3,6 +3,7 @@
 #include "disc/CoarseSlot.h"
 #include "disc/PlannerSettings.h"
 
+#include "dsp/AudioMemory.h"
 #include "dsp/ExtremaTracker.h"
 
 #include <juce_core/juce_core.h>
@@ -18,7 +19,8 @@ class LevelSlotStore;
     side was measured.
 
     Written only by compute, on the refresh (or message) thread, while no reader holds it; readers hold
-    a reference and only read. */
+    a reference and only read. The slots (megabytes for a long side) lie in AudioMemory, which no fork of the
+    host copies: a forked child's planners compute models of their own. */
 class CoarsePlacementModel : public juce::ReferenceCountedObject
 {
 public:
@@ -53,7 +55,7 @@ public:
 
     bool isComputed() const noexcept { return computed; }
 
-    std::vector<CoarseSlot> slots; ///< slotCount + one revolution; only the first slotCount are meaningful
+    AudioVector<CoarseSlot> slots; ///< slotCount + one revolution; only the first slotCount are meaningful
     std::int32_t slotCount = 0;
     std::array<std::int32_t, numSegments> segmentState {};
     double outerRadius = 0.0, innerRadius = 0.0, rpm = 0.0;

@@ -18,7 +18,7 @@ struct DiscSide
     double begin = 0.0;
     double end = 0.0;
     MarkerSet markers;
-    AudioVector<float> values; // the audio thread stores the active side's values when the play head switches sides
+    CopiedAudioVector<float> values; // the audio thread stores the active side's values when the play head switches sides
 
     /** Value of parameter index; 0 for an index the side has no value for. */
     float getValue (int index) const noexcept;

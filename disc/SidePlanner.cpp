@@ -871,7 +871,7 @@ CoarsePlacementModel::Ptr SidePlanner::acquireModel()
 void SidePlanner::setModel (const std::vector<CoarseSlot>& slots)
 {
     CoarsePlacementModel::Ptr model = new CoarsePlacementModel();
-    model->slots = slots;
+    model->slots.assign (slots.begin(), slots.end());
     model->slotCount = (std::int32_t) slots.size();
     model->outerRadius = settings.outerRadius;
     model->innerRadius = settings.innerRadius;
@@ -919,8 +919,3 @@ CoarseSlot SidePlanner::readSlot (std::int32_t slot) const noexcept
                             : synthesisedSlot (slot);
 }
 
-void SidePlanner::continueInChild() noexcept
-{
-    for (auto* lock : { &settingsLock, &storeLock, &markerLock, &bufferLock })
-        AudioMemory::remakeInChild (*lock);
-}

@@ -50,11 +50,6 @@ public:
 
     SidePlanner();
 
-    /** In a child process made by fork: the locks start free (the threads that held them, the editor's or
-        the refresh thread, do not exist there; the audio thread would spin on them for ever). A fork's child
-        handler. */
-    void continueInChild() noexcept;
-
     /** The slot of side time t (seconds): floor (t x 195). */
     static std::int32_t slotIndexAtTime (double seconds) noexcept { return (std::int32_t) std::floor (seconds * slotsPerSecond); }
 

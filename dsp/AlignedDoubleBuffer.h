@@ -26,7 +26,7 @@ public:
 
     /** Frees the old block and allocates n zeroed elements (n sizeof (Lane) + 64 bytes); n = 0 leaves the
         buffer empty. inChild as for allocateAligned64. */
-    void allocate (std::uint64_t n, AudioMemory::InChild inChild = AudioMemory::InChild::copied);
+    void allocate (std::uint64_t n, AudioMemory::InChild inChild = AudioMemory::InChild::zeroed);
 
     /** Frees the block; data becomes null and the size 0. */
     void release() noexcept;

@@ -22,11 +22,6 @@
  #include <sys/mman.h>
  #include <unistd.h>
 #endif
-#if defined(__linux__)
- #include <ctime>
- #include <linux/futex.h>
- #include <sys/syscall.h>
-#endif
 
 #if defined(__has_include)
  #if __has_include(<sanitizer/asan_interface.h>)
@@ -59,7 +54,7 @@
 #if defined(__linux__)
 
 // What a fork copies for its child is read while the audio thread goes on writing it, as the system's own copy
-// of a fork would be, and out of blocks whose free parts AddressSanitizer marks: neither is a fault.
+// of a fork would be, and out of slabs whose free parts AddressSanitizer marks: neither is a fault.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define AUDIO_MEMORY_ACCESS_CHECKED 1
 #elif defined(__has_feature)
@@ -93,20 +88,21 @@ constexpr std::size_t largestChunk = smallestChunk << (chunkSizes - 1);
 constexpr std::size_t regionBytes = std::size_t (64) << 20;
 
 // A mapping blocks are carved from: private memory that no fork copies (MADV_DONTFORK), so that a fork neither
-// copies its page tables nor write-protects its pages. A region holds blocks of one kind: what a child made by
-// fork finds as its parent held it, or sample history, which it finds zeroed. Mapped for good: its pages are
-// given back to the system as blocks are released.
+// copies its page tables nor write-protects its pages. A region holds blocks of one kind: those a child made by
+// fork finds as its parent held them, or those it finds zeroed. Mapped for good: its pages are given back to the
+// system as blocks are released.
 struct Region
 {
     unsigned char* base = nullptr;
     std::size_t length = 0;
-    bool history = false;
-    bool shared = false; // in a child: the picture its parent filled, memory now the child's alone
+    bool history = false; // InChild::zeroed
     std::map<std::size_t, std::size_t> freeRanges; // offset -> length, whole pages
-    // During a fork: what the child takes in the region's place, a copy of the blocks it holds, at this offset
-    // of the pictures' file or in a mapping of its own.
-    std::size_t pictureOffset = 0;
-    unsigned char* picture = nullptr;
+    // For a region of copied blocks: as long again of private memory that forks copy as they copy the heap,
+    // into which a fork copies the blocks, each at its own offset, for the child to take in the region's place.
+    // Set aside with the region, so that a fork finds room for the copies whatever the process has left.
+    unsigned char* mirror = nullptr;
+    std::size_t mirrored = 0; // during a fork: the copies end before this offset
+    bool uncopied = false;    // during a fork: blocks it holds, with no mirror to copy them into
 };
 
 // A block of whole pages, or a slab (chunkBytes > 0) with the chunks it has free.
@@ -134,19 +130,15 @@ struct Book
     std::vector<std::unique_ptr<Region>> regions;
     std::map<std::uintptr_t, Block> blocks; // by start address
     std::vector<std::uintptr_t> slabsWithRoom[2][chunkSizes]; // [history][size]
+    std::atomic<std::size_t> copiedBytes { 0 }; // of slabs and blocks of the copied kind
 
-    // A fork holds `forks` from its prepare handler until it returns in the parent; while it copies, no
-    // hand-over begins (ScopedChange waits, the audio thread's form gives way) and none is under way.
+    // A fork holds `forks` from its prepare handler until it returns in the parent; meanwhile no hand-over
+    // begins (ScopedChange waits, the audio thread's form gives way) and none is under way.
     std::mutex forks;
-    std::atomic<bool> forkCopying { false };
+    std::atomic<bool> forking { false };
     std::atomic<int> changesUnderWay { 0 };
-    // During a fork: a word in memory shared with the child, which says whether the parent has filled the
-    // pictures (or the child gave up waiting), and the process that forks.
-    std::atomic<std::uint32_t>* handshake = nullptr;
-    int pictureFile = -1;
-    pid_t forkingProcess = 0;
-    // In a child: whether it has its parent's blocks. Without, it has none of them.
-    bool picture = true;
+    // In a child: whether it has copies of its parent's copied blocks. Without, it has zeros in their place.
+    bool copies = true;
 
     void (*childHandlers[AudioMemory::maxForkHandlers])() {};
     std::atomic<int> childHandlerCount { 0 };
@@ -186,15 +178,43 @@ void keepOutOfForks (void* mapping, std::size_t length) noexcept
     madvise (mapping, length, MADV_NOHUGEPAGE);
 }
 
-// Private memory of the process's own at `at` (anywhere when null), kept out of children.
-unsigned char* mapRegion (void* at, std::size_t length) noexcept
+// Address space for `length` bytes of private memory, at `at` (anywhere when null); pages are mapped as they are
+// written. Null when the system has no room.
+unsigned char* mapPrivate (void* at, std::size_t length) noexcept
 {
     const int fixed = at != nullptr ? MAP_FIXED : 0;
     void* mapping = mmap (at, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | fixed, -1, 0);
-    if (mapping == MAP_FAILED)
+    return mapping != MAP_FAILED ? static_cast<unsigned char*> (mapping) : nullptr;
+}
+
+// A region's memory of the process's own at `at` (anywhere when null), kept out of children. A leak checker
+// finds a child's leaks by the pointers its memory holds: where one runs, what a child finds zeroed is left to
+// the fork to copy, so that the child can set its parent's pointers aside for the checker (childAfterFork).
+unsigned char* mapRegion (void* at, std::size_t length, bool history) noexcept
+{
+    auto* const mapping = mapPrivate (at, length);
+    if (mapping == nullptr)
         return nullptr;
+#if AUDIO_MEMORY_LEAKS_CHECKED
+    if (history)
+    {
+        madvise (mapping, length, MADV_NOHUGEPAGE);
+        return mapping;
+    }
+#else
+    (void) history;
+#endif
     keepOutOfForks (mapping, length);
-    return static_cast<unsigned char*> (mapping);
+    return mapping;
+}
+
+// Room for the copies a fork makes of a region's blocks: memory forks copy, never huge pages.
+unsigned char* mapMirror (std::size_t length) noexcept
+{
+    auto* const mirror = mapPrivate (nullptr, length);
+    if (mirror != nullptr)
+        madvise (mirror, length, MADV_NOHUGEPAGE);
+    return mirror;
 }
 
 std::unique_ptr<Region> makeRegion (std::size_t atLeast, std::size_t held, bool history) noexcept
@@ -204,9 +224,14 @@ std::unique_ptr<Region> makeRegion (std::size_t atLeast, std::size_t held, bool 
         return {};
     region->length = std::max ({ regionBytes, roundUp (atLeast, slabBytes), std::min (held, std::size_t (1) << 40) });
     region->history = history;
-    region->base = mapRegion (nullptr, region->length);
+    region->base = mapRegion (nullptr, region->length, history);
     if (region->base == nullptr)
         return {};
+    if (! history && (region->mirror = mapMirror (region->length)) == nullptr)
+    {
+        munmap (region->base, region->length);
+        return {};
+    }
     markFree (region->base, region->length);
     return region;
 }
@@ -275,7 +300,7 @@ void giveBack (Book& b, const std::vector<Range>& ranges) noexcept
     if (ranges.empty())
         return;
     for (const auto& r : ranges)
-        madvise (r.region->base + r.offset, r.length, r.region->shared ? MADV_REMOVE : MADV_DONTNEED);
+        madvise (r.region->base + r.offset, r.length, MADV_DONTNEED);
     const std::lock_guard<std::mutex> lock (b.lock);
     for (const auto& r : ranges)
     {
@@ -321,6 +346,8 @@ unsigned char* takeChunk (Book& b, std::size_t bytes, bool history)
             return nullptr;
         }
         withRoom.push_back ((std::uintptr_t) base);
+        if (! history)
+            b.copiedBytes += slabBytes;
         // Mapped by writing its zeros, under the lock, to keep it simple: 16 pages.
         markInUse (base, slabBytes);
         std::memset (base, 0, slabBytes);
@@ -358,6 +385,8 @@ void giveChunkBack (Book& b, std::map<std::uintptr_t, Block>::iterator slab, uns
     if (s.freeChunks.size() < s.length / s.chunkBytes)
         return;
     withRoom.erase (std::find (withRoom.begin(), withRoom.end(), slab->first));
+    if (! s.region->history)
+        b.copiedBytes -= s.length;
     NO_LONGER_READ_FOR_LEAKS (reinterpret_cast<void*> (slab->first), s.length);
     out.push_back ({ s.region, slab->first - (std::uintptr_t) s.region->base, s.length });
     b.blocks.erase (slab);
@@ -373,10 +402,10 @@ std::map<std::uintptr_t, Block>::iterator findBlock (Book& b, const void* addres
     return (std::uintptr_t) address < it->first + it->second.length ? it : b.blocks.end();
 }
 
-// Copies whole pages of blocks into a picture, populated first: a page fault per page would cost more. Read
-// while the audio thread goes on writing them, as the system's own copy of a fork would be.
-__attribute__ ((no_sanitize ("address", "thread"))) void copyIntoPicture (unsigned char* to, const unsigned char* from,
-                                                                        std::size_t bytes) noexcept
+// Copies blocks into a region's mirror, its pages mapped first in one go: a page fault per page would cost more.
+// Read while the audio thread goes on writing them, as the system's own copy of a fork would be.
+__attribute__ ((no_sanitize ("address", "thread"))) void copyIntoMirror (unsigned char* to, const unsigned char* from,
+                                                                       std::size_t bytes) noexcept
 {
 #if defined(MADV_POPULATE_WRITE)
     madvise (to, bytes, MADV_POPULATE_WRITE);
@@ -392,89 +421,29 @@ __attribute__ ((no_sanitize ("address", "thread"))) void copyIntoPicture (unsign
 #endif
 }
 
-// Memory shared with the child to be, for a picture of each region that holds what the child must find as its
-// parent held it, and the handshake: the parent fills the pictures once it has forked, so that they are no
-// older than the heap the child finds. The pictures lie in a memory file, which the parent writes without
-// mapping a page of it and the child maps, a page faulted in only where it reads; with no descriptor to spare,
-// in shared mappings the parent copies into. Nothing, and no picture, when the system has no room for them.
-// Book locked, no hand-over under way.
-void preparePictures (Book& b) noexcept
+// Before the fork: every copied block (adjacent ones in one go) into its region's mirror, at its own offset, while
+// no block is made or given back and no hand-over happens. A region whose mirror could not be set aside (in a
+// child that found no room for one) gets one now, or none: its child then has no copies.
+void copyForChild (Book& b) noexcept
 {
-    const auto shared = [] (std::size_t length) {
-        void* mapping = mmap (nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        return mapping != MAP_FAILED ? static_cast<unsigned char*> (mapping) : nullptr;
-    };
-    b.forkingProcess = getpid();
-    auto* const page = shared (pageBytes());
-    if (page == nullptr)
-        return;
-    std::size_t fileBytes = 0;
     for (auto& region : b.regions)
-        if (! region->history)
-            region->pictureOffset = std::exchange (fileBytes, fileBytes + region->length);
-    b.pictureFile = memfd_create ("sulcato audio memory picture", MFD_CLOEXEC);
-    if (b.pictureFile >= 0 && ftruncate (b.pictureFile, (off_t) fileBytes) != 0)
-        close (std::exchange (b.pictureFile, -1));
-    bool made = true;
-    if (b.pictureFile < 0)
-        for (auto& region : b.regions)
-            if (! region->history && made)
-                made = (region->picture = shared (region->length)) != nullptr;
-    if (made)
-    {
-        b.handshake = new (page) std::atomic<std::uint32_t> (0);
-        return;
-    }
-    for (auto& region : b.regions)
-        if (auto* picture = std::exchange (region->picture, nullptr))
-            munmap (picture, region->length);
-    munmap (page, pageBytes());
-}
+        if (! region->history && region->mirror == nullptr)
+            region->mirror = mapMirror (region->length);
 
-constexpr std::uint32_t picturesFilling = 0, picturesFilled = 1, childGaveUp = 2, picturesFailed = 3;
-
-long futex (std::atomic<std::uint32_t>* word, int operation, std::uint32_t value, const timespec* timeout) noexcept
-{
-    return syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (word), operation, value, timeout, nullptr, 0);
-}
-
-// Writes whole pages of blocks into the pictures' file. By the system call itself: the sanitizers would check
-// the bytes a write reads, as they check a memcpy.
-bool writeIntoPictureFile (int file, const unsigned char* from, std::size_t bytes, std::size_t offset) noexcept
-{
-    while (bytes > 0)
-    {
-        const auto written = syscall (SYS_pwrite64, file, from, bytes, (off_t) offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        from += written;
-        offset += (std::size_t) written;
-        bytes -= (std::size_t) written;
-    }
-    return true;
-}
-
-// In the parent once it has forked: every block the child must find as it was, copied into its region's
-// picture (adjacent ones in one go), while no block is made or given back and no hand-over happens; then the
-// child hears so, and the parent lets go of the pictures. It waits for nothing of the child.
-void fillPictures (Book& b) noexcept
-{
-    if (b.handshake == nullptr)
-        return;
-    bool filled = true;
     const unsigned char* runStart = nullptr;
     std::size_t runLength = 0;
     Region* runRegion = nullptr;
     const auto copyRun = [&] {
-        if (runLength == 0 || ! filled)
+        if (runLength == 0)
             return;
+        if (runRegion->mirror == nullptr)
+        {
+            runRegion->uncopied = true;
+            return;
+        }
         const auto offset = (std::size_t) (runStart - runRegion->base);
-        if (b.pictureFile >= 0)
-            filled = writeIntoPictureFile (b.pictureFile, runStart, runLength, runRegion->pictureOffset + offset);
-        else
-            copyIntoPicture (runRegion->picture + offset, runStart, runLength);
+        copyIntoMirror (runRegion->mirror + offset, runStart, runLength);
+        runRegion->mirrored = std::max (runRegion->mirrored, offset + runLength);
     };
     for (const auto& [start, block] : b.blocks)
     {
@@ -491,50 +460,6 @@ void fillPictures (Book& b) noexcept
         runLength += block.length;
     }
     copyRun();
-    auto filling = picturesFilling;
-    b.handshake->compare_exchange_strong (filling, filled ? picturesFilled : picturesFailed);
-    futex (b.handshake, FUTEX_WAKE, 1, nullptr);
-    for (auto& region : b.regions)
-        if (auto* picture = std::exchange (region->picture, nullptr))
-            munmap (picture, region->length);
-    if (b.pictureFile >= 0)
-        close (std::exchange (b.pictureFile, -1));
-    munmap (std::exchange (b.handshake, nullptr), pageBytes());
-}
-
-// In a child: whether its parent filled the pictures. It waits for them as long as its parent lives, up to a
-// bound: a parent stopped or gone leaves it none of them (and never a picture half filled).
-bool awaitPictures (Book& b) noexcept
-{
-    if (b.handshake == nullptr)
-        return false;
-    constexpr long boundSeconds = 10;
-    timespec now {};
-    clock_gettime (CLOCK_MONOTONIC, &now);
-    const auto giveUpAt = now.tv_sec + boundSeconds;
-    for (;;)
-    {
-        const auto state = b.handshake->load();
-        if (state != picturesFilling)
-            return state == picturesFilled;
-        clock_gettime (CLOCK_MONOTONIC, &now);
-        if (getppid() != b.forkingProcess || now.tv_sec >= giveUpAt)
-        {
-            auto filling = picturesFilling;
-            return ! b.handshake->compare_exchange_strong (filling, childGaveUp) && filling == picturesFilled;
-        }
-        const timespec step { 0, 50 * 1000 * 1000 };
-        futex (b.handshake, FUTEX_WAIT, picturesFilling, &step);
-    }
-}
-
-// Puts a region's picture in its place in a child; false where that fails.
-bool takePicture (Book& b, Region& region) noexcept
-{
-    if (b.pictureFile >= 0)
-        return mmap (region.base, region.length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, b.pictureFile, (off_t) region.pictureOffset) != MAP_FAILED;
-    return region.picture != nullptr
-        && mremap (region.picture, region.length, region.length, MREMAP_MAYMOVE | MREMAP_FIXED, region.base) != MAP_FAILED;
 }
 
 // The handlers leave errno as fork left it: a caller reads it when fork fails.
@@ -550,7 +475,7 @@ void prepareFork() noexcept
     auto& b = book();
     b.forks.lock();
     // No hand-over begins from here on, and those under way are short and wait for nothing: they end.
-    b.forkCopying.store (true);
+    b.forking.store (true);
     while (b.changesUnderWay.load() != 0)
         std::this_thread::yield();
     b.lock.lock();
@@ -558,65 +483,92 @@ void prepareFork() noexcept
     const int forkLocks = b.forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
         b.forkLocks[i].take();
-    preparePictures (b);
+    copyForChild (b);
 }
 
 void parentAfterFork() noexcept
 {
     const KeptErrno keptErrno;
     auto& b = book();
-    fillPictures (b);
-    // What they guard lies in the heap, which the child has copied by now.
+    // What they guard lies in the heap, which the child has copied by now; so are the copies.
     for (int i = b.forkLockCount.load(); --i >= 0;)
         b.forkLocks[i].letGo();
+    // The copies are the child's alone from here on: the parent's pages of them go back to the system, once the
+    // book is let go (regions are never freed; `forks` keeps the next fork from copying meanwhile).
+    constexpr std::size_t most = 64;
+    std::pair<unsigned char*, std::size_t> copies[most];
+    std::size_t count = 0;
+    for (auto& region : b.regions)
+    {
+        region->uncopied = false;
+        if (region->mirrored == 0)
+            continue;
+        if (count < most)
+            copies[count++] = { region->mirror, region->mirrored };
+        else
+            madvise (region->mirror, region->mirrored, MADV_DONTNEED);
+        region->mirrored = 0;
+    }
     b.lock.unlock();
-    b.forkCopying.store (false);
+    b.forking.store (false);
+    for (std::size_t i = 0; i < count; ++i)
+        madvise (copies[i].first, copies[i].second, MADV_DONTNEED);
     b.forks.unlock();
 }
 
-// In a child: what it finds of its parent's regions (the fork left them out) is put in place, each a region of
-// its own from then on, as its own forks find it.
+// In a child: its parent's regions (the fork left them out) put in place, each a region of its own from then on,
+// as its own forks find it: the copies where the parent made them, zeros elsewhere.
 void childAfterFork() noexcept
 {
     const KeptErrno keptErrno;
     auto& b = book();
     // Only this thread exists here, and the book is as the fork found it, its locks held.
-    bool whole = awaitPictures (b);
+    bool copies = true;
     for (auto& region : b.regions)
     {
-        if (whole && ! region->history && takePicture (b, *region))
-        {
-            region->picture = nullptr;
-            keepOutOfForks (region->base, region->length);
-            region->shared = true;
+        if (region->history)
             continue;
-        }
-        if (auto* picture = std::exchange (region->picture, nullptr))
-            munmap (picture, region->length);
-        // Sample history starts silent here, and without pictures nothing of the parent's is.
-        whole = whole && region->history;
-        region->shared = false;
-        if (mapRegion (region->base, region->length) == nullptr)
+        auto* const mirror = std::exchange (region->mirror, nullptr);
+        const bool copied = mirror != nullptr && std::exchange (region->mirrored, 0) > 0;
+        const bool moved = copied && mremap (mirror, region->length, region->length, MREMAP_MAYMOVE | MREMAP_FIXED, region->base) != MAP_FAILED;
+        if (! moved && mirror != nullptr)
+            munmap (mirror, region->length);
+        // A region whose blocks the fork could not copy is zeros here.
+        copies = copies && ! std::exchange (region->uncopied, false) && moved == copied;
+        if (moved)
+            keepOutOfForks (region->base, region->length);
+        else if (mapRegion (region->base, region->length, false) == nullptr)
             region->freeRanges.clear(); // no memory there: nothing is taken from it
     }
-    if (b.handshake != nullptr)
-        munmap (std::exchange (b.handshake, nullptr), pageBytes());
-    if (b.pictureFile >= 0)
-        close (std::exchange (b.pictureFile, -1));
-    b.picture = whole;
-    if (! whole)
+    // Then the rest, every region of copies in place (nothing mapped anywhere may land where one has to go).
+    for (auto& region : b.regions)
     {
-        // None of the parent's blocks: what lay in them is gone, and their memory stays out of use.
-        for (auto& bySize : b.slabsWithRoom)
-            for (auto& withRoom : bySize)
-                withRoom.clear();
-        b.blocks.clear();
+        if (! region->history)
+            continue;
+#if AUDIO_MEMORY_LEAKS_CHECKED
+        if (auto* const aside = mapPrivate (nullptr, region->length))
+        {
+            // The parent's pointers into the heap, out of the way, where the leak checker still reads them.
+            if (mremap (region->base, region->length, region->length, MREMAP_MAYMOVE | MREMAP_FIXED, aside) != MAP_FAILED)
+                __lsan_register_root_region (aside, region->length);
+            else
+                munmap (aside, region->length);
+        }
+#endif
+        if (mapRegion (region->base, region->length, true) == nullptr)
+            region->freeRanges.clear();
     }
+    // Room for this child's own forks' copies, once every region is back where it was: the system would
+    // otherwise be free to place it where a region still has to go.
+    for (auto& region : b.regions)
+        if (! region->history)
+            region->mirror = mapMirror (region->length);
+    b.copies = copies;
 
     // Made anew rather than let go: a lock records its holder by the thread's system id, which is another here.
     AudioMemory::remakeInChild (b.lock);
     AudioMemory::remakeInChild (b.forks);
-    b.forkCopying.store (false);
+    b.forking.store (false);
     b.changesUnderWay.store (0);
     const int forkLocks = b.forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
@@ -664,6 +616,8 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
                 try
                 {
                     b.blocks.emplace ((std::uintptr_t) block, Block { range.region, bytes, length, 0, 0, {} });
+                    if (! history)
+                        b.copiedBytes += length;
                 }
                 catch (...)
                 {
@@ -716,6 +670,8 @@ void AudioMemory::release (void* block) noexcept
                 NO_LONGER_READ_FOR_LEAKS (block, found.length);
                 markFree (block, found.length);
                 toGive.push_back ({ found.region, it->first - (std::uintptr_t) found.region->base, found.length });
+                if (! found.region->history)
+                    b.copiedBytes -= found.length;
                 b.blocks.erase (it);
             }
         }
@@ -771,9 +727,14 @@ bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
     return start + bytes <= chunkEnd && std::find (found.freeChunks.begin(), found.freeChunks.end(), index) == found.freeChunks.end();
 }
 
-bool AudioMemory::hasParentsPicture() noexcept
+bool AudioMemory::hasCopies() noexcept
 {
-    return book().picture;
+    return book().copies;
+}
+
+std::size_t AudioMemory::getCopiedBytes() noexcept
+{
+    return book().copiedBytes.load();
 }
 
 AudioMemory::ScopedChange::ScopedChange() noexcept
@@ -783,7 +744,7 @@ AudioMemory::ScopedChange::ScopedChange() noexcept
     for (;;)
     {
         b.changesUnderWay.fetch_add (1);
-        if (! b.forkCopying.load())
+        if (! b.forking.load())
             return;
         b.changesUnderWay.fetch_sub (1);
         // Held by the fork until it returns in the parent: a short wait, which depends on no child.
@@ -800,7 +761,7 @@ AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept
 {
     auto& b = book();
     b.changesUnderWay.fetch_add (1);
-    began = ! b.forkCopying.load();
+    began = ! b.forking.load();
     if (! began)
         b.changesUnderWay.fetch_sub (1);
 }
@@ -855,7 +816,8 @@ void AudioMemory::release (void* block) noexcept
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
-bool AudioMemory::hasParentsPicture() noexcept { return true; }
+bool AudioMemory::hasCopies() noexcept { return true; }
+std::size_t AudioMemory::getCopiedBytes() noexcept { return 0; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}
 AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept {}
@@ -895,22 +857,11 @@ void AudioMemory::release (void* block) noexcept
 void AudioMemory::addChildHandler (void (*)()) noexcept {}
 void AudioMemory::addForkLock (void (*)(), void (*)(), void (*)()) noexcept {}
 bool AudioMemory::holdsMemoryAt (const void* object, std::size_t) noexcept { return object != nullptr; }
-bool AudioMemory::hasParentsPicture() noexcept { return true; }
+bool AudioMemory::hasCopies() noexcept { return true; }
+std::size_t AudioMemory::getCopiedBytes() noexcept { return 0; }
 AudioMemory::ScopedChange::ScopedChange() noexcept {}
 AudioMemory::ScopedChange::~ScopedChange() {}
 AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept {}
 AudioMemory::ScopedChangeUnlessForking::~ScopedChangeUnlessForking() {}
 
 #endif
-
-void* AudioMemory::Object::operator new (std::size_t bytes)
-{
-    if (auto* block = allocate (bytes))
-        return block;
-    throw std::bad_alloc();
-}
-
-void AudioMemory::Object::operator delete (void* block) noexcept
-{
-    release (block);
-}

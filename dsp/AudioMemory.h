@@ -15,18 +15,14 @@
     writes. These blocks lie in a few large mappings that no fork copies (MADV_DONTFORK), zeroed by the system
     and mapped by the allocating thread (prefaultPages).
 
-    What a child made by fork finds, one picture or none, and nothing of the parent depends on the child: once
-    it has forked, the parent copies the blocks a child must find as they were (objects, small blocks,
-    coefficient tables) into a picture in memory shared with the child alone, while no block is made and no
-    hand-over (ScopedChange) happens, tells the child through a word in shared memory and lets the picture
-    go; the child waits for that (as long as its parent lives, up to a bound) and maps the picture in place
-    of its parent's memory before fork returns there. Blocks made with InChild::zeroed (sample history,
-    scratch, a display's history) are left out: the child finds them zeroed, silent as after a reset, and
-    their owners reset what they derived from them before using them again. Where the system has no room for
-    the picture, or the child's wait ends first, the child has none of its parent's blocks (hasParentsPicture
-    says so) and must leave what lay in them alone. The child may go on using everything made of its picture;
-    what it writes never reaches the process it came from, and its own forks treat its blocks as its parent
-    treats its own.
+    What a child made by fork finds in them, whatever becomes of its parent: most blocks zeroed (InChild::zeroed,
+    the default: sample history, scratch, and whatever their owners build anew there, an engine and its tables),
+    and a copy of the few blocks nothing could build again (InChild::copied: the objects the heap and the host
+    point at). The fork's prepare handler copies those into memory a fork copies as it copies the heap, while no
+    block is made and no hand-over (ScopedChange) happens; the child takes the copies in their place, and the
+    parent drops its copy as fork returns there. Nothing else passes between them: the parent neither waits for
+    the child nor keeps anything for it. The child may go on using its blocks; what it writes never reaches the
+    process it came from, and its own forks treat its blocks as its parent treats its own.
 
     Blocks start on a 64-byte boundary; one of up to 4 KB shares a slab of 64 KB with blocks of its size and
     kind. The book of blocks is kept in the heap. Allocates: design and prepare steps, never the audio thread.
@@ -36,9 +32,11 @@ struct AudioMemory
     /** Alignment of every block, in bytes. */
     static constexpr std::size_t alignment = 64;
 
-    /** What a child process made by fork finds in a block: a copy of it as the fork found it (anything that
-        points somewhere or is set in place, and tables that never change once made), or zeros (sample history,
-        scratch written before it is read, memory only a display reads: whose owner starts silent there). */
+    /** What a child process made by fork finds in a block. Zeros, as a rule: sample history and scratch start
+        silent there, and an object made in such a block (an engine, a planner) is gone: whoever points at it
+        forgets it there, never destroying it, and builds it anew. A copy as the fork found it only for what
+        nothing could build again (the processor and parameter objects the host holds, the values the audio
+        thread keeps): every fork copies these before it forks, so they must stay few and small. */
     enum class InChild
     {
         copied,
@@ -46,12 +44,12 @@ struct AudioMemory
     };
 
     /** A zero-filled block of `bytes` (0 gives a valid block); nullptr when the system has no memory for it. */
-    static void* allocate (std::size_t bytes, InChild inChild = InChild::copied) noexcept;
+    static void* allocate (std::size_t bytes, InChild inChild = InChild::zeroed) noexcept;
 
     /** Releases a block from allocate; nullptr is ignored. */
     static void release (void* block) noexcept;
 
-    /** Functions a child made by fork calls once its picture of the blocks is in place, before fork returns
+    /** Functions a child made by fork calls once its blocks are in place, before fork returns
         there (in the order they were added; the process's other threads do not exist there): what owns such
         blocks puts what its threads left behind right. At most maxForkHandlers. They must not allocate with
         a lock another thread might have held at the fork. Any thread. */
@@ -66,18 +64,21 @@ struct AudioMemory
     static void addForkLock (void (*take)(), void (*letGo)(), void (*remake)()) noexcept;
 
     /** Whether [object, object + bytes) lies within one block this process holds (in a child handler: one the
-        book of blocks held at the fork, when the child has its picture). */
+        book of blocks held at the fork). */
     static bool holdsMemoryAt (const void* object, std::size_t bytes) noexcept;
 
-    /** False in a child made by a fork that had no room for its picture: it has none of its parent's blocks,
-        and what lay in them (every object, engine and table its parent held there) is gone; true otherwise.
-        For child handlers. */
-    static bool hasParentsPicture() noexcept;
+    /** False in a child made by a fork that found no room for a copy of its InChild::copied blocks (the address
+        space used up in the process that forked, itself a child that could not set room aside): it has zeros in
+        their place, and what lay in them is gone; true otherwise. For child handlers. */
+    static bool hasCopies() noexcept;
+
+    /** The bytes of InChild::copied blocks held, which each fork copies. Any thread. */
+    static std::size_t getCopiedBytes() noexcept;
 
     /** A change of what blocks point to that a fork must not split (a hand-over of engines or planners): a fork
-        waits for the changes under way to end before it copies, and a change begun while a fork copies waits
-        for that fork to return. Short: it must wait for nothing else (above all not for the audio thread), nor
-        fork. Never the audio thread, which has ScopedChangeUnlessForking. */
+        waits for the changes under way to end before it copies, and a change begun while a fork is under way
+        waits for that fork to return. Short: it must wait for nothing else (above all not for the audio
+        thread), nor fork. Never the audio thread, which has ScopedChangeUnlessForking. */
     class ScopedChange
     {
     public:
@@ -87,7 +88,7 @@ struct AudioMemory
         ScopedChange& operator= (const ScopedChange&) = delete;
     };
 
-    /** The audio thread's change: begun unless a fork is copying, which it never waits for (the change then
+    /** The audio thread's change: begun unless a fork is under way, which it never waits for (the change then
         waits for a later block). Short, as ScopedChange. */
     class ScopedChangeUnlessForking
     {
@@ -117,7 +118,7 @@ struct AudioMemory
         static_assert (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
         Array() noexcept = default;
-        explicit Array (std::size_t count) noexcept { allocate (count); }
+        explicit Array (std::size_t count, InChild inChild = InChild::zeroed) noexcept { allocate (count, inChild); }
         ~Array() { AudioMemory::release (data); }
         Array (Array&& other) noexcept : data (std::exchange (other.data, nullptr)) {}
         Array& operator= (Array&& other) noexcept
@@ -129,7 +130,7 @@ struct AudioMemory
         Array& operator= (const Array&) = delete;
 
         /** Replaces the block with a new zero-filled one; false, and empty, when the system has none. */
-        bool allocate (std::size_t count, InChild inChild = InChild::copied) noexcept
+        bool allocate (std::size_t count, InChild inChild = InChild::zeroed) noexcept
         {
             AudioMemory::release (std::exchange (data, nullptr));
             if (count <= ~std::size_t (0) / sizeof (T))
@@ -146,21 +147,26 @@ struct AudioMemory
     };
 
     /** A standard allocator over AudioMemory, for the containers whose elements the audio thread writes
-        (AudioVector). */
-    template <typename T>
+        (AudioVector, CopiedAudioVector). */
+    template <typename T, InChild inChild = InChild::zeroed>
     struct Allocator
     {
         using value_type = T;
+        template <typename U>
+        struct rebind
+        {
+            using other = Allocator<U, inChild>;
+        };
 
         Allocator() noexcept = default;
         template <typename U>
-        Allocator (const Allocator<U>&) noexcept {}
+        Allocator (const Allocator<U, inChild>&) noexcept {}
 
         T* allocate (std::size_t count)
         {
             static_assert (alignof (T) <= alignment);
             if (count <= ~std::size_t (0) / sizeof (T))
-                if (auto* block = AudioMemory::allocate (count * sizeof (T)))
+                if (auto* block = AudioMemory::allocate (count * sizeof (T), inChild))
                     return static_cast<T*> (block);
             throw std::bad_alloc();
         }
@@ -168,20 +174,36 @@ struct AudioMemory
         void deallocate (T* block, std::size_t) noexcept { AudioMemory::release (block); }
 
         template <typename U>
-        bool operator== (const Allocator<U>&) const noexcept { return true; }
+        bool operator== (const Allocator<U, inChild>&) const noexcept { return true; }
         template <typename U>
-        bool operator!= (const Allocator<U>&) const noexcept { return false; }
+        bool operator!= (const Allocator<U, inChild>&) const noexcept { return false; }
     };
 
     /** A base that puts the objects of a class the audio thread writes into AudioMemory when they are made with
-        new (make_unique). */
-    struct Object
+        new (make_unique), in blocks of the given kind. */
+    template <InChild inChild>
+    struct ObjectIn
     {
-        static void* operator new (std::size_t bytes);
-        static void operator delete (void* block) noexcept;
+        static void* operator new (std::size_t bytes)
+        {
+            if (auto* block = allocate (bytes, inChild))
+                return block;
+            throw std::bad_alloc();
+        }
+
+        static void operator delete (void* block) noexcept { release (block); }
     };
+
+    /** An object a forked child finds gone (an engine, a planner): its owner there builds another. */
+    using Object = ObjectIn<InChild::zeroed>;
+    /** An object a forked child finds as the fork found it (a processor, a parameter: the host holds them). */
+    using CopiedObject = ObjectIn<InChild::copied>;
 };
 
-/** A vector whose elements the audio thread writes: its storage in AudioMemory. */
+/** A vector whose elements the audio thread writes: its storage in AudioMemory, zeroed in a forked child. */
 template <typename T>
 using AudioVector = std::vector<T, AudioMemory::Allocator<T>>;
+
+/** The same for the few values a forked child must find as they were (a side's parameter values). */
+template <typename T>
+using CopiedAudioVector = std::vector<T, AudioMemory::Allocator<T, AudioMemory::InChild::copied>>;

@@ -191,7 +191,7 @@ RealFftSetup* BasicRealFft<Lane>::create (int n)
 
         for (int t = 0; t < 2; ++t)
         {
-            auto* table = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double))); // made once, and a forked child needs it
+            auto* table = static_cast<double*> (allocateAligned64 ((std::size_t) n * sizeof (double)));
 
             if (table == nullptr)
             {

@@ -152,7 +152,7 @@ struct RealFftAlgorithm
 
         setup->N = n;
         setup->half = n / 2;
-        setup->data = allocateAligned64 ((std::size_t) n * sizeof (E)); // made once, and a forked child needs it
+        setup->data = allocateAligned64 ((std::size_t) n * sizeof (E));
 
         if (setup->data == nullptr || factorise (n, setup->factors) != n)
         {

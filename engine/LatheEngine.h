@@ -80,15 +80,6 @@ public:
         first sample. Changes made while running keep their crossfades. */
     void reset();
 
-    /** In a child process made by fork: the engine's own threads do not exist there (see
-        PreprocessorKernelDesigner::continueInChild), and the locks other threads held start free. A fork's
-        child handler. */
-    void continueInChild() noexcept
-    {
-        kernelDesigner.continueInChild();
-        groove.continueInChild();
-    }
-
     /** 0 Eco, 1 Precise, 2 Insane; the oversampling follows at the next prepare. Other values are kept
         but change nothing at prepare. */
     void setQuality (std::int32_t quality) noexcept;

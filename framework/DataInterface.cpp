@@ -171,6 +171,7 @@ bool DataInterface::hasPendingRequests() const
 //==============================================================================
 void DataInterface::sendValue (int index, const juce::var& value)
 {
+    makeWholeBeforeServing();
     if (auto* t = transport.load())
     {
         juce::var message (juce::Array<juce::var> { index, value });
@@ -196,6 +197,7 @@ void DataInterface::sendValue (int index, const juce::var& value)
 
 int DataInterface::requestItem (int index)
 {
+    makeWholeBeforeServing();
     if (! isValidIndex (index))
         return 0;
 
@@ -208,6 +210,7 @@ int DataInterface::requestItem (int index)
 
 bool DataInterface::sendRequests()
 {
+    makeWholeBeforeServing();
     fresh.store (0);
 
     auto* t = transport.load();
@@ -290,6 +293,7 @@ void DataInterface::publishAnswers()
 
 int DataInterface::servePendingRequests()
 {
+    makeWholeBeforeServing();
     serveSelfLocking();
     serveOnCallingThread();
     return numItems;
@@ -363,6 +367,7 @@ bool DataInterface::waitForAudioThread (double startTimeoutMs)
 
 bool DataInterface::pollReplies()
 {
+    makeWholeBeforeServing();
     if (auto* t = transport.load())
     {
         int tag = 0;
@@ -404,6 +409,7 @@ bool DataInterface::pollReplies()
 
 bool DataInterface::fetchItem (int index)
 {
+    makeWholeBeforeServing();
     if (! isValidIndex (index))
         return false;
 
@@ -500,6 +506,7 @@ juce::var DataInterface::answerNow (int index)
 
 bool DataInterface::handleMessage (int& tag, juce::var& message)
 {
+    makeWholeBeforeServing();
     if (tag == tagControl)
     {
         auto* a = message.getArray();

@@ -186,6 +186,10 @@ protected:
         (up to audioStartTimeoutMs). Between blocks a poll leaves the queries to the next block. */
     virtual bool isAudioThreadInBlock() const noexcept { return false; }
 
+    /** Called first by the editor side's calls, the serving of its requests and the remote's messages, on the
+        calling thread with no lock held: a processor a forked child inherited is built anew there first. */
+    virtual void makeWholeBeforeServing() {}
+
     /** Called by getItem when it cannot answer just now (a lock it only tries was taken): the request stays
         pending for the next poll instead of being answered with nothing. */
     void answerLater (int index) noexcept;

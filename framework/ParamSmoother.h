@@ -21,8 +21,8 @@ struct ParamSmoother
     void reset();
 
     /** One smoother per parameter with the given ramp time, in memory the audio thread may write (it runs the
-        ramps). */
-    using Array = AudioVector<ParamSmoother>;
+        ramps), which a forked child finds as it was (the ramp times are set once). */
+    using Array = CopiedAudioVector<ParamSmoother>;
     static Array makeArray (int count, double rampSeconds);
     static void setRateOnAll (Array& smoothers, double hertz);
     static void resetAll (Array& smoothers);

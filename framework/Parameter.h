@@ -18,7 +18,7 @@
     change-bit operations may run on any thread, including the audio thread, and never allocate. Values are
     set under the owner's lock or on the owning thread. Text, snap and range operations allocate and run on
     the message thread only. */
-class Parameter : public AudioMemory::Object // the host's automation and the deliveries write it on the audio thread
+class Parameter : public AudioMemory::CopiedObject // the host's automation and the deliveries write it on the audio thread
 {
 public:
     /** Fixed properties given to the constructor. */

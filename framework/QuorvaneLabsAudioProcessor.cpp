@@ -26,9 +26,10 @@ struct LiveInstances
 {
     juce::CriticalSection lock;
     // Held only while a node goes into or out of the set (made and freed outside it: a fork's prepare handler
-    // waits for it, and the allocator's locks may be taken by then), and by a fork until the child has its
-    // copy, so that the child's handler walks a whole set. The lock above may be held for long, and a fork
-    // must not wait for that.
+    // waits for it, and the allocator's locks may be taken by then) or an instance becomes whole or stops being
+    // so, and by a fork until it has returned in the parent, so that the child's handler walks a whole set of
+    // instances as whole as the copy of their memory says. The lock above may be held for long, and a fork must
+    // not wait for that.
     std::mutex changing;
     std::set<QuorvaneLabsAudioProcessor*> instances;
 };
@@ -49,8 +50,8 @@ void continueLiveInstancesInChild()
         messages->setCurrentThreadAsMessageThread();
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
-    // A child without its parent's picture of the audio memory has none of the instances it would inherit.
-    if (! AudioMemory::hasParentsPicture())
+    // A child without copies of its parent's audio memory has none of the instances it would inherit.
+    if (! AudioMemory::hasCopies())
         live.instances.clear();
     for (auto* instance : live.instances)
         instance->continueInChildAsFarAsMade();
@@ -102,6 +103,12 @@ juce::CriticalSection& QuorvaneLabsAudioProcessor::getStringPoolLock() { return 
 bool QuorvaneLabsAudioProcessor::isForkedChild() noexcept { return forkedChild.load(); }
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
+void QuorvaneLabsAudioProcessor::setWholeForForks (bool whole) noexcept
+{
+    const std::lock_guard<std::mutex> changing (liveInstances().changing);
+    wholeForForks.store (whole);
+}
+
 void QuorvaneLabsAudioProcessor::continueInChildAsFarAsMade() noexcept
 {
     if (wholeForForks.load())
@@ -124,7 +131,28 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (getExchangeLock());
     AudioMemory::remakeInChild (editPosters);
     AudioMemory::remakeInChild (stateManager.getLock());
+    AudioMemory::remakeInChild (childBuild);
+    childBuilder = nullptr;
+    blockStack.forgetInChild();
+    toBuildInChild = true;
     (void) toolkitHold.release();
+}
+
+void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)
+{
+    if (! toBuildInChild.load())
+        return;
+    // The build's own calls into the instance find it as it is.
+    const auto self = juce::Thread::getCurrentThreadId();
+    if (childBuilder.load() == self)
+        return;
+    const std::lock_guard<std::mutex> building (childBuild);
+    if (! toBuildInChild.load())
+        return;
+    childBuilder = self;
+    const juce::ScopeGuard built { [this] { childBuilder = nullptr; } };
+    buildAnewInChild (thenPrepare);
+    toBuildInChild = false;
 }
 
 //==============================================================================
@@ -218,6 +246,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     prepared = false;
     processing = false;
     preparedSampleRate = sampleRate;
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
 
     if (sampleRate != smootherRate)
     {
@@ -296,58 +325,71 @@ void QuorvaneLabsAudioProcessor::releaseResources()
 //==============================================================================
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this, buffer.getNumSamples());
-    if (! inBlock.mayRun)
-    {
-        buffer.clear();
-        return;
-    }
-    takeBlockStartRequests();
-    // JUCE 7's wrappers never call processBlockBypassed while a bypass parameter exists.
-    const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
-    processBlockFloat (buffer, midi, bypassed);
+    makeWholeInChild();
+    // On the instance's own stack, whose pages no fork of the host write-protects.
+    blockStack.run ([&] {
+        const BlockScope inBlock (*this, buffer.getNumSamples());
+        if (! inBlock.mayRun)
+        {
+            buffer.clear();
+            return;
+        }
+        takeBlockStartRequests();
+        // JUCE 7's wrappers never call processBlockBypassed while a bypass parameter exists.
+        const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
+        processBlockFloat (buffer, midi, bypassed);
+    });
 }
 
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this, buffer.getNumSamples());
-    if (! inBlock.mayRun)
-    {
-        buffer.clear();
-        return;
-    }
-    const juce::ScopedNoDenormals noDenormals;
-    takeBlockStartRequests();
-    const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
-    // Output-only channels (a second output bus) start silent; the product may write them.
-    for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, buffer.getNumSamples());
-    processBlockDouble (buffer, midi, bypassed);
+    makeWholeInChild();
+    blockStack.run ([&] {
+        const BlockScope inBlock (*this, buffer.getNumSamples());
+        if (! inBlock.mayRun)
+        {
+            buffer.clear();
+            return;
+        }
+        const juce::ScopedNoDenormals noDenormals;
+        takeBlockStartRequests();
+        const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
+        // Output-only channels (a second output bus) start silent; the product may write them.
+        for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+        processBlockDouble (buffer, midi, bypassed);
+    });
 }
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this, buffer.getNumSamples());
-    if (! inBlock.mayRun)
-    {
-        buffer.clear();
-        return;
-    }
-    takeBlockStartRequests();
-    processBlockFloat (buffer, midi, true);
+    makeWholeInChild();
+    blockStack.run ([&] {
+        const BlockScope inBlock (*this, buffer.getNumSamples());
+        if (! inBlock.mayRun)
+        {
+            buffer.clear();
+            return;
+        }
+        takeBlockStartRequests();
+        processBlockFloat (buffer, midi, true);
+    });
 }
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    const BlockScope inBlock (*this, buffer.getNumSamples());
-    if (! inBlock.mayRun)
-    {
-        buffer.clear();
-        return;
-    }
-    const juce::ScopedNoDenormals noDenormals;
-    takeBlockStartRequests();
-    processBlockDouble (buffer, midi, true);
+    makeWholeInChild();
+    blockStack.run ([&] {
+        const BlockScope inBlock (*this, buffer.getNumSamples());
+        if (! inBlock.mayRun)
+        {
+            buffer.clear();
+            return;
+        }
+        const juce::ScopedNoDenormals noDenormals;
+        takeBlockStartRequests();
+        processBlockDouble (buffer, midi, true);
+    });
 }
 
 // The block announces itself, then looks at the stand-in lock: held means another thread began doing this

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AudioMemory.h"
+#include "dsp/BlockStack.h"
 #include "framework/DataInterface.h"
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
@@ -37,7 +38,7 @@ class QuorvaneLabsAudioProcessor : public juce::AudioProcessor,
                                    public DataInterface,
                                    public juce::VSTCallbackHandler,
                                    public juce::VST3ClientExtensions,
-                                   public AudioMemory::Object // the audio thread writes the object block by block
+                                   public AudioMemory::CopiedObject // the audio thread writes the object block by block
 {
 public:
     static constexpr int subBlockSize = 32;
@@ -164,6 +165,8 @@ public:
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
     /** The rate of the last prepare. Any thread. */
     double getPreparedSampleRate() const { return preparedSampleRate.load(); }
+    /** The largest block the last prepare announced. Any thread. */
+    int getPreparedBlockSize() const { return preparedBlockSize.load(); }
     bool isPrepared() const { return prepared.load(); }
 
     /** Runs `edit` where no block runs meanwhile and returns once it has run: on the audio thread when its
@@ -206,9 +209,16 @@ public:
 
     /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
         process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which
-        do not exist there, so that the child may go on using it. The fork's child handler, before any other
-        thread of the child runs; an override calls this too. */
+        do not exist there, and what lay in memory the fork did not copy, so that the child may go on using it;
+        what it needs of that is built anew at its first use there (makeWholeInChild). The fork's child
+        handler, before any other thread of the child runs; an override calls this too. */
     virtual void continueInChild() noexcept;
+
+    /** In a child made by fork, before the first use there of an instance it inherited: builds anew what the
+        instance lost in the fork (buildAnewInChild), once; with thenPrepare, prepared again as it was in the
+        parent. Cheap everywhere else. The calls that need it call it first: a block, a prepare, a state, an
+        editor's query or command, the product's own. Any thread, holding no lock of the instance's. */
+    void makeWholeInChild (bool thenPrepare = true);
 
     /** The fork's child handler's call: the most derived class's continueInChild once that class is whole,
         else only this class's (a fork found it partly made or partly destroyed). */
@@ -230,7 +240,7 @@ public:
     //==============================================================================
     /** The parameter the host sees: answers everything from the framework `Parameter` it stands for. */
     class QuorvaneLabsAudioProcessorParameter : public juce::AudioProcessorParameter,
-                                                public AudioMemory::Object // the host sets it on its audio thread
+                                                public AudioMemory::CopiedObject // the host sets it on its audio thread
     {
     public:
         QuorvaneLabsAudioProcessorParameter (QuorvaneLabsAudioProcessor& owner, int parameterIndex);
@@ -286,8 +296,17 @@ public:
 
 protected:
     /** A class that overrides continueInChild says here when its part is whole: true as its constructor
-        ends, false as its destructor begins. */
-    void setWholeForForks (bool whole) noexcept { wholeForForks.store (whole); }
+        ends, false as its destructor begins. A fork under way holds it up until it has copied the instance, so
+        that no instance becomes whole between that copy and the fork's copy of the process (the host may hold
+        it by then). */
+    void setWholeForForks (bool whole) noexcept;
+
+    /** What makeWholeInChild builds: the product's part of an instance a forked child inherited, as its
+        constructor and a prepare build it (thenPrepare: only if the instance was prepared). */
+    virtual void buildAnewInChild (bool thenPrepare) { juce::ignoreUnused (thenPrepare); }
+
+    // DataInterface: the editor's queries and commands find the instance whole.
+    void makeWholeBeforeServing() override { makeWholeInChild(); }
 
     /** What setStateInformation restores of a chunk that StateChunk::read gave (null: the data was refused and
         nothing changes but the name the host gave): a subclass that reads the chunk itself hands it over here,
@@ -359,6 +378,7 @@ private:
     ParamStateManager stateManager;
     GlobalParamList globalSettings { 7 };
     std::atomic<double> preparedSampleRate { 44100.0 };
+    std::atomic<int> preparedBlockSize { 512 };
     double smootherRate = 0.0;
     juce::AudioProcessorParameter* bypassAdapter = nullptr;
     int bypassIndex = -1;
@@ -394,6 +414,11 @@ private:
     std::atomic<std::uint32_t> skippedBlocks { 0 };
     std::atomic<DspEdit*> pendingEdit { nullptr };
     std::mutex editPosters; // one runWithDsp at a time
+    // In a forked child: the instance is still to be built anew there (makeWholeInChild), by one thread at a time.
+    BlockStack blockStack; // the stack of this instance's blocks
+    std::atomic<bool> toBuildInChild { false };
+    std::atomic<juce::Thread::ThreadID> childBuilder { nullptr };
+    std::mutex childBuild;
 
     /** Reports the requested latency on the message thread. */
     struct LatencyReporter : juce::AsyncUpdater

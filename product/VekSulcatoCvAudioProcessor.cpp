@@ -100,8 +100,9 @@ VekSulcatoCvAudioProcessor::~VekSulcatoCvAudioProcessor()
     // An analysis still reading stops within one block and hands nothing to a processor going away.
     stopAnalysis();
     leaveDiscRegistry();
-    // A host's offline-render instance gives what it measured to the live twin it rendered for.
-    if (isOfflineOnlyInstance())
+    // A host's offline-render instance gives what it measured to the live twin it rendered for (one a forked
+    // child has yet to build measured nothing there).
+    if (isOfflineOnlyInstance() && engine != nullptr)
         syncDiscToOtherInstances();
     if (auto* thread = refreshThread.load())
     {
@@ -142,7 +143,7 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
     // Their objects are let go: JUCE would wait for threads that do not exist here for ever.
     refreshThread = nullptr;
     refreshThreadLost = true;
-    if (AudioMemory::holdsMemoryAt (analyser.get(), sizeof (*analyser)) && analyser->isThreadRunning())
+    if (analyser != nullptr && analyser->isThreadRunning())
         (void) analyser.release();
     for (auto* lock : { &modelLock, &sidesLock, &engineLock })
         AudioMemory::remakeInChild (*lock);
@@ -150,16 +151,35 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
         AudioMemory::remakeInChild (*lock);
     AudioMemory::remakeInChild (handedOver);
     AudioMemory::remakeInChild (engineWorkSettled);
-    // A hand-over under way at the fork never ends here; the next engine work starts afresh.
+    // A hand-over under way at the fork never ends here; the engine work asked for there is the build's.
     handingOver = false;
-    // A build not yet live is let go unread (its record is not audio memory, and the thread that built it
-    // does not exist here); engine work here builds anew. Every engine a pointer names is one the child holds
-    // (no engine is made or handed over while a child copies), checked all the same.
+    engineWorkLive = engineWorkAsked.load();
+    engineWorkDone = engineWorkAsked.load();
+    // The engines, with their planners, lay in memory the fork did not copy: zeros here. They are forgotten,
+    // never destroyed (a build not yet live with its record, which the thread that built it would have freed).
+    (void) engine.release();
     (void) builtEngine.release();
-    for (auto* lathe : { engine.get(), tailEngine })
-        if (AudioMemory::holdsMemoryAt (lathe, sizeof (LatheEngine)))
-            lathe->continueInChild();
-    resetAfterFork = true;
+    tailEngine = nullptr;
+    tailSamplesLeft = 0;
+    tailRunning = false;
+}
+
+void VekSulcatoCvAudioProcessor::buildAnewInChild (bool thenPrepare)
+{
+    auto fresh = std::make_unique<LatheEngine>();
+    {
+        const juce::ScopedLock ml (getModelLock());
+        const juce::ScopedLock sl (sidesLock);
+        const juce::ScopedLock el (engineLock);
+        engine = std::move (fresh);
+        liveFigures = {};
+    }
+    auto& state = getStateManager();
+    for (int i = 0; i < state.getNumParameters(); ++i)
+        state.markParameterChanged (i);
+    applyDiscSides ({}, {});
+    if (thenPrepare && isPrepared())
+        prepareToPlay (getPreparedSampleRate(), getPreparedBlockSize());
 }
 
 //==============================================================================
@@ -192,6 +212,7 @@ void VekSulcatoCvAudioProcessor::setSeed (int newSeed)
 
 void VekSulcatoCvAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    makeWholeInChild (false);
     keepRefreshThreadRunning();
     QuorvaneLabsAudioProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     refreshProjectSpanFromProperties (true);
@@ -329,6 +350,7 @@ void VekSulcatoCvAudioProcessor::requestEngineWork() noexcept
 
 void VekSulcatoCvAudioProcessor::waitForEngineWork()
 {
+    makeWholeInChild();
     keepRefreshThreadRunning();
     const auto asked = engineWorkAsked.load();
     wakeRefreshThread();
@@ -752,14 +774,6 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     if (offline)
         waitForEngineWorkOffline();
 
-    // A forked child inherits silence for sample history: what the engine derived from it (sums, trees, the
-    // groove's radii) starts afresh, as after a reset, and a tail in progress ends.
-    if (resetAfterFork.load (std::memory_order_relaxed) && resetAfterFork.exchange (false))
-    {
-        endTail();
-        engine->reset();
-    }
-
     hostBypass = bypassed;
     blockPath.setBypassed (bypassed);
     // No model is recomputed while the host renders offline.
@@ -908,7 +922,8 @@ VekSulcatoCvAudioProcessor::RefreshThread::~RefreshThread()
 void VekSulcatoCvAudioProcessor::releaseGrooveHistory()
 {
     const juce::ScopedLock el (engineLock);
-    if (engine->requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
+    // An engine a forked child has yet to build has no history.
+    if (engine != nullptr && engine->requestGrooveHistory (GrooveSimulator::GrooveHistoryRequest::released))
         wakeRefreshThread();
 }
 
@@ -919,6 +934,8 @@ void VekSulcatoCvAudioProcessor::RefreshThread::run()
         wait (refreshIntervalMs);
         if (threadShouldExit())
             return;
+        // A refresh thread of a forked child's own works on an instance whole there.
+        processor.makeWholeInChild();
 
         const juce::ScopedNoDenormals noDenormals;
         // First: an editor waits for the groove history's ring. The editor's snapshot and requests do not.

@@ -216,7 +216,11 @@ public:
     /** The live engine. It and its planners change (engine work, side changes, prepare) only under both
         the model lock and the engine lock: another thread than the audio thread holds one of them while it
         uses them, the engine lock where the model lock may be held long (a refresh pass). */
-    LatheEngine& getEngine() noexcept { return *engine; }
+    LatheEngine& getEngine()
+    {
+        makeWholeInChild();
+        return *engine;
+    }
     juce::CriticalSection& getEngineLock() noexcept { return engineLock; }
     /** Keeps engine builds one at a time. Its holder takes no other lock, and no thread that holds another
         waits for it. */
@@ -249,10 +253,18 @@ public:
         VekSulcatoCvAudioProcessor& processor;
     };
 
-    /** In a child made by fork: besides the base's, the refresh and analyser threads, and the engines' design
-        threads, are forgotten (their objects let go), the locks they held start free, and a refresh thread of
-        the child's own starts once something there needs one. */
+    /** In a child made by fork: besides the base's, the refresh and analyser threads are forgotten (their
+        objects let go), the locks they held start free, and a refresh thread of the child's own starts once
+        something there needs one. The engines lay in memory the fork did not copy: they are forgotten too,
+        never destroyed, and the instance's first use there builds its engine and its sides' planners anew
+        (buildAnewInChild). */
     void continueInChild() noexcept override;
+
+protected:
+    /** The engine as the constructor makes it, every side's planner and level history made anew from the side
+        records as a restored state makes them (what the sides measured lay in the engine's memory and is
+        gone), every value delivered again, and then, if the instance was prepared, the prepare the host made. */
+    void buildAnewInChild (bool thenPrepare) override;
 
 private:
     friend class RefreshThread;
@@ -425,8 +437,6 @@ private:
     LatheEngine* tailEngine = nullptr;
     std::int64_t tailSamplesLeft = 0;
     std::atomic<bool> tailRunning { false }; // its owner frees it once this is false
-    // In a forked child: the sample history it inherited is silent, so the engine starts afresh at its next block.
-    std::atomic<bool> resetAfterFork { false };
     // Held while an engine's groove history ring is made or freed, outside every other lock; an engine that
     // goes is freed only after taking it.
     std::mutex grooveRingLock;

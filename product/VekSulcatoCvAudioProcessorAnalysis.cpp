@@ -16,6 +16,7 @@ using P = ProductParameters;
 //==============================================================================
 juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
 {
+    makeWholeInChild();
     if (analyser != nullptr && analyser->getState() == AnalyserThread::State::running)
         return juce::Result::fail ("an analysis is still running");
 
@@ -123,6 +124,7 @@ void VekSulcatoCvAudioProcessor::takeAnalysis (const juce::MemoryBlock& levelSlo
 //==============================================================================
 SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
 {
+    makeWholeInChild();
     auto& state = getStateManager();
 
     // Serialised with the refresh passes and the side changes, which hold the same locks; the audio thread
@@ -178,6 +180,7 @@ SideStatistics VekSulcatoCvAudioProcessor::buildSideStatistics (int sideIndex)
 
 std::vector<SideStatistics> VekSulcatoCvAudioProcessor::getSideStatistics()
 {
+    makeWholeInChild();
     std::vector<SideStatistics> result;
     const juce::ScopedLock ml (getModelLock());
     const int count = noSidesMode.load() ? 1 : (int) getSides().size();

@@ -50,6 +50,7 @@ bool readSpan (const juce::var& v, double& begin, double& end)
 //==============================================================================
 void VekSulcatoCvAudioProcessor::setItem (int index, const juce::var& value)
 {
+    makeWholeInChild();
     keepRefreshThreadRunning();
     switch (index)
     {
@@ -187,6 +188,7 @@ void VekSulcatoCvAudioProcessor::setProjectSpanCommand (const juce::var& span)
 //==============================================================================
 juce::var VekSulcatoCvAudioProcessor::getItem (int index)
 {
+    makeWholeInChild();
     switch (index)
     {
         case LatheDataItem::model:

@@ -39,6 +39,9 @@ void clearGeometryBits (ParamStateManager& state)
 
 void VekSulcatoCvAudioProcessor::parameterChanged (int index)
 {
+    // An instance a forked child has yet to build: the build delivers every value again.
+    if (engine == nullptr)
+        return;
     auto& state = getStateManager();
 
     switch (index)

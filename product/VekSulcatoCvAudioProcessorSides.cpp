@@ -87,6 +87,7 @@ void VekSulcatoCvAudioProcessor::setActiveSideInDsp (int index)
 
 void VekSulcatoCvAudioProcessor::loadActiveSide()
 {
+    makeWholeInChild();
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || sides.empty())
     {
@@ -119,6 +120,7 @@ void VekSulcatoCvAudioProcessor::publishSideCount()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::selectSide (int index)
 {
+    makeWholeInChild();
     // The model lock first, as everywhere.
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
@@ -134,6 +136,7 @@ void VekSulcatoCvAudioProcessor::selectSide (int index)
 
 void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (! std::isfinite (beginSeconds))
@@ -164,6 +167,7 @@ void VekSulcatoCvAudioProcessor::addSide (double beginSeconds)
 
 void VekSulcatoCvAudioProcessor::deleteSide (int index)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 
@@ -220,6 +224,7 @@ void VekSulcatoCvAudioProcessor::deleteSide (int index)
 
 void VekSulcatoCvAudioProcessor::duplicateSide (int source, int target, double beginSeconds)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
     if (noSidesMode.load() || ! juce::isPositiveAndBelow (source, (int) sides.size()) || ! juce::isPositiveAndBelow (target, maxSideCount)
@@ -348,6 +353,7 @@ SideLevelHistory VekSulcatoCvAudioProcessor::makeSideLevelHistory (int index, co
 void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock* levelBlob, int index, bool refreshNow,
                                                        const juce::MemoryBlock* historyBlob)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 
@@ -389,6 +395,7 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock* 
 void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const juce::ScopedLock sl (sidesLock);
 

@@ -153,6 +153,7 @@ void VekSulcatoCvAudioProcessor::leaveDiscRegistry()
 //==============================================================================
 void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs)
 {
+    makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
     const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
@@ -264,6 +265,7 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
 //==============================================================================
 void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    makeWholeInChild();
     // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side
     // change holds it) while the planners' level slots, the level histories and the side records are
     // copied, so no blob meets the record of another side. The audio thread waits for none of it: the
@@ -295,6 +297,7 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    makeWholeInChild();
     keepRefreshThreadRunning();
     // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
     // what they measured since the last save, stay (rebuilding them from the element of the last save
@@ -378,14 +381,16 @@ void VekSulcatoCvAudioProcessor::setProjectName (const juce::String& name)
 //==============================================================================
 bool VekSulcatoCvAudioProcessor::sharesDiscWith (VekSulcatoCvAudioProcessor& other)
 {
-    // Both model locks are held: neither engine changes meanwhile.
-    if (seed.load() != other.seed.load())
+    // Both model locks are held: neither engine changes meanwhile. An instance a forked child has yet to build
+    // has no disc there.
+    if (seed.load() != other.seed.load() || engine == nullptr || other.engine == nullptr)
         return false;
     return engine->getSideTimeRanges() == other.engine->getSideTimeRanges();
 }
 
 bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
 {
+    makeWholeInChild();
     // Registry, then the model locks (this one first): neither disc changes while the levels move. The
     // receiver's new planners take their places between its blocks; its audio thread waits for nothing.
     const juce::ScopedLock registry (getLiveInstancesLock());

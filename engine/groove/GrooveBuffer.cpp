@@ -539,8 +539,3 @@ GrooveBuffer::Buffer::Ptr GrooveBuffer::getSnapshot()
     return snapshot;
 }
 
-void GrooveBuffer::continueInChild() noexcept
-{
-    AudioMemory::remakeInChild (controlLock);
-    AudioMemory::remakeInChild (snapshotLock);
-}

@@ -84,10 +84,6 @@ public:
     GrooveBuffer();
     ~GrooveBuffer();
 
-    /** In a child process made by fork: the locks start free (the threads that held them do not exist there).
-        A fork's child handler. */
-    void continueInChild() noexcept;
-
     /** Allocates the ring (true) or releases it and the cached snapshot (false). Any thread but the audio
         thread, with or without the processor's lock; the allocation and the free happen outside every lock.
         Switching on empties the history. */

@@ -1336,11 +1336,3 @@ double GrooveSimulator::getElapsedEstimate() const noexcept
     return (activePlanner().getSettings().outerRadius - discPositionRadius) / std::abs (radius) * (double) freeRunSamples;
 }
 
-void GrooveSimulator::continueInChild() noexcept
-{
-    AudioMemory::remakeInChild (historyRequestLock);
-    grooveBuffer.continueInChild();
-    for (auto& planner : sidePlanners)
-        if (AudioMemory::holdsMemoryAt (planner.get(), sizeof (SidePlanner)))
-            planner->continueInChild();
-}

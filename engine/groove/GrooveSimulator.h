@@ -137,9 +137,6 @@ public:
         frees nothing. */
     void takeDiscFrom (GrooveSimulator& other, bool otherMeasuresOn = false) noexcept;
 
-    /** In a child process made by fork: its locks and its planners' start free (the threads that held them,
-        the editor's or the refresh thread, do not exist there). A fork's child handler. */
-    void continueInChild() noexcept;
     /** The other simulator measured what it had on its way: the planners' feed takes this rate, the active
         one's slot under way going on, and this one feeds them from here. Audio thread. */
     void adoptDisc() noexcept;

@@ -46,19 +46,6 @@ void PreprocessorKernelDesigner::prepare (double baseRate)
     }
 }
 
-void PreprocessorKernelDesigner::continueInChild() noexcept
-{
-    // The thread does not exist here, and what the child sees of its record may be torn (the parent's threads
-    // go on while the child copies its memory): the handle is dropped without asking the thread library.
-    ::new (static_cast<void*> (&worker)) std::thread();
-    AudioMemory::remakeInChild (designLock);
-    // A request the block thread was writing at the fork is left whole (a guard left odd would hold every
-    // design up for ever).
-    for (auto& channel : channels)
-        if (const auto guard = channel.guard.load(); (guard & 1u) != 0)
-            channel.guard.store (guard + 1);
-}
-
 void PreprocessorKernelDesigner::request (Stage stage, double f, std::int32_t slopeIndex) noexcept
 {
     auto& channel = channels[(size_t) stage];

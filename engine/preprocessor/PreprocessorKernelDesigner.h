@@ -61,11 +61,6 @@ public:
         every request has been designed. Block thread, at the start of a block. */
     void applyFinished (EllipticalFilter& side, EllipticalFilter& key, VelocityLowPass& lowPass, bool waitForAll) noexcept;
 
-    /** In a child process made by fork, where the design thread does not exist: it is let go (joining it would
-        wait for ever), and the block thread designs until a prepare starts one of the child's own. A fork's
-        child handler, before any other thread of the child runs. */
-    void continueInChild() noexcept;
-
     /** Requests designed on the design thread so far (for tests). */
     std::uint32_t getDesignCount() const noexcept { return designCount.load (std::memory_order_relaxed); }
 

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
@@ -182,8 +184,8 @@ TEST (AudioMemory, AForkLeavesTheBlocksWritableAndGivesTheChildCopiesOfItsOwn)
     GTEST_SKIP() << "a sanitizer's shadow memory takes first writes of its own";
 #else
     constexpr std::size_t bytes = std::size_t (8) << 20;
-    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
-    auto* display = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
+    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::copied));
+    auto* display = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
     ASSERT_NE (block, nullptr);
     ASSERT_NE (display, nullptr);
     // Heap memory as the control: the same writes after a fork fault once per page.
@@ -212,9 +214,11 @@ TEST (AudioMemory, AForkLeavesTheBlocksWritableAndGivesTheChildCopiesOfItsOwn)
 }
 
 // A host forks while other threads of it make and release blocks (engines built, instances made), with file
-// descriptors to spare or none: the child's book of blocks and its copy of them are one picture, whatever those
-// threads were doing, so the child gives back what the fork found in use, and what it takes next is no block it
-// still uses. Sample history starts silent there.
+// descriptors to spare or none: the child's book of blocks and its copies are one picture, whatever those threads
+// were doing, so the child gives back what the fork found in use, and what it takes next is no block it still
+// uses. A block is published to the rest of the process (here: a slot the child reads) under a lock the fork takes
+// before it copies, as the instances' list is: what the child finds published it finds whole. Sample history starts
+// silent there.
 TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCopy)
 {
     // What the churning thread holds, where a child finds it as the fork found it (static memory is copied as
@@ -226,6 +230,10 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
         unsigned tag = 0; // one of its own for each block made, whatever its address
     };
     static Held held[48];
+    static std::mutex publishing;
+    static const bool publishingHeldByForks = pthread_atfork ([] { publishing.lock(); }, [] { publishing.unlock(); },
+                                                              [] { AudioMemory::remakeInChild (publishing); }) == 0;
+    ASSERT_TRUE (publishingHeldByForks);
     const auto pattern = [] (unsigned tag, std::size_t i) { return (unsigned char) (tag + i * 13 + 1); };
     const auto sizeOf = [] (int slot) { return slot % 3 == 0 ? std::size_t (200000) : (std::size_t) (8 + slot * 37); };
     const auto kindOf = [] (int slot) { return slot % 6 == 0 || slot % 7 == 0 ? AudioMemory::InChild::zeroed : AudioMemory::InChild::copied; };
@@ -247,6 +255,7 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
                 const auto bytes = sizeOf (slot);
                 if (auto* made = static_cast<unsigned char*> (AudioMemory::allocate (bytes, kindOf (slot))))
                 {
+                    const std::lock_guard<std::mutex> published (publishing);
                     held[slot].tag = n >> 16;
                     for (std::size_t i = 0; i < bytes; i += 61)
                         made[i] = pattern (held[slot].tag, i);
@@ -324,8 +333,8 @@ TEST (AudioMemory, AChildForkedWhileOtherThreadsTakeAndReleaseBlocksGetsAWholeCo
 TEST (AudioMemory, AChildFindsSampleHistorySilentWhateverItsParentWritesAsTheForkReturns)
 {
     constexpr std::size_t bytes = std::size_t (32) << 20;
-    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
-    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::copied));
     ASSERT_NE (history, nullptr);
     ASSERT_NE (object, nullptr);
     for (int fork = 0; fork < 5; ++fork)
@@ -403,8 +412,8 @@ TEST (AudioMemory, AStoppedChildHoldsUpNothingOfItsParentAndKeepsNoMemoryOfIt)
 {
     // Large enough that a child copying any of it would still be at it when it is stopped.
     constexpr std::size_t bytes = std::size_t (256) << 20;
-    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::zeroed));
-    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    auto* history = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    auto* object = static_cast<unsigned char*> (AudioMemory::allocate (bytes, AudioMemory::InChild::copied));
     ASSERT_NE (history, nullptr);
     ASSERT_NE (object, nullptr);
     std::memset (history, 1, bytes);
@@ -471,57 +480,55 @@ TEST (AudioMemory, AStoppedChildHoldsUpNothingOfItsParentAndKeepsNoMemoryOfIt)
     AudioMemory::release (object);
 }
 
-// A fork that finds no room for the child's picture (the process's address space used up) forks all the same: the
-// child has none of its parent's blocks, says so, and makes blocks of its own.
-TEST (AudioMemory, AChildForkedWithoutRoomForItsPictureHasNoneOfItsParentsBlocks)
+// A host forks with its address space used up, with no descriptor to spare, or under a file-size limit (a render
+// run under `ulimit -f`): the fork needs none of them, so it neither fails nor raises a signal in the parent, and
+// the child has its copies all the same.
+TEST (AudioMemory, AForkUnderLimitsGivesTheChildItsCopiesAndCostsTheParentNothing)
 {
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer's shadow memory takes address space of its own";
 #else
-    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
+    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20, AudioMemory::InChild::copied));
     ASSERT_NE (block, nullptr);
     block[0] = 42;
-    EXPECT_TRUE (AudioMemory::hasParentsPicture());
-    rlimit before {};
-    ASSERT_EQ (getrlimit (RLIMIT_AS, &before), 0);
-    std::ifstream processStatus ("/proc/self/status");
-    long sizeKb = 0;
-    for (std::string line; std::getline (processStatus, line);)
-        if (line.rfind ("VmSize:", 0) == 0)
-            sizeKb = std::stol (line.substr (7));
-    ASSERT_GT (sizeKb, 0);
-    // The fork happens with no descriptor to spare (for a file of pictures) and under a limit that leaves no room
-    // for a region's picture in memory; the child lifts them.
-    rlimit descriptors {};
-    ASSERT_EQ (getrlimit (RLIMIT_NOFILE, &descriptors), 0);
-    rlimit noneToSpare = descriptors;
-    noneToSpare.rlim_cur = 0;
-    rlimit tight = before;
-    tight.rlim_cur = (rlim_t) (sizeKb + 16 * 1024) * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_NOFILE, &noneToSpare), 0);
-    ASSERT_EQ (setrlimit (RLIMIT_AS, &tight), 0);
-    const pid_t child = fork();
-    if (child == 0)
+    const auto addressSpaceUsedUp = [] {
+        std::ifstream processStatus ("/proc/self/status");
+        long sizeKb = 0;
+        for (std::string line; std::getline (processStatus, line);)
+            if (line.rfind ("VmSize:", 0) == 0)
+                sizeKb = std::stol (line.substr (7));
+        return (rlim_t) (sizeKb + 16 * 1024) * 1024;
+    };
+    const std::tuple<const char*, int, std::function<rlim_t()>> limits[] {
+        { "address space used up", RLIMIT_AS, addressSpaceUsedUp },
+        { "no descriptor to spare", RLIMIT_NOFILE, [] { return rlim_t (0); } },
+        { "a file-size limit of 1 kB", RLIMIT_FSIZE, [] { return rlim_t (1024); } },
+    };
+    for (const auto& [name, resource, value] : limits)
     {
-        setrlimit (RLIMIT_AS, &before);
-        setrlimit (RLIMIT_NOFILE, &descriptors);
-        if (AudioMemory::hasParentsPicture() || AudioMemory::holdsMemoryAt (block, 1))
-            _exit (1);
-        auto* mine = static_cast<unsigned char*> (AudioMemory::allocate (1 << 20));
-        if (mine == nullptr || mine[0] != 0)
-            _exit (2);
-        mine[0] = 7;
-        AudioMemory::release (mine);
-        _exit (0);
+        SCOPED_TRACE (name);
+        // In a process of its own, which the limit ends if the fork breaks it (SIGXFSZ: 153).
+        EXPECT_EQ (exitOfAChild ([&, resource = resource, value = value] {
+                       rlimit limit {};
+                       getrlimit (resource, &limit);
+                       limit.rlim_cur = value();
+                       if (setrlimit (resource, &limit) != 0)
+                           return 10;
+                       return exitOfAChild ([&] {
+                           if (! AudioMemory::hasCopies() || block[0] != 42)
+                               return 1;
+                           block[0] = 7; // its own copy
+                           auto* mine = static_cast<unsigned char*> (AudioMemory::allocate (4096, AudioMemory::InChild::copied));
+                           if (mine == nullptr || mine[0] != 0)
+                               return 2;
+                           AudioMemory::release (mine);
+                           return 0;
+                       });
+                   }),
+                   0);
     }
-    setrlimit (RLIMIT_AS, &before);
-    setrlimit (RLIMIT_NOFILE, &descriptors);
-    int status = 0;
-    waitpid (child, &status, 0);
-    const int code = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-    EXPECT_EQ (code, 0);
     EXPECT_EQ (block[0], 42);
-    EXPECT_TRUE (AudioMemory::hasParentsPicture());
+    EXPECT_TRUE (AudioMemory::hasCopies());
     AudioMemory::release (block);
 #endif
 }
@@ -530,7 +537,7 @@ TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)
 {
     static unsigned char* block = nullptr;
     static int seen = -1;
-    block = static_cast<unsigned char*> (AudioMemory::allocate (64));
+    block = static_cast<unsigned char*> (AudioMemory::allocate (64, AudioMemory::InChild::copied));
     ASSERT_NE (block, nullptr);
     block[0] = 42;
     AudioMemory::addChildHandler ([] {

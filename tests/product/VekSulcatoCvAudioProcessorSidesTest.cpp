@@ -7,9 +7,14 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace disctest;
 
@@ -388,6 +393,53 @@ TEST_F (DiscSides, SideOperationsTakeTheProductsLocksInOneOrder)
     }
     EXPECT_DOUBLE_EQ (p.getEngine().getSpeedRpm(), p.getSpeedRpm()) << "the switches asked for no engine work";
     EXPECT_EQ (order.count(), 0u) << order.describe();
+}
+
+// A host forks (a helper program, a worker) with instances prepared at the highest Quality with sixteen sides, the
+// most an instance holds (hundreds of megabytes each): the fork costs the thread that forks no more than it does
+// with none of them, as the plug-in copies nothing that grows with what they hold.
+TEST_F (DiscSides, AForkCostsNoMoreWithTheHeaviestInstancesThanWithNone)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer's leak checker has the fork copy the instances' memory for it";
+#endif
+    // The CPU time the forking thread takes for fork() (the child exits at once), the median of seven.
+    const auto forkCpuMs = [] {
+        std::vector<double> took;
+        for (int i = 0; i < 7; ++i)
+        {
+            const auto cpuMs = [] {
+                rusage usage {};
+                getrusage (RUSAGE_THREAD, &usage);
+                return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+            };
+            const double before = cpuMs();
+            const pid_t child = fork();
+            if (child == 0)
+                _exit (0);
+            took.push_back (cpuMs() - before);
+            waitpid (child, nullptr, 0);
+        }
+        std::sort (took.begin(), took.end());
+        return took[took.size() / 2];
+    };
+    const double withNone = forkCpuMs();
+    const auto copiedBefore = AudioMemory::getCopiedBytes();
+    std::vector<std::unique_ptr<Processor>> instances;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& p = *instances.emplace_back (std::make_unique<Processor>());
+        setText (p, P::Quality, "Insane");
+        for (int side = 1; side < 16; ++side)
+            p.setItem (LatheCommand::addSide, 700.0 * side);
+        prepare (p);
+        processSilence (p);
+        p.waitForEngineWork();
+    }
+    const double withThem = forkCpuMs();
+    EXPECT_LT (withThem, withNone + 10.0) << "fork() took " << withThem << " ms of CPU with two instances, " << withNone << " ms with none";
+    // What a fork copies of them: their objects, whatever they hold.
+    EXPECT_LT ((AudioMemory::getCopiedBytes() - copiedBefore) / instances.size(), std::size_t (256) << 10);
 }
 
 // A process may hold only so many mappings, and a fork copies each one's entry while the host's threads wait: a

@@ -1,6 +1,7 @@
 // The product processor driven as a host drives it: buses, prepare and Quality, bypass, the input guard,
 // the parameter intake and the play-head report.
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 
 #include "framework/BaseDistanceParameter.h"
@@ -23,6 +24,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -315,6 +317,79 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
     EXPECT_TRUE (after == before);
     EXPECT_EQ (processor->getEngine().getSeed(), seed);
     EXPECT_TRUE (finite (run (input)));
+}
+
+// A host process (here a child of the test's, which uses the instance it inherited first) forks a worker and is
+// stopped (job control, a debugger, a frozen cgroup) or killed the moment the worker exists: the worker uses the
+// instance it inherited as a host does, at the highest Quality with sixteen sides (renders, gives and takes its
+// state, is prepared again and destroyed), whatever became of the process it came from.
+TEST_F (ProductProcessor, AChildUsesTheInstanceItInheritedWhateverBecomesOfItsParent)
+{
+    setText (P::Quality, "Insane");
+    for (int side = 1; side < 16; ++side)
+        processor->setItem (LatheCommand::addSide, 700.0 * side);
+    prepare (48000.0);
+    processor->waitForEngineWork();
+    const auto input = testsupport::sine (440.0, 48000.0, 9600, 0.5);
+    const auto works = [&] {
+        for (double y : run (input))
+            if (! std::isfinite (y))
+                return 1;
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        if (processor->getSideCount() != 16)
+            return 2;
+        prepare (44100.0);
+        for (double y : run (input))
+            if (! std::isfinite (y))
+                return 3;
+        processor.reset();
+        return 0;
+    };
+    for (const int ending : { SIGSTOP, SIGKILL })
+    {
+        SCOPED_TRACE (ending == SIGSTOP ? "parent stopped" : "parent killed");
+        int report[2];
+        ASSERT_EQ (pipe (report), 0);
+        const pid_t host = fork();
+        if (host == 0)
+        {
+            close (report[0]);
+            run (input);
+            const pid_t worker = fork();
+            if (worker == 0)
+            {
+                const char code = (char) works();
+                (void) ! write (report[1], &code, 1);
+                _exit (0);
+            }
+            close (report[1]);
+            for (;;)
+                pause();
+        }
+        close (report[1]);
+        ASSERT_GT (host, 0);
+        const auto children = "/proc/" + std::to_string (host) + "/task/" + std::to_string (host) + "/children";
+        pid_t worker = 0;
+        while (worker == 0 && waitpid (host, nullptr, WNOHANG) == 0)
+        {
+            std::ifstream list (children);
+            list >> worker;
+        }
+        ASSERT_GT (worker, 0) << "the host ended before it forked";
+        kill (host, ending);
+        // The worker's answer, or none once it ended without one (a minute for one that hangs).
+        pollfd answer { report[0], POLLIN, 0 };
+        char code = -1;
+        if (poll (&answer, 1, 60000) == 1 && read (report[0], &code, 1) != 1)
+            code = -1;
+        close (report[0]);
+        kill (worker, SIGKILL);
+        kill (host, SIGKILL);
+        waitpid (host, nullptr, 0);
+        EXPECT_EQ (code, 0) << "-1: the worker ended or hung without an answer";
+    }
 }
 
 // A host forks (its toolkit asking for the desktop's theme, a worker pool) while other threads of it make and
@@ -691,8 +766,10 @@ TEST_F (ProductProcessor, AForkedChildsEngineWorkTakesNoLockItsParentHeld)
     std::atomic<int> undelivered { 0 };
     std::atomic<bool> stop { false };
     std::thread::id posterId;
+    // The poster's allocations in this process (a thread of a child may get the same id).
+    const pid_t host = getpid();
     const ScopedLargeAllocationHook hook (1 << 16, [&] (std::size_t, bool isFree) {
-        if (isFree || std::this_thread::get_id() != posterId)
+        if (isFree || std::this_thread::get_id() != posterId || getpid() != host)
             return;
         std::unique_lock<std::mutex> l (m);
         holding = true;

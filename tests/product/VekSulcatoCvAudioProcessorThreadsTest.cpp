@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,9 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1450,20 +1455,14 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
 #endif
 }
 
+// Any thread of the host forks while instances play (at the default Quality with two sides, and at the highest
+// Quality with sixteen sides, one instance or four): no audio thread writes memory the fork write-protected, or
+// waits for the fork.
 TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
 {
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer writes shadow memory of its own at every access, which a fork write-protects";
 #else
-    // Created with new, as a host creates it. The playback model and the defects run, the microscope records,
-    // the host automates a parameter at every block, and the play head moves from one side to the other
-    // after each fork (the side switch writes the sides' values and the parameters on the audio thread).
-    auto processor = std::make_unique<Processor>();
-    auto& p = *processor;
-    setText (p, P::PickupType, "Pickup: Club");
-    prepare (p, 48000.0, 512);
-    makeTwoSides (p);
-    setText (p, P::HostPlayHeadSync, "On");
     // A play head that writes nothing: the host's memory is not the plug-in's to count.
     struct StillPlayHead : juce::AudioPlayHead
     {
@@ -1477,43 +1476,185 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
         }
         std::atomic<double> seconds { 100.0 };
     } head;
-    p.setPlayHead (&head);
-    HostAudioThread audio (p, 48000.0, 512, true);
-    audio.automateEveryBlock (P::InputTrim, 0.4f, 0.6f);
-    p.sendValue (LatheCommand::recordGrooveHistory, true);
-    ASSERT_TRUE (eventually ([&] {
-        const juce::ScopedLock el (p.getEngineLock());
-        return p.getEngine().getGrooveSimulator().getGrooveBuffer().getCapacity() > 0;
-    })) << "no groove history";
-    const EditorTicks editor (p);
-    audio.waitForBlocks (50);
-    const SpinningCores busy;
-
-    for (int round = 0; round < 3; ++round)
+    struct Case
     {
-        SCOPED_TRACE (round);
-        audio.waitForBlocks (10);
-        // Any thread of the host forks, and the child exits at once (or execs another program).
-        std::thread host ([] {
-            const pid_t child = fork();
-            if (child == 0)
-                _exit (0);
-            if (child > 0)
-                waitpid (child, nullptr, 0);
-        });
-        host.join();
-        // The blocks after it (one the fork met halfway has the host's own stack write-protected under it), in
-        // which the play head reaches the other side.
-        audio.resetWorst();
-        const int side = round % 2 == 0 ? 1 : 0;
-        head.seconds = side == 1 ? 750.0 : 100.0;
-        ASSERT_TRUE (eventually ([&] { return p.getActiveSide() == side; })) << "no side switch";
-        audio.waitForBlocks (20);
+        const char* name;
+        int instances;
+        bool heaviest;
+    };
+    for (const auto& c : { Case { "one instance, two sides", 1, false }, Case { "one instance at Insane with sixteen sides", 1, true },
+                           Case { "four instances at Insane with sixteen sides", 4, true } })
+    {
+        SCOPED_TRACE (c.name);
+        // Created with new, as a host creates them. The playback model and the defects run, the microscope
+        // records, the host automates a parameter at every block, and the play head moves from one side to the
+        // other after each fork (the side switch writes the sides' values and the parameters on the audio
+        // thread).
+        std::vector<std::unique_ptr<Processor>> processors;
+        std::vector<std::unique_ptr<HostAudioThread>> audio;
+        for (int i = 0; i < c.instances; ++i)
+        {
+            auto& p = *processors.emplace_back (std::make_unique<Processor>());
+            setText (p, P::PickupType, "Pickup: Club");
+            if (c.heaviest)
+                setText (p, P::Quality, "Insane");
+            prepare (p, 48000.0, 512);
+            makeTwoSides (p);
+            for (int side = 2; c.heaviest && side < 16; ++side)
+                p.setItem (LatheCommand::addSide, 700.0 * side);
+            setText (p, P::HostPlayHeadSync, "On");
+            p.setPlayHead (&head);
+            audio.push_back (std::make_unique<HostAudioThread> (p, 48000.0, 512, true));
+            audio.back()->automateEveryBlock (P::InputTrim, 0.4f, 0.6f);
+            p.sendValue (LatheCommand::recordGrooveHistory, true);
+            ASSERT_TRUE (eventually ([&] {
+                const juce::ScopedLock el (p.getEngineLock());
+                return p.getEngine().getGrooveSimulator().getGrooveBuffer().getCapacity() > 0;
+            })) << "no groove history";
+        }
+        const EditorTicks editor (*processors.front());
+        for (auto& a : audio)
+            a->waitForBlocks (50);
+        const SpinningCores busy;
 
-        EXPECT_EQ (audio.getPageFaults(), 0) << "the audio thread wrote memory that the fork write-protected";
-        EXPECT_LT (audio.getLongestSleepMs(), 0.5) << audio.getWhereItWaited();
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE (round);
+            for (auto& a : audio)
+                a->waitForBlocks (10);
+            // Any thread of the host forks, and the child exits at once (or execs another program).
+            std::thread host ([] {
+                const pid_t child = fork();
+                if (child == 0)
+                    _exit (0);
+                if (child > 0)
+                    waitpid (child, nullptr, 0);
+            });
+            host.join();
+            // The blocks after it (one the fork met halfway has the host's own stack write-protected under it),
+            // in which the play head reaches the other side.
+            for (auto& a : audio)
+                a->resetWorst();
+            const int side = round % 2 == 0 ? 1 : 0;
+            head.seconds = side == 1 ? 750.0 : 100.0;
+            for (auto& p : processors)
+                ASSERT_TRUE (eventually ([&] { return p->getActiveSide() == side; })) << "no side switch";
+            for (auto& a : audio)
+            {
+                a->waitForBlocks (20);
+                EXPECT_EQ (a->getPageFaults(), 0) << "the audio thread wrote memory that the fork write-protected";
+                EXPECT_LT (a->getLongestSleepMs(), 0.5) << a->getWhereItWaited();
+            }
+        }
+        for (auto& a : audio)
+            a->stop();
+        for (auto& p : processors)
+            p->setPlayHead (nullptr);
     }
-    audio.stop();
-    p.setPlayHead (nullptr);
+#endif
+}
+
+namespace
+{
+/** Where a call made here begins on the caller's stack (its frames lie below). */
+__attribute__ ((noinline)) std::uintptr_t callerStackPointer()
+{
+    return (std::uintptr_t) __builtin_frame_address (0);
+}
+
+long pageFaultsOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+}
+
+// A fork write-protects the host's audio thread's stack, and the block that meets it, or the first after it, writes
+// it again: a page the fork write-protected costs a page fault, and one met while the fork is under way a sleep until
+// it ends. The host writes its own frames; a block writes no page of that stack below them (its calls, tens of
+// kilobytes at Insane, run on a stack of the instance's own that no fork touches).
+TEST_F (DiscSides, ABlockWritesNoPageOfTheHostsStackBelowTheHostsOwnFrames)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "a sanitizer writes shadow memory of its own at every access, which a fork write-protects";
+#else
+    for (const bool heaviest : { false, true })
+    {
+        SCOPED_TRACE (heaviest ? "Insane with sixteen sides" : "the default Quality");
+        // Created with new, as a host creates it.
+        const auto processor = std::make_unique<Processor>();
+        auto& p = *processor;
+        setText (p, P::PickupType, "Pickup: Club");
+        if (heaviest)
+            setText (p, P::Quality, "Insane");
+        prepare (p, 48000.0, 512);
+        makeTwoSides (p);
+        for (int side = 2; heaviest && side < 16; ++side)
+            p.setItem (LatheCommand::addSide, 700.0 * side);
+        processSilence (p, 8);
+        p.waitForEngineWork();
+
+        // The host's audio thread: a block, then (once the host forked) its own frames and buffer written again,
+        // and another block, whose page faults are the plug-in's.
+        std::mutex m;
+        std::condition_variable changed;
+        int step = 0;
+        long faults = -1;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const auto block = [&] {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * i));
+                const juce::ScopedLock sl (p.getCallbackLock());
+                p.processBlock (buffer, midi);
+            };
+            block();
+            {
+                std::unique_lock<std::mutex> l (m);
+                step = 1;
+                changed.notify_all();
+                changed.wait (l, [&] { return step == 2; });
+            }
+            // The host's frames: everything above where it calls the plug-in, and a page below.
+            const auto own = (callerStackPointer() - 4096) & ~(std::uintptr_t) 4095;
+            pthread_attr_t attributes;
+            void* base = nullptr;
+            std::size_t size = 0;
+            if (pthread_getattr_np (pthread_self(), &attributes) == 0)
+            {
+                pthread_attr_getstack (&attributes, &base, &size);
+                pthread_attr_destroy (&attributes);
+            }
+            madvise ((void*) own, (std::uintptr_t) base + size - own, MADV_POPULATE_WRITE);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.clear (ch, 0, 512);
+            const long before = pageFaultsOfThisThread();
+            block();
+            const long after = pageFaultsOfThisThread();
+            const std::lock_guard<std::mutex> l (m);
+            faults = after - before;
+            step = 3;
+            changed.notify_all();
+        });
+        {
+            std::unique_lock<std::mutex> l (m);
+            changed.wait (l, [&] { return step == 1; });
+        }
+        const pid_t child = fork();
+        if (child == 0)
+            _exit (0);
+        waitpid (child, nullptr, 0);
+        {
+            std::unique_lock<std::mutex> l (m);
+            step = 2;
+            changed.notify_all();
+            changed.wait (l, [&] { return step == 3; });
+        }
+        audio.join();
+        EXPECT_EQ (faults, 0) << "the block wrote pages of the host's stack that the fork write-protected";
+    }
 #endif
 }

@@ -82,6 +82,7 @@ void HostAudioThread::automateEveryBlock (int index, float a, float b)
 
 void HostAudioThread::resetWorst() noexcept
 {
+    const juce::SpinLock::ScopedLockType window (windowLock);
     countFrom = std::chrono::steady_clock::now().time_since_epoch().count();
     longestSleepMs = 0.0;
     longestLockWaitMs = 0.0;
@@ -109,9 +110,12 @@ std::string HostAudioThread::getWhereItWaited() const
     return whereItWaited;
 }
 
-void HostAudioThread::recordBlock (std::size_t heap, long faults, long switches, double asleep, double lockWait,
-                                   const ScopedLockWaitCount& waits)
+void HostAudioThread::recordBlock (std::int64_t begun, std::size_t heap, long faults, long switches, double asleep,
+                                   double lockWait, const ScopedLockWaitCount& waits)
 {
+    const juce::SpinLock::ScopedLockType window (windowLock);
+    if (begun < countFrom.load())
+        return;
     mostHeapOperations = std::max (mostHeapOperations.load(), heap);
     pageFaults += faults;
     lockWaits += waits.get();
@@ -189,8 +193,7 @@ void HostAudioThread::run()
             // has its whole time off the CPU noted apart.
             const double lockWait = waits.get() > 0 ? sleep.offCpuMs() : 0.0;
             cpuMs = sleep.cpuMs();
-            if (begun >= countFrom.load())
-                recordBlock (heap, faults, sleep.voluntarySwitches(), asleep, lockWait, waits);
+            recordBlock (begun, heap, faults, sleep.voluntarySwitches(), asleep, lockWait, waits);
         }
         if (const int n = blocks.load(); n < maxLoggedBlocks)
             loggedBlocks[(size_t) n] = { cpuMs, tagOfBlock ? tagOfBlock() : 0 };

@@ -93,7 +93,8 @@ public:
 
 private:
     void run();
-    void recordBlock (std::size_t heap, long faults, long switches, double asleep, double lockWait,
+    /** Counts a block begun at `begun` (steady clock ticks), unless that was before the last reset. */
+    void recordBlock (std::int64_t begun, std::size_t heap, long faults, long switches, double asleep, double lockWait,
                       const ScopedLockWaitCount& waits);
 
     juce::AudioProcessor& processor;
@@ -115,6 +116,9 @@ private:
     const std::function<std::int64_t()> tagOfBlock;
     std::vector<LoggedBlock> loggedBlocks = std::vector<LoggedBlock> ((std::size_t) maxLoggedBlocks); // up to blocks
     std::atomic<bool> stopping { false };
+    // Held while a block is checked against countFrom and counted, and while resetWorst starts anew: a block begun
+    // before a reset that ends as it happens is counted before it or not at all.
+    juce::SpinLock windowLock;
     mutable juce::SpinLock whereLock;
     std::string whereItWaited;
     std::thread thread;
