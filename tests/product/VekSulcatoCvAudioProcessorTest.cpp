@@ -379,10 +379,18 @@ TEST_F (ProductProcessor, AChildUsesTheInstanceItInheritedWhateverBecomesOfItsPa
         }
         ASSERT_GT (worker, 0) << "the host ended before it forked";
         kill (host, ending);
-        // The worker's answer, or none once it ended without one (a minute for one that hangs).
+        // The worker's answer, or none once it ended without one (a stopped host may still hold the pipe's other
+        // end, so its end is looked for too). At the heaviest settings under a sanitizer on a loaded machine the
+        // worker takes minutes; one that hangs is left to the test's timeout.
+        const auto ended = [stat = "/proc/" + std::to_string (worker) + "/stat"] {
+            std::ifstream file (stat);
+            std::string pid, name, state;
+            return ! (file >> pid >> name >> state) || state == "Z" || state == "X";
+        };
         pollfd answer { report[0], POLLIN, 0 };
         char code = -1;
-        if (poll (&answer, 1, 60000) == 1 && read (report[0], &code, 1) != 1)
+        while (poll (&answer, 1, 200) == 0 && ! ended()) {}
+        if (poll (&answer, 1, 0) != 1 || read (report[0], &code, 1) != 1)
             code = -1;
         close (report[0]);
         kill (worker, SIGKILL);
