@@ -441,7 +441,6 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         const auto pageSequence = readLittleEndian32 (page + 18);
         if ((page[5] & 0x02) != 0 && bodySize >= 16 && body[0] == 1 && std::memcmp (body + 1, "vorbis", 6) == 0)
         {
-            streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
             // A stream of an earlier one's serial number (`cat a.ogg a.ogg`) is no new link to the decoder: it
             // takes the two, and what lies between, for one stream, whose length and position are then the
             // earlier one's claims. Its audio is that stream's up to where the earlier one ends.
@@ -457,6 +456,7 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             }
             if (! following || audioBegun)
             {
+                streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
                 following = begun = true;
                 serial = pageSerial;
                 rate = readLittleEndian32 (body + 12);

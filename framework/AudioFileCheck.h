@@ -17,7 +17,8 @@
       could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
-    - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
+    - an Ogg file whose chained streams all have the first stream's channel count and sample rate (the stream it
+      reads in each link of the chain: streams multiplexed beside it are not read): the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
       and serial numbers of their own: the reader takes a stream of an earlier one's number for more of that
       one, and reads (and announces) only up to where the earlier one ends;
@@ -95,8 +96,10 @@ public:
     /** What one pass over an Ogg file's pages finds. */
     struct OggScan
     {
-        /** Every Vorbis stream that begins in it, in the order they begin (pages whose checksum fails are
-            skipped, as the decoder skips them). */
+        /** The Vorbis stream the decoder reads in each link of the chain, in order: the first to begin there
+            (pages whose checksum fails are skipped, as the decoder skips them). Streams multiplexed beside it
+            (ffmpeg's `-map 0:a -map 1:a`), whose first pages come before its audio, are left out: the decoder
+            reads none of them. */
         juce::Array<VorbisStream> streams;
         /** Seconds of audio the decoder reads before the first damage, -1 when there is none: bytes that are
             no page between two pages, a page of a stream missing (its sequence number skipped), a page cut off

@@ -247,6 +247,8 @@ const Case cases[] = {
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
+    // The decoder reads the first stream; the check took the second for a link of a chain of another layout.
+    { "Ogg stereo stream multiplexed with a mono one", ".ogg", [] { return testsupport::multiplexed (ogg (2, 4000), ogg (1, 3000)); }, nullptr },
     { "Ogg Vorbis in a WAV", ".wav", [] { return oggInWav (ogg (2, 400)); }, nullptr },
     { "Ogg Vorbis in a WAV, mode 3 plus", ".wav", [] { return oggInWav (ogg (2, 400), 0x6771); }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },

@@ -51,6 +51,29 @@ inline std::vector<ogg_page> oggPages (juce::MemoryBlock& bytes)
     return pages;
 }
 
+/** Two Ogg streams multiplexed into one link, as ffmpeg writes streams it maps beside each other (`-map 0:a
+    -map 1:a`): both first pages, then the other pages of each in turn. A decoder reads the first stream. */
+inline juce::MemoryBlock multiplexed (juce::MemoryBlock first, juce::MemoryBlock second)
+{
+    const auto a = oggPages (first), b = oggPages (second);
+    juce::MemoryBlock result;
+    const auto write = [&result] (const ogg_page& page) {
+        result.append (page.header, (size_t) page.header_len);
+        result.append (page.body, (size_t) page.body_len);
+    };
+    jassert (! a.empty() && ! b.empty());
+    write (a[0]);
+    write (b[0]);
+    for (size_t i = 1; i < std::max (a.size(), b.size()); ++i)
+    {
+        if (i < a.size())
+            write (a[i]);
+        if (i < b.size())
+            write (b[i]);
+    }
+    return result;
+}
+
 /** The Ogg file with the granule positions of its pages replaced by what granuleOf gives for each (its index,
     the number of pages, its granule position), and their checksums made to match: a file whose pages claim
     other frames than their packets hold. */
