@@ -398,20 +398,17 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             continue;
         }
 
+        // A page cut off by the end of the file is no page: within a stream, the file ends before its last page
+        // (said below); after the last page, it is bytes after the audio (a capture program's false page
+        // headers among them), no damage.
         const size_t segments = page[26];
         if (! fill (headerSize + segments))
-        {
-            if (begun)
-                damageAt (now()); // a page cut off by the end of the file
             break;
-        }
         page = buffer.data() + start;
         const auto bodySize = checksums.sum (start + headerSize, segments);
         const auto pageSize = headerSize + segments + bodySize;
         if (! fill (pageSize))
         {
-            if (begun)
-                damageAt (now()); // a page cut off by the end of the file is not one
             skip();
             continue;
         }

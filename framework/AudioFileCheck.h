@@ -102,12 +102,13 @@ public:
             reads none of them. */
         juce::Array<VorbisStream> streams;
         /** Seconds of audio the decoder reads before the first damage, -1 when there is none: bytes that are
-            no page between two pages, a page of a stream missing (its sequence number skipped), a page cut off
-            by the end of the file, a stream the file ends in before its last page, a page whose granule
+            no page between two pages, a page of a stream missing (its sequence number skipped), a stream the
+            file ends in before its last page (in a page or between two), a page whose granule
             position claims other frames than the stream's packets give up to it (the time is where the page
             before it ends; for a last page that claims more, where the packets' audio ends), a page of a
             stream after its last page or a stream of its serial number (the time is where that stream ends).
-            Bytes after the last page are no damage. */
+            Bytes after the last page are no damage, whatever they hold (a page they begin cut off by the end of
+            the file among them). */
         double audioStopsAt = -1.0;
         /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
             audio. */

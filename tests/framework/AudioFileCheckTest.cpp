@@ -1430,10 +1430,11 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
 {
     // 5.6 MB of false capture patterns, each claiming a page of 65 kB, took 35-56 s to open and check: the
     // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
-    // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
-    // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
-    // the audio ends. The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis
-    // reader) took 39-43 s.
+    // them a stretch at a time, reading each stretch on to the end of the file. Between two pages they are
+    // refused where the page before them ends; after the last page they are bytes after whole audio, which
+    // read in full (they were refused where the audio ends, the last of them being cut off by the end of the
+    // file). The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis reader) took
+    // 39-43 s.
     const auto sound = ogg (2, 80000); // 10 s
     juce::MemoryBlock copy (sound);
     const auto pages = testsupport::oggPages (copy);
@@ -1445,11 +1446,11 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         const char* name;
         const char* extension;
         juce::MemoryBlock bytes;
-        double stopsAt;
+        double stopsAt; // -1: whole
     } rows[] { { "between two pages", ".ogg", between, stopsBetween },
-               { "after the last page", ".ogg", after, 10.0 },
+               { "after the last page", ".ogg", after, -1.0 },
                { "in a WAV, between two pages", ".wav", oggInWav (between), stopsBetween },
-               { "in a WAV, after the last page", ".wav", oggInWav (after), 10.0 } };
+               { "in a WAV, after the last page", ".wav", oggInWav (after), -1.0 } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -1470,7 +1471,11 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << whyNot;
         EXPECT_EQ (AudioFileCheck::check (*reader, file),
-                   "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+                   row.stopsAt < 0.0 ? juce::String() : "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+        if (row.stopsAt < 0.0)
+        {
+            EXPECT_EQ (reader->lengthInSamples, 80000);
+        }
         if (readBefore >= 0)
         {
             EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 2 * size) << "the file read again and again";
