@@ -184,8 +184,11 @@ bool FlacFileReader::start (double longestSeconds)
         || numChannels > FLAC__MAX_CHANNELS || bitsPerSample < 4 || bitsPerSample > 32)
         return false;
 
-    // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
     const auto announced = lengthInSamples;
+    if (! takeFirstPosition())
+        return false;
+
+    // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
     if (announced == 0 || (double) announced > (double) streamEnd() * maxFramesPerByte)
     {
         auto found = Found::unknown;
@@ -197,21 +200,47 @@ bool FlacFileReader::start (double longestSeconds)
             return countFrames (longestSeconds, announced, possibleTag);
 
         // The last frame ends the stream's bytes, or a tag after them; anything else after it is damage.
-        const auto length = lastFollowing.end();
+        const auto length = std::max<juce::int64> (0, lastFollowing.end() - firstPosition);
         const bool endsTheBytes = lastFollowing.bytesEnd == total;
         if (! endsTheBytes && possibleTag >= 0 && lastFollowing.bytesEnd == possibleTag)
             tagStart = possibleTag;
         if (! rewind())
             return false;
-        lengthInSamples = announced == 0 ? length : announced;
+        lengthInSamples = announced == 0 ? length : announced - firstPosition;
         // Said when the file is checked, before a sample is read: reads up to that length would never meet
         // what comes after it (a frame cut short).
         if ((! endsTheBytes && tagStart < 0) || length < lengthInSamples)
             failAt (length);
     }
+    else
+    {
+        // The library stops at the length announced, counted in positions; a first frame past it holds nothing
+        // that was announced.
+        lengthInSamples = announced - firstPosition;
+        if (lengthInSamples <= 0)
+        {
+            lengthInSamples = announced;
+            failAt (0);
+        }
+    }
 
     buffered.assign (numChannels, {});
     return true;
+}
+
+bool FlacFileReader::takeFirstPosition()
+{
+    // The first frame tells where the stream's positions begin: where it comes right after the stream
+    // information, whole. Else the audio stops at once, wherever the frames after it begin.
+    decoderError = false;
+    pass = Pass::probing;
+    FLAC__stream_decoder_process_single (decoder->handle);
+    pass = Pass::reading;
+    if (stopped)
+        return false;
+    if (! firstProbed || decoderError)
+        firstPosition = 0;
+    return rewind();
 }
 
 FlacFileReader::Found FlacFileReader::findLastFrame (juce::int64 firstFrame, juce::int64 bytes)
@@ -240,11 +269,11 @@ FlacFileReader::Found FlacFileReader::findLastFrame (juce::int64 firstFrame, juc
         {
             lastFollowing = seen.last;
             // A stream's bytes hold at most so many frames: a position past that ends no stream.
-            return (double) lastFollowing.end() > (double) (bytes - firstFrame) * maxFramesPerByte ? Found::unknown : Found::end;
+            return (double) (lastFollowing.end() - firstPosition) > (double) (bytes - firstFrame) * maxFramesPerByte ? Found::unknown : Found::end;
         }
         if (searchFromStart)
         {
-            lastFollowing = { 0, 0, firstFrame }; // not one frame follows from the start
+            lastFollowing = { firstPosition, 0, firstFrame }; // not one frame follows from the start
             return Found::end;
         }
     }
@@ -288,6 +317,12 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
 {
     // A frame laid out unlike the stream information is damage the checksum did not catch.
     const bool laidOut = channels == (int) numChannels && bits == bitsPerSample && blockSize > 0;
+    if (pass == Pass::probing)
+    {
+        firstProbed = laidOut && firstFrame >= 0;
+        firstPosition = firstFrame;
+        return true;
+    }
     if (pass == Pass::searching)
     {
         seeFrame (laidOut, firstFrame, blockSize);
@@ -324,7 +359,7 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
         for (int i = 0; i < blockSize; ++i)
             plane[(size_t) i] = (int) ((juce::uint32) samples[ch][i] << shift);
     }
-    bufferedStart = firstFrame >= 0 ? firstFrame : bufferedEnd();
+    bufferedStart = firstFrame >= 0 ? firstFrame - firstPosition : bufferedEnd();
     bufferedLength = blockSize;
     ++framesTaken;
     return true;
@@ -346,7 +381,7 @@ void FlacFileReader::seeFrame (bool sound, juce::int64 first, int blockSize)
     // It follows the frame before it when that one was sound, nothing came between them and it begins where
     // that one ends; or when it is the stream's first frame, right after the stream information.
     const bool follows = sound && first >= 0 && ! gapSince && frame.bytesEnd >= 0
-                         && (seen.havePrevious ? seen.previousSound && seen.previous.end() == first : searchFromStart && first == 0);
+                         && (seen.havePrevious ? seen.previousSound && seen.previous.end() == first : searchFromStart && first == firstPosition);
     if (follows)
     {
         seen.last = frame;
@@ -379,7 +414,7 @@ bool FlacFileReader::decodeFrameAt (juce::int64 position)
     if (position < bufferedStart || position > bufferedEnd() + decodeOnFrames)
     {
         // The library delivers the frame from the sample sought on, while it seeks.
-        const bool sought = FLAC__stream_decoder_seek_absolute (d, (FLAC__uint64) position) != 0;
+        const bool sought = FLAC__stream_decoder_seek_absolute (d, (FLAC__uint64) (position + firstPosition)) != 0;
         if (! sought)
             FLAC__stream_decoder_flush (d); // leaves the seek error state, so that a later read may seek again
         if (! sought || decoderError || position < bufferedStart || position >= bufferedEnd())

@@ -8,8 +8,11 @@
 
 /** A FLAC file read through libFLAC itself. JUCE's FLAC reader ignores the decoder's errors and a stream
     that ends early, and hands over silence for whatever it could not decode; this one delivers the frames
-    exactly as the stream holds them (the library checks every frame's checksum), in order, and fails the
-    read at the first frame it cannot deliver so (a damaged frame, a gap, the end of a file cut short).
+    exactly as the stream holds them (the library checks every frame's checksum), in order from the stream's
+    first frame, and fails the read at the first frame it cannot deliver so (a damaged frame, a gap, the end
+    of a file cut short). Its frame 0 is the stream's first, whatever position that frame's header tells: a
+    stream cut at its start without decoding (`ffmpeg -ss 0.5 -i a.flac -c copy b.flac`) begins at a later
+    one, and its length is the rest of what its header announces.
 
     An ID3v1 tag after the stream, as taggers append one, is left out of it (bytes that begin with "TAG" are
     taken as one only where the frames end before them). Reads that go on from the last one
@@ -21,7 +24,7 @@ public:
         least 8 bytes (header, one constant subframe, checksum). */
     static constexpr double maxFramesPerByte = 65536.0 / 8.0;
 
-    /** Reads the stream's header from in; null when libFLAC finds no stream information of a layout it
+    /** Reads the stream's header and its first frame from in; null when libFLAC finds no stream information of a layout it
         decodes (the stream is then deleted). A stream whose header leaves the length open (written
         without seeking back, as to a pipe), or announces more than its bytes could hold, takes its length
         from its last frame, whose header tells its position: the frames near the end are decoded, and the
@@ -51,10 +54,12 @@ private:
     struct Callbacks;
     struct Decoder; // libFLAC's decoder, deleted with it
 
-    /** What the decoder's frames are for: read, looked at for the end of the stream, or counted. */
+    /** What the decoder's frames are for: read, looked at for the first position or the end of the stream, or
+        counted. */
     enum class Pass
     {
         reading,
+        probing,
         searching,
         counting
     };
@@ -71,6 +76,8 @@ private:
     bool start (double longestSeconds);
     /** Puts the decoder back where it was after the stream information. */
     bool rewind();
+    /** Decodes the stream's first frame for the position it tells; false when stopped. */
+    bool takeFirstPosition();
     enum class Found
     {
         end,     ///< lastFollowing is the last frame (of length 0 where none follows from the start)
@@ -96,7 +103,8 @@ private:
     std::vector<std::vector<int>> buffered; // one frame of the stream, left-justified 32-bit samples
     juce::int64 bufferedStart = 0;
     int bufferedLength = 0;
-    juce::int64 framesTaken = 0; // FLAC frames the decoder has delivered
+    juce::int64 framesTaken = 0;   // FLAC frames the decoder has delivered
+    juce::int64 firstPosition = 0; // the position the stream's first frame tells: the reader's frame 0
     bool hasStreamInfo = false;
     bool decoderError = false;
     Pass pass = Pass::reading;
@@ -114,6 +122,7 @@ private:
         Frame last; // the last frame that followed the one before it
         bool haveLast = false;
     };
+    bool firstProbed = false; // a probe found the first frame whole
     Seen seen, beforePrevious;
     Frame lastFollowing; // what the search found
 

@@ -1054,6 +1054,67 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
     }
 }
 
+TEST (AudioFileCheck, AFlacIsReadFromItsFirstFrameWhateverPositionItTells)
+{
+    // A stream cut at its start without decoding (`ffmpeg -ss 0.5 -i a.flac -c copy b.flac`) keeps the length
+    // its header announced and its frames' positions, the first a later one: it was refused as stopping at
+    // 0.00 s where libFLAC reads its 2.58 s. Its length is what the header announces after that frame.
+    constexpr int blockSize = 4096, cutFrames = 3, frames = 10, lastBlockSize = 1000;
+    const auto toneFrom = [] (juce::uint32 first, int count) {
+        return testsupport::handWrittenFlac (44100, 2, blockSize, count, lastBlockSize, true, [first, count] (juce::uint32 index, int channel) {
+            const auto number = first + index;
+            const auto size = (int) index + 1 == count ? lastBlockSize : blockSize;
+            std::vector<juce::uint8> subframe { 0x02 }; // verbatim, 16 bits big-endian
+            for (int i = 0; i < size; ++i)
+            {
+                const auto sample = (juce::uint16) (juce::int16) std::lround (12000.0 * std::sin (0.03 * (channel + 1) * ((int) number * blockSize + i)));
+                subframe.insert (subframe.end(), { (juce::uint8) (sample >> 8), (juce::uint8) (sample & 0xff) });
+            }
+            return subframe;
+        }, [first] (juce::uint32 index) { return first + index; });
+    };
+    const auto full = toneFrom (0, frames);
+    auto cut = toneFrom (cutFrames, frames - cutFrames);
+    // The length the whole stream's header announced (36 bits after the rate, channels and sample size).
+    const auto announced = (juce::uint64) blockSize * (frames - 1) + lastBlockSize;
+    for (int i = 0; i < 5; ++i)
+        cut[(size_t) (21 + i)] = (char) ((i == 0 ? ((juce::uint8) cut[21] & 0xf0) | ((announced >> 32) & 0x0f) : (announced >> (8 * (4 - i))) & 0xff));
+    const std::pair<const char*, juce::MemoryBlock> rows[] { { "its length announced", cut },
+                                                             { "its length left open", testsupport::withFlacLengthLeftOpen (cut) } };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-cut-start");
+    const auto fullFile = folder.getChildFile ("full.flac");
+    ASSERT_TRUE (fullFile.replaceWithData (full.getData(), full.getSize()));
+    juce::String whyNot;
+    const auto expected = AudioFileCheck::openReader (formats, fullFile, whyNot);
+    ASSERT_NE (expected, nullptr) << whyNot;
+    const auto skipped = (juce::int64) cutFrames * blockSize, length = expected->lengthInSamples - skipped;
+    for (const auto& [name, bytes] : rows)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile ("cut.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        ASSERT_EQ (reader->lengthInSamples, length);
+
+        // On from the start, as a render reads, and out of order, which seeks (to its last frame too): the
+        // whole stream's audio from the cut on.
+        for (const juce::int64 start : { (juce::int64) 0, (juce::int64) 5000, length - 1500, (juce::int64) 100, (juce::int64) 9000 })
+        {
+            SCOPED_TRACE (start);
+            juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
+            ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
+            ASSERT_TRUE (expected->read (&wanted, 0, 1000, start + skipped, true, true));
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        }
+    }
+}
+
 TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrPastTheLongestLength)
 {
     // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum: too many to look
