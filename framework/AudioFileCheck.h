@@ -13,8 +13,8 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
       (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
-      FLAC stream by its last frames where its header leaves the length open or claims more than its bytes
-      could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      FLAC stream by its frames in order where its header leaves the length open or claims more than its
+      bytes could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
     - an Ogg file whose chained streams all have the first stream's channel count and sample rate (the stream it
@@ -68,12 +68,12 @@ public:
         (format tags 0x674f-0x6751, 0x676f-0x6771), whose whole file JUCE's WAV reader hands to its Vorbis
         reader.
 
-        Opening a FLAC stream whose header leaves its length open may count its frames, which may take
-        minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all
-        of it: shouldStop is asked between frames, between chunks and every megabyte, and once it says true the
-        open ends and the result is null (whyNot empty); a count that
-        passes longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
-        FlacFileReader::open). */
+        Opening a FLAC stream whose header leaves its length open walks all its frames (and may decode them,
+        which may take minutes), a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is
+        a pass over all of it: shouldStop is asked between frames, between chunks and every megabyte, and once
+        it says true the open ends and the result is null (whyNot empty); a walk over a FLAC stream's frames
+        that passes longestSeconds (when above 0) ends there, the reader's length then being what was walked
+        (see FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
                                                                 double longestSeconds = 0.0);

@@ -192,7 +192,7 @@ int main (int argc, char* argv[])
         return StopSignals::requested() ? interrupted() : 0;
     }
 
-    // Opening the input may take long (a FLAC file of unknown length has its frames counted): a signal stops it.
+    // Opening the input may take long (a FLAC file of unknown length has its frames walked): a signal stops it.
     job.setStopRequest (StopSignals::requested);
     if (options.renders())
         if (auto r = job.openInput (input); r.failed())

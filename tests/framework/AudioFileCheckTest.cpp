@@ -737,8 +737,6 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
         { "FLAC cut at 60 %", ".flac", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), nullptr, frames / 2, frames * 6 / 10 },
         { "FLAC of its header alone", ".flac", juce::MemoryBlock (sound.getData(), firstFlacFrame (sound)), nullptr, 0, 0 },
         { "FLAC with a flipped bit", ".flac", flipped, nullptr, frames * 4 / 10, frames / 2 },
-        // Its length comes from its last frames; damage before them is met as they are read.
-        { "FLAC of unknown length with a flipped bit", ".flac", testsupport::withFlacLengthLeftOpen (flipped), nullptr, frames * 4 / 10, frames / 2 },
         { "FLAC cut short while it is read", ".flac", sound,
           [&] (const juce::File& f) { cutFile (f, (juce::int64) sound.getSize() / 2); }, frames * 4 / 10, frames / 2 },
         { "WAV cut short while it is read", ".wav", soundWav,
@@ -789,6 +787,8 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
     const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
     const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
+    auto flippedPipeFlac = pipeFlac;
+    flippedPipeFlac[pipeFlac.getSize() / 2] = (char) (flippedPipeFlac[pipeFlac.getSize() / 2] ^ 0x10);
     auto flacClaimingAnHour = flac (1, 300);
     putBigEndian (flacClaimingAnHour, 22, 44100u * 3600u, 4);
     struct Row
@@ -804,6 +804,8 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
           20000 / 44100.0 },
         { "AIFF of its header alone", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData), 0.0, 0.0 },
         { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
+        // Its frames are walked to measure it, up to the damage.
+        { "FLAC of unknown length with a flipped bit", ".flac", flippedPipeFlac, 0.4, 0.5 },
         { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
         { "Ogg Vorbis whose last page claims ten times its length", ".ogg", testsupport::withLastGranuleTimes (ogg (2, 80000), 10), 10.0, 10.2 },
     };
@@ -968,23 +970,6 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWi
 
 namespace
 {
-/** Bytes in memory, counting what is read of them. */
-class CountingStream final : public juce::MemoryInputStream
-{
-public:
-    CountingStream (const juce::MemoryBlock& bytes, juce::int64& counted) : juce::MemoryInputStream (bytes, false), bytesRead (counted) {}
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto got = juce::MemoryInputStream::read (destBuffer, maxBytesToRead);
-        bytesRead += std::max (0, got);
-        return got;
-    }
-
-private:
-    juce::int64& bytesRead;
-};
-
 /** The stream information of a FLAC stream, then `bytes`. */
 juce::MemoryBlock flacHeaderThen (std::initializer_list<juce::uint8> pattern, size_t bytes)
 {
@@ -996,29 +981,47 @@ juce::MemoryBlock flacHeaderThen (std::initializer_list<juce::uint8> pattern, si
 }
 }
 
-TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
+TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsFramesInOrder)
 {
     // An 8 MB file of 184 hours had its frames decoded, all of them, to count them as it was opened: 36 s before
-    // a render could say that it would not fit on its disk. A frame's header tells where it begins.
+    // a render could say that it would not fit on its disk. They are walked without being decoded: opening
+    // costs less than decoding a fiftieth of them (in this thread's processor time).
     constexpr int blockSize = 65535, frames = 24230; // ten hours in 340 KB
     const auto dense = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
-    juce::int64 read = 0;
-    const auto reader = FlacFileReader::open (std::make_unique<CountingStream> (dense, read));
+    const auto cpu = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+    const auto openedFrom = cpu();
+    const auto reader = FlacFileReader::open (std::make_unique<juce::MemoryInputStream> (dense, false));
+    const auto opened = cpu() - openedFrom;
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames * blockSize);
     EXPECT_EQ (reader->getFailedFrame(), -1);
-    EXPECT_LT (read, (juce::int64) dense.getSize() / 4) << "its frames were read to be counted";
+    juce::AudioBuffer<float> block (1, blockSize);
+    const auto decodedFrom = cpu();
+    for (int i = 0; i < frames / 50; ++i)
+        ASSERT_TRUE (reader->read (&block, 0, blockSize, (juce::int64) i * blockSize, true, true));
+    EXPECT_LT (opened, cpu() - decodedFrom) << "its frames were decoded to be measured";
 
-    // Ends damaged or made to mislead. The last frame that follows the one before it (its position where that
-    // one ends, its checksum whole) gives the length; where anything but a tag comes after it, the audio stops
-    // there.
+    // Its frames in the order libFLAC reads them to the end give the length, where the positions their headers
+    // tell follow one another from the first frame's, whatever that is (a stream cut at its start). Its audio
+    // stops where that order breaks (two streams one after the other, frames numbered back or on: their last
+    // frames' positions were taken for its length, read short without a word), at damage, or where its last
+    // frame is cut short; bytes after the last whole frame that begin no frame are none of the stream (zeros
+    // after it were taken for damage).
     constexpr int few = 40;
     const auto sound = testsupport::denseFlacOfUnknownLength (44100, 1, few);
     const auto silence = [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; };
+    const auto numbered = [&] (std::function<juce::uint32 (juce::uint32)> numberOf) {
+        return testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence, numberOf);
+    };
     auto withDamagedFrames = testsupport::handWrittenFlac (44100, 1, blockSize, few + 5, blockSize, false, silence, {}, few);
-    auto withFalseSyncCodes = sound;
+    auto withFalseSyncCodes = sound, withZeros = sound;
     for (int i = 0; i < 300; ++i)
         withFalseSyncCodes.append ("\xff\xf8\x69\x08\x00\xff\xf9\x7c", 8);
+    withZeros.setSize (sound.getSize() + 100000, true);
     struct Row
     {
         const char* name;
@@ -1028,17 +1031,20 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
     const juce::int64 whole = (juce::int64) few * blockSize;
     const Row rows[] {
         { "sound", sound, whole, -1 },
-        { "its last frame claiming a position of 2^31 frames",
-          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
-                                        [] (juce::uint32 i) { return i + 1 == few ? 0x7fffffffu : i; }),
+        { "of frames numbered from a later position", numbered ([] (juce::uint32 i) { return i + 7; }), whole, -1 },
+        { "followed by another stream", joined (sound, testsupport::denseFlacOfUnknownLength (44100, 1, 10)), whole, whole },
+        { "its last two frames numbered back", numbered ([] (juce::uint32 i) { return i + 2 >= few ? i - 20 : i; }), whole - 2 * blockSize,
+          whole - 2 * blockSize },
+        { "its last two frames numbered on", numbered ([] (juce::uint32 i) { return i + 2 >= few ? i + 20 : i; }), whole - 2 * blockSize,
+          whole - 2 * blockSize },
+        { "its last frame claiming a position of 2^31 frames", numbered ([] (juce::uint32 i) { return i + 1 == few ? 0x7fffffffu : i; }),
           whole - blockSize, whole - blockSize },
-        { "its last frame claiming the position of the one before",
-          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
-                                        [] (juce::uint32 i) { return i + 1 == few ? i - 1 : i; }),
+        { "its last frame claiming the position of the one before", numbered ([] (juce::uint32 i) { return i + 1 == few ? i - 1 : i; }),
           whole - blockSize, whole - blockSize },
         { "followed by frames that fail their checksum", withDamagedFrames, whole, whole },
         { "followed by false sync codes", withFalseSyncCodes, whole, whole },
         { "followed by an ID3v1 tag", testsupport::withId3v1Tag (sound), whole, -1 },
+        { "followed by zeros", withZeros, whole, -1 },
         { "cut in its last frame", juce::MemoryBlock (sound.getData(), sound.getSize() - 3), whole - blockSize, whole - blockSize },
         { "of sync codes alone", flacHeaderThen ({ 0xff, 0xf8 }, 100000), 0, 0 },
         { "of frame headers alone", flacHeaderThen ({ 0xff, 0xf8, 0x70, 0x00, 0x00, 0xff, 0xfe, 0x6b }, 100000), 0, 0 },
@@ -1051,6 +1057,12 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
         ASSERT_NE (r, nullptr);
         EXPECT_EQ (r->lengthInSamples, row.length);
         EXPECT_EQ (r->getFailedFrame(), row.stopsAt);
+        // Read to the end, in frames; in order, where nothing stops it.
+        juce::int64 position = 0;
+        for (; position < r->lengthInSamples && r->read (&block, 0, blockSize, position, true, true); position += blockSize)
+        {
+        }
+        EXPECT_EQ (position, row.stopsAt < 0 ? row.length : row.stopsAt);
     }
 }
 
@@ -1115,11 +1127,10 @@ TEST (AudioFileCheck, AFlacIsReadFromItsFirstFrameWhateverPositionItTells)
     }
 }
 
-TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrPastTheLongestLength)
+TEST (AudioFileCheck, AFlacOfUnknownLengthHasItsFramesWalkedUntilAStopOrPastTheLongestLength)
 {
-    // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum: too many to look
-    // through for a last frame, so the frames are decoded from the start to count them. Nothing ended that
-    // count (an 8 MB file of such frames takes minutes).
+    // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum. Nothing ended a count
+    // of such frames as they were opened (an 8 MB file of them took minutes).
     constexpr int blockSize = 65535, frames = 12115, damaged = 3000;
     const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames, damaged);
     const auto file = testsupport::makeTemporaryFolder ("audio-count").getChildFile ("piped.flac");
@@ -1128,7 +1139,7 @@ TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrP
     formats.registerBasicFormats();
     juce::String whyNot;
 
-    // Asked between frames, and the count ends once it says stop (the look at the end asks a few times).
+    // Asked between frames, and the walk ends once it says stop.
     constexpr int stopAt = 5000;
     int asked = 0;
     EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == stopAt || ++asked == stopAt; }), nullptr);
@@ -1138,9 +1149,9 @@ TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrP
     const auto tenMinutes = AudioFileCheck::openReader (formats, file, whyNot, {}, 600.0);
     ASSERT_NE (tenMinutes, nullptr);
     EXPECT_GT (tenMinutes->lengthInSamples, 600 * 44100) << "longer than the longest length";
-    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "counted no further than one frame past it";
+    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "walked no further than one frame past it";
 
-    // Counted up to the damage, where its audio stops.
+    // Walked up to the damage, where its audio stops.
     const auto whole = AudioFileCheck::openReader (formats, file, whyNot);
     ASSERT_NE (whole, nullptr);
     EXPECT_EQ (whole->lengthInSamples, (juce::int64) (frames - damaged) * blockSize);

@@ -372,15 +372,18 @@ inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int bloc
 
 /** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
     length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
-    file of a few megabytes holds hours, and counting its frames means decoding all of them. Its last
-    `damagedAtTheEnd` frames fail their checksum, so many that its end tells no length: its frames are
-    counted as it is opened. */
-inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames, int damagedAtTheEnd = 0)
+    file of a few megabytes holds hours, and decoding its frames takes long. Its last `damagedAtTheEnd` frames
+    fail their checksum. Where its last frame tells the position of the one before (lastNumberedBack), its
+    frames are decoded, all those before it, to find where their order breaks as it is opened. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames, int damagedAtTheEnd = 0,
+                                                   bool lastNumberedBack = false)
 {
     constexpr int blockSize = 65535;
+    const auto last = (juce::uint32) frames - 1;
     // A constant subframe of the value 0.
     return handWrittenFlac (
-        sampleRate, channels, blockSize, frames, blockSize, false, [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; }, {},
+        sampleRate, channels, blockSize, frames, blockSize, false, [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; },
+        [last, lastNumberedBack] (juce::uint32 i) { return lastNumberedBack && i == last ? i - 1 : i; },
         damagedAtTheEnd > 0 ? (juce::uint32) (frames - damagedAtTheEnd) : 0xffffffffu);
 }
 

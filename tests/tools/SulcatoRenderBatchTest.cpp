@@ -183,12 +183,12 @@ void writeAiffOfEmptyChunks (const juce::File& file, juce::int64 size)
 
 TEST_F (SulcatoRenderBatch, ASignalEndsTheOpeningOfAnInputWritingNothing)
 {
-    // Opening each takes long, and each is refused once opened. A FLAC file of unknown length whose end tells
-    // no length has its frames counted: this one (1.9 hours at 655350 Hz in 8 channels, a few bytes a frame,
-    // its last 300 frames damaged) went on counting for half a minute after Ctrl-C, and then the run ended
-    // refusing it, with exit code 1. An AIFF file of 1.5 GB of empty chunks had them walked five times, a
-    // seek and a read for each: minutes.
-    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 300);
+    // Opening each takes long, and each is refused once opened. A FLAC file of unknown length whose frames'
+    // positions do not add up has its frames decoded to find where their order breaks: this one (1.9 hours at
+    // 655350 Hz in 8 channels, a few bytes a frame, its last frame numbered back) went on decoding for half a
+    // minute after Ctrl-C, and then the run ended refusing it, with exit code 1. An AIFF file of 1.5 GB of
+    // empty chunks had them walked five times, a seek and a read for each: minutes.
+    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 0, true);
     const auto piped = folder.getChildFile ("piped.flac");
     ASSERT_TRUE (piped.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto chunks = folder.getChildFile ("chunks.aiff");
