@@ -1235,18 +1235,8 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
 
 namespace
 {
-/** What the system counts of this thread's input so far (`field` of /proc/thread-self/io), -1 where it does
-    not count it. */
-juce::int64 inputOfThisThread (const char* field)
-{
-    const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
-    if (! io.contains (field))
-        return -1;
-    return io.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
-}
-
 /** Read calls this thread has made so far, or -1 where the system does not count them. */
-juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
+juce::int64 readCallsOfThisThread() { return testsupport::inputCounted ("syscr:"); }
 }
 
 TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEnd)
@@ -1303,12 +1293,12 @@ TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEn
     {
         SCOPED_TRACE (row.name);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        const auto readBefore = inputOfThisThread ("rchar:");
+        const auto readBefore = testsupport::inputCounted ("rchar:");
         juce::String whyNot;
         ASSERT_NE (AudioFileCheck::openReader (formats, file, whyNot), nullptr) << whyNot;
         if (readBefore >= 0)
         {
-            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
+            EXPECT_LT (testsupport::inputCounted ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
         }
         expectReadAs (formats, folder, ".wav", row.bytes, sound);
     }
@@ -1538,7 +1528,7 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
 
         const auto file = folder.getChildFile (juce::String ("capture") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        const auto readBefore = inputOfThisThread ("rchar:");
+        const auto readBefore = testsupport::inputCounted ("rchar:");
         juce::String whyNot;
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << whyNot;
@@ -1550,7 +1540,7 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         }
         if (readBefore >= 0)
         {
-            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 2 * size) << "the file read again and again";
+            EXPECT_LT (testsupport::inputCounted ("rchar:") - readBefore, 2 * size) << "the file read again and again";
         }
     }
 }
