@@ -161,6 +161,36 @@ bool holdsOpen (pid_t pid, const juce::File& file)
     }
     return false;
 }
+
+/** How a process signalled by interruptOnce ended. */
+struct Interrupted
+{
+    bool endedFirst = false; ///< it ended before it was ready, unsignalled
+    bool ended = false;      ///< it ended by itself after the signal, within two minutes
+    int status = 0;
+};
+
+/** Sends the process SIGINT once ready() says so (looked at every millisecond or two, for a minute at most), then
+    waits for it to end, for two minutes at most (then kills it). */
+Interrupted interruptOnce (pid_t pid, const std::function<bool()>& ready)
+{
+    Interrupted run;
+    const auto start = std::chrono::steady_clock::now();
+    const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
+    while (! (run.endedFirst = ::waitpid (pid, &run.status, WNOHANG) == pid) && ! ready() && within (60))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (run.endedFirst)
+        return run;
+    ::kill (pid, SIGINT);
+    while (! (run.ended = ::waitpid (pid, &run.status, WNOHANG) == pid) && within (120))
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    if (! run.ended)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &run.status, 0);
+    }
+    return run;
+}
 }
 
 namespace
@@ -223,25 +253,11 @@ TEST_F (SulcatoRenderBatch, ASignalEndsTheOpeningOfAnInputWritingNothing)
             posix_spawn_file_actions_destroy (&actions);
 
             // Signal once it has the input open; it must end by itself, long before the opening would.
-            int status = 0;
-            bool ended = false;
-            const auto start = std::chrono::steady_clock::now();
-            const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
-            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && ! holdsOpen (pid, input) && within (60))
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            ASSERT_FALSE (ended) << "it ended before it opened the input: " << errors.loadFileAsString();
-            ::kill (pid, SIGINT);
-            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            if (! ended)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, &status, 0);
-            }
-
-            ASSERT_TRUE (ended) << "it went on opening";
-            ASSERT_TRUE (WIFEXITED (status));
-            EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+            const auto run = interruptOnce (pid, [pid, &input] { return holdsOpen (pid, input); });
+            ASSERT_FALSE (run.endedFirst) << "it ended before it opened the input: " << errors.loadFileAsString();
+            ASSERT_TRUE (run.ended) << "it went on opening";
+            ASSERT_TRUE (WIFEXITED (run.status));
+            EXPECT_EQ (WEXITSTATUS (run.status), 130) << errors.loadFileAsString();
             EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
             EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chunks.aiff", "errors.txt", "piped.flac" })) << "nothing written, nothing left behind";
         }
@@ -509,25 +525,11 @@ TEST_F (SulcatoRenderBatch, ASignalEndsTheListOfPresetsAtOnceWhileTheSettingsAre
     posix_spawn_file_actions_destroy (&actions);
 
     // Signalled once it has read a few megabytes: its settings (its program and libraries are mapped, not read).
-    int status = 0;
-    bool ended = false;
-    const auto start = std::chrono::steady_clock::now();
-    const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
-    while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && testsupport::inputCounted ("rchar:", pid) < (4 << 20) && within (60))
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    ASSERT_FALSE (ended) << "it ended before it read its settings (or the system counts no process's input): " << errors.loadFileAsString();
-    ::kill (pid, SIGINT);
-    while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    if (! ended)
-    {
-        ::kill (pid, SIGKILL);
-        ::waitpid (pid, &status, 0);
-    }
-
-    ASSERT_TRUE (ended) << "it went on";
-    ASSERT_TRUE (WIFEXITED (status));
-    EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+    const auto run = interruptOnce (pid, [pid] { return testsupport::inputCounted ("rchar:", pid) >= (4 << 20); });
+    ASSERT_FALSE (run.endedFirst) << "it ended before it read its settings (or the system counts no process's input): " << errors.loadFileAsString();
+    ASSERT_TRUE (run.ended) << "it went on";
+    ASSERT_TRUE (WIFEXITED (run.status));
+    EXPECT_EQ (WEXITSTATUS (run.status), 130) << errors.loadFileAsString();
     EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
     EXPECT_EQ (listed.getSize(), 0) << "the list began";
     juce::MemoryBlock after;
