@@ -1,6 +1,7 @@
 #include "framework/AtomicFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -21,6 +23,30 @@
 namespace
 {
     juce::String reason (int error) { return juce::String (std::strerror (error)); }
+
+    /** The temporary files of this process's writers, once a tool asks for them (exitRemovingTemporaryFiles). */
+    struct Temporaries
+    {
+        std::atomic<bool> noted { false };
+        std::mutex lock;
+        std::vector<std::string> paths;
+    };
+
+    Temporaries& temporaries()
+    {
+        static Temporaries t;
+        return t;
+    }
+
+    void forgetTemporary (const juce::File& file)
+    {
+        auto& t = temporaries();
+        if (! t.noted)
+            return;
+        const std::lock_guard<std::mutex> held (t.lock);
+        const auto path = file.getFullPathName().toStdString();
+        t.paths.erase (std::remove (t.paths.begin(), t.paths.end(), path), t.paths.end());
+    }
 
     std::string parentOf (const std::string& path)
     {
@@ -401,6 +427,11 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
     resolved = resolveTarget (target);
     removeStaleTemporaries (resolved);
 
+    // Noted as it is made, under the lock that an exit of the process takes to remove it: never left unnoted.
+    auto& noted = temporaries();
+    std::unique_lock<std::mutex> noting (noted.lock, std::defer_lock);
+    if (noted.noted)
+        noting.lock();
     juce::Random random;
     int e = 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
@@ -428,6 +459,8 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
         fail ("cannot create a file in " + resolved.getParentDirectory().getFullPathName(), e);
         return;
     }
+    if (noting.owns_lock())
+        noted.paths.push_back (temporary.getFullPathName().toStdString());
     // The lock stays until the temporary file is renamed or removed, past the close that commit checks; like
     // every handle the writer opens, it is not inherited by a program started meanwhile (which would keep a
     // killed writer's file locked, so uncleared, for as long as it runs).
@@ -550,6 +583,7 @@ bool AtomicFileWriter::place()
         removeTemporary();
         return false;
     }
+    forgetTemporary (temporary);
     temporary = juce::File();
     committed = true;
     return true;
@@ -714,6 +748,7 @@ void AtomicFileWriter::removeTemporary()
     if (temporary != juce::File())
     {
         ::unlink (temporary.getFullPathName().toRawUTF8());
+        forgetTemporary (temporary);
         temporary = juce::File();
     }
     releaseLock();
@@ -750,6 +785,19 @@ juce::File AtomicFileWriter::keepAside (const juce::File& file, int& error)
         error = errno;
     }
     return {};
+}
+
+void AtomicFileWriter::noteTemporaryFiles() { temporaries().noted = true; }
+
+void AtomicFileWriter::exitRemovingTemporaryFiles (int status)
+{
+    // Held to the end: a writer that makes a file meanwhile waits. One that renames or removes its file now
+    // finds it gone, or this finds it gone: the target is one file or the other either way.
+    auto& t = temporaries();
+    t.lock.lock();
+    for (const auto& path : t.paths)
+        ::unlink (path.c_str());
+    ::_exit (status);
 }
 
 bool AtomicFileWriter::isTemporaryFileName (const juce::String& name)

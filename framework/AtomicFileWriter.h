@@ -99,6 +99,17 @@ public:
 
     juce::File getTemporaryFile() const { return temporary; }
 
+    /** From now on, the writers of this process note their temporary files for exitRemovingTemporaryFiles.
+        For a tool, before it makes a writer; the plug-in's writers take no lock for it. */
+    static void noteTemporaryFiles();
+
+    /** Ends the process at once with `status`, from any thread: for a tool stopped during work that looks at no
+        stop request. The temporary files of writers made since noteTemporaryFiles are removed first, so that
+        none is left behind and every target is as it was (or as a commit that had renamed left it); a writer
+        about to make one meanwhile waits for the end. Ends a commitTogether that has begun renaming as a hard
+        kill would. */
+    [[noreturn]] static void exitRemovingTemporaryFiles (int status);
+
     /** True for a name of the writer's temporary files (".<name>.tmp-" and 16 hex digits): a write that was
         in progress, or one a killed process left behind, never a file of the user's (copies and packages
         leave them out). */

@@ -398,20 +398,17 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             continue;
         }
 
+        // A page cut off by the end of the file is no page: within a stream, the file ends before its last page
+        // (said below); after the last page, it is bytes after the audio (a capture program's false page
+        // headers among them), no damage.
         const size_t segments = page[26];
         if (! fill (headerSize + segments))
-        {
-            if (begun)
-                damageAt (now()); // a page cut off by the end of the file
             break;
-        }
         page = buffer.data() + start;
         const auto bodySize = checksums.sum (start + headerSize, segments);
         const auto pageSize = headerSize + segments + bodySize;
         if (! fill (pageSize))
         {
-            if (begun)
-                damageAt (now()); // a page cut off by the end of the file is not one
             skip();
             continue;
         }
@@ -441,7 +438,6 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
         const auto pageSequence = readLittleEndian32 (page + 18);
         if ((page[5] & 0x02) != 0 && bodySize >= 16 && body[0] == 1 && std::memcmp (body + 1, "vorbis", 6) == 0)
         {
-            streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
             // A stream of an earlier one's serial number (`cat a.ogg a.ogg`) is no new link to the decoder: it
             // takes the two, and what lies between, for one stream, whose length and position are then the
             // earlier one's claims. Its audio is that stream's up to where the earlier one ends.
@@ -457,6 +453,7 @@ AudioFileCheck::OggScan AudioFileCheck::scanOgg (juce::InputStream& in, const st
             }
             if (! following || audioBegun)
             {
+                streams.add ({ (int) body[11], readLittleEndian32 (body + 12) });
                 following = begun = true;
                 serial = pageSerial;
                 rate = readLittleEndian32 (body + 12);

@@ -13,11 +13,12 @@
     - a length the file holds: a header that claims more is damaged or the file was cut short, and reading
       it would analyse silence for as long as it claims. WAV and AIFF files are measured by their bytes
       (where a streaming writer left the sizes open, 0xFFFFFFFF or 0, the audio runs to the end of the file), a
-      FLAC stream by its last frames where its header leaves the length open or claims more than its bytes
-      could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
+      FLAC stream by its frames in order where its header leaves the length open or claims more than its
+      bytes could hold (see FlacFileReader::open), an Ogg Vorbis stream by the frames of its packets, which every page's granule
       position must agree with up to the file's last page (the decoder takes its position and the length
       from them); such a file is refused with the time where its audio stops, or as holding no audio;
-    - an Ogg file whose chained streams all have the first stream's channel count and sample rate: the Vorbis
+    - an Ogg file whose chained streams all have the first stream's channel count and sample rate (the stream it
+      reads in each link of the chain: streams multiplexed beside it are not read): the Vorbis
       reader sizes everything from the first stream and overruns its buffers on a stream with fewer channels;
       and serial numbers of their own: the reader takes a stream of an earlier one's number for more of that
       one, and reads (and announces) only up to where the earlier one ends;
@@ -67,12 +68,12 @@ public:
         (format tags 0x674f-0x6751, 0x676f-0x6771), whose whole file JUCE's WAV reader hands to its Vorbis
         reader.
 
-        Opening a FLAC stream whose header leaves its length open may count its frames, which may take
-        minutes, a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is a pass over all
-        of it: shouldStop is asked between frames, between chunks and every megabyte, and once it says true the
-        open ends and the result is null (whyNot empty); a count that
-        passes longestSeconds (when above 0) ends there, the reader's length then being what was counted (see
-        FlacFileReader::open). */
+        Opening a FLAC stream whose header leaves its length open walks all its frames (and may decode them,
+        which may take minutes), a WAV or AIFF file may hold millions of chunks, and the scan of an Ogg file is
+        a pass over all of it: shouldStop is asked between frames, between chunks and every megabyte, and once
+        it says true the open ends and the result is null (whyNot empty); a walk over a FLAC stream's frames
+        that passes longestSeconds (when above 0) ends there, the reader's length then being what was walked
+        (see FlacFileReader::open). */
     static std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                                 juce::String& whyNot, const std::function<bool()>& shouldStop = {},
                                                                 double longestSeconds = 0.0);
@@ -95,16 +96,19 @@ public:
     /** What one pass over an Ogg file's pages finds. */
     struct OggScan
     {
-        /** Every Vorbis stream that begins in it, in the order they begin (pages whose checksum fails are
-            skipped, as the decoder skips them). */
+        /** The Vorbis stream the decoder reads in each link of the chain, in order: the first to begin there
+            (pages whose checksum fails are skipped, as the decoder skips them). Streams multiplexed beside it
+            (ffmpeg's `-map 0:a -map 1:a`), whose first pages come before its audio, are left out: the decoder
+            reads none of them. */
         juce::Array<VorbisStream> streams;
         /** Seconds of audio the decoder reads before the first damage, -1 when there is none: bytes that are
-            no page between two pages, a page of a stream missing (its sequence number skipped), a page cut off
-            by the end of the file, a stream the file ends in before its last page, a page whose granule
+            no page between two pages, a page of a stream missing (its sequence number skipped), a stream the
+            file ends in before its last page (in a page or between two), a page whose granule
             position claims other frames than the stream's packets give up to it (the time is where the page
             before it ends; for a last page that claims more, where the packets' audio ends), a page of a
             stream after its last page or a stream of its serial number (the time is where that stream ends).
-            Bytes after the last page are no damage. */
+            Bytes after the last page are no damage, whatever they hold (a page they begin cut off by the end of
+            the file among them). */
         double audioStopsAt = -1.0;
         /** True when a Vorbis stream begins in it, the packets of every stream could be counted and none holds
             audio. */

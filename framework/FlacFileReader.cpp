@@ -12,13 +12,6 @@ namespace
 {
 // Reads that start this far past the buffered frame or less decode on instead of seeking.
 constexpr juce::int64 decodeOnFrames = 1 << 16;
-// The search for a stream's last frame decodes from this many bytes before the end of the stream, then from
-// four times as many, and so on: a stream's own last frames lie in the first stretch or two.
-constexpr juce::int64 firstSearchBytes = 1024;
-// What the search may cost before the frames are counted from the start instead, a few tenths of a second:
-// a sample (times channels) decoded, a byte read, the largest frame for each frame it could not decode (the
-// library decodes such a frame before its checksum tells). Only bytes made to look like frames cost that much.
-constexpr juce::int64 searchBudgetUnits = (juce::int64) 1 << 27;
 }
 
 struct FlacFileReader::Decoder
@@ -42,15 +35,13 @@ struct FlacFileReader::Callbacks
     static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
     {
         auto& reader = of (client);
-        // A search or a count also stops where no frame comes for a long way (bytes that hold none).
+        // A pass over the frames also stops where no frame comes for a long way (bytes that hold none).
         if (reader.passShouldEnd())
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         const auto left = reader.streamEnd() - reader.input->getPosition();
         const auto wanted = (int) std::min<juce::int64> ((juce::int64) std::min<size_t> (*bytes, INT_MAX), std::max<juce::int64> (0, left));
         const auto got = wanted > 0 ? reader.input->read (buffer, wanted) : 0;
         *bytes = (size_t) std::max (0, got);
-        if (reader.pass == Pass::searching)
-            reader.searchBudget -= got;
         return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
     }
 
@@ -132,18 +123,16 @@ bool FlacFileReader::passShouldEnd()
 {
     if (pass == Pass::reading)
         return false;
-    if (pass == Pass::counting && longestCount > 0 && countedLength > longestCount)
-        countTooLong = true;
-    else if (! stopped && stopRequest && stopRequest())
+    if (! stopped && stopRequest && stopRequest())
         stopped = true;
-    // The count ends where the audio stops: whatever comes after damage, it cannot be read.
-    return stopped || countTooLong || (pass == Pass::searching ? searchBudget < 0 : countDamagedAt >= 0);
+    // A count ends where the order breaks or damage comes: whatever comes after, it cannot be read.
+    return stopped || countTooLong || (pass == Pass::counting && countEnded);
 }
 
 juce::int64 FlacFileReader::streamEnd() const
 {
-    if (tagStart >= 0)
-        return tagStart;
+    if (bytesEnd >= 0)
+        return bytesEnd;
     const auto total = input->getTotalLength();
     return total >= 0 ? total : std::numeric_limits<juce::int64>::max();
 }
@@ -157,21 +146,6 @@ bool FlacFileReader::rewind()
 
 bool FlacFileReader::start (double longestSeconds)
 {
-    // A tagger's ID3v1 tag after the stream (its last 128 bytes, "TAG" first) is no part of it: a count of
-    // the frames of a stream of unknown length took it for damage after the last frame. Those three bytes
-    // may as well be a frame's, so they begin a tag only where the frames end before them. A stream of known
-    // length needs no such cut: the library stops at its length by itself.
-    juce::int64 possibleTag = -1;
-    const auto total = input->getTotalLength();
-    if (total >= 128 + 4)
-    {
-        char tag[3] {};
-        if (input->setPosition (total - 128) && input->read (tag, 3) == 3 && std::memcmp (tag, "TAG", 3) == 0)
-            possibleTag = total - 128;
-        if (! input->setPosition (0))
-            return false;
-    }
-
     decoder = std::make_unique<Decoder>();
     auto* const d = decoder->handle;
     if (d == nullptr
@@ -183,115 +157,166 @@ bool FlacFileReader::start (double longestSeconds)
     if (! FLAC__stream_decoder_process_until_end_of_metadata (d) || ! hasStreamInfo || sampleRate <= 0.0 || numChannels < 1
         || numChannels > FLAC__MAX_CHANNELS || bitsPerSample < 4 || bitsPerSample > 32)
         return false;
+    buffered.assign (numChannels, {});
+
+    // The first frame tells where the stream's positions begin: where it comes right after the stream
+    // information, whole. Else the audio stops at once, wherever the frames after it begin.
+    const auto announced = lengthInSamples;
+    if (FLAC__uint64 at = 0; FLAC__stream_decoder_get_decode_position (d, &at))
+        firstFrameAt = (juce::int64) at;
+    if (! probeFrameAt (-1))
+        return false;
+    if (probed.laidOut && probed.bytesEnd >= 0 && ! decoderError)
+        firstPosition = probed.start;
+    if (! rewind())
+        return false;
 
     // A length left open, or more than the bytes could hold, is no measure of the audio: the frames are.
-    const auto announced = lengthInSamples;
     if (announced == 0 || (double) announced > (double) streamEnd() * maxFramesPerByte)
+        return measure (longestSeconds, announced);
+
+    // The library stops at the length announced, counted in positions; a first frame past it holds nothing
+    // that was announced.
+    lengthInSamples = announced - firstPosition;
+    if (lengthInSamples <= 0)
     {
-        auto found = Found::unknown;
-        if (FLAC__uint64 firstFrame = 0; total >= 0 && FLAC__stream_decoder_get_decode_position (d, &firstFrame))
-            found = findLastFrame ((juce::int64) firstFrame, total);
-        if (found == Found::stopped)
-            return false;
-        if (found == Found::unknown)
-            return countFrames (longestSeconds, announced, possibleTag);
-
-        // The last frame ends the stream's bytes, or a tag after them; anything else after it is damage.
-        const auto length = lastFollowing.end();
-        const bool endsTheBytes = lastFollowing.bytesEnd == total;
-        if (! endsTheBytes && possibleTag >= 0 && lastFollowing.bytesEnd == possibleTag)
-            tagStart = possibleTag;
-        if (! rewind())
-            return false;
-        lengthInSamples = announced == 0 ? length : announced;
-        // Said when the file is checked, before a sample is read: reads up to that length would never meet
-        // what comes after it (a frame cut short).
-        if ((! endsTheBytes && tagStart < 0) || length < lengthInSamples)
-            failAt (length);
+        lengthInSamples = announced;
+        failAt (0);
     }
-
-    buffered.assign (numChannels, {});
     return true;
 }
 
-FlacFileReader::Found FlacFileReader::findLastFrame (juce::int64 firstFrame, juce::int64 bytes)
+bool FlacFileReader::probeFrameAt (juce::int64 at)
 {
-    // A frame's header tells its position, so the last frame's tells the stream's length. Only a frame whose
-    // checksum holds and that follows the one before it counts, so that neither bytes that look like a frame
-    // nor one frame claiming hours make a length.
     auto* const d = decoder->handle;
-    searchBudget = searchBudgetUnits;
-    for (juce::int64 stretch = firstSearchBytes;; stretch *= 4)
-    {
-        searchFrom = std::max (firstFrame, bytes - stretch);
-        searchFromStart = searchFrom == firstFrame;
-        seen = beforePrevious = {};
-        gapSince = false;
-        if (! input->setPosition (searchFrom) || ! FLAC__stream_decoder_flush (d))
-            return Found::unknown;
-        pass = Pass::searching;
-        FLAC__stream_decoder_process_until_end_of_stream (d);
-        pass = Pass::reading;
-        if (stopped)
-            return Found::stopped;
-        if (searchBudget < 0)
-            return Found::unknown;
-        if (seen.haveLast)
-        {
-            lastFollowing = seen.last;
-            // A stream's bytes hold at most so many frames: a position past that ends no stream.
-            return (double) lastFollowing.end() > (double) (bytes - firstFrame) * maxFramesPerByte ? Found::unknown : Found::end;
-        }
-        if (searchFromStart)
-        {
-            lastFollowing = { 0, 0, firstFrame }; // not one frame follows from the start
-            return Found::end;
-        }
-    }
+    probed = {};
+    if (at >= 0 && (! input->setPosition (at) || ! FLAC__stream_decoder_flush (d)))
+        return true; // nothing probed
+    decoderError = false;
+    pass = Pass::probing;
+    FLAC__stream_decoder_process_single (d);
+    pass = Pass::reading;
+    return ! stopped;
 }
 
-bool FlacFileReader::countFrames (double longestSeconds, juce::int64 announced, juce::int64 possibleTag)
+bool FlacFileReader::measure (double longestSeconds, juce::int64 announced)
 {
+    longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
+    Walk walk;
+    if (! walkFrames (walk))
+        return false;
+
+    if (walk.stopsAt < 0 && walk.length > 0 && ! countTooLong)
+    {
+        // The frames add up to where the last one's header says it begins, or their order breaks somewhere
+        // (the positions go back or on): it is found by decoding them, which the walk could not afford to do.
+        if (! probeFrameAt (walk.lastStart))
+            return false;
+        const bool inOrder = probed.laidOut && probed.bytesEnd == walk.lastEnd && ! decoderError
+                             && probed.end() - firstPosition == walk.length;
+        if (! inOrder)
+        {
+            const auto counted = countInOrder();
+            if (counted < 0)
+                return false;
+            if (counted < walk.length)
+                walk.stopsAt = counted;
+        }
+    }
     if (! rewind())
         return false;
-    longestCount = longestSeconds > 0.0 ? (juce::int64) std::ceil (longestSeconds * sampleRate) : 0;
-    pass = Pass::counting;
-    FLAC__stream_decoder_process_until_end_of_stream (decoder->handle);
+
+    const auto held = walk.stopsAt >= 0 ? walk.stopsAt : walk.length;
+    if (countTooLong)
+    {
+        lengthInSamples = std::max (announced - firstPosition, walk.length);
+        return true;
+    }
+    lengthInSamples = announced == 0 ? held : announced - firstPosition;
+    // Said when the file is checked, before a sample is read: reads up to that length would never meet what
+    // comes after it (a frame cut short, damage after the last whole frame).
+    if (walk.stopsAt >= 0 || held < lengthInSamples)
+        failAt (held);
+    return true;
+}
+
+bool FlacFileReader::walkFrames (Walk& walk)
+{
+    // The library parses each frame up to its checksum but decodes no sample of it: a frame of silence that
+    // holds 65536 samples in a few bytes costs no more than its bytes.
+    auto* const d = decoder->handle;
+    auto frameStart = firstFrameAt;
+    damageMet = 0;
+    pass = Pass::walking;
+    while (! passShouldEnd())
+    {
+        const auto damageBefore = damageMet;
+        const bool skipped = FLAC__stream_decoder_skip_single_frame (d) != 0 && FLAC__stream_decoder_get_state (d) < FLAC__STREAM_DECODER_END_OF_STREAM;
+        if (! skipped)
+            break;
+        // A frame after damage, or laid out unlike the stream information (damage the checksum did not catch):
+        // the audio stops before it.
+        const auto blockSize = (juce::int64) FLAC__stream_decoder_get_blocksize (d);
+        FLAC__uint64 end = 0;
+        if (damageMet != damageBefore || blockSize <= 0 || FLAC__stream_decoder_get_channels (d) != numChannels
+            || FLAC__stream_decoder_get_bits_per_sample (d) != bitsPerSample || ! FLAC__stream_decoder_get_decode_position (d, &end))
+        {
+            walk.stopsAt = walk.length;
+            break;
+        }
+        walk.length += blockSize;
+        walk.lastStart = frameStart;
+        walk.lastEnd = frameStart = (juce::int64) end;
+        if (longestCount > 0 && walk.length > longestCount)
+            countTooLong = true;
+    }
     pass = Pass::reading;
     if (stopped)
         return false;
-    // Damage met right after a last frame that ends where those bytes begin is the tag.
-    if (possibleTag >= 0 && ! countTooLong && countedBytesEnd == possibleTag)
+    if (walk.stopsAt >= 0 || countTooLong)
+        return true;
+
+    // After the last whole frame: nothing; a frame begun there (its sync code) and damaged or cut off by the end
+    // of the file, where the audio stops; or bytes that begin no frame (a tag, zeros a writer left), which are
+    // no part of the stream. (The library says the same of the last two.)
+    if (const auto total = input->getTotalLength(); frameStart < total)
     {
-        tagStart = possibleTag;
-        countDamagedAt = -1;
+        juce::uint8 sync[2] {};
+        const auto got = input->setPosition (frameStart) ? input->read (sync, 2) : 0;
+        if (got >= 1 && sync[0] == 0xff && (got == 1 || (sync[1] & 0xfe) == 0xf8))
+            walk.stopsAt = walk.length;
+        else
+            bytesEnd = frameStart;
     }
-    if (! rewind())
-        return false;
-    if (countTooLong)
-    {
-        lengthInSamples = std::max (announced, countedLength);
-    }
-    else
-    {
-        lengthInSamples = announced == 0 ? countedLength : announced;
-        // Said when the file is checked, before a sample is read: reads up to a counted length would
-        // never meet damage after the last whole frame (a frame cut short).
-        if (countDamagedAt >= 0 || countedLength < lengthInSamples)
-            failAt (countedLength);
-    }
-    buffered.assign (numChannels, {});
     return true;
+}
+
+juce::int64 FlacFileReader::countInOrder()
+{
+    if (! rewind())
+        return -1;
+    countedLength = 0;
+    countedBlock = 0;
+    countedBytesEnd = -1;
+    countEnded = false;
+    pass = Pass::counting;
+    FLAC__stream_decoder_process_until_end_of_stream (decoder->handle);
+    pass = Pass::reading;
+    return stopped ? -1 : countedLength;
 }
 
 bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, juce::int64 firstFrame, const int* const* samples)
 {
     // A frame laid out unlike the stream information is damage the checksum did not catch.
     const bool laidOut = channels == (int) numChannels && bits == bitsPerSample && blockSize > 0;
-    if (pass == Pass::searching)
+    if (pass == Pass::probing)
     {
-        seeFrame (laidOut, firstFrame, blockSize);
-        return ! passShouldEnd();
+        // What ended where the next one ends was silence the library made up for a gap in the positions
+        // (see below): the last frame it delivers is the one that lies there.
+        probed = { firstFrame, blockSize, -1, laidOut && firstFrame >= 0 };
+        if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
+            probed.bytesEnd = (juce::int64) end;
+        return true;
     }
     if (! laidOut)
     {
@@ -300,15 +325,22 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
     }
     if (pass == Pass::counting)
     {
-        if (countDamagedAt >= 0)
+        if (countEnded)
             return false;
-        // Where the frame ends: the library has read it whole, up to its checksum. Silence it made up for a
-        // gap in the frames' positions is no frame of the stream (see seeFrame).
+        // Where a frame's position jumps past the end of the one before, the library delivers silence for the
+        // gap (up to 5 s) once it has read that frame, and then the frame: what ended where the next one ends
+        // was that silence, no frame of the stream. The library has read a frame whole, up to its checksum.
         if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
         {
             if ((juce::int64) end == countedBytesEnd)
                 countedLength -= countedBlock;
             countedBytesEnd = (juce::int64) end;
+        }
+        // It must begin where the frames before it end.
+        if (firstFrame != firstPosition + countedLength)
+        {
+            countEnded = true;
+            return false;
         }
         countedLength += blockSize;
         countedBlock = blockSize;
@@ -324,51 +356,18 @@ bool FlacFileReader::takeFrame (int channels, unsigned int bits, int blockSize, 
         for (int i = 0; i < blockSize; ++i)
             plane[(size_t) i] = (int) ((juce::uint32) samples[ch][i] << shift);
     }
-    bufferedStart = firstFrame >= 0 ? firstFrame : bufferedEnd();
+    bufferedStart = firstFrame >= 0 ? firstFrame - firstPosition : bufferedEnd();
     bufferedLength = blockSize;
     ++framesTaken;
     return true;
 }
 
-void FlacFileReader::seeFrame (bool sound, juce::int64 first, int blockSize)
-{
-    searchBudget -= (juce::int64) blockSize * numChannels;
-    Frame frame { first, blockSize, -1 };
-    // Where the frame ends: the library has read it whole, up to its checksum.
-    if (FLAC__uint64 end = 0; FLAC__stream_decoder_get_decode_position (decoder->handle, &end))
-        frame.bytesEnd = (juce::int64) end;
-    // Where a frame's position jumps past the end of the one before, the library delivers silence for the gap
-    // (up to 5 s) once it has read that frame, and then the frame: what ended where the next one ends was
-    // that silence, no frame of the stream.
-    if (seen.havePrevious && frame.bytesEnd >= 0 && frame.bytesEnd == seen.previous.bytesEnd)
-        seen = beforePrevious;
-    beforePrevious = seen;
-    // It follows the frame before it when that one was sound, nothing came between them and it begins where
-    // that one ends; or when it is the stream's first frame, right after the stream information.
-    const bool follows = sound && first >= 0 && ! gapSince && frame.bytesEnd >= 0
-                         && (seen.havePrevious ? seen.previousSound && seen.previous.end() == first : searchFromStart && first == 0);
-    if (follows)
-    {
-        seen.last = frame;
-        seen.haveLast = true;
-    }
-    seen.previous = frame;
-    seen.havePrevious = true;
-    seen.previousSound = sound;
-    gapSince = false;
-}
-
 void FlacFileReader::noteDamage() noexcept
 {
     decoderError = true;
-    if (pass == Pass::counting && countDamagedAt < 0)
-        countDamagedAt = countedLength;
-    if (pass == Pass::searching)
-    {
-        // Nothing follows across damage. The library may have decoded a frame, as large as any, to find it.
-        gapSince = true;
-        searchBudget -= (juce::int64) FLAC__MAX_BLOCK_SIZE * numChannels;
-    }
+    ++damageMet;
+    if (pass == Pass::counting)
+        countEnded = true;
 }
 
 bool FlacFileReader::decodeFrameAt (juce::int64 position)
@@ -379,7 +378,7 @@ bool FlacFileReader::decodeFrameAt (juce::int64 position)
     if (position < bufferedStart || position > bufferedEnd() + decodeOnFrames)
     {
         // The library delivers the frame from the sample sought on, while it seeks.
-        const bool sought = FLAC__stream_decoder_seek_absolute (d, (FLAC__uint64) position) != 0;
+        const bool sought = FLAC__stream_decoder_seek_absolute (d, (FLAC__uint64) (position + firstPosition)) != 0;
         if (! sought)
             FLAC__stream_decoder_flush (d); // leaves the seek error state, so that a later read may seek again
         if (! sought || decoderError || position < bufferedStart || position >= bufferedEnd())

@@ -11,7 +11,7 @@ namespace
     struct SharedConfiguration
     {
         std::unique_ptr<juce::XmlElement> document;
-        juce::int64 time = 0;
+        juce::int64 time = 0, size = -1; // the file's as the document was read from it or written to it
         std::atomic<int> counter { 0 };
     };
 
@@ -629,6 +629,7 @@ void ParamStateManager::reloadConfIfChanged (const juce::String& fileName)
         conf.document = std::make_unique<juce::XmlElement> (settingsRootTag);
     }
     conf.time = fileTimeMillis (confFile);
+    conf.size = confFile.getSize();
     ++conf.counter;
 }
 
@@ -692,8 +693,12 @@ bool ParamStateManager::setSetting (const juce::String& element, const juce::Str
     if (! folder.isDirectory())
         return false;
 
-    // Read the file again just before changing it, so that nothing another instance wrote is lost.
-    auto document = readSettingsForRewrite (confFile);
+    // Read the file again just before changing it, so that nothing another instance wrote is lost; where it is
+    // as the document was read from it or written to it (every write changes its time), the document is it:
+    // an instance writing three settings as it starts read a file of 16 MB three times more.
+    auto document = conf.document != nullptr && conf.time != 0 && fileTimeMillis (confFile) == conf.time && confFile.getSize() == conf.size
+                        ? std::make_unique<juce::XmlElement> (*conf.document)
+                        : readSettingsForRewrite (confFile);
     if (document == nullptr)
         return false;
     auto* child = childIgnoringCase (*document, element);
@@ -705,6 +710,7 @@ bool ParamStateManager::setSetting (const juce::String& element, const juce::Str
 
     conf.document = std::move (document);
     conf.time = fileTimeMillis (confFile);
+    conf.size = confFile.getSize();
     ++conf.counter;
     return true;
 }

@@ -80,6 +80,23 @@ namespace
             n.pending.addIfNotAlreadyThere (text);
     }
 
+    /** A stream that counts what is written to it and keeps none of it. */
+    class CountingStream final : public juce::OutputStream
+    {
+    public:
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return written; }
+        bool write (const void*, size_t numBytes) override
+        {
+            written += (juce::int64) numBytes;
+            return true;
+        }
+
+    private:
+        juce::int64 written = 0;
+    };
+
     /** The file's document, or null with the reason in the form that follows its name. */
     std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why, OutsideXml::Sizes* held)
     {
@@ -113,13 +130,21 @@ juce::StringArray takeSettingsNotices()
 
 bool writeSettingsXml (const juce::XmlElement& document, const juce::File& file)
 {
-    const auto text = document.toString (settingsTextFormat());
     // A document can come out larger than the file it was read from: JUCE's writer writes every character
     // outside ASCII as a reference ("&#233;" for the two bytes of an e acute) and breaks and indents lines.
     // A file past what a read takes would be set aside at its next read, the presets in it with it: the
-    // save is refused instead and the file kept as it was.
-    juce::String why;
-    if (OutsideXml::parse (text, OutsideXml::settingsFile, &why) == nullptr)
+    // save is refused instead and the file kept as it was. Its size is counted before its text is made,
+    // which for 16 MB takes a quarter of a second (three times over as an instance adds its settings to a
+    // file that cannot take them).
+    CountingStream counted;
+    document.writeTo (counted, settingsTextFormat());
+    OutsideXml::Sizes sizes;
+    sizes.bytes = (size_t) counted.getPosition();
+    auto why = OutsideXml::exceeded (sizes, OutsideXml::settingsFile);
+    juce::String text;
+    if (why.isEmpty())
+        text = document.toString (settingsTextFormat());
+    if (why.isNotEmpty() || OutsideXml::parse (text, OutsideXml::settingsFile, &why) == nullptr)
     {
         addNotice ("the settings were not saved: the settings file " + file.getFullPathName() + " would have grown to a file that " + why
                    + ", which could not be read back; it was kept as it was");

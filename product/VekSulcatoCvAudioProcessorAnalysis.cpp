@@ -46,8 +46,8 @@ juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
     s.lateralPreview = trims.first;
     s.verticalPreview = trims.second;
 
-    // The file is opened on the thread: its checks read all of it (a FLAC file of unknown length is decoded
-    // to count its frames), which must not hold the host's message thread.
+    // The file is opened on the thread: its checks read all of it (a FLAC file of unknown length has its
+    // frames walked), which must not hold the host's message thread.
     analyser.reset();
     analyser = std::make_unique<AnalyserThread> (audioFormats, file, setup,
                                                  [this] (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)

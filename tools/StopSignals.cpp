@@ -72,6 +72,15 @@ void holdBack()
         holding = ::pthread_sigmask (SIG_BLOCK, &held, &maskBeforeHold) == 0;
 }
 
+void takeOnThisThread()
+{
+    sigset_t taken;
+    sigemptyset (&taken);
+    for (const int signalNumber : signalsHandled)
+        sigaddset (&taken, signalNumber);
+    ::pthread_sigmask (SIG_UNBLOCK, &taken, nullptr);
+}
+
 bool requested()
 {
     return stopSignal.load() != 0;

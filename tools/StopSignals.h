@@ -19,6 +19,11 @@ namespace StopSignals
         while JUCE's handler is in place waits for ours instead of being swallowed. */
     void holdBack();
 
+    /** Lets the signals come to the calling thread, though another holds them back: a thread that watches for
+        them while a busy one works gets them at once, where the busy one would take them only once it runs
+        again (a loaded machine kept a signal from it for 100 ms and more). */
+    void takeOnThisThread();
+
     /** True once one of the signals has arrived. Any thread. */
     bool requested();
 

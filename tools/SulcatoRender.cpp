@@ -11,9 +11,14 @@
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,6 +51,48 @@ void warnOfSettingsFiles()
 }
 
 int interrupted() { return StopSignals::interrupted ("sulcato-render"); }
+
+/** While it lives, a signal ends the run at once, leaving no temporary file behind: for work that looks at no
+    stop request, on the thread that makes it. That thread holds the signals back meanwhile, so that they come to
+    the watching one. */
+class StopAtOnce
+{
+public:
+    StopAtOnce()
+    {
+        StopSignals::holdBack();
+        watcher = std::thread ([this] {
+            StopSignals::takeOnThisThread();
+            std::unique_lock<std::mutex> guard (lock);
+            while (! done)
+            {
+                if (StopSignals::requested())
+                {
+                    warnOfSettingsFiles();
+                    AtomicFileWriter::exitRemovingTemporaryFiles (interrupted());
+                }
+                ended.wait_for (guard, std::chrono::milliseconds (10));
+            }
+        });
+    }
+
+    ~StopAtOnce()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            done = true;
+        }
+        ended.notify_one();
+        watcher.join();
+        StopSignals::install(); // a signal held back meanwhile comes now
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watcher;
+};
 
 // Generators of one render take the seeds base + 1, base + 2, ...: far more than it makes, so two seeds
 // never share a generator's sequence.
@@ -110,6 +157,9 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // A signal may end the run at once where the work looks at no stop request (see StopAtOnce): the files it
+    // writes meanwhile are known.
+    AtomicFileWriter::noteTemporaryFiles();
     juce::JUCEApplicationBase::createInstance = &noApplication;
     // JUCE's own SIGINT handler, put in place as it starts, would swallow a signal.
     StopSignals::holdBack();
@@ -168,7 +218,12 @@ int main (int argc, char* argv[])
     const int seed = options.seed >= 0 ? options.seed : juce::Random::getSystemRandom().nextInt (9999999);
     SeededRandom::setCounterBase ((std::uint32_t) seed * generatorSeedsPerSeed);
 
+    // The processor reads its settings files as it is made, and writes them back where it adds a setting (a
+    // file of 16 MB takes a second or more), looking at no stop request: until it is made, a signal ends the
+    // run at once.
+    std::optional<StopAtOnce> stopAtOnce (std::in_place);
     VekSulcatoCvAudioProcessor processor;
+    stopAtOnce.reset();
     RenderJob job (processor);
     // The processor reads and writes the settings files as it starts (and a preset or setting may later):
     // what happened to them is said now, and once more as the run ends, whatever its outcome.
@@ -192,7 +247,7 @@ int main (int argc, char* argv[])
         return StopSignals::requested() ? interrupted() : 0;
     }
 
-    // Opening the input may take long (a FLAC file of unknown length has its frames counted): a signal stops it.
+    // Opening the input may take long (a FLAC file of unknown length has its frames walked): a signal stops it.
     job.setStopRequest (StopSignals::requested);
     if (options.renders())
         if (auto r = job.openInput (input); r.failed())

@@ -431,6 +431,31 @@ TEST_F (AtomicFileWriterTest, AHardKillBetweenTheRenamesLeavesKeptCopiesThatTheN
     EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "cut.wav", "a later render" }, { "report.html", "the report after" } }));
 }
 
+TEST_F (AtomicFileWriterTest, AnExitAtOnceRemovesTheFilesOfTheWritesInProgress)
+{
+    // A tool stopped during work that looks at no stop request ends there: what its writers were writing goes
+    // with it, each target as it was, and what was committed stays.
+    ASSERT_TRUE (target.replaceWithText ("as it was"));
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        AtomicFileWriter::noteTemporaryFiles();
+        AtomicFileWriter settings (target), report (folder.getChildFile ("report.html")), done (folder.getChildFile ("done.txt"));
+        settings.write ("half of it", 10);
+        report.write ("half of it", 10);
+        done.write ("whole", 5);
+        if (done.commit().failed())
+            ::_exit (1);
+        AtomicFileWriter::exitRemovingTemporaryFiles (7);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 7);
+    EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "settings.conf", "as it was" }, { "done.txt", "whole" } }));
+}
+
 TEST_F (AtomicFileWriterTest, AnotherWriteOfTheSameFileMeanwhileLeavesTheCommitEverythingItNeedsToPutBack)
 {
     // A second render to the same output starting up (its writer clears what it takes for left-over files)

@@ -247,6 +247,8 @@ const Case cases[] = {
     { "sound Ogg Vorbis", ".ogg", [] { return ogg (2, 400); }, nullptr },
     { "chained Ogg streams of one layout", ".ogg", [] { return joined (ogg (1, 300), ogg (1, 300)); }, nullptr },
     { "Ogg Vorbis with bytes after its last page", ".ogg", [] { auto b = ogg (2, 400); b.append ("TAG and a tagger's bytes", 24); return b; }, nullptr },
+    // The decoder reads the first stream; the check took the second for a link of a chain of another layout.
+    { "Ogg stereo stream multiplexed with a mono one", ".ogg", [] { return testsupport::multiplexed (ogg (2, 4000), ogg (1, 3000)); }, nullptr },
     { "Ogg Vorbis in a WAV", ".wav", [] { return oggInWav (ogg (2, 400)); }, nullptr },
     { "Ogg Vorbis in a WAV, mode 3 plus", ".wav", [] { return oggInWav (ogg (2, 400), 0x6771); }, nullptr },
     { "FLAC of unknown length, as written to a pipe", ".flac", [] { return testsupport::withFlacLengthLeftOpen (flac (2, 20000)); }, nullptr },
@@ -735,8 +737,6 @@ TEST (AudioFileCheck, DamageMetWhileReadingFailsTheReadWhereTheAudioStops)
         { "FLAC cut at 60 %", ".flac", juce::MemoryBlock (sound.getData(), sound.getSize() * 6 / 10), nullptr, frames / 2, frames * 6 / 10 },
         { "FLAC of its header alone", ".flac", juce::MemoryBlock (sound.getData(), firstFlacFrame (sound)), nullptr, 0, 0 },
         { "FLAC with a flipped bit", ".flac", flipped, nullptr, frames * 4 / 10, frames / 2 },
-        // Its length comes from its last frames; damage before them is met as they are read.
-        { "FLAC of unknown length with a flipped bit", ".flac", testsupport::withFlacLengthLeftOpen (flipped), nullptr, frames * 4 / 10, frames / 2 },
         { "FLAC cut short while it is read", ".flac", sound,
           [&] (const juce::File& f) { cutFile (f, (juce::int64) sound.getSize() / 2); }, frames * 4 / 10, frames / 2 },
         { "WAV cut short while it is read", ".wav", soundWav,
@@ -787,6 +787,8 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
     const auto soundWav = wav (2, 16, 44100), soundAiff = aiff (1, 24, 44100);
     const auto wavData = find (soundWav, "data") + 8, aiffData = find (soundAiff, "SSND") + 16;
     const auto pipeFlac = testsupport::withFlacLengthLeftOpen (flac (2, 44100));
+    auto flippedPipeFlac = pipeFlac;
+    flippedPipeFlac[pipeFlac.getSize() / 2] = (char) (flippedPipeFlac[pipeFlac.getSize() / 2] ^ 0x10);
     auto flacClaimingAnHour = flac (1, 300);
     putBigEndian (flacClaimingAnHour, 22, 44100u * 3600u, 4);
     struct Row
@@ -802,6 +804,8 @@ TEST (AudioFileCheck, AFileHoldingLessAudioThanItAnnouncesIsRefusedWithTheTimeWh
           20000 / 44100.0 },
         { "AIFF of its header alone", ".aiff", juce::MemoryBlock (soundAiff.getData(), aiffData), 0.0, 0.0 },
         { "FLAC of unknown length cut at 60 %", ".flac", juce::MemoryBlock (pipeFlac.getData(), pipeFlac.getSize() * 6 / 10), 0.5, 0.6 },
+        // Its frames are walked to measure it, up to the damage.
+        { "FLAC of unknown length with a flipped bit", ".flac", flippedPipeFlac, 0.4, 0.5 },
         { "FLAC claiming an hour", ".flac", flacClaimingAnHour, 0.0, 300 / 44100.0 },
         { "Ogg Vorbis whose last page claims ten times its length", ".ogg", testsupport::withLastGranuleTimes (ogg (2, 80000), 10), 10.0, 10.2 },
     };
@@ -966,23 +970,6 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthOrFollowedByATagReadsAsTheSameStreamWi
 
 namespace
 {
-/** Bytes in memory, counting what is read of them. */
-class CountingStream final : public juce::MemoryInputStream
-{
-public:
-    CountingStream (const juce::MemoryBlock& bytes, juce::int64& counted) : juce::MemoryInputStream (bytes, false), bytesRead (counted) {}
-
-    int read (void* destBuffer, int maxBytesToRead) override
-    {
-        const auto got = juce::MemoryInputStream::read (destBuffer, maxBytesToRead);
-        bytesRead += std::max (0, got);
-        return got;
-    }
-
-private:
-    juce::int64& bytesRead;
-};
-
 /** The stream information of a FLAC stream, then `bytes`. */
 juce::MemoryBlock flacHeaderThen (std::initializer_list<juce::uint8> pattern, size_t bytes)
 {
@@ -994,29 +981,47 @@ juce::MemoryBlock flacHeaderThen (std::initializer_list<juce::uint8> pattern, si
 }
 }
 
-TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
+TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsFramesInOrder)
 {
     // An 8 MB file of 184 hours had its frames decoded, all of them, to count them as it was opened: 36 s before
-    // a render could say that it would not fit on its disk. A frame's header tells where it begins.
+    // a render could say that it would not fit on its disk. They are walked without being decoded: opening
+    // costs less than decoding a fiftieth of them (in this thread's processor time).
     constexpr int blockSize = 65535, frames = 24230; // ten hours in 340 KB
     const auto dense = testsupport::denseFlacOfUnknownLength (44100, 1, frames);
-    juce::int64 read = 0;
-    const auto reader = FlacFileReader::open (std::make_unique<CountingStream> (dense, read));
+    const auto cpu = [] {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+    const auto openedFrom = cpu();
+    const auto reader = FlacFileReader::open (std::make_unique<juce::MemoryInputStream> (dense, false));
+    const auto opened = cpu() - openedFrom;
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames * blockSize);
     EXPECT_EQ (reader->getFailedFrame(), -1);
-    EXPECT_LT (read, (juce::int64) dense.getSize() / 4) << "its frames were read to be counted";
+    juce::AudioBuffer<float> block (1, blockSize);
+    const auto decodedFrom = cpu();
+    for (int i = 0; i < frames / 50; ++i)
+        ASSERT_TRUE (reader->read (&block, 0, blockSize, (juce::int64) i * blockSize, true, true));
+    EXPECT_LT (opened, cpu() - decodedFrom) << "its frames were decoded to be measured";
 
-    // Ends damaged or made to mislead. The last frame that follows the one before it (its position where that
-    // one ends, its checksum whole) gives the length; where anything but a tag comes after it, the audio stops
-    // there.
+    // Its frames in the order libFLAC reads them to the end give the length, where the positions their headers
+    // tell follow one another from the first frame's, whatever that is (a stream cut at its start). Its audio
+    // stops where that order breaks (two streams one after the other, frames numbered back or on: their last
+    // frames' positions were taken for its length, read short without a word), at damage, or where its last
+    // frame is cut short; bytes after the last whole frame that begin no frame are none of the stream (zeros
+    // after it were taken for damage).
     constexpr int few = 40;
     const auto sound = testsupport::denseFlacOfUnknownLength (44100, 1, few);
     const auto silence = [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; };
+    const auto numbered = [&] (std::function<juce::uint32 (juce::uint32)> numberOf) {
+        return testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence, numberOf);
+    };
     auto withDamagedFrames = testsupport::handWrittenFlac (44100, 1, blockSize, few + 5, blockSize, false, silence, {}, few);
-    auto withFalseSyncCodes = sound;
+    auto withFalseSyncCodes = sound, withZeros = sound;
     for (int i = 0; i < 300; ++i)
         withFalseSyncCodes.append ("\xff\xf8\x69\x08\x00\xff\xf9\x7c", 8);
+    withZeros.setSize (sound.getSize() + 100000, true);
     struct Row
     {
         const char* name;
@@ -1026,17 +1031,20 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
     const juce::int64 whole = (juce::int64) few * blockSize;
     const Row rows[] {
         { "sound", sound, whole, -1 },
-        { "its last frame claiming a position of 2^31 frames",
-          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
-                                        [] (juce::uint32 i) { return i + 1 == few ? 0x7fffffffu : i; }),
+        { "of frames numbered from a later position", numbered ([] (juce::uint32 i) { return i + 7; }), whole, -1 },
+        { "followed by another stream", joined (sound, testsupport::denseFlacOfUnknownLength (44100, 1, 10)), whole, whole },
+        { "its last two frames numbered back", numbered ([] (juce::uint32 i) { return i + 2 >= few ? i - 20 : i; }), whole - 2 * blockSize,
+          whole - 2 * blockSize },
+        { "its last two frames numbered on", numbered ([] (juce::uint32 i) { return i + 2 >= few ? i + 20 : i; }), whole - 2 * blockSize,
+          whole - 2 * blockSize },
+        { "its last frame claiming a position of 2^31 frames", numbered ([] (juce::uint32 i) { return i + 1 == few ? 0x7fffffffu : i; }),
           whole - blockSize, whole - blockSize },
-        { "its last frame claiming the position of the one before",
-          testsupport::handWrittenFlac (44100, 1, blockSize, few, blockSize, false, silence,
-                                        [] (juce::uint32 i) { return i + 1 == few ? i - 1 : i; }),
+        { "its last frame claiming the position of the one before", numbered ([] (juce::uint32 i) { return i + 1 == few ? i - 1 : i; }),
           whole - blockSize, whole - blockSize },
         { "followed by frames that fail their checksum", withDamagedFrames, whole, whole },
         { "followed by false sync codes", withFalseSyncCodes, whole, whole },
         { "followed by an ID3v1 tag", testsupport::withId3v1Tag (sound), whole, -1 },
+        { "followed by zeros", withZeros, whole, -1 },
         { "cut in its last frame", juce::MemoryBlock (sound.getData(), sound.getSize() - 3), whole - blockSize, whole - blockSize },
         { "of sync codes alone", flacHeaderThen ({ 0xff, 0xf8 }, 100000), 0, 0 },
         { "of frame headers alone", flacHeaderThen ({ 0xff, 0xf8, 0x70, 0x00, 0x00, 0xff, 0xfe, 0x6b }, 100000), 0, 0 },
@@ -1049,14 +1057,80 @@ TEST (AudioFileCheck, AFlacOfUnknownLengthTakesItsLengthFromItsLastFrames)
         ASSERT_NE (r, nullptr);
         EXPECT_EQ (r->lengthInSamples, row.length);
         EXPECT_EQ (r->getFailedFrame(), row.stopsAt);
+        // Read to the end, in frames; in order, where nothing stops it.
+        juce::int64 position = 0;
+        for (; position < r->lengthInSamples && r->read (&block, 0, blockSize, position, true, true); position += blockSize)
+        {
+        }
+        EXPECT_EQ (position, row.stopsAt < 0 ? row.length : row.stopsAt);
     }
 }
 
-TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrPastTheLongestLength)
+TEST (AudioFileCheck, AFlacIsReadFromItsFirstFrameWhateverPositionItTells)
 {
-    // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum: too many to look
-    // through for a last frame, so the frames are decoded from the start to count them. Nothing ended that
-    // count (an 8 MB file of such frames takes minutes).
+    // A stream cut at its start without decoding (`ffmpeg -ss 0.5 -i a.flac -c copy b.flac`) keeps the length
+    // its header announced and its frames' positions, the first a later one: it was refused as stopping at
+    // 0.00 s where libFLAC reads its 2.58 s. Its length is what the header announces after that frame.
+    constexpr int blockSize = 4096, cutFrames = 3, frames = 10, lastBlockSize = 1000;
+    const auto toneFrom = [] (juce::uint32 first, int count) {
+        return testsupport::handWrittenFlac (44100, 2, blockSize, count, lastBlockSize, true, [first, count] (juce::uint32 index, int channel) {
+            const auto number = first + index;
+            const auto size = (int) index + 1 == count ? lastBlockSize : blockSize;
+            std::vector<juce::uint8> subframe { 0x02 }; // verbatim, 16 bits big-endian
+            for (int i = 0; i < size; ++i)
+            {
+                const auto sample = (juce::uint16) (juce::int16) std::lround (12000.0 * std::sin (0.03 * (channel + 1) * ((int) number * blockSize + i)));
+                subframe.insert (subframe.end(), { (juce::uint8) (sample >> 8), (juce::uint8) (sample & 0xff) });
+            }
+            return subframe;
+        }, [first] (juce::uint32 index) { return first + index; });
+    };
+    const auto full = toneFrom (0, frames);
+    auto cut = toneFrom (cutFrames, frames - cutFrames);
+    // The length the whole stream's header announced (36 bits after the rate, channels and sample size).
+    const auto announced = (juce::uint64) blockSize * (frames - 1) + lastBlockSize;
+    for (int i = 0; i < 5; ++i)
+        cut[(size_t) (21 + i)] = (char) ((i == 0 ? ((juce::uint8) cut[21] & 0xf0) | ((announced >> 32) & 0x0f) : (announced >> (8 * (4 - i))) & 0xff));
+    const std::pair<const char*, juce::MemoryBlock> rows[] { { "its length announced", cut },
+                                                             { "its length left open", testsupport::withFlacLengthLeftOpen (cut) } };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto folder = testsupport::makeTemporaryFolder ("audio-cut-start");
+    const auto fullFile = folder.getChildFile ("full.flac");
+    ASSERT_TRUE (fullFile.replaceWithData (full.getData(), full.getSize()));
+    juce::String whyNot;
+    const auto expected = AudioFileCheck::openReader (formats, fullFile, whyNot);
+    ASSERT_NE (expected, nullptr) << whyNot;
+    const auto skipped = (juce::int64) cutFrames * blockSize, length = expected->lengthInSamples - skipped;
+    for (const auto& [name, bytes] : rows)
+    {
+        SCOPED_TRACE (name);
+        const auto file = folder.getChildFile ("cut.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
+        ASSERT_NE (reader, nullptr) << whyNot;
+        EXPECT_EQ (AudioFileCheck::check (*reader, file), "");
+        ASSERT_EQ (reader->lengthInSamples, length);
+
+        // On from the start, as a render reads, and out of order, which seeks (to its last frame too): the
+        // whole stream's audio from the cut on.
+        for (const juce::int64 start : { (juce::int64) 0, (juce::int64) 5000, length - 1500, (juce::int64) 100, (juce::int64) 9000 })
+        {
+            SCOPED_TRACE (start);
+            juce::AudioBuffer<float> audio (2, 1000), wanted (2, 1000);
+            ASSERT_TRUE (reader->read (&audio, 0, 1000, start, true, true));
+            ASSERT_TRUE (expected->read (&wanted, 0, 1000, start + skipped, true, true));
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (std::memcmp (audio.getReadPointer (ch), wanted.getReadPointer (ch), sizeof (float) * 1000), 0);
+        }
+    }
+}
+
+TEST (AudioFileCheck, AFlacOfUnknownLengthHasItsFramesWalkedUntilAStopOrPastTheLongestLength)
+{
+    // Five hours in a few hundred kilobytes, whose last 3000 frames fail their checksum. Nothing ended a count
+    // of such frames as they were opened (an 8 MB file of them took minutes).
     constexpr int blockSize = 65535, frames = 12115, damaged = 3000;
     const auto bytes = testsupport::denseFlacOfUnknownLength (44100, 1, frames, damaged);
     const auto file = testsupport::makeTemporaryFolder ("audio-count").getChildFile ("piped.flac");
@@ -1065,7 +1139,7 @@ TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrP
     formats.registerBasicFormats();
     juce::String whyNot;
 
-    // Asked between frames, and the count ends once it says stop (the look at the end asks a few times).
+    // Asked between frames, and the walk ends once it says stop.
     constexpr int stopAt = 5000;
     int asked = 0;
     EXPECT_EQ (AudioFileCheck::openReader (formats, file, whyNot, [&asked] { return asked == stopAt || ++asked == stopAt; }), nullptr);
@@ -1075,9 +1149,9 @@ TEST (AudioFileCheck, AFlacWhoseEndTellsNoLengthHasItsFramesCountedUntilAStopOrP
     const auto tenMinutes = AudioFileCheck::openReader (formats, file, whyNot, {}, 600.0);
     ASSERT_NE (tenMinutes, nullptr);
     EXPECT_GT (tenMinutes->lengthInSamples, 600 * 44100) << "longer than the longest length";
-    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "counted no further than one frame past it";
+    EXPECT_LE (tenMinutes->lengthInSamples, 600 * 44100 + blockSize) << "walked no further than one frame past it";
 
-    // Counted up to the damage, where its audio stops.
+    // Walked up to the damage, where its audio stops.
     const auto whole = AudioFileCheck::openReader (formats, file, whyNot);
     ASSERT_NE (whole, nullptr);
     EXPECT_EQ (whole->lengthInSamples, (juce::int64) (frames - damaged) * blockSize);
@@ -1161,18 +1235,8 @@ INSTANTIATE_TEST_SUITE_P (Files, AudioFileCheckCases, ::testing::ValuesIn (cases
 
 namespace
 {
-/** What the system counts of this thread's input so far (`field` of /proc/thread-self/io), -1 where it does
-    not count it. */
-juce::int64 inputOfThisThread (const char* field)
-{
-    const auto io = juce::File ("/proc/thread-self/io").loadFileAsString();
-    if (! io.contains (field))
-        return -1;
-    return io.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
-}
-
 /** Read calls this thread has made so far, or -1 where the system does not count them. */
-juce::int64 readCallsOfThisThread() { return inputOfThisThread ("syscr:"); }
+juce::int64 readCallsOfThisThread() { return testsupport::inputCounted ("syscr:"); }
 }
 
 TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEnd)
@@ -1229,12 +1293,12 @@ TEST (AudioFileCheck, AnEntryOfALabelListThatRunsPastTheListIsReadUpToTheListsEn
     {
         SCOPED_TRACE (row.name);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        const auto readBefore = inputOfThisThread ("rchar:");
+        const auto readBefore = testsupport::inputCounted ("rchar:");
         juce::String whyNot;
         ASSERT_NE (AudioFileCheck::openReader (formats, file, whyNot), nullptr) << whyNot;
         if (readBefore >= 0)
         {
-            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
+            EXPECT_LT (testsupport::inputCounted ("rchar:") - readBefore, 1 << 20) << "the audio read as the entry's text";
         }
         expectReadAs (formats, folder, ".wav", row.bytes, sound);
     }
@@ -1428,10 +1492,11 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
 {
     // 5.6 MB of false capture patterns, each claiming a page of 65 kB, took 35-56 s to open and check: the
     // scan checksummed 65 kB after each, and the decoder's search for the last page went back through all of
-    // them a stretch at a time, reading each stretch on to the end of the file. Refused as before: where the
-    // page before them ends, or (after the last page, the last of them cut off by the end of the file) where
-    // the audio ends. The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis
-    // reader) took 39-43 s.
+    // them a stretch at a time, reading each stretch on to the end of the file. Between two pages they are
+    // refused where the page before them ends; after the last page they are bytes after whole audio, which
+    // read in full (they were refused where the audio ends, the last of them being cut off by the end of the
+    // file). The same Ogg stream in a WAV file (which JUCE's WAV reader hands whole to its Vorbis reader) took
+    // 39-43 s.
     const auto sound = ogg (2, 80000); // 10 s
     juce::MemoryBlock copy (sound);
     const auto pages = testsupport::oggPages (copy);
@@ -1443,11 +1508,11 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
         const char* name;
         const char* extension;
         juce::MemoryBlock bytes;
-        double stopsAt;
+        double stopsAt; // -1: whole
     } rows[] { { "between two pages", ".ogg", between, stopsBetween },
-               { "after the last page", ".ogg", after, 10.0 },
+               { "after the last page", ".ogg", after, -1.0 },
                { "in a WAV, between two pages", ".wav", oggInWav (between), stopsBetween },
-               { "in a WAV, after the last page", ".wav", oggInWav (after), 10.0 } };
+               { "in a WAV, after the last page", ".wav", oggInWav (after), -1.0 } };
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -1463,15 +1528,19 @@ TEST (AudioFileCheck, FalsePageHeadersCostTheScanAndTheDecoderOnePassOverTheFile
 
         const auto file = folder.getChildFile (juce::String ("capture") + row.extension);
         ASSERT_TRUE (file.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
-        const auto readBefore = inputOfThisThread ("rchar:");
+        const auto readBefore = testsupport::inputCounted ("rchar:");
         juce::String whyNot;
         const auto reader = AudioFileCheck::openReader (formats, file, whyNot);
         ASSERT_NE (reader, nullptr) << whyNot;
         EXPECT_EQ (AudioFileCheck::check (*reader, file),
-                   "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+                   row.stopsAt < 0.0 ? juce::String() : "its audio stops at " + juce::String (row.stopsAt, 2) + " s (the file is damaged or was cut short)");
+        if (row.stopsAt < 0.0)
+        {
+            EXPECT_EQ (reader->lengthInSamples, 80000);
+        }
         if (readBefore >= 0)
         {
-            EXPECT_LT (inputOfThisThread ("rchar:") - readBefore, 2 * size) << "the file read again and again";
+            EXPECT_LT (testsupport::inputCounted ("rchar:") - readBefore, 2 * size) << "the file read again and again";
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "framework/ParamStateManager.h"
 #include "framework/SettingsFiles.h"
 #include "tests/framework/StateFilesFixture.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 
@@ -260,6 +261,65 @@ TEST_F (StateFiles, ASaveThatWouldPassTheReadLimitIsRefusedWithANoticeAndTheFile
     EXPECT_FALSE (writeSettingsXml (root, confFile()));
     EXPECT_TRUE (testsupport::filesBelow (settingsFolder()) == atTheLimit) << "kept as it was";
     EXPECT_EQ (takeSettingsNotices().size(), 1);
+}
+
+TEST_F (StateFiles, SettingsAddedToALargeFileAreNotReadAgainNorWrittenOutWhereTheFileCannotTakeThem)
+{
+    // An instance adds three settings as it starts (`sulcato-render --list-presets` too). Each read the file
+    // again, and wrote all of it out to find it too large where it could not take them: for a product file of
+    // 16 MB of long preset names, 3 s of processor time, every run. The file is read again only where it has
+    // changed since it was read or written, and a document's size is counted before its text is made.
+    const auto limit = (int) maxSettingsFileBytes;
+    // Sixteen presets whose names, each holding a tab, share the bytes, written on one line: a rewrite adds the
+    // declaration, line breaks and indentation.
+    const auto fileOf = [] (int bytes) {
+        const juce::String head = "<QuorvaneLabs><presets>", tail = "</presets></QuorvaneLabs>";
+        juce::StringArray presets;
+        for (int number = 1000; number < 1016; ++number)
+            presets.add ("<preset _No_=\"" + juce::String (number) + "\" _Name_=\"&#9;\"/>");
+        const auto names = bytes - (int) (head + presets.joinIntoString ({}) + tail).getNumBytesAsUTF8();
+        for (int i = 0; i < presets.size(); ++i)
+            presets.set (i, presets[i].replace ("&#9;", juce::String::repeatedString ("a", names / 16 + (i < names % 16 ? 1 : 0)) + "&#9;"));
+        return head + presets.joinIntoString ({}) + tail;
+    };
+    struct Row
+    {
+        const char* name;
+        int bytes;
+        bool saved;
+    };
+    const Row rows[] { { "just under the limit", limit - 20, false }, { "of 4 MB", 4 << 20, true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        clean();
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        const auto text = fileOf (row.bytes);
+        ASSERT_EQ ((int) text.getNumBytesAsUTF8(), row.bytes);
+        ASSERT_TRUE (confFile().replaceWithText (text, false, false, nullptr));
+        ParamStateManager state (makeProduct(), confName);
+        ASSERT_GT (state.getParamManager().getPresetName (8).length(), row.bytes / 17) << "read";
+
+        const auto readBefore = testsupport::inputCounted ("rchar:");
+        int large = 0;
+        {
+            ScopedLargeAllocationHook made (1 << 20, [&large] (std::size_t, bool isFree) { large += isFree ? 0 : 1; });
+            for (const auto* key : { "AAX_stepped_force_old_behavior", "AAX_useLegacyPluginID", "other" })
+                EXPECT_EQ (state.setSetting ("on_load", key, "0"), row.saved);
+        }
+        if (readBefore >= 0)
+        {
+            EXPECT_LT (testsupport::inputCounted ("rchar:") - readBefore, 1 << 20) << "read again";
+        }
+        if (! row.saved && ScopedLargeAllocationHook::isAvailable())
+        {
+            EXPECT_EQ (large, 0) << "its text made (or the file read) for each setting";
+        }
+        EXPECT_EQ (takeSettingsNotices().size(), row.saved ? 0 : 1);
+        auto root = juce::XmlDocument::parse (confFile());
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getChildByName ("on_load") != nullptr, row.saved);
+    }
 }
 
 TEST_F (StateFiles, SnapSettingsFallBackToTheDefaultSpecification)

@@ -272,10 +272,11 @@ TEST_F (Analyser, AFileCutShortIsRefusedBeforeItIsReadAndASoundOneOpens)
 
 TEST_F (Analyser, AFileIsOpenedOnTheAnalyserThreadWhoseStopEndsTheCountOfItsFrames)
 {
-    // A FLAC file of unknown length whose end tells no length has its frames counted as it is opened: the
-    // analyse command did that on the message thread, which held the host's UI for as long as the count took
-    // (here half a minute), and nothing could stop it. This one, its last frames damaged, was refused only then.
-    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 300); // 1.9 hours
+    // A FLAC file of unknown length whose frames' positions do not add up has its frames decoded as it is
+    // opened, to find where their order breaks: the analyse command did that on the message thread, which held
+    // the host's UI for as long as that took (here half a minute), and nothing could stop it. This one, its
+    // last frame numbered back, was refused only then.
+    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 0, true); // 1.9 hours
     const auto file = folder.getChildFile ("piped.flac");
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 

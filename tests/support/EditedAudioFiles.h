@@ -51,6 +51,29 @@ inline std::vector<ogg_page> oggPages (juce::MemoryBlock& bytes)
     return pages;
 }
 
+/** Two Ogg streams multiplexed into one link, as ffmpeg writes streams it maps beside each other (`-map 0:a
+    -map 1:a`): both first pages, then the other pages of each in turn. A decoder reads the first stream. */
+inline juce::MemoryBlock multiplexed (juce::MemoryBlock first, juce::MemoryBlock second)
+{
+    const auto a = oggPages (first), b = oggPages (second);
+    juce::MemoryBlock result;
+    const auto write = [&result] (const ogg_page& page) {
+        result.append (page.header, (size_t) page.header_len);
+        result.append (page.body, (size_t) page.body_len);
+    };
+    jassert (! a.empty() && ! b.empty());
+    write (a[0]);
+    write (b[0]);
+    for (size_t i = 1; i < std::max (a.size(), b.size()); ++i)
+    {
+        if (i < a.size())
+            write (a[i]);
+        if (i < b.size())
+            write (b[i]);
+    }
+    return result;
+}
+
 /** The Ogg file with the granule positions of its pages replaced by what granuleOf gives for each (its index,
     the number of pages, its granule position), and their checksums made to match: a file whose pages claim
     other frames than their packets hold. */
@@ -349,15 +372,18 @@ inline juce::MemoryBlock handWrittenFlac (int sampleRate, int channels, int bloc
 
 /** A FLAC stream of `frames` frames of 65535 samples of silence in each of `channels` channels, 16 bits, its
     length left open as a pipe leaves it: each frame takes a few bytes (a constant subframe per channel), so a
-    file of a few megabytes holds hours, and counting its frames means decoding all of them. Its last
-    `damagedAtTheEnd` frames fail their checksum, so many that its end tells no length: its frames are
-    counted as it is opened. */
-inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames, int damagedAtTheEnd = 0)
+    file of a few megabytes holds hours, and decoding its frames takes long. Its last `damagedAtTheEnd` frames
+    fail their checksum. Where its last frame tells the position of the one before (lastNumberedBack), its
+    frames are decoded, all those before it, to find where their order breaks as it is opened. */
+inline juce::MemoryBlock denseFlacOfUnknownLength (int sampleRate, int channels, int frames, int damagedAtTheEnd = 0,
+                                                   bool lastNumberedBack = false)
 {
     constexpr int blockSize = 65535;
+    const auto last = (juce::uint32) frames - 1;
     // A constant subframe of the value 0.
     return handWrittenFlac (
-        sampleRate, channels, blockSize, frames, blockSize, false, [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; }, {},
+        sampleRate, channels, blockSize, frames, blockSize, false, [] (juce::uint32, int) { return std::vector<juce::uint8> { 0, 0, 0 }; },
+        [last, lastNumberedBack] (juce::uint32 i) { return lastNumberedBack && i == last ? i - 1 : i; },
         damagedAtTheEnd > 0 ? (juce::uint32) (frames - damagedAtTheEnd) : 0xffffffffu);
 }
 

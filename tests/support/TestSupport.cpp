@@ -216,4 +216,12 @@ long residentKilobytes()
             return std::stol (line.substr (6));
     return 0;
 }
+
+juce::int64 inputCounted (const char* field, int pid)
+{
+    const auto io = juce::File (pid == 0 ? juce::String ("/proc/thread-self/io") : "/proc/" + juce::String (pid) + "/io").loadFileAsString();
+    if (! io.contains (field))
+        return -1;
+    return io.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
+}
 }

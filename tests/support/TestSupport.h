@@ -70,6 +70,10 @@ namespace testsupport
     /** Kilobytes of memory this process has in memory (VmRSS). */
     long residentKilobytes();
 
+    /** What the system counts of the input so far (`field` of its io file: "rchar:" bytes read, "syscr:" read
+        calls) of this thread, or of process pid where given; -1 where it does not count it. */
+    juce::int64 inputCounted (const char* field, int pid = 0);
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 

@@ -1,5 +1,6 @@
 // sulcato-render as a batch tool in a mastering workflow: interrupting it, seeds, warnings, dither and the
 // preset list.
+#include "framework/AtomicFileWriter.h"
 #include "framework/SettingsFiles.h"
 #include "tests/support/EditedAudioFiles.h"
 #include "tests/support/FullDisk.h" // filesBelow
@@ -160,6 +161,36 @@ bool holdsOpen (pid_t pid, const juce::File& file)
     }
     return false;
 }
+
+/** How a process signalled by interruptOnce ended. */
+struct Interrupted
+{
+    bool endedFirst = false; ///< it ended before it was ready, unsignalled
+    bool ended = false;      ///< it ended by itself after the signal, within two minutes
+    int status = 0;
+};
+
+/** Sends the process SIGINT once ready() says so (looked at every millisecond or two, for a minute at most), then
+    waits for it to end, for two minutes at most (then kills it). */
+Interrupted interruptOnce (pid_t pid, const std::function<bool()>& ready)
+{
+    Interrupted run;
+    const auto start = std::chrono::steady_clock::now();
+    const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
+    while (! (run.endedFirst = ::waitpid (pid, &run.status, WNOHANG) == pid) && ! ready() && within (60))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (run.endedFirst)
+        return run;
+    ::kill (pid, SIGINT);
+    while (! (run.ended = ::waitpid (pid, &run.status, WNOHANG) == pid) && within (120))
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    if (! run.ended)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &run.status, 0);
+    }
+    return run;
+}
 }
 
 namespace
@@ -183,12 +214,12 @@ void writeAiffOfEmptyChunks (const juce::File& file, juce::int64 size)
 
 TEST_F (SulcatoRenderBatch, ASignalEndsTheOpeningOfAnInputWritingNothing)
 {
-    // Opening each takes long, and each is refused once opened. A FLAC file of unknown length whose end tells
-    // no length has its frames counted: this one (1.9 hours at 655350 Hz in 8 channels, a few bytes a frame,
-    // its last 300 frames damaged) went on counting for half a minute after Ctrl-C, and then the run ended
-    // refusing it, with exit code 1. An AIFF file of 1.5 GB of empty chunks had them walked five times, a
-    // seek and a read for each: minutes.
-    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 300);
+    // Opening each takes long, and each is refused once opened. A FLAC file of unknown length whose frames'
+    // positions do not add up has its frames decoded to find where their order breaks: this one (1.9 hours at
+    // 655350 Hz in 8 channels, a few bytes a frame, its last frame numbered back) went on decoding for half a
+    // minute after Ctrl-C, and then the run ended refusing it, with exit code 1. An AIFF file of 1.5 GB of
+    // empty chunks had them walked five times, a seek and a read for each: minutes.
+    const auto bytes = testsupport::denseFlacOfUnknownLength (655350, 8, 68400, 0, true);
     const auto piped = folder.getChildFile ("piped.flac");
     ASSERT_TRUE (piped.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto chunks = folder.getChildFile ("chunks.aiff");
@@ -222,25 +253,11 @@ TEST_F (SulcatoRenderBatch, ASignalEndsTheOpeningOfAnInputWritingNothing)
             posix_spawn_file_actions_destroy (&actions);
 
             // Signal once it has the input open; it must end by itself, long before the opening would.
-            int status = 0;
-            bool ended = false;
-            const auto start = std::chrono::steady_clock::now();
-            const auto within = [&start] (int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds (seconds); };
-            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && ! holdsOpen (pid, input) && within (60))
-                std::this_thread::sleep_for (std::chrono::milliseconds (2));
-            ASSERT_FALSE (ended) << "it ended before it opened the input: " << errors.loadFileAsString();
-            ::kill (pid, SIGINT);
-            while (! (ended = ::waitpid (pid, &status, WNOHANG) == pid) && within (120))
-                std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            if (! ended)
-            {
-                ::kill (pid, SIGKILL);
-                ::waitpid (pid, &status, 0);
-            }
-
-            ASSERT_TRUE (ended) << "it went on opening";
-            ASSERT_TRUE (WIFEXITED (status));
-            EXPECT_EQ (WEXITSTATUS (status), 130) << errors.loadFileAsString();
+            const auto run = interruptOnce (pid, [pid, &input] { return holdsOpen (pid, input); });
+            ASSERT_FALSE (run.endedFirst) << "it ended before it opened the input: " << errors.loadFileAsString();
+            ASSERT_TRUE (run.ended) << "it went on opening";
+            ASSERT_TRUE (WIFEXITED (run.status));
+            EXPECT_EQ (WEXITSTATUS (run.status), 130) << errors.loadFileAsString();
             EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
             EXPECT_EQ (filesInFolder(), juce::StringArray ({ "chunks.aiff", "errors.txt", "piped.flac" })) << "nothing written, nothing left behind";
         }
@@ -478,6 +495,48 @@ TEST_F (SulcatoRenderBatch, ASignalEndsTheListOfPresetsBetweenTwoPresets)
     const auto text = listed.toString();
     EXPECT_TRUE (text.contains ("1000  1000aaaa")) << "the name being written when the signal came";
     EXPECT_FALSE (text.contains ("1002  ")) << "the list went on";
+}
+
+TEST_F (SulcatoRenderBatch, ASignalEndsTheListOfPresetsAtOnceWhileTheSettingsAreRead)
+{
+    // The processor reads its settings files as it is made, and writes back one it adds settings to, looking at
+    // no signal meanwhile: with 15 MB of long preset names holding a tab, Ctrl-C was answered once the list
+    // began, 0.5-2.5 s later, the file written out three times over meanwhile. Here the signal comes as the
+    // tool reads that file: the run ends there, nothing listed, the file as it was and nothing beside it.
+    const auto settings = settingsFolder();
+    ASSERT_TRUE (settings.createDirectory().wasOk());
+    const auto conf = settings.getChildFile ("VEK Sulcato ZAN.conf");
+    const auto longName = juce::String::repeatedString ("a", 1 << 20) + "&#9;end";
+    juce::String presets;
+    for (int number = 1000; number < 1015; ++number)
+        presets << "<preset _No_=\"" << number << "\" _Name_=\"" << number << longName << "\"/>";
+    ASSERT_TRUE (conf.replaceWithText ("<QuorvaneLabs><presets>" + presets + "</presets></QuorvaneLabs>"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (conf.loadFileAsData (before));
+    const auto listed = folder.getChildFile ("listed.txt"), errors = folder.getChildFile ("errors.txt");
+
+    char* argv[] { const_cast<char*> (SULCATO_RENDER_BINARY), const_cast<char*> ("--list-presets"), nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, listed.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errors.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ (posix_spawn (&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy (&actions);
+
+    // Signalled once it has read a few megabytes: its settings (its program and libraries are mapped, not read).
+    const auto run = interruptOnce (pid, [pid] { return testsupport::inputCounted ("rchar:", pid) >= (4 << 20); });
+    ASSERT_FALSE (run.endedFirst) << "it ended before it read its settings (or the system counts no process's input): " << errors.loadFileAsString();
+    ASSERT_TRUE (run.ended) << "it went on";
+    ASSERT_TRUE (WIFEXITED (run.status));
+    EXPECT_EQ (WEXITSTATUS (run.status), 130) << errors.loadFileAsString();
+    EXPECT_TRUE (errors.loadFileAsString().contains ("sulcato-render: interrupted")) << errors.loadFileAsString();
+    EXPECT_EQ (listed.getSize(), 0) << "the list began";
+    juce::MemoryBlock after;
+    EXPECT_TRUE (conf.loadFileAsData (after) && after == before) << "the settings file written after the signal";
+    for (const auto& f : settings.findChildFiles (juce::File::findFiles, false))
+        EXPECT_FALSE (AtomicFileWriter::isTemporaryFileName (f.getFileName())) << f.getFileName();
+    settings.deleteRecursively();
 }
 
 TEST_F (SulcatoRenderBatch, AFolderAnotherProgramHoldsEndsTheWaitOnASignalOrAfterAFewSecondsWritingNothing)

@@ -381,14 +381,17 @@ TEST_F (SulcatoRender, AFlacOfUnknownLengthRendersInFull)
     EXPECT_TRUE (rendered == renderedFromKnown) << "rendered as the same stream with its length written";
     ASSERT_TRUE (output.deleteFile());
 
-    // Cut short, it is refused as it is opened, where its last whole frame ends; damaged before its last frames,
-    // as it is read, as a stream with its length is.
-    auto flipped = openBytes;
+    // Cut short or damaged, it is refused as it is opened, where its audio stops; so is a second stream after it
+    // (`cat a.flac b.flac` of two written to a pipe), which rendered as long as that second stream, exit code 0.
+    auto flipped = openBytes, twoStreams = openBytes;
     flipped[openBytes.getSize() / 2] = (char) (flipped[openBytes.getSize() / 2] ^ 0x10);
+    const auto second = testsupport::withFlacLengthLeftOpen (encodedTone (flac, 0.5));
+    twoStreams.append (second.getData(), second.getSize());
     expectEachRefusedWhereItsAudioStops ("damaged.flac",
-                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 } },
+                                         { { "of unknown length, cut at 60 %", juce::MemoryBlock (openBytes.getData(), openBytes.getSize() * 6 / 10), 0.7, 0.9 },
+                                           { "of unknown length, a flipped bit", flipped, 0.55, 0.75 },
+                                           { "of unknown length, another after it", twoStreams, 1.5, 1.5 } },
                                          ": ");
-    expectEachRefusedWhereItsAudioStops ("damaged.flac", { { "of unknown length, a flipped bit", flipped, 0.55, 0.75 } }, " failed: ");
 }
 
 TEST_F (SulcatoRender, FilesAStreamingWriterLeftOpenRenderInFull)

@@ -70,7 +70,7 @@ juce::Result RenderJob::openInput (const juce::File& input)
     if (! input.exists())
         return juce::Result::fail ("input file not found: " + input.getFullPathName());
     // Only a regular file is read: a named pipe nobody writes would block the open for good (and signals with
-    // it), a device never ends. Opening a FLAC file of unknown length counts its frames, and a WAV or AIFF file
+    // it), a device never ends. Opening a FLAC file of unknown length walks its frames, and a WAV or AIFF file
     // may hold millions of chunks: a stop request ends either.
     interrupted = false;
     juce::String notRead;
