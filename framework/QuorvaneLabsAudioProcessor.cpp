@@ -323,7 +323,8 @@ void QuorvaneLabsAudioProcessor::releaseResources()
 }
 
 //==============================================================================
-void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+template <typename Sample, typename Body>
+void QuorvaneLabsAudioProcessor::runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body)
 {
     makeWholeInChild();
     // On the instance's own stack, whose pages no fork of the host write-protects.
@@ -335,6 +336,13 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
             return;
         }
         takeBlockStartRequests();
+        body();
+    });
+}
+
+void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    runBlock (buffer, [&] {
         // JUCE 7's wrappers never call processBlockBypassed while a bypass parameter exists.
         const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
         processBlockFloat (buffer, midi, bypassed);
@@ -343,16 +351,8 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    makeWholeInChild();
-    blockStack.run ([&] {
-        const BlockScope inBlock (*this, buffer.getNumSamples());
-        if (! inBlock.mayRun)
-        {
-            buffer.clear();
-            return;
-        }
+    runBlock (buffer, [&] {
         const juce::ScopedNoDenormals noDenormals;
-        takeBlockStartRequests();
         const bool bypassed = bypassAdapter != nullptr && bypassAdapter->getValue() >= 0.5f;
         // Output-only channels (a second output bus) start silent; the product may write them.
         for (int ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
@@ -363,31 +363,13 @@ void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    makeWholeInChild();
-    blockStack.run ([&] {
-        const BlockScope inBlock (*this, buffer.getNumSamples());
-        if (! inBlock.mayRun)
-        {
-            buffer.clear();
-            return;
-        }
-        takeBlockStartRequests();
-        processBlockFloat (buffer, midi, true);
-    });
+    runBlock (buffer, [&] { processBlockFloat (buffer, midi, true); });
 }
 
 void QuorvaneLabsAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
-    makeWholeInChild();
-    blockStack.run ([&] {
-        const BlockScope inBlock (*this, buffer.getNumSamples());
-        if (! inBlock.mayRun)
-        {
-            buffer.clear();
-            return;
-        }
+    runBlock (buffer, [&] {
         const juce::ScopedNoDenormals noDenormals;
-        takeBlockStartRequests();
         processBlockDouble (buffer, midi, true);
     });
 }

@@ -368,6 +368,10 @@ private:
         may (the delivery is then the next block's). */
     bool standInFor (const std::function<void()>& delivery);
     void takeBlockStartRequests();
+    /** What every processBlock does around `body`, the product's block: on this instance's stack, in a
+        BlockScope, after the requests a block takes first; a skipped block is silence. */
+    template <typename Sample, typename Body>
+    void runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body);
     /** Runs the edit handed to the audio thread, if any; true if there was one. Inside a block. */
     bool runPendingEdit() noexcept;
     void writeStateXml (juce::XmlElement& root);

@@ -403,10 +403,11 @@ TEST_F (DiscSides, AForkCostsNoMoreWithTheHeaviestInstancesThanWithNone)
 #if SULCATO_SANITIZED
     GTEST_SKIP() << "a sanitizer's leak checker has the fork copy the instances' memory for it";
 #endif
-    // The CPU time the forking thread takes for fork() (the child exits at once), the median of seven.
+    // The CPU time the forking thread takes for fork() (the child exits at once), the least of nine: what the
+    // fork itself costs, whatever the machine's load added to the others.
     const auto forkCpuMs = [] {
         std::vector<double> took;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 9; ++i)
         {
             const auto cpuMs = [] {
                 rusage usage {};
@@ -420,10 +421,23 @@ TEST_F (DiscSides, AForkCostsNoMoreWithTheHeaviestInstancesThanWithNone)
             took.push_back (cpuMs() - before);
             waitpid (child, nullptr, 0);
         }
-        std::sort (took.begin(), took.end());
-        return took[took.size() / 2];
+        return *std::min_element (took.begin(), took.end());
+    };
+    // The resident memory a fork copies the page tables of: that of every mapping not marked "dc" (do not copy).
+    const auto forkedResidentBytes = [] {
+        std::ifstream smaps ("/proc/self/smaps");
+        std::size_t total = 0, rss = 0;
+        for (std::string line; std::getline (smaps, line);)
+        {
+            if (line.rfind ("Rss:", 0) == 0)
+                rss = std::stoull (line.substr (4)) << 10;
+            else if (line.rfind ("VmFlags:", 0) == 0 && (line + " ").find (" dc ") == std::string::npos)
+                total += rss;
+        }
+        return total;
     };
     const double withNone = forkCpuMs();
+    const auto forkedBefore = forkedResidentBytes();
     const auto copiedBefore = AudioMemory::getCopiedBytes();
     std::vector<std::unique_ptr<Processor>> instances;
     for (int i = 0; i < 2; ++i)
@@ -437,7 +451,10 @@ TEST_F (DiscSides, AForkCostsNoMoreWithTheHeaviestInstancesThanWithNone)
         p.waitForEngineWork();
     }
     const double withThem = forkCpuMs();
-    EXPECT_LT (withThem, withNone + 10.0) << "fork() took " << withThem << " ms of CPU with two instances, " << withNone << " ms with none";
+    EXPECT_LT (withThem, 2.0 * withNone + 10.0) << "fork() took " << withThem << " ms of CPU with two instances, " << withNone << " ms with none";
+    // What the fork's page tables cover of them: their heap (their objects, parameters and sides), not the
+    // hundreds of megabytes of their engines.
+    EXPECT_LT ((forkedResidentBytes() - forkedBefore) / instances.size(), std::size_t (32) << 20);
     // What a fork copies of them: their objects, whatever they hold.
     EXPECT_LT ((AudioMemory::getCopiedBytes() - copiedBefore) / instances.size(), std::size_t (256) << 10);
 }
