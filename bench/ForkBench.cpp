@@ -310,7 +310,7 @@ void childFirstBlock (benchmark::State& state)
 BENCHMARK (forkAndExec)->Args ({ 0, 0 })->Args ({ 16, 0 })->Args ({ 64, 0 })->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (forkAndExec)->Args ({ 1, 1 })->Args ({ 4, 1 })->Args ({ 16, 1 })->Iterations (20)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (forkAndExecDuringHandOvers)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (eightThreadsForkAtOnce)->Args ({ 16, 0 })->Args ({ 4, 1 })->Iterations (10)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (eightThreadsForkAtOnce)->Args ({ 0, 0 })->Args ({ 16, 0 })->Args ({ 4, 1 })->Args ({ 16, 1 })->Iterations (10)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (waitsWhileForking)->Args ({ 4, 1 })->Iterations (50)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (forkWhileALargeBlockIsMade)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (childFirstBlock)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
