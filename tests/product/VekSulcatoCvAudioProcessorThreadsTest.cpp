@@ -8,6 +8,7 @@
 #include "tests/support/ThreadSleepMeter.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -1346,17 +1348,36 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
     const SpinningCores busy; // a thread standing in may lose its core at any moment
 #endif
 
+    // A block waits a quarter of its period for a stand-in, which takes tens of microseconds: only one whose
+    // thread waited for a core about as long (on a machine as busy as the one that runs this) outlasts that,
+    // and the block is then skipped.
+    constexpr double patienceMs = 0.25 * 512 / 48.0;
+    // The time the calling thread has waited for a core so far (ms).
+    const auto waitedForACoreMs = [] {
+        std::ifstream stat ("/proc/thread-self/schedstat");
+        double running = 0.0, waiting = 0.0;
+        stat >> running >> waiting;
+        return waiting / 1e6;
+    };
+
     // The editor: its tick's queries at 100 Hz (a new editor's side model among them), and every tenth tick
-    // the next preset. It says when a tick begins.
+    // the next preset. It says when a tick begins, and once it is over whether it waited for a core meanwhile
+    // as long as a block waits for it.
     const int tick[] = { 0, 1, 2, 21, 22, 25, 24, 8, 7, 9, 10, 11, 15, 16, 12, 13, 14, 17, 18, 19, 26, 27, 28,
                          31, 32, 33, 34, 29, 30, 20, 4, 5, 6 };
     std::atomic<bool> stop { false };
     std::atomic<int> ticks { 0 };
+    static constexpr int remembered = 1024;
+    std::array<std::atomic<bool>, remembered> lostItsCore {};
     std::thread editor ([&] {
         auto& state = p.getStateManager();
         for (int n = 0; ! stop; ++n)
         {
+            const double before = waitedForACoreMs();
             ++ticks;
+            const juce::ScopeGuard over { [&] {
+                lostItsCore[(size_t) (n % remembered)] = waitedForACoreMs() - before >= 0.9 * patienceMs;
+            } };
             p.sendValue (LatheCommand::forgetSentModel, {});
             for (int item : tick)
                 p.requestItem (item);
@@ -1376,18 +1397,27 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
     // first block meets the editor standing in, or about to.
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
+    std::size_t skipped = 0, whileTheEditorKeptItsCore = 0;
     for (int round = 0; round < 100; ++round)
     {
         p.reset();
         const int from = ticks.load();
         while (ticks.load() == from)
             std::this_thread::yield();
+        const int met = ticks.load() - 1; // the tick these blocks meet
         for (int b = 0; b < 3; ++b)
         {
             buffer.clear();
             const juce::ScopedLock sl (p.getCallbackLock());
             p.processBlock (buffer, midi);
         }
+        // That tick is over once the next one begins.
+        while (ticks.load() <= met + 1)
+            std::this_thread::yield();
+        const auto now = p.getSkippedBlockCount();
+        if (now > skipped && ! lostItsCore[(size_t) (met % remembered)].load())
+            whileTheEditorKeptItsCore += now - skipped;
+        skipped = now;
     }
     stop = true;
     editor.join();
@@ -1395,7 +1425,7 @@ TEST_F (DiscSides, AHostResumingWhileTheEditorStandsInSkipsNoBlock)
 #if ! SULCATO_SANITIZED
     // Under the sanitizers a hand-over between two blocks outlasts a block's patience: its first writes into
     // a new engine's memory map the shadow memory too. There the test looks for races.
-    EXPECT_EQ (p.getSkippedBlockCount(), 0u);
+    EXPECT_EQ (whileTheEditorKeptItsCore, 0u) << skipped << " blocks skipped in all";
 #endif
 }
 
