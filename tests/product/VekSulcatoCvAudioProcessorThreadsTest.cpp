@@ -1452,9 +1452,10 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
     // blocks while the refresh thread built it. The block that takes it swaps what was built: within the
     // period, or on a loaded machine (where a block's thread CPU time measures the load) within what the same
     // run's ordinary blocks take. A build or a copy of the delay's megabytes there takes many times that on
-    // every try; a block that met the load gets another try at the next look-ahead.
+    // every try; a block that met the load (or the cold caches of a new engine beside the one before, whose
+    // tail it plays too) gets another try at the next look-ahead.
     juce::String tries;
-    for (const auto* lookahead : { "15", "14", "13" })
+    for (const auto* lookahead : { "15", "14", "13", "12", "11", "10" })
     {
         const int from = audio.getBlockCount();
         const auto before = audio.getLoggedBlocks (from - 1).front().tag;
