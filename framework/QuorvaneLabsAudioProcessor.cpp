@@ -146,6 +146,9 @@ void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)
     const auto self = juce::Thread::getCurrentThreadId();
     if (childBuilder.load() == self)
         return;
+    // A block builds holding the callback lock (the host's wrapper holds it), and a build's prepare takes it: every
+    // builder takes it first, so that no thread waits for it holding the build, nor for the build holding it.
+    const juce::ScopedLock callbacks (getCallbackLock());
     const std::lock_guard<std::mutex> building (childBuild);
     if (! toBuildInChild.load())
         return;

@@ -217,7 +217,8 @@ public:
     /** In a child made by fork, before the first use there of an instance it inherited: builds anew what the
         instance lost in the fork (buildAnewInChild), once; with thenPrepare, prepared again as it was in the
         parent. Cheap everywhere else. The calls that need it call it first: a block, a prepare, a state, an
-        editor's query or command, the product's own. Any thread, holding no lock of the instance's. */
+        editor's query or command, the product's own. Any thread, holding no lock of the instance's but the
+        callback lock (a block's); the build holds the callback lock, so threads that need it wait for it there. */
     void makeWholeInChild (bool thenPrepare = true);
 
     /** The fork's child handler's call: the most derived class's continueInChild once that class is whole,

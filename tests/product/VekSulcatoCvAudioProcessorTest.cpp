@@ -7,6 +7,7 @@
 #include "framework/BaseDistanceParameter.h"
 #include "framework/SettingsFiles.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockOrderChecker.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <tuple>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -397,6 +399,59 @@ TEST_F (ProductProcessor, AChildUsesTheInstanceItInheritedWhateverBecomesOfItsPa
         kill (host, SIGKILL);
         waitpid (host, nullptr, 0);
         EXPECT_EQ (code, 0) << "-1: the worker ended or hung without an answer";
+    }
+}
+
+// A host's child uses the instance it inherited from two threads at once: its audio thread renders, holding the
+// callback lock as JUCE's wrappers do, while another thread gives or takes the instance's state. Whichever builds
+// the instance anew there, the other waits for the build and goes on: no thread of the child waits for the callback
+// lock while it holds the model lock (a block holds the callback lock while it builds).
+TEST_F (ProductProcessor, AChildsFirstUseFromTwoThreadsAtOnceEnds)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
+    run (input);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    for (const bool restore : { false, true })
+    {
+        SCOPED_TRACE (restore ? "state taken" : "state given");
+        for (int child = 0; child < 5 && ! HasFailure(); ++child)
+            EXPECT_EQ (exitOfAForkedChild ([&] {
+                           const ScopedLockOrderCheck order { ScopedLockOrderCheck::lock ("callback lock", processor->getCallbackLock()),
+                                                              ScopedLockOrderCheck::lock ("model lock", processor->getModelLock()) };
+                           std::atomic<int> ready { 0 };
+                           const auto together = [&ready] {
+                               ready.fetch_add (1);
+                               while (ready.load() < 2)
+                                   std::this_thread::yield();
+                           };
+                           std::vector<double> rendered;
+                           std::thread audio ([&] {
+                               together();
+                               rendered = run (input);
+                           });
+                           together();
+                           juce::MemoryBlock state;
+                           if (restore)
+                               processor->setStateInformation (saved.getData(), (int) saved.getSize());
+                           else
+                               processor->getStateInformation (state);
+                           audio.join();
+                           if (! restore && state.isEmpty())
+                               return 1;
+                           for (double y : rendered)
+                               if (! std::isfinite (y))
+                                   return 2;
+                           if (order.count() != 0)
+                           {
+                               std::fprintf (stderr, "%s\n", order.describe().c_str());
+                               return 3;
+                           }
+                           return 0;
+                       }),
+                       0)
+                << "child " << child << " (-1: it hung)";
     }
 }
 
