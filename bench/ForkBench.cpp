@@ -4,9 +4,10 @@
 // forkMs is the time fork() itself takes in the parent. The reference is the same fork with no instance, measured
 // in the same run. Then: 16 instances playing while edits are handed to them; eight threads of the host forking
 // at once; the longest a thread of the product waits to allocate or to hand an edit over while another thread
-// forks back to back; a fork while another thread makes and frees a display's history of 256 MB; and what a child
-// that goes on pays at its first block with the instance it inherited. A fork must wait for none of the product's
-// work, and what it costs must not grow with what the instances hold.
+// forks back to back; how many blocks sleep while a thread forks back to back, against a control plug-in; a fork
+// while another thread makes and frees a display's history of 256 MB; and what a child that goes on pays at its
+// first block with the instance it inherited. A fork must wait for none of the product's work, and what it costs
+// must not grow with what the instances hold.
 #include "bench/BenchSupport.h"
 #include "dsp/AudioMemory.h"
 #include "product/LatheCommand.h"
@@ -15,13 +16,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +264,138 @@ void forkWhileALargeBlockIsMade (benchmark::State& state)
     maker.join();
 }
 
+/** A plug-in that stands for any other on the host's audio thread: it works `workMs` a block and writes only the
+    host's buffer as it goes, as a plug-in with no memory of its own would. */
+class ControlProcessor : public juce::AudioProcessor
+{
+public:
+    explicit ControlProcessor (double workMs)
+        : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo()).withOutput ("Out", juce::AudioChannelSet::stereo())),
+          work (workMs)
+    {
+    }
+
+    const juce::String getName() const override { return "Control"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto start = Clock::now();
+        const int frames = buffer.getNumSamples();
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto until = start + std::chrono::duration<double, std::milli> (work * (i + 1) / frames);
+            float value = 0.0f;
+            while (Clock::now() < until)
+                value += 1.0e-9f;
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.setSample (ch, i, buffer.getSample (ch, i) * 0.5f + value);
+        }
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    const double work;
+};
+
+long voluntarySwitchesOfThisThread()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// While a thread of the host forks back to back (fork, exec, wait), audio threads at real-time priority play the
+// instances, holding the callback lock around each block, the host's buffer filled before it: the blocks that slept
+// inside the plug-in (gave the CPU up while processing), against the same with a control plug-in that works 2 ms a
+// block and writes only the host's buffer. A block that a fork meets halfway waits for it in a page fault on
+// whatever the fork write-protected that the block writes: the host's buffer for any plug-in; a plug-in's own
+// memory and the pages of the host's stack below the host's frames besides.
+void blocksAsleepWhileForking (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const bool control = state.range (1) != 0;
+    std::vector<std::unique_ptr<juce::AudioProcessor>> processors;
+    if (control)
+        for (int i = 0; i < count; ++i)
+            processors.push_back (std::make_unique<ControlProcessor> (2.0));
+    else
+        for (auto& p : preparedInstances (count, true))
+            processors.push_back (std::move (p));
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, asleep { 0 };
+    std::atomic<double> longestSleepMs { 0.0 }, longestBlockMs { 0.0 };
+    const auto noteLongest = [] (std::atomic<double>& longest, double ms) {
+        for (double seen = longest.load(); ms > seen && ! longest.compare_exchange_weak (seen, ms);)
+        {
+        }
+    };
+    std::vector<std::thread> audio;
+    for (auto& processor : processors)
+        audio.emplace_back ([&, p = processor.get()] {
+            sched_param priority {};
+            priority.sched_priority = 70;
+            pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority);
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::microseconds (512 * 1000000 / 48000);
+            for (auto next = Clock::now(); ! stop.load(); next += period)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * i));
+                const long switches = voluntarySwitchesOfThisThread();
+                timespec cpuStart {}, cpuEnd {};
+                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+                const auto start = Clock::now();
+                {
+                    const juce::ScopedLock sl (p->getCallbackLock());
+                    p->processBlock (buffer, midi);
+                }
+                const double wallMs = msSince (start);
+                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+                const double cpuMs = (double) (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (double) (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-6;
+                blocks.fetch_add (1);
+                noteLongest (longestBlockMs, wallMs);
+                if (voluntarySwitchesOfThisThread() != switches)
+                {
+                    asleep.fetch_add (1);
+                    noteLongest (longestSleepMs, wallMs - cpuMs);
+                }
+                std::this_thread::sleep_until (next + period);
+            }
+        });
+    std::this_thread::sleep_for (std::chrono::milliseconds (500));
+    blocks = 0;
+    asleep = 0;
+    longestSleepMs = 0.0;
+    longestBlockMs = 0.0;
+    for (auto _ : state)
+    {
+        forkExecAndWait();
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    stop = true;
+    for (auto& t : audio)
+        t.join();
+    state.counters["blocks"] = blocks.load();
+    state.counters["blocksAsleep"] = asleep.load();
+    state.counters["longestSleepMs"] = longestSleepMs.load();
+    state.counters["longestBlockMs"] = longestBlockMs.load();
+}
+
 // A child that goes on with an instance it inherited (a worker of a pool): the ms of its first block, in which the
 // instance builds its engine anew, and of its tenth, read back through a pipe; the parent waits for the child.
 void childFirstBlock (benchmark::State& state)
@@ -312,6 +450,7 @@ BENCHMARK (forkAndExec)->Args ({ 1, 1 })->Args ({ 4, 1 })->Args ({ 16, 1 })->Ite
 BENCHMARK (forkAndExecDuringHandOvers)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (eightThreadsForkAtOnce)->Args ({ 0, 0 })->Args ({ 16, 0 })->Args ({ 4, 1 })->Args ({ 16, 1 })->Iterations (10)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (waitsWhileForking)->Args ({ 4, 1 })->Iterations (50)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (blocksAsleepWhileForking)->Args ({ 1, 0 })->Args ({ 1, 1 })->Args ({ 4, 0 })->Args ({ 4, 1 })->Iterations (65)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (forkWhileALargeBlockIsMade)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (childFirstBlock)->Arg (0)->Arg (1)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -331,5 +470,18 @@ int main (int argc, char** argv)
         const double handOvers = benchsupport::timingOf (t, "forkAndExecDuringHandOvers/16/real_time");
         if (handOvers > 0.0)
             std::printf ("fork + exec + wait with 16 instances playing and taking edits: %.1f ms\n", handOvers * 1e3);
+        for (const char* count : { "1", "4" })
+        {
+            const auto name = [count] (const char* control, const char* counter) {
+                return std::string ("blocksAsleepWhileForking/") + count + "/" + control + "/iterations:65/real_time#" + counter;
+            };
+            const double product = benchsupport::timingOf (t, name ("0", "blocksAsleep"));
+            const double control = benchsupport::timingOf (t, name ("1", "blocksAsleep"));
+            if (product >= 0.0 && control >= 0.0)
+                std::printf ("blocks asleep while 65 forks ran, %s instance(s) at Insane with 16 sides: %.0f of %.0f; the control "
+                             "plug-in's: %.0f of %.0f\n",
+                             count, product, benchsupport::timingOf (t, name ("0", "blocks")), control,
+                             benchsupport::timingOf (t, name ("1", "blocks")));
+        }
     });
 }

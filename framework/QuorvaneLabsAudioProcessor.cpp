@@ -37,12 +37,15 @@ struct LiveInstances
 LiveInstances& liveInstances();
 
 std::atomic<bool> forkedChild { false };
+// How many forks made this process, counted in each child as it starts: a block that began before compares.
+std::atomic<std::uint32_t> childGeneration { 0 };
 
 // In a child process made by fork (a host's worker, a script's process pool) every instance it inherited, its
 // memory its own by now, hears that the threads it knew are gone.
 void continueLiveInstancesInChild()
 {
     forkedChild = true;
+    childGeneration.fetch_add (1);
     // The toolkit's message thread exists only in the parent: the one thread here takes its place, as a host's
     // own thread does where the host runs the toolkit's messages. Every wait for the message thread (the
     // plug-in format's making and tearing down of instances) would otherwise last for ever.
@@ -101,6 +104,11 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getStringPoolLock() { return stringPoolLock(); }
 bool QuorvaneLabsAudioProcessor::isForkedChild() noexcept { return forkedChild.load(); }
+
+bool QuorvaneLabsAudioProcessor::forkedDuringThisBlock() const noexcept
+{
+    return childGeneration.load (std::memory_order_relaxed) != blockGeneration;
+}
 const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLiveInstances() { return liveInstances().instances; }
 
 void QuorvaneLabsAudioProcessor::setWholeForForks (bool whole) noexcept
@@ -133,7 +141,6 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     AudioMemory::remakeInChild (stateManager.getLock());
     AudioMemory::remakeInChild (childBuild);
     childBuilder = nullptr;
-    blockStack.forgetInChild();
     toBuildInChild = true;
     (void) toolkitHold.release();
 }
@@ -330,17 +337,19 @@ template <typename Sample, typename Body>
 void QuorvaneLabsAudioProcessor::runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body)
 {
     makeWholeInChild();
-    // On the instance's own stack, whose pages no fork of the host write-protects.
-    blockStack.run ([&] {
-        const BlockScope inBlock (*this, buffer.getNumSamples());
-        if (! inBlock.mayRun)
-        {
-            buffer.clear();
-            return;
-        }
-        takeBlockStartRequests();
-        body();
-    });
+    // A fork made inside the block (by the host's code the block calls, or a signal handler) leaves a child that
+    // comes back into it on this thread's stack, which the child has: the block sees it (forkedDuringThisBlock).
+    // A block that the child runs from there is a block of its own.
+    const auto outerGeneration = std::exchange (blockGeneration, childGeneration.load (std::memory_order_relaxed));
+    const juce::ScopeGuard restored { [&] { blockGeneration = outerGeneration; } };
+    const BlockScope inBlock (*this, buffer.getNumSamples());
+    if (! inBlock.mayRun)
+    {
+        buffer.clear();
+        return;
+    }
+    takeBlockStartRequests();
+    body();
 }
 
 void QuorvaneLabsAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

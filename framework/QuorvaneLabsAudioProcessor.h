@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/AudioMemory.h"
-#include "dsp/BlockStack.h"
 #include "framework/DataInterface.h"
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
@@ -314,6 +313,12 @@ protected:
         so that the text is parsed once. Message thread. */
     void restoreState (const juce::XmlElement* root);
 
+    /** Inside a block: true where this process is a child forked since the block began (code of the host's that
+        the block called, its play head, or a signal handler forked, and the child came back into the block).
+        What the block was using lay in memory the fork did not copy: the block stops, silent, and the instance is
+        built anew at its next use. Audio thread. */
+    bool forkedDuringThisBlock() const noexcept;
+
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
 
@@ -420,7 +425,7 @@ private:
     std::atomic<DspEdit*> pendingEdit { nullptr };
     std::mutex editPosters; // one runWithDsp at a time
     // In a forked child: the instance is still to be built anew there (makeWholeInChild), by one thread at a time.
-    BlockStack blockStack; // the stack of this instance's blocks
+    std::uint32_t blockGeneration = 0; // the process's children at the start of the block under way (audio thread)
     std::atomic<bool> toBuildInChild { false };
     std::atomic<juce::Thread::ThreadID> childBuilder { nullptr };
     std::mutex childBuild;

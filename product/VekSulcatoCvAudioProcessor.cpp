@@ -769,6 +769,13 @@ void VekSulcatoCvAudioProcessor::selectSideUnderPlayhead (double seconds)
 void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
+    // A child forked from inside this block, in the host's play head (a block of several pieces): the engine lay in
+    // memory the fork did not copy.
+    if (forkedDuringThisBlock())
+    {
+        buffer.clear();
+        return;
+    }
 
     const bool offline = isNonRealtime();
     if (offline)
@@ -788,6 +795,12 @@ void VekSulcatoCvAudioProcessor::processBlockDouble (juce::AudioBuffer<double>& 
     PlayheadReading reading;
     std::int64_t position = internalSampleCounter;
     const bool valid = readPlayhead (reading);
+    // The host's play head is the host's code: a fork there leaves a child that comes back here.
+    if (forkedDuringThisBlock())
+    {
+        buffer.clear();
+        return;
+    }
     playheadValid = valid;
     if (valid)
     {

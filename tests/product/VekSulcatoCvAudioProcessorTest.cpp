@@ -25,8 +25,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <execinfo.h>
 #include <fstream>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -238,15 +240,10 @@ TEST_F (ProductProcessor, AProgramChangeReadsBackAtOnceAndLeavesANewEngineToTheR
 
 namespace
 {
-/** The exit status of a child forked to run `work`, which returns its exit code and then exits as a program
-    does (its atexit handlers and static objects run); a child still running after a minute is killed, and the
-    signal that ended a child comes back as 128 + its number. */
-template <typename Work>
-int exitOfAForkedChild (Work&& work, std::chrono::seconds limit = std::chrono::seconds (60))
+/** The exit status of a child: one still running after `limit` is killed (-1), and the signal that ended one
+    comes back as 128 + its number. */
+int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60))
 {
-    const pid_t child = fork();
-    if (child == 0)
-        std::exit (work());
     int status = 0;
     const auto giveUp = std::chrono::steady_clock::now() + limit;
     while (waitpid (child, &status, WNOHANG) == 0)
@@ -261,6 +258,75 @@ int exitOfAForkedChild (Work&& work, std::chrono::seconds limit = std::chrono::s
     }
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
+
+/** The exit status of a child forked to run `work`, which returns its exit code and then exits as a program
+    does (its atexit handlers and static objects run); as exitOfChild. */
+template <typename Work>
+int exitOfAForkedChild (Work&& work, std::chrono::seconds limit = std::chrono::seconds (60))
+{
+    const pid_t child = fork();
+    if (child == 0)
+        std::exit (work());
+    return exitOfChild (child, limit);
+}
+
+// What the host's code does when it forks inside a block (its play head's callback, or a signal handler run
+// there), and what came of it: the child exits at once, or comes back into the block and goes on with the host's
+// blocks. A signal handler reaches only what is global.
+std::atomic<bool> childExitsAtOnce { true };
+std::atomic<pid_t> forkedInBlock { 0 };
+std::atomic<bool> inTheChild { false };
+
+void forkInsideTheBlock()
+{
+    const pid_t child = fork();
+    if (child != 0)
+    {
+        forkedInBlock = child;
+        return;
+    }
+    if (childExitsAtOnce.load())
+        _exit (0);
+    inTheChild = true;
+}
+
+extern "C" void forkOnSignal (int)
+{
+    forkInsideTheBlock();
+}
+
+/** A host's play head that, once armed, forks in its callback (or in a signal handler it raises on its thread
+    there), and on any call may set the thread's signal mask and look at its frames, as a host's code may. */
+struct HostCodePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (forkArmed.exchange (false))
+        {
+            if (bySignal)
+                pthread_kill (pthread_self(), SIGUSR1);
+            else
+                forkInsideTheBlock();
+        }
+        if (blockSignal.exchange (false))
+        {
+            sigset_t set;
+            sigemptyset (&set);
+            sigaddset (&set, SIGUSR2);
+            pthread_sigmask (SIG_BLOCK, &set, nullptr);
+            framesInside = backtrace (inside, 256);
+        }
+        PositionInfo info;
+        info.setTimeInSamples (0);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    mutable std::atomic<bool> forkArmed { false }, blockSignal { false };
+    bool bySignal = false;
+    mutable void* inside[256] {};
+    mutable int framesInside = 0;
+};
 }
 
 // A script that loads the plug-in through a host library and hands files to a pool of forked workers, or a
@@ -319,6 +385,90 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
     EXPECT_TRUE (after == before);
     EXPECT_EQ (processor->getEngine().getSeed(), seed);
     EXPECT_TRUE (finite (run (input)));
+}
+
+// A host forks inside a block: in its play head's callback, or in a signal handler run during the block. Its child
+// resumes where fork returned, on the stack the thread forked on, and exits as it would between blocks: at once,
+// or once it has gone back into the block (which stops there, silent) and rendered on with the instance it
+// inherited. The parent's blocks go on as before.
+TEST_F (ProductProcessor, AForkInsideABlockLeavesAChildThatExitsAsBetweenBlocks)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 24000, 0.5);
+    run (input);
+    HostCodePlayHead head;
+    processor->setPlayHead (&head);
+    struct sigaction handler {}, before {};
+    handler.sa_handler = forkOnSignal;
+    sigemptyset (&handler.sa_mask);
+    ASSERT_EQ (sigaction (SIGUSR1, &handler, &before), 0);
+    const auto audible = [] (const std::vector<double>& output) {
+        double peak = 0.0;
+        for (double y : output)
+        {
+            if (! std::isfinite (y))
+                return false;
+            peak = std::max (peak, std::abs (y));
+        }
+        return peak > 0.01;
+    };
+    for (const bool bySignal : { false, true })
+        for (const bool atOnce : { true, false })
+        {
+            SCOPED_TRACE (juce::String (bySignal ? "signal handler" : "play head") + (atOnce ? ", exits at once" : ", renders on"));
+            head.bySignal = bySignal;
+            childExitsAtOnce = atOnce;
+            forkedInBlock = 0;
+            head.forkArmed = true;
+            const auto output = run (input);
+            if (inTheChild.load())
+                _exit (audible (run (input)) ? 0 : 1);
+            ASSERT_GT (forkedInBlock.load(), 0) << "no fork";
+            EXPECT_EQ (exitOfChild (forkedInBlock.load()), 0);
+            EXPECT_TRUE (audible (output));
+        }
+    sigaction (SIGUSR1, &before, nullptr);
+    processor->setPlayHead (nullptr);
+}
+
+// A block runs on the host's thread as the host called it, on the host's stack: a signal mask the host's code sets
+// on its thread inside a block (its play head) is the thread's mask after the block, and a backtrace taken there
+// goes on through the host's frames. No system call is made for it.
+TEST_F (ProductProcessor, ABlockKeepsTheHostThreadsSignalMaskAndFrames)
+{
+    prepare (48000.0);
+    HostCodePlayHead head;
+    processor->setPlayHead (&head);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    // The frames that called the host's code below are the same return addresses in both backtraces.
+    void* atHost[256] {};
+    int framesAtHost = 0;
+    std::thread host ([&] {
+        framesAtHost = backtrace (atHost, 256);
+        head.blockSignal = true;
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        processor->processBlock (buffer, midi);
+    });
+    host.join();
+    ASSERT_GT (framesAtHost, 1);
+    ASSERT_GT (head.framesInside, framesAtHost) << "a backtrace in the block ended short of the host's frames";
+    for (int below = 1; below < framesAtHost; ++below)
+        EXPECT_EQ (head.inside[head.framesInside - below], atHost[framesAtHost - below]) << below << " frames from the thread's start";
+
+    sigset_t after;
+    std::thread masked ([&] {
+        head.blockSignal = true;
+        {
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+        pthread_sigmask (SIG_BLOCK, nullptr, &after);
+    });
+    masked.join();
+    EXPECT_EQ (sigismember (&after, SIGUSR2), 1) << "the mask the host's code set in the block was undone";
+    processor->setPlayHead (nullptr);
 }
 
 // A host process (here a child of the test's, which uses the instance it inherited first) forks a worker and is

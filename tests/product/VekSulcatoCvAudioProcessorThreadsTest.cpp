@@ -22,9 +22,6 @@
 #include <string>
 #include <thread>
 
-#include <pthread.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1581,111 +1578,6 @@ TEST_F (DiscSides, AForkOfTheHostLeavesTheAudioThreadNoPageFaultAndNoSleep)
             a->stop();
         for (auto& p : processors)
             p->setPlayHead (nullptr);
-    }
-#endif
-}
-
-namespace
-{
-/** Where a call made here begins on the caller's stack (its frames lie below). */
-__attribute__ ((noinline)) std::uintptr_t callerStackPointer()
-{
-    return (std::uintptr_t) __builtin_frame_address (0);
-}
-
-long pageFaultsOfThisThread()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
-}
-}
-
-// A fork write-protects the host's audio thread's stack, and the block that meets it, or the first after it, writes
-// it again: a page the fork write-protected costs a page fault, and one met while the fork is under way a sleep until
-// it ends. The host writes its own frames; a block writes no page of that stack below them (its calls, tens of
-// kilobytes at Insane, run on a stack of the instance's own that no fork touches).
-TEST_F (DiscSides, ABlockWritesNoPageOfTheHostsStackBelowTheHostsOwnFrames)
-{
-#if SULCATO_SANITIZED
-    GTEST_SKIP() << "a sanitizer writes shadow memory of its own at every access, which a fork write-protects";
-#else
-    for (const bool heaviest : { false, true })
-    {
-        SCOPED_TRACE (heaviest ? "Insane with sixteen sides" : "the default Quality");
-        // Created with new, as a host creates it.
-        const auto processor = std::make_unique<Processor>();
-        auto& p = *processor;
-        setText (p, P::PickupType, "Pickup: Club");
-        if (heaviest)
-            setText (p, P::Quality, "Insane");
-        prepare (p, 48000.0, 512);
-        makeTwoSides (p);
-        for (int side = 2; heaviest && side < 16; ++side)
-            p.setItem (LatheCommand::addSide, 700.0 * side);
-        processSilence (p, 8);
-        p.waitForEngineWork();
-
-        // The host's audio thread: a block, then (once the host forked) its own frames and buffer written again,
-        // and another block, whose page faults are the plug-in's.
-        std::mutex m;
-        std::condition_variable changed;
-        int step = 0;
-        long faults = -1;
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            const auto block = [&] {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 512; ++i)
-                        buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * i));
-                const juce::ScopedLock sl (p.getCallbackLock());
-                p.processBlock (buffer, midi);
-            };
-            block();
-            {
-                std::unique_lock<std::mutex> l (m);
-                step = 1;
-                changed.notify_all();
-                changed.wait (l, [&] { return step == 2; });
-            }
-            // The host's frames: everything above where it calls the plug-in, and a page below.
-            const auto own = (callerStackPointer() - 4096) & ~(std::uintptr_t) 4095;
-            pthread_attr_t attributes;
-            void* base = nullptr;
-            std::size_t size = 0;
-            if (pthread_getattr_np (pthread_self(), &attributes) == 0)
-            {
-                pthread_attr_getstack (&attributes, &base, &size);
-                pthread_attr_destroy (&attributes);
-            }
-            madvise ((void*) own, (std::uintptr_t) base + size - own, MADV_POPULATE_WRITE);
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.clear (ch, 0, 512);
-            const long before = pageFaultsOfThisThread();
-            block();
-            const long after = pageFaultsOfThisThread();
-            const std::lock_guard<std::mutex> l (m);
-            faults = after - before;
-            step = 3;
-            changed.notify_all();
-        });
-        {
-            std::unique_lock<std::mutex> l (m);
-            changed.wait (l, [&] { return step == 1; });
-        }
-        const pid_t child = fork();
-        if (child == 0)
-            _exit (0);
-        waitpid (child, nullptr, 0);
-        {
-            std::unique_lock<std::mutex> l (m);
-            step = 2;
-            changed.notify_all();
-            changed.wait (l, [&] { return step == 3; });
-        }
-        audio.join();
-        EXPECT_EQ (faults, 0) << "the block wrote pages of the host's stack that the fork write-protected";
     }
 #endif
 }
