@@ -7,6 +7,7 @@
 #include "product/DiscReport.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
 #include "tools/StopSignals.h"
+#include "tools/render/OutputFormat.h"
 #include "tools/render/ProgressBar.h"
 #include "tools/render/RenderJob.h"
 #include "tools/render/RenderOptions.h"
@@ -182,8 +183,14 @@ int main (int argc, char* argv[])
         for (const auto* file : { &input, &output, &analysed })
             if ((file == &analysed ? options.analyse.isNotEmpty() : options.renders()) && isSameFile (report, *file))
                 return wrongCommand ("the report must not overwrite " + file->getFullPathName());
+    // A name of a format that is not written, or a depth its format does not hold, is a wrong command, found
+    // before any work rather than in a file that holds other than its name says.
+    OutputFormat outputFormat;
+    if (options.renders())
+        if (auto r = OutputFormat::choose (output, options.bitsPerSample, outputFormat); r.failed())
+            return wrongCommand (r.getErrorMessage());
     if (options.renders() && output.isDirectory())
-        return fail ("the output " + output.getFullPathName() + " is a folder; name the WAV file to write");
+        return fail ("the output " + output.getFullPathName() + " is a folder; name the file to write");
     // Refused before any work: a device, FIFO or socket in the output's place is never replaced (a link is
     // written through to the file it names).
     if (options.renders())
@@ -252,6 +259,10 @@ int main (int argc, char* argv[])
     if (options.renders())
         if (auto r = job.openInput (input); r.failed())
             return job.wasInterrupted() ? interrupted() : fail (r.getErrorMessage());
+    // The input's rate or length may be more than the output's format holds (FLAC past 655350 Hz).
+    if (options.renders())
+        if (auto r = job.checkOutput (output, options.bitsPerSample); r.failed())
+            return fail (r.getErrorMessage());
     if (options.preset.isNotEmpty())
         if (auto r = job.selectPreset (options.preset); r.failed())
             return fail (r.getErrorMessage());
@@ -274,7 +285,7 @@ int main (int argc, char* argv[])
     // at twice its size now, ample for the figures the render fills in.
     if (options.renders())
     {
-        std::vector<RenderJob::FileToWrite> files { { output, job.getOutputBytes (options.bitsPerSample) } };
+        std::vector<RenderJob::FileToWrite> files { { output, job.getOutputBytes (output, options.bitsPerSample) } };
         if (reportFile != nullptr)
             files.push_back ({ report, 2 * (juce::int64) reportHtml().getNumBytesAsUTF8() });
         if (const auto why = RenderJob::checkRoom (files); why.isNotEmpty())
@@ -382,10 +393,15 @@ int main (int argc, char* argv[])
     {
         if (breakerSeconds >= 0.0)
             warn ("the cutter's circuit breaker tripped at about " + juce::String (breakerSeconds, 2) + " s" + breakerEffect);
+        // Only a WAV file holds float samples, which keep what passes full scale.
+        const auto isWav = outputFormat.getKind() == OutputFormat::Kind::wav;
+        const auto written = outputFormat.getKind() == OutputFormat::Kind::oggVorbis
+                                 ? outputFormat.getName()
+                                 : juce::String (outputFormat.getBitsPerSample()) + " bit" + (isWav ? "" : " " + outputFormat.getName());
         if (job.getClippedSamples() > 0)
-            warn (juce::String (job.getClippedSamples()) + " samples clipped in the " + juce::String (options.bitsPerSample)
-                  + " bit output (peak +" + juce::String (juce::Decibels::gainToDecibels (job.getOutputPeak()), 2)
-                  + " dBFS); choose --bits 32 or lower the level");
+            warn (juce::String (job.getClippedSamples()) + " samples clipped in the " + written + " output (peak +"
+                  + juce::String (juce::Decibels::gainToDecibels (job.getOutputPeak()), 2) + " dBFS); "
+                  + (isWav ? "choose --bits 32 or lower the level" : "lower the level, or choose a .wav output at --bits 32"));
 
         std::cout << "Rendered " << shown (input.getFileName()) << " (" << juce::String (job.getInputSeconds(), 2) << " s, "
                   << juce::String (job.getInputSampleRate()) << " Hz, " << job.getInputChannels() << " ch) to "

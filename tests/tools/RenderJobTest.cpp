@@ -184,6 +184,109 @@ TEST_F (RenderJobTest, OutputIsTheProcessedInputWithTheLatencyRemoved)
     }
 }
 
+TEST_F (RenderJobTest, AnOutputIsWrittenInTheFormatItsNameAsksForAtItsDepth)
+{
+    // Every name got a WAV file: out.flac held WAV bytes, which flac -t refuses, and so did .aiff and .ogg.
+    struct Row
+    {
+        const char* name;
+        int bits; // 0: none asked for
+        const char* format; // as JUCE's reader of the bytes names it
+        int bitsRead;
+        bool floatingPoint;
+        float tolerance; // of each sample; for Ogg Vorbis, of the error's RMS against the signal's
+    };
+    const Row rows[] {
+        { "out.FLAC", 16, "FLAC file", 16, false, 2.0f / 32768.0f }, // dithered
+        { "out.flac", 0, "FLAC file", 24, false, 2.0e-7f },
+        { "out.Aif", 16, "AIFF file", 16, false, 2.0f / 32768.0f },
+        { "out.aiff", 0, "AIFF file", 24, false, 2.0e-7f },
+        { "out.ogg", 0, "Ogg-Vorbis file", 16, true, 0.1f },
+        { "out.WAVE", 24, "WAV file", 24, false, 2.0e-7f },
+        { "out.wav", 0, "WAV file", 32, true, 1.0e-7f },
+        { "out.tmp", 16, "WAV file", 16, false, 2.0f / 32768.0f }, // a name of no audio format
+        { "out", 0, "WAV file", 32, true, 1.0e-7f },
+    };
+    const auto input = folder.getChildFile ("in.wav");
+    const auto audio = testSignal (2, 20000, 48000.0);
+    writeWav (input, audio, 48000.0);
+    ASSERT_TRUE (job.openInput (input).wasOk());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (row.bits) + " bits");
+        const auto output = folder.getChildFile (row.name);
+        const auto result = job.render (output, row.bits);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        if (result.failed())
+            continue;
+
+        // Read by what the bytes are, whatever the name.
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (output.createInputStream()));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), row.format);
+        EXPECT_EQ ((int) reader->bitsPerSample, row.bitsRead);
+        EXPECT_EQ (reader->usesFloatingPointData, row.floatingPoint);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        ASSERT_EQ (reader->numChannels, 2u);
+        ASSERT_EQ (reader->lengthInSamples, audio.getNumSamples());
+        juce::AudioBuffer<float> rendered (2, audio.getNumSamples());
+        ASSERT_TRUE (reader->read (&rendered, 0, audio.getNumSamples(), 0, true, true));
+        double worst = 0.0, error = 0.0, signal = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+            {
+                const double d = rendered.getSample (ch, i) - audio.getSample (ch, i);
+                worst = std::max (worst, std::abs (d));
+                error += d * d;
+                signal += (double) audio.getSample (ch, i) * audio.getSample (ch, i);
+            }
+        if (juce::String (row.format).startsWith ("Ogg"))
+            EXPECT_LT (std::sqrt (error / signal), row.tolerance);
+        else
+            EXPECT_LE (worst, row.tolerance);
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
+}
+
+TEST_F (RenderJobTest, ANameOrDepthItsFormatDoesNotWriteIsRefusedBeforeTheRender)
+{
+    struct Row
+    {
+        const char* name;
+        int bits;
+        double rate; // of the input
+        juce::String said;
+    };
+    const Row rows[] {
+        { "out.mp3", 0, 48000.0, "is named for a format that is not written (.mp3); outputs are written as WAV (.wav, .wave), "
+                                  "AIFF (.aif, .aiff), FLAC (.flac) or Ogg Vorbis (.ogg)" },
+        { "out.flac", 32, 48000.0, "a FLAC file is written at 16 or 24 bit, not as 32 bit float" },
+        { "out.AIFF", 32, 48000.0, "an AIFF file is written at 16 or 24 bit, not as 32 bit float" },
+        { "out.ogg", 16, 48000.0, "an Ogg Vorbis file has no bit depth" },
+        { "out.flac", 24, 768000.0, "out.flac: the FLAC encoder takes no stereo audio at 768000 Hz" },
+        { "out.ogg", 0, 384000.0, "out.ogg: the Ogg Vorbis encoder takes no stereo audio at 384000 Hz" },
+    };
+    const auto input = folder.getChildFile ("in.wav");
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (row.bits) + " bits, " + juce::String (row.rate) + " Hz");
+        writeWav (input, testSignal (2, 1000, row.rate), row.rate);
+        ASSERT_TRUE (job.openInput (input).wasOk());
+        const auto output = folder.getChildFile (row.name);
+        ASSERT_TRUE (output.replaceWithText ("an earlier render"));
+        processor.positionsSeen.clear();
+        const auto result = job.render (output, row.bits);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (row.said)) << result.getErrorMessage();
+        EXPECT_TRUE (processor.positionsSeen.empty()) << "nothing rendered";
+        EXPECT_EQ (output.loadFileAsString(), "an earlier render");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
+        output.deleteFile();
+    }
+}
+
 TEST_F (RenderJobTest, BlockSizesVaryBetween32And4096)
 {
     const auto input = folder.getChildFile ("in.wav");
@@ -312,17 +415,23 @@ TEST_F (RenderJobTest, AFailedWriteLeavesNoFileAndKeepsAnExistingOne)
 
     // An output that exists stays untouched until a render has completed: a disk that fills up during the
     // render (a file-size limit stands in for it) fails the render and leaves that file and nothing else.
-    const auto existing = folder.getChildFile ("existing.wav");
-    existing.replaceWithText ("keep me");
-    const int files = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+    // So in every format: JUCE's Vorbis writer does not say when its writes fail.
+    for (const auto* name : { "existing.flac", "existing.ogg", "existing.wav" })
     {
-        const ScopedFileSizeLimit diskFull (4096);
-        const auto result = job.render (existing, 32);
-        EXPECT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("existing.wav")) << result.getErrorMessage();
+        SCOPED_TRACE (name);
+        const auto existing = folder.getChildFile (name);
+        existing.replaceWithText ("keep me");
+        const int files = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*");
+        {
+            const ScopedFileSizeLimit diskFull (2048);
+            const auto result = job.render (existing, 0);
+            EXPECT_TRUE (result.failed());
+            EXPECT_TRUE (result.getErrorMessage().contains (name)) << result.getErrorMessage();
+        }
+        EXPECT_EQ (existing.loadFileAsString(), "keep me");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), files) << "no temporary file left";
     }
-    EXPECT_EQ (existing.loadFileAsString(), "keep me");
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), files) << "no temporary file left";
+    const auto existing = folder.getChildFile ("existing.wav");
 
     ASSERT_TRUE (job.render (existing, 16).wasOk());
     double rate = 0.0;
@@ -348,7 +457,7 @@ TEST_F (RenderJobTest, ARenderThatCannotFitOnItsDiskIsRefusedNamingWhatItTakesAn
         writeWav (input, testSignal (f.channels, f.length, f.rate), f.rate);
         ASSERT_TRUE (job.openInput (input).wasOk());
         ASSERT_TRUE (job.render (output, f.bits).wasOk());
-        EXPECT_EQ (job.getOutputBytes (f.bits), output.getSize()) << "the room is what the render writes";
+        EXPECT_EQ (job.getOutputBytes (output, f.bits), output.getSize()) << "the room is what the render writes";
     }
 
     // The decision, given the free bytes of a disk.

@@ -39,7 +39,7 @@ TEST (RenderOptions, FilesPresetAndSettingsInOrder)
     const auto defaults = parseOk ("--preset=3 a.wav -- -b.wav");
     EXPECT_EQ (defaults.preset, "3");
     EXPECT_EQ (defaults.output, "-b.wav");
-    EXPECT_EQ (defaults.bitsPerSample, 32);
+    EXPECT_EQ (defaults.bitsPerSample, 0) << "the deepest the output's format holds";
     EXPECT_EQ (defaults.seed, -1);
     EXPECT_FALSE (defaults.quiet);
     EXPECT_TRUE (defaults.dither);

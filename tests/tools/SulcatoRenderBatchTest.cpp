@@ -320,6 +320,7 @@ TEST_F (SulcatoRenderBatch, WarnsOfClampedValuesTheBreakerAndClippingAndStillRen
         const char* name;
         juce::StringArray args;
         juce::StringArray expected; // all in one warning line; none expects no warning at all
+        const char* outputName = "cut.wav";
     };
     const Case cases[] {
         { "clamped", { "--set", "LatheGain=40" }, { "LatheGain=40", "24.0 dB is used" } },
@@ -331,18 +332,26 @@ TEST_F (SulcatoRenderBatch, WarnsOfClampedValuesTheBreakerAndClippingAndStillRen
           { "circuit breaker tripped", "the output goes on" } },
         { "clipped", { "--bits", "16", "--set", "InputTrim=0", "--set", "MonitorELGain=Off", "--set", "LatheGain=6" },
           { "samples clipped in the 16 bit output", "(peak +5.0" } },
+        // FLAC and AIFF hold no float samples, and JUCE's Vorbis writer takes codes of full scale at most.
+        { "clipped in FLAC", { "--bits", "16", "--set", "InputTrim=0", "--set", "MonitorELGain=Off", "--set", "LatheGain=6" },
+          { "samples clipped in the 16 bit FLAC output", "(peak +5.0", "dBFS); lower the level, or choose a .wav output at --bits 32" },
+          "cut.flac" },
+        { "clipped in Ogg Vorbis", { "--set", "InputTrim=0", "--set", "MonitorELGain=Off", "--set", "LatheGain=6" },
+          { "samples clipped in the Ogg Vorbis output", "(peak +5.0", "dBFS); lower the level, or choose a .wav output at --bits 32" },
+          "cut.ogg" },
         { "clean", { "--bits", "16" }, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        output.deleteFile();
-        juce::StringArray args { input.getFullPathName(), output.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" };
+        const auto out = folder.getChildFile (c.outputName);
+        out.deleteFile();
+        juce::StringArray args { input.getFullPathName(), out.getFullPathName(), "--set", "Quality=Eco", "-q", "--seed", "5" };
         args.addArray (c.args);
         const auto run = runTool (args);
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (output.existsAsFile());
+        EXPECT_TRUE (out.existsAsFile());
 
         const auto warnings = juce::StringArray::fromLines (run.output);
         juce::StringArray warningLines;

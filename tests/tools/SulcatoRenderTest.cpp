@@ -216,6 +216,59 @@ TEST_F (SulcatoRender, RefusesWithAMessageAndLeavesNoOutput)
     EXPECT_TRUE (help.output.contains ("--set ID=VALUE"));
 }
 
+TEST_F (SulcatoRender, AnOutputIsWrittenInTheFormatItsNameAsksForOrRefusedBeforeTheRender)
+{
+    // Every name got a WAV file with exit code 0: flac -t refused out.flac, and so did readers of .aiff and .ogg.
+    struct Row
+    {
+        const char* name;
+        juce::StringArray args;
+        double rate; // of the input
+        int exitCode;
+        juce::String said; // the format JUCE's reader of the bytes names, or the refusal
+        int bitsRead = 0;
+    };
+    const Row rows[] {
+        { "cut.flac", {}, 44100.0, 0, "FLAC file", 24 },
+        { "cut.aif", { "--bits", "16" }, 44100.0, 0, "AIFF file", 16 },
+        { "cut.OGG", {}, 44100.0, 0, "Ogg-Vorbis file", 16 },
+        { "cut.mp3", {}, 44100.0, 2, "is named for a format that is not written (.mp3); outputs are written as WAV (.wav, .wave), "
+                                     "AIFF (.aif, .aiff), FLAC (.flac) or Ogg Vorbis (.ogg)\nTry 'sulcato-render --help'." },
+        { "cut.flac", { "--bits", "32" }, 44100.0, 2, "a FLAC file is written at 16 or 24 bit, not as 32 bit float: choose --bits 16 or 24, "
+                                                      "or a .wav output for 32 bit float" },
+        { "cut.ogg", { "--bits", "24" }, 44100.0, 2, "an Ogg Vorbis file has no bit depth (it is encoded from the whole signal): leave --bits out" },
+        { "cut.flac", {}, 768000.0, 1, "cut.flac: the FLAC encoder takes no mono audio at 768000 Hz, the input's sample rate; "
+                                       "a .wav or .aiff output takes it" },
+    };
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (juce::String (row.name) + " " + row.args.joinIntoString (" ") + ", " + juce::String (row.rate) + " Hz");
+        input.deleteFile();
+        writeTone (input, row.rate, 1, 0.2);
+        const auto out = folder.getChildFile (row.name);
+        ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+        juce::StringArray args { input.getFullPathName(), out.getFullPathName(), "-q", "--set", "Quality=Eco" };
+        args.addArray (row.args);
+        const auto run = runTool (args);
+        EXPECT_EQ (run.exitCode, row.exitCode) << run.output;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file left";
+        if (row.exitCode != 0)
+        {
+            EXPECT_TRUE (run.output.contains (row.said)) << run.output;
+            EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+            continue;
+        }
+        // Read by what the bytes are, whatever the name.
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out.createInputStream()));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), row.said);
+        EXPECT_EQ ((int) reader->bitsPerSample, row.bitsRead);
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) (0.2 * row.rate));
+    }
+}
+
 TEST_F (SulcatoRender, APipeOrADeviceForAnInputIsRefusedBeforeItIsOpened)
 {
     // Opening a named pipe nobody writes blocked for good, with Ctrl-C and SIGTERM caught and ignored;

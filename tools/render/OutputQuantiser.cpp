@@ -11,7 +11,7 @@ OutputQuantiser::OutputQuantiser (int bitsPerSample, bool shouldDither, std::uin
       dither (shouldDither),
       state (seed)
 {
-    jassert (bitsPerSample == 16 || bitsPerSample == 24);
+    jassert (bitsPerSample == 16 || bitsPerSample == 24 || bitsPerSample == 32);
 }
 
 double OutputQuantiser::nextUniform() noexcept

@@ -12,18 +12,14 @@
 
 namespace
 {
-    /** True when the finished WAV file reads back as holding every one of the frames its writer was given:
-        the bytes reached the disk (the atomic writer checked that), this checks what the WAV writer made of
+    /** True when the finished file reads back as holding every one of the frames its writer was given: the
+        bytes reached the disk (the atomic writer checked that), this checks what the format's writer made of
         them, its header included. */
-    bool holdsEveryFrame (const juce::File& file, juce::int64 frames, int channels)
+    bool holdsEveryFrame (const juce::File& file, const OutputFormat& format, juce::int64 frames, int channels)
     {
         // A file that cannot be opened again (removed meanwhile, no handles left) holds nothing; JUCE's reader
         // would read through a null stream.
-        auto stream = file.createInputStream();
-        if (stream == nullptr)
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> written (wav.createReaderFor (stream.release(), true));
+        const auto written = format.createReader (file.createInputStream());
         return written != nullptr && written->lengthInSamples == frames && (int) written->numChannels == channels
                && AudioFileCheck::check (*written, file).isEmpty();
     }
@@ -205,22 +201,26 @@ juce::Result RenderJob::setParameter (const juce::String& id, const juce::String
     return juce::Result::fail ("unknown parameter ID \"" + id + "\"");
 }
 
-juce::int64 RenderJob::getOutputBytes (int bitsPerSample) const
+juce::Result RenderJob::checkOutput (const juce::File& output, int bitsPerSample, OutputFormat* chosen) const
 {
     if (reader == nullptr)
-        return 0;
+        return juce::Result::fail ("no input file is open");
+    OutputFormat format;
+    if (auto r = OutputFormat::choose (output, bitsPerSample, format); r.failed())
+        return r;
+    if (const auto why = format.whyNotWritable (reader->sampleRate, (int) reader->numChannels, reader->lengthInSamples); why.isNotEmpty())
+        return juce::Result::fail ("cannot write " + output.getFullPathName() + ": " + why);
+    if (chosen != nullptr)
+        *chosen = format;
+    return juce::Result::ok();
+}
 
-    // The header is the one JUCE's writer puts before no audio: it keeps its size for any length (RF64 included).
-    juce::MemoryBlock header;
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::MemoryOutputStream (header, false), reader->sampleRate,
-                                                                              reader->numChannels, bitsPerSample, {}, 0));
-        if (writer == nullptr)
-            return 0;
-    }
-    const auto audioBytes = reader->lengthInSamples * (juce::int64) reader->numChannels * (bitsPerSample / 8);
-    return (juce::int64) header.getSize() + audioBytes + (audioBytes & 1);
+juce::int64 RenderJob::getOutputBytes (const juce::File& output, int bitsPerSample) const
+{
+    OutputFormat format;
+    if (checkOutput (output, bitsPerSample, &format).failed())
+        return 0;
+    return format.getMaximumBytes (reader->sampleRate, (int) reader->numChannels, reader->lengthInSamples);
 }
 
 namespace
@@ -296,8 +296,9 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     outputPeak = 0.0;
     interrupted = false;
 
-    if (reader == nullptr)
-        return juce::Result::fail ("no input file is open");
+    OutputFormat format;
+    if (auto r = checkOutput (output, bitsPerSample, &format); r.failed())
+        return r;
 
     const double rate = reader->sampleRate;
     const int channels = (int) reader->numChannels;
@@ -324,11 +325,9 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = file.createStream();
-        juce::WavAudioFormat wav;
-        writer.reset (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, bitsPerSample, {}, 0));
+        writer = format.createWriter (stream, rate, channels);
         if (writer == nullptr)
-            return juce::Result::fail ("cannot write a " + juce::String (bitsPerSample) + " bit WAV file at " + juce::String (rate) + " Hz");
-        stream.release(); // the writer owns the stream now
+            return juce::Result::fail ("cannot write " + output.getFullPathName() + " as " + format.getName());
     }
 
     PlayHead playHead (rate);
@@ -349,13 +348,15 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     juce::int64 done = 0;
     juce::Result result = juce::Result::ok();
 
-    // Integer files get their codes from the quantiser (rounding, clip counting, dither at 16 bits).
+    // Integer files get their codes from the quantiser (rounding, clip counting, dither at 16 bits); so does
+    // the Vorbis writer, which takes 32 bit codes.
+    const int bits = format.getBitsPerSample();
     std::unique_ptr<OutputQuantiser> quantiser;
     std::vector<std::vector<int>> codes;
     std::vector<const int*> codePointers;
     if (! writer->isFloatingPoint())
     {
-        quantiser = std::make_unique<OutputQuantiser> (bitsPerSample, dither && bitsPerSample == 16, ditherSeed);
+        quantiser = std::make_unique<OutputQuantiser> (bits, dither && bits == 16, ditherSeed);
         codes.assign ((size_t) channels, std::vector<int> ((size_t) maxBlockSize));
         for (auto& c : codes)
             codePointers.push_back (c.data());
@@ -401,7 +402,8 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
                 outputPeak = std::max (outputPeak, (double) block.getMagnitude (ch, (int) skip, count));
             written = writer->writeFromAudioSampleBuffer (block, (int) skip, count);
         }
-        if (! written)
+        // JUCE's Vorbis writer does not look at what its stream's writes return.
+        if (! written || file.getStatus().failed())
         {
             result = file.getStatus().failed() ? file.getStatus() : juce::Result::fail ("cannot write " + output.getFullPathName());
             break;
@@ -429,13 +431,14 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     processor.releaseResources();
     processor.setPlayHead (nullptr);
 
-    const bool flushed = writer->flush();
+    // The writer finishes its file when it goes (its header, FLAC's stream information, Vorbis's last page):
+    // what it made is read back below.
     writer.reset();
     if (result.failed())
         return result;
     if (file.getStatus().failed())
         return file.getStatus();
-    if (! flushed || ! holdsEveryFrame (file.getTemporaryFile(), length, channels))
+    if (! holdsEveryFrame (file.getTemporaryFile(), format, length, channels))
         return juce::Result::fail ("cannot write " + output.getFullPathName() + ": the written file does not read back in full");
     // A stop that came after the last block still keeps the target as it was.
     if (stopRequest && stopRequest())

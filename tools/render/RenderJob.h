@@ -2,6 +2,7 @@
 
 #include "framework/AtomicFileWriter.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
+#include "tools/render/OutputFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -15,8 +16,8 @@
     plays from sample 0, the processor is told it runs offline, block sizes vary between 32 and 4096
     frames (a fixed pseudo-random sequence, so renders are repeatable), and the processor's latency is
     removed as a host's delay compensation would, together with any further output delay the processor
-    names (setExtraOutputDelay); silence is fed after the input so the end is not lost. The result is a WAV file at the input's rate, length
-    and channel count.
+    names (setExtraOutputDelay); silence is fed after the input so the end is not lost. The result is a file at the input's rate, length
+    and channel count, in the format its name asks for (OutputFormat).
 
     The output is written in full or not at all, through the AtomicFileWriter: nothing is left behind on
     failure, an existing output stays as it was, a link is written through, and an output that is not a
@@ -52,9 +53,14 @@ public:
         names the parameter, the value given and the value used (otherwise it is left empty). */
     juce::Result setParameter (const juce::String& id, const juce::String& text, juce::String* clampWarning = nullptr);
 
-    /** Bytes of the WAV file a render of the opened input writes at bitsPerSample, its header included; 0 with
-        no input open. */
-    juce::int64 getOutputBytes (int bitsPerSample) const;
+    /** Why a render of the opened input cannot be written to output at bitsPerSample (16, 24 or 32; 0 for the
+        deepest its format holds): a name or depth OutputFormat does not write, or audio its format cannot hold.
+        Asked by every render before the processor is touched; the format is put in chosen when it can. */
+    juce::Result checkOutput (const juce::File& output, int bitsPerSample, OutputFormat* chosen = nullptr) const;
+
+    /** Bytes of the file a render of the opened input writes to output at bitsPerSample, its header included:
+        at most (OutputFormat::getMaximumBytes); 0 with no input open, or when checkOutput fails. */
+    juce::int64 getOutputBytes (const juce::File& output, int bitsPerSample) const;
 
     /** A file a run writes and the bytes it takes. */
     struct FileToWrite
@@ -71,10 +77,11 @@ public:
     static juce::String checkRoom (const std::vector<FileToWrite>& files,
                                    const std::function<juce::int64 (const juce::File& folder)>& bytesFree = {});
 
-    /** Renders the opened input into output (16 or 24 bit integer, or 32 bit float). progress gets
-        the fraction done after every block. Integer output is rounded to the nearest code; 16 bit output
-        gets TPDF dither first unless setDither (false) (see OutputQuantiser). A stop request ends the
-        render within a block: nothing reaches the target and the result fails with "interrupted". */
+    /** Renders the opened input into output, in the format its name asks for at bitsPerSample (see
+        checkOutput, which refuses before anything is rendered or written). progress gets the fraction done
+        after every block. Integer output is rounded to the nearest code; 16 bit output gets TPDF dither first
+        unless setDither (false) (see OutputQuantiser). A stop request ends the render within a block: nothing
+        reaches the target and the result fails with "interrupted". */
     juce::Result render (const juce::File& output, int bitsPerSample, const std::function<void (double)>& progress = {});
 
     /** As render, but the finished file (read back whole) is left uncommitted in `finished`, for the caller to
@@ -94,8 +101,8 @@ public:
 
     /** Seconds of output written so far by the render that runs (or ran last). */
     double getOutputSeconds() const noexcept;
-    /** Samples of the last integer render clipped at the format's range, and the largest magnitude the
-        processor put out (1.0 = full scale). */
+    /** Samples of the last integer or Ogg Vorbis render clipped at the format's range, and the largest
+        magnitude the processor put out (1.0 = full scale). */
     juce::int64 getClippedSamples() const noexcept { return clippedSamples; }
     double getOutputPeak() const noexcept { return outputPeak; }
 

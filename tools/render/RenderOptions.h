@@ -15,7 +15,7 @@ struct RenderOptions
     juce::String report;                                         ///< HTML report to write; empty = none
     juce::String preset;                                         ///< name or number; empty = none
     std::vector<std::pair<juce::String, juce::String>> settings; ///< (parameter ID, value text), in order
-    int bitsPerSample = 32;                                      ///< 16, 24 or 32 (float)
+    int bitsPerSample = 0;                                       ///< 16, 24 or 32 (float); 0 = the deepest the output's format holds
     int seed = -1;                                               ///< instance seed 0..9999998; -1 = random
     bool dither = true;                                          ///< TPDF dither for 16 bit output
     bool quiet = false;
