@@ -933,7 +933,7 @@ void QuorvaneLabsAudioProcessor::changeProgramName (int index, const juce::Strin
 }
 
 //==============================================================================
-void QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& root)
+juce::XmlElement& QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& root)
 {
     const juce::ScopedLock sl (stateManager.getLock());
     stateManager.writeCurrentPresetXml (root);
@@ -942,7 +942,9 @@ void QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& root)
     // from the parameter values: presets and state codes never carry it, and earlier builds read past it.
     if (bypassIndex >= 0)
         root.setAttribute (hostBypassAttribute, stateManager.getParameter (bypassIndex).getValueAsBool() ? "1" : "0");
-    root.addChildElement (new juce::XmlElement (extraState));
+    auto* extra = new juce::XmlElement (extraState);
+    root.addChildElement (extra);
+    return *extra;
 }
 
 void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
@@ -977,9 +979,17 @@ void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
 
 void QuorvaneLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeStateChunk (destData, nullptr);
+}
+
+void QuorvaneLabsAudioProcessor::writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement&)>& completeExtra)
+{
     updateNameFromHost();
     juce::XmlElement root (stateRootTag);
-    writeStateXml (root);
+    auto& extra = writeStateXml (root);
+    // Outside the state lock: the subclass's part may be tens of megabytes of text.
+    if (completeExtra != nullptr)
+        completeExtra (extra);
     StateChunk::write (root, destData);
 }
 

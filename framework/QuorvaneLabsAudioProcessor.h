@@ -160,6 +160,8 @@ public:
     bool isInstanceNameAutomatic() const;
     ParamStateManager& getStateManager() { return stateManager; }
     GlobalParamList& getGlobalSettings() { return globalSettings; }
+    /** The product's element ("param") the state chunk carries: its attributes stay between saves (a restore
+        brings the chunk's back). Message thread. */
     juce::XmlElement& getExtraState() { return extraState; }
     ReaperBridge* getReaperBridge() const { return reaperBridge.get(); }
     /** The rate of the last prepare. Any thread. */
@@ -319,6 +321,11 @@ protected:
         built anew at its next use. Audio thread. */
     bool forkedDuringThisBlock() const noexcept;
 
+    /** Writes the state chunk as getStateInformation does, with `completeExtra` given the document's copy of
+        the extra state element before its text is made: what a subclass writes only for the save (its large
+        texts) goes there and is let go with the document, so the instance never keeps it. Message thread. */
+    void writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement& extra)>& completeExtra);
+
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
 
@@ -380,7 +387,8 @@ private:
     void runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body);
     /** Runs the edit handed to the audio thread, if any; true if there was one. Inside a block. */
     bool runPendingEdit() noexcept;
-    void writeStateXml (juce::XmlElement& root);
+    /** The values and a copy of the extra state into root; returns the copy. */
+    juce::XmlElement& writeStateXml (juce::XmlElement& root);
     void readStateXml (const juce::XmlElement& root);
     void deliverIfChanged (int index);
     int hostIndexOf (int index) const;

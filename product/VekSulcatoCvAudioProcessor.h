@@ -139,7 +139,8 @@ public:
     void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
     void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
                             const std::vector<juce::MemoryBlock>& historyBlobs);
-    /** The sides of the product element, and each side's blobs, which leave the element as they are read. */
+    /** The sides of the product element, and each side's blobs, which leave the element as they are read; the
+        side list leaves it once read. */
     void readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
                            std::vector<juce::MemoryBlock>& historyBlobs);
     /** Same seed and the same side time ranges in both engines. */

@@ -2,6 +2,9 @@
 // histories), the seed and the project name in the base's extra state element, which the state chunk
 // carries; and the hand-over of an offline instance's measurements to its live twin.
 //
+// The instance keeps only the element's small attributes between saves: a save writes the side list and the
+// blobs' texts into its document's copy of the element, and a restore lets them go once they are read.
+//
 // Everything read back is checked: counts and indexes are limited, blobs of the wrong size are refused by
 // the stores, unreadable texts fall back to defaults. The restore makes every side's planner and level
 // history anew under the model lock and the sides lock and puts them in place between blocks, so the audio
@@ -91,13 +94,35 @@ std::set<const QuorvaneLabsAudioProcessor*>& discInstances()
     return instances;
 }
 
+void removeSideLists (juce::XmlElement& element)
+{
+    while (auto* old = childNamed (element, sidesElement))
+        element.removeChildElement (old, true);
+}
+
+// The sides' attributes on the element itself: their count and, without sides, the implicit side's blob texts
+// (with sides those belong to no-sides mode only and go). The instance's own element takes empty texts, which
+// keep the blobs' place among its attributes for the texts a save writes into its document's copy.
+void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount, const juce::String& levelText,
+                          const juce::String& historyText)
+{
+    element.setAttribute (sideCountAttribute, noSides ? 0 : sideCount);
+    if (noSides)
+    {
+        element.setAttribute (levelSlotsAttribute, levelText);
+        element.setAttribute (levelHistoryAttribute, historyText);
+        return;
+    }
+    element.removeAttribute (levelSlotsAttribute);
+    element.removeAttribute (levelHistoryAttribute);
+}
+
 // The side records as the state keeps them: one entry per side (values as texts, timeline, level blobs),
 // or, without sides, the implicit side's blobs on the element itself.
 void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& sideRecords, bool noSides, ParamStateManager& state,
                     const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs)
 {
-    while (auto* old = childNamed (element, sidesElement))
-        element.removeChildElement (old, true);
+    removeSideLists (element);
 
     const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
         return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
@@ -105,15 +130,9 @@ void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& side
 
     if (noSides)
     {
-        element.setAttribute (sideCountAttribute, 0);
-        element.setAttribute (levelSlotsAttribute, blobAt (levelBlobs, 0));
-        element.setAttribute (levelHistoryAttribute, blobAt (historyBlobs, 0));
+        writeSideAttributes (element, true, 0, blobAt (levelBlobs, 0), blobAt (historyBlobs, 0));
         return;
     }
-
-    // The implicit side's blobs belong to no-sides mode only.
-    element.removeAttribute (levelSlotsAttribute);
-    element.removeAttribute (levelHistoryAttribute);
 
     auto* list = new juce::XmlElement (sidesElement);
     for (size_t i = 0; i < sideRecords.size(); ++i)
@@ -133,7 +152,7 @@ void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& side
         entry->setAttribute (sideIndexAttribute, (int) i);
     }
     element.addChildElement (list);
-    element.setAttribute (sideCountAttribute, (int) sideRecords.size());
+    writeSideAttributes (element, false, (int) sideRecords.size(), {}, {});
 }
 }
 
@@ -198,6 +217,7 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
         sides.clear();
         levelBlobs.assign (1, takeBlob (element, levelSlotsAttribute));
         historyBlobs.assign (1, takeBlob (element, levelHistoryAttribute));
+        removeSideLists (element);
         return;
     }
 
@@ -260,6 +280,12 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
         levelBlobs[(size_t) h] = takeBlob (*entry, levelSlotsAttribute);
         historyBlobs[(size_t) h] = takeBlob (*entry, levelHistoryAttribute);
     }
+
+    // The side records and the planners hold what the list said from now on, and the next save writes it anew
+    // (and drops the implicit side's blobs, which a state with sides does not use).
+    removeSideLists (element);
+    element.removeAttribute (levelSlotsAttribute);
+    element.removeAttribute (levelHistoryAttribute);
 }
 
 //==============================================================================
@@ -287,12 +313,19 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
         selected = noSides ? 0 : selectedSide.load();
     }
 
+    // The instance keeps the element's small attributes; the side list and the blobs' texts, tens of
+    // megabytes with sixteen measured sides, are written into the document's copy and go with it.
     auto& extra = getExtraState();
-    writeSidesXml (extra, sideRecords, noSides, getStateManager(), levelBlobs, historyBlobs);
+    writeSideAttributes (extra, noSides, (int) sideRecords.size(), {}, {});
     extra.setAttribute (sideSelectedAttribute, selected);
     extra.setAttribute (seedAttribute, seed.load());
     extra.setAttribute (projectNameAttribute, getProjectName());
-    QuorvaneLabsAudioProcessor::getStateInformation (destData);
+    writeStateChunk (destData, [&] (juce::XmlElement& saved) {
+        writeSidesXml (saved, sideRecords, noSides, getStateManager(), levelBlobs, historyBlobs);
+        // Their texts are in the document now.
+        levelBlobs.clear();
+        historyBlobs.clear();
+    });
 }
 
 void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

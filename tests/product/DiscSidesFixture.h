@@ -2,6 +2,7 @@
 // straight into a side's planner and level history (as a cut would leave them).
 #pragma once
 
+#include "framework/StateChunk.h"
 #include "product/LatheCommand.h"
 #include "product/GrooveWidthClamp.h"
 #include "product/LatheDataItem.h"
@@ -166,6 +167,15 @@ protected:
         const auto& live = expected[(size_t) p.getActiveSide()];
         EXPECT_DOUBLE_EQ (p.getDspValue (P::WidthLimit), live.limitUm) << when;
         EXPECT_DOUBLE_EQ (p.getDspValue (P::FixedPitchR_mm), live.linesPerMm) << when;
+    }
+
+    /** The product element of a chunk the product saved (null if it has none): what the save wrote of the disc,
+        the instance keeping only the element's small attributes. */
+    static std::unique_ptr<juce::XmlElement> savedProductElement (const juce::MemoryBlock& chunk)
+    {
+        const auto root = StateChunk::read (chunk.getData(), (int) chunk.getSize(), QuorvaneLabsAudioProcessor::stateRootTag);
+        const auto* element = root != nullptr ? root->getChildByName ("param") : nullptr;
+        return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
     }
 
     /** The chunk with its product element passed through `edit`. */

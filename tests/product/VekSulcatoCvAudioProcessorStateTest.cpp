@@ -14,6 +14,13 @@
 #include <random>
 #include <thread>
 
+#if SULCATO_SANITIZED
+// The sanitizers' allocator interface, which GCC's runtimes have and its headers leave out.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 using namespace disctest;
 
 namespace
@@ -123,6 +130,19 @@ int storedSlots (VekSulcatoCvAudioProcessor& p, int side)
     const juce::SpinLock::ScopedLockType lock (planner->getStoreLock());
     return planner->getLevelStore().getStoredCount();
 }
+
+// The heap the program holds: what it allocated and has not freed (a sanitizer's allocator counts its own).
+size_t heapInUse()
+{
+#if SULCATO_SANITIZED
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+double megabytes (size_t bytes) { return (double) bytes / (1 << 20); }
 }
 
 TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFreshInstance)
@@ -188,11 +208,14 @@ TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
 
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
-    auto& extra = p.getExtraState();
-    EXPECT_EQ (extra.getIntAttribute ("side_count", -1), 0);
-    EXPECT_TRUE (extra.getStringAttribute ("audio_slots_v1").isNotEmpty());
-    EXPECT_TRUE (extra.getStringAttribute ("levels_slots_v1").isNotEmpty());
-    EXPECT_EQ (extra.getChildByName ("disc_sides"), nullptr);
+    {
+        const auto extra = savedProductElement (chunk);
+        ASSERT_NE (extra, nullptr);
+        EXPECT_EQ (extra->getIntAttribute ("side_count", -1), 0);
+        EXPECT_TRUE (extra->getStringAttribute ("audio_slots_v1").isNotEmpty());
+        EXPECT_TRUE (extra->getStringAttribute ("levels_slots_v1").isNotEmpty());
+        EXPECT_EQ (extra->getChildByName ("disc_sides"), nullptr);
+    }
 
     Processor fresh;
     prepare (fresh);
@@ -208,8 +231,11 @@ TEST_F (DiscSides, NoSidesModeKeepsItsBlobsOnTheElementAndRoundTrips)
     // Back to sides: the implicit side's blobs leave the element.
     fresh.setItem (LatheCommand::addSide, 0.0);
     fresh.getStateInformation (chunk);
-    EXPECT_FALSE (fresh.getExtraState().hasAttribute ("audio_slots_v1"));
-    EXPECT_NE (fresh.getExtraState().getChildByName ("disc_sides"), nullptr);
+    const auto extra = savedProductElement (chunk);
+    ASSERT_NE (extra, nullptr);
+    EXPECT_FALSE (extra->hasAttribute ("audio_slots_v1"));
+    EXPECT_FALSE (extra->hasAttribute ("levels_slots_v1"));
+    EXPECT_NE (extra->getChildByName ("disc_sides"), nullptr);
 }
 
 TEST_F (DiscSides, WritingTwiceReplacesTheSideList)
@@ -219,11 +245,13 @@ TEST_F (DiscSides, WritingTwiceReplacesTheSideList)
     juce::MemoryBlock chunk;
     p.getStateInformation (chunk);
     p.getStateInformation (chunk);
+    const auto extra = savedProductElement (chunk);
+    ASSERT_NE (extra, nullptr);
     int lists = 0;
-    for (auto* child : p.getExtraState().getChildIterator())
+    for (auto* child : extra->getChildIterator())
         lists += child->getTagName() == "disc_sides" ? 1 : 0;
     EXPECT_EQ (lists, 1);
-    const auto* list = p.getExtraState().getChildByName ("disc_sides");
+    const auto* list = extra->getChildByName ("disc_sides");
     ASSERT_NE (list, nullptr);
     EXPECT_EQ (list->getNumChildElements(), 2);
     EXPECT_EQ (list->getChildElement (1)->getIntAttribute ("ActiveDiscSide"), 1);
@@ -540,6 +568,53 @@ TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
     EXPECT_EQ (text (p, P::LandUM), "25");
     EXPECT_GE (madeHere.load(), 2 * valueBytes);
     EXPECT_LT (madeHere.load(), 3 * valueBytes);
+}
+
+// A host saves the project while it plays, and may fork now and then: what a save writes of sixteen measured sides
+// (the texts of their levels, tens of megabytes) goes with the chunk, and what a restore read goes once the
+// planners hold it. An instance that kept the texts of its last save held that much more heap for good, whose page
+// tables every fork copied.
+TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesLeavesTheHeapAsItWas)
+{
+    // Sides of five minutes keep it short: the time a save takes over its text grows faster than the text.
+    Processor p;
+    prepare (p);
+    for (int side = 1; side < Processor::maxSideCount; ++side)
+        p.setItem (LatheCommand::addSide, 0.0);
+    for (int side = 0; side < Processor::maxSideCount; ++side)
+    {
+        p.setItem (LatheCommand::selectSide, side);
+        p.setItem (LatheCommand::projectSpan, span (400.0 * side, 400.0 * side + 300.0));
+        measure (p, side, 100 + side, 0.25f);
+    }
+    std::vector<int> stored;
+    for (int side = 0; side < Processor::maxSideCount; ++side)
+        stored.push_back (storedSlots (p, side));
+
+    // The model lock keeps the refresh thread's passes, which make and free side models, out of the count.
+    const juce::ScopedLock ml (p.getModelLock());
+    constexpr size_t slack = 4 << 20;
+    const auto beforeSave = heapInUse();
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 4 * slack) << "the sides' levels make most of the chunk";
+    const auto afterSave = heapInUse();
+    EXPECT_LT (afterSave, beforeSave + chunk.getSize() + slack)
+        << "beside its chunk of " << megabytes (chunk.getSize()) << " MB a save left "
+        << megabytes (afterSave - std::min (afterSave, beforeSave + chunk.getSize())) << " MB more in use";
+
+    const auto beforeRestore = heapInUse();
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto afterRestore = heapInUse();
+    EXPECT_LT (afterRestore, beforeRestore + slack) << "a restore left " << megabytes (afterRestore - std::min (afterRestore, beforeRestore)) << " MB more in use";
+    ASSERT_EQ (p.getSideCount(), Processor::maxSideCount);
+    for (int side = 0; side < Processor::maxSideCount; ++side)
+        EXPECT_EQ (storedSlots (p, side), stored[(size_t) side]) << side;
+
+    // Restored, the instance saves the same bytes again.
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    EXPECT_TRUE (again == chunk);
 }
 
 TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinTheirLimits)
