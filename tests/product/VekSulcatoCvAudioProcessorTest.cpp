@@ -442,7 +442,8 @@ TEST_F (ProductProcessor, ABlockKeepsTheHostThreadsSignalMaskAndFrames)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     buffer.clear();
-    // The frames that called the host's code below are the same return addresses in both backtraces.
+    // The frames that called the host's code (the thread's own below it) are the same return addresses in both
+    // backtraces; the host's own frame and what backtrace adds above it differ.
     void* atHost[256] {};
     int framesAtHost = 0;
     std::thread host ([&] {
@@ -452,10 +453,12 @@ TEST_F (ProductProcessor, ABlockKeepsTheHostThreadsSignalMaskAndFrames)
         processor->processBlock (buffer, midi);
     });
     host.join();
-    ASSERT_GT (framesAtHost, 1);
-    ASSERT_GT (head.framesInside, framesAtHost) << "a backtrace in the block ended short of the host's frames";
-    for (int below = 1; below < framesAtHost; ++below)
-        EXPECT_EQ (head.inside[head.framesInside - below], atHost[framesAtHost - below]) << below << " frames from the thread's start";
+    ASSERT_GT (framesAtHost, 2);
+    int shared = 0;
+    while (shared < std::min (framesAtHost, head.framesInside)
+           && head.inside[head.framesInside - 1 - shared] == atHost[framesAtHost - 1 - shared])
+        ++shared;
+    EXPECT_GE (shared, framesAtHost - 2) << "a backtrace in the block ended short of the host's frames";
 
     sigset_t after;
     std::thread masked ([&] {
