@@ -1,5 +1,7 @@
 #include "framework/DataInterface.h"
 
+#include "dsp/AudioMemory.h"
+
 #include <chrono>
 #include <thread>
 
@@ -15,6 +17,13 @@ DataInterface::DataInterface (juce::CriticalSection& processorLock, const std::v
 }
 
 DataInterface::~DataInterface() = default;
+
+void DataInterface::remakeLocksInChild() noexcept
+{
+    AudioMemory::remakeInChild (standInLock);
+    AudioMemory::remakeInChild (exchangeLock);
+    AudioMemory::remakeInChild (replyLock);
+}
 
 void DataInterface::setRemote (DataTransport* newTransport)
 {

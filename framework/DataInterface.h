@@ -190,6 +190,10 @@ protected:
         calling thread with no lock held: a processor a forked child inherited is built anew there first. */
     virtual void makeWholeBeforeServing() {}
 
+    /** In a child made by fork: the locks of this object start free, whatever thread of the parent held them as
+        the fork copied the object (the processor's continueInChild). */
+    void remakeLocksInChild() noexcept;
+
     /** Called by getItem when it cannot answer just now (a lock it only tries was taken): the request stays
         pending for the next poll instead of being answered with nothing. */
     void answerLater (int index) noexcept;

@@ -61,16 +61,33 @@ void continueLiveInstancesInChild()
     AudioMemory::remakeInChild (live.changing);
 }
 
-// JUCE's string pool (every Identifier, every XML name: states, presets, settings) is guarded by a lock that
-// JUCE keeps private; an explicit instantiation may name it. Held across a fork, so that a child finds the
-// pool free and whole: the pool's work is short and waits for nothing else.
-template <juce::CriticalSection juce::StringPool::*poolLock>
-struct StringPoolAccess
+// Locks JUCE keeps private. An explicit instantiation may name a private member; it hands the lock out through a
+// function of its tag's.
+template <typename Tag, typename Owner, juce::CriticalSection Owner::*member>
+struct PrivateLock
 {
-    friend juce::CriticalSection& stringPoolLock() { return juce::StringPool::getGlobalPool().*poolLock; }
+    friend juce::CriticalSection& privateLock (Owner& owner, Tag) { return owner.*member; }
 };
-template struct StringPoolAccess<&juce::StringPool::lock>;
-juce::CriticalSection& stringPoolLock();
+
+// JUCE's string pool (every Identifier, every XML name: states, presets, settings). Held across a fork, so that
+// a child finds the pool free and whole: the pool's work is short and waits for nothing else.
+struct StringPoolLock {};
+juce::CriticalSection& privateLock (juce::StringPool&, StringPoolLock);
+template struct PrivateLock<StringPoolLock, juce::StringPool, &juce::StringPool::lock>;
+
+// In an instance's own memory, which a fork copies while the parent's threads go on: a host's listener holds a
+// parameter's listener lock while it takes over a value; the processor's guard its listeners and its editor.
+struct ParameterListenerLock {};
+struct ProcessorListenerLock {};
+struct ProcessorEditorLock {};
+juce::CriticalSection& privateLock (juce::AudioProcessorParameter&, ParameterListenerLock);
+juce::CriticalSection& privateLock (juce::AudioProcessor&, ProcessorListenerLock);
+juce::CriticalSection& privateLock (juce::AudioProcessor&, ProcessorEditorLock);
+template struct PrivateLock<ParameterListenerLock, juce::AudioProcessorParameter, &juce::AudioProcessorParameter::listenerLock>;
+template struct PrivateLock<ProcessorListenerLock, juce::AudioProcessor, &juce::AudioProcessor::listenerLock>;
+template struct PrivateLock<ProcessorEditorLock, juce::AudioProcessor, &juce::AudioProcessor::activeEditorLock>;
+
+juce::CriticalSection& stringPoolLock() { return privateLock (juce::StringPool::getGlobalPool(), StringPoolLock {}); }
 
 LiveInstances& liveInstances()
 {
@@ -135,14 +152,29 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     standInThread = nullptr;
     pendingEdit = nullptr;
     AudioMemory::remakeInChild (const_cast<juce::CriticalSection&> (getCallbackLock()));
-    AudioMemory::remakeInChild (getStandInLock());
-    AudioMemory::remakeInChild (getExchangeLock());
+    remakeLocksInChild();
+    // JUCE's own, which the copy may have found held by a thread of the parent: a JUCE lock records its holder,
+    // and the system refuses a wait for a holder in another process (glibc then aborts the child).
+    for (int i = 0; auto* lock = getToolkitLock (i); ++i)
+        AudioMemory::remakeInChild (*lock);
     AudioMemory::remakeInChild (editPosters);
     AudioMemory::remakeInChild (stateManager.getLock());
     AudioMemory::remakeInChild (childBuild);
     childBuilder = nullptr;
     toBuildInChild = true;
     (void) toolkitHold.release();
+}
+
+juce::CriticalSection* QuorvaneLabsAudioProcessor::getToolkitLock (int index) noexcept
+{
+    if (index == 0)
+        return &privateLock (*this, ProcessorListenerLock {});
+    if (index == 1)
+        return &privateLock (*this, ProcessorEditorLock {});
+    const auto& parameters = getParameters();
+    if (! juce::isPositiveAndBelow (index - 2, parameters.size()))
+        return nullptr;
+    return &privateLock (*parameters.getUnchecked (index - 2), ParameterListenerLock {});
 }
 
 void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)

@@ -208,6 +208,11 @@ public:
         it, so that its child finds the pool free and whole. */
     static juce::CriticalSection& getStringPoolLock();
 
+    /** The locks JUCE keeps private in this instance's memory, one for each index from 0 (null past the last):
+        the processor's listener lock, its editor lock, then each parameter's listener lock. A forked child
+        makes them anew (continueInChild). Any thread. */
+    juce::CriticalSection* getToolkitLock (int index) noexcept;
+
     /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
         process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which
         do not exist there, and what lay in memory the fork did not copy, so that the child may go on using it;

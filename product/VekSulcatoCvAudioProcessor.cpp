@@ -149,6 +149,7 @@ void VekSulcatoCvAudioProcessor::continueInChild() noexcept
         AudioMemory::remakeInChild (*lock);
     for (auto* lock : { &engineBuildLock, &grooveRingLock, &engineWorkLock, &refreshThreadStart })
         AudioMemory::remakeInChild (*lock);
+    AudioMemory::remakeInChild (projectNameLock);
     AudioMemory::remakeInChild (handedOver);
     AudioMemory::remakeInChild (engineWorkSettled);
     // A hand-over under way at the fork never ends here; the engine work asked for there is the build's.

@@ -740,6 +740,57 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsTheSettingsOrAnInstancesSt
     }
 }
 
+// A host forks while another of its threads holds a lock JUCE keeps in the instance's memory, which the fork copies
+// as the parent's threads go on: the host's listener taking over a value (a parameter's listener lock), or the
+// processor's listener or editor lock. The child finds each of them free: it sends values to its host, is prepared
+// again and tells its host of the change (a lock found held names a holder in another process, which the system
+// refuses to wait for: glibc aborts the child).
+TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfJucesInTheInstanceLeavesAChildThatGoesOn)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+    processor->addListener (&host);
+    const int position = processor->getParameters().size() / 2;
+    const int index = static_cast<QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessorParameter*> (processor->getParameters()[position])->getParameterIndex();
+    for (const auto& [name, lock] : { std::pair { "the processor's listener lock", 0 }, { "its editor lock", 1 }, { "a parameter's listener lock", 2 + position } })
+    {
+        SCOPED_TRACE (name);
+        std::promise<void> held, forked;
+        std::thread holder ([&, lock = lock] {
+            const juce::ScopedLock holding (*processor->getToolkitLock (lock));
+            held.set_value();
+            forked.get_future().wait();
+        });
+        held.get_future().wait();
+        const auto goOn = [&] {
+            processor->setParameterFromEditor (index, 1.0f - processor->getParameters()[position]->getValue());
+            processor->sendChangedValuesToHost();
+            prepare (44100.0);
+            processor->updateHostDisplay();
+            for (double y : run (input))
+                if (! std::isfinite (y))
+                    return 1;
+            for (int i = 0; auto* toolkitLock = processor->getToolkitLock (i); ++i)
+            {
+                if (! toolkitLock->tryEnter())
+                    return 2;
+                toolkitLock->exit();
+            }
+            return 0;
+        };
+        const int exitCode = exitOfAForkedChild ([&] { _exit (goOn()); return 0; });
+        forked.set_value();
+        holder.join();
+        EXPECT_EQ (exitCode, 0) << "134: the child aborted";
+    }
+    processor->removeListener (&host);
+}
+
 namespace
 {
 // Told as the next fork begins (its first prepare handler), then forgotten.
