@@ -149,6 +149,8 @@ protected:
         is configured with its own. */
     static void expectWidthFollowing (Processor& p, const std::vector<WidthFollowing>& expected, const char* when)
     {
+        // A restore of another seed asks for a new engine, which takes the planners over on the refresh thread.
+        p.waitForEngineWork();
         ASSERT_EQ (p.getSideCount(), (int) expected.size()) << when;
         const auto statistics = p.getSideStatistics();
         ASSERT_EQ (statistics.size(), expected.size()) << when;

@@ -742,6 +742,8 @@ TEST_F (DiscSides, RangesThatFollowTheGrooveWidthReadTheSidesAsTheyWereWritten)
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*root, chunk);
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    // The chunk's seed (none: 0) asks for a new engine.
+    p.waitForEngineWork();
 
     // The play head at 0 s selects side 0 on the audio thread.
     struct AtStart : juce::AudioPlayHead
