@@ -1446,11 +1446,13 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
     audio.waitForBlocks (20);
 
     // The host moves the look-ahead: a new engine, with a preview delay of another length, taken between two
-    // blocks while the refresh thread built it. The block that takes it swaps what was built: within the
-    // period, or on a loaded machine (where a block's thread CPU time measures the load) within what the same
-    // run's ordinary blocks take. A build or a copy of the delay's megabytes there takes many times that on
-    // every try; a block that met the load (or the cold caches of a new engine beside the one before, whose
-    // tail it plays too) gets another try at the next look-ahead.
+    // blocks while the refresh thread built it. The block that takes it swaps what was built (microseconds) and
+    // is the new engine's first: it seeks its groove where the disc is (its land windows rebuilt) with its
+    // caches cold, beside the tail of the engine before, 0.6 to 1.4 ms on a quiet machine and up to 2.4 ms
+    // with a spinning process per core, whose caches and cores it shares (a block's thread CPU time measures
+    // that load too). So: within three periods, or within what eight of the same run's ordinary blocks take.
+    // A build there (tens of milliseconds) fails every try; a block that met the load gets another try at the next
+    // look-ahead.
     juce::String tries;
     for (const auto* lookahead : { "15", "14", "13", "12", "11", "10" })
     {
@@ -1474,7 +1476,7 @@ TEST_F (DiscSides, TheBlockThatTakesANewEngineDoesNoMoreThanAnOrdinaryBlock)
         const double handOverMs = logged[ordinary.size()].cpuMs;
         std::sort (ordinary.begin(), ordinary.end());
         const double usualMs = ordinary[ordinary.size() * 9 / 10];
-        if (handOverMs < std::max (periodMs, 4.0 * usualMs))
+        if (handOverMs < std::max (3.0 * periodMs, 8.0 * usualMs))
             return;
         tries << handOverMs << " ms against " << usualMs << " ms in nine of ten of " << (int) ordinary.size()
               << " blocks before it (the longest " << ordinary.back() << " ms); ";
