@@ -12,6 +12,7 @@
 #include "dsp/AudioMemory.h"
 #include "product/LatheCommand.h"
 #include "product/VekSulcatoCvAudioProcessor.h"
+#include "tests/support/ThreadSleepMeter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,7 +20,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,7 +27,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +37,14 @@ using Clock = std::chrono::steady_clock;
 double msSince (Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+/** Keeps the larger of what longest holds and ms, whichever thread gets there first. */
+void noteLongest (std::atomic<double>& longest, double ms)
+{
+    for (double seen = longest.load(); ms > seen && ! longest.compare_exchange_weak (seen, ms);)
+    {
+    }
 }
 
 /** Prepared at 48 kHz and settled, as a session is by the time a host forks; with `heaviest`, at Insane with
@@ -212,11 +219,6 @@ void waitsWhileForking (benchmark::State& state)
     const Playing playing (instances);
     std::atomic<bool> stop { false };
     std::atomic<double> longestAllocationMs { 0.0 }, longestHandOverMs { 0.0 };
-    const auto noteLongest = [] (std::atomic<double>& longest, double ms) {
-        for (double seen = longest.load(); ms > seen && ! longest.compare_exchange_weak (seen, ms);)
-        {
-        }
-    };
     std::thread allocating ([&] {
         for (int i = 0; ! stop.load(); ++i)
         {
@@ -310,13 +312,6 @@ private:
     const double work;
 };
 
-long voluntarySwitchesOfThisThread()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
 // While a thread of the host forks back to back (fork, exec, wait), audio threads at real-time priority play the
 // instances, holding the callback lock around each block, the host's buffer filled before it: the blocks that slept
 // inside the plug-in (gave the CPU up while processing), against the same with a control plug-in that works 2 ms a
@@ -337,11 +332,6 @@ void blocksAsleepWhileForking (benchmark::State& state)
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 }, asleep { 0 };
     std::atomic<double> longestSleepMs { 0.0 }, longestBlockMs { 0.0 };
-    const auto noteLongest = [] (std::atomic<double>& longest, double ms) {
-        for (double seen = longest.load(); ms > seen && ! longest.compare_exchange_weak (seen, ms);)
-        {
-        }
-    };
     std::vector<std::thread> audio;
     for (auto& processor : processors)
         audio.emplace_back ([&, p = processor.get()] {
@@ -356,23 +346,17 @@ void blocksAsleepWhileForking (benchmark::State& state)
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < 512; ++i)
                         buffer.setSample (ch, i, 0.25f * (float) std::sin (0.05 * i));
-                const long switches = voluntarySwitchesOfThisThread();
-                timespec cpuStart {}, cpuEnd {};
-                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuStart);
-                const auto start = Clock::now();
+                const ScopedThreadSleep block;
                 {
                     const juce::ScopedLock sl (p->getCallbackLock());
                     p->processBlock (buffer, midi);
                 }
-                const double wallMs = msSince (start);
-                clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-                const double cpuMs = (double) (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (double) (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-6;
                 blocks.fetch_add (1);
-                noteLongest (longestBlockMs, wallMs);
-                if (voluntarySwitchesOfThisThread() != switches)
+                noteLongest (longestBlockMs, block.cpuMs() + block.offCpuMs());
+                if (block.voluntarySwitches() != 0)
                 {
                     asleep.fetch_add (1);
-                    noteLongest (longestSleepMs, wallMs - cpuMs);
+                    noteLongest (longestSleepMs, block.asleepMs());
                 }
                 std::this_thread::sleep_until (next + period);
             }
