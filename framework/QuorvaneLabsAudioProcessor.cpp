@@ -193,7 +193,12 @@ void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)
         return;
     childBuilder = self;
     const juce::ScopeGuard built { [this] { childBuilder = nullptr; } };
-    buildAnewInChild (thenPrepare);
+    // A release (the parent's or this child's) leaves the engine prepared, and a block the host sends without
+    // preparing again runs it, as the parent's would: the build prepares one, and the instance stays released.
+    const bool released = ! prepared.load();
+    buildAnewInChild (thenPrepare && preparedOnce.load());
+    if (released)
+        prepared = false;
     toBuildInChild = false;
 }
 
@@ -329,6 +334,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     const StandInLock::ScopedLockType si (getStandInLock());
     lastBlockEndMs = millisecondCounter();
     prepared = true;
+    preparedOnce = true;
 }
 
 bool QuorvaneLabsAudioProcessor::audioThreadMayRun() const noexcept
@@ -369,6 +375,12 @@ template <typename Sample, typename Body>
 void QuorvaneLabsAudioProcessor::runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body)
 {
     makeWholeInChild();
+    // Nothing was sized for a block before the first prepare (no host should send one): it is silence.
+    if (! preparedOnce.load (std::memory_order_relaxed))
+    {
+        buffer.clear();
+        return;
+    }
     // A fork made inside the block (by the host's code the block calls, or a signal handler) leaves a child that
     // comes back into it on this thread's stack, which the child has: the block sees it (forkedDuringThisBlock).
     // A block that the child runs from there is a block of its own.

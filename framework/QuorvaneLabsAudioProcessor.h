@@ -309,7 +309,8 @@ protected:
     void setWholeForForks (bool whole) noexcept;
 
     /** What makeWholeInChild builds: the product's part of an instance a forked child inherited, as its
-        constructor and a prepare build it (thenPrepare: only if the instance was prepared). */
+        constructor and a prepare build it (thenPrepare: prepared as the last prepare left it, whether or not the
+        host released it since). */
     virtual void buildAnewInChild (bool thenPrepare) { juce::ignoreUnused (thenPrepare); }
 
     // DataInterface: the editor's queries and commands find the instance whole.
@@ -407,6 +408,8 @@ private:
     int bypassIndex = -1;
     std::vector<QuorvaneLabsAudioProcessorParameter*> hostParameters;
     std::atomic<bool> prepared { false };
+    // Set by the first prepare for good: a release leaves the product's engine as that prepare made it.
+    std::atomic<bool> preparedOnce { false };
     std::atomic<bool> editorOpenAtPrepare { false };
     int rotationCounter = 0;
     std::vector<int> priorityParameters;
