@@ -37,6 +37,7 @@ struct LiveInstances
 LiveInstances& liveInstances();
 
 std::atomic<bool> forkedChild { false };
+std::atomic<QuorvaneLabsAudioProcessor::WrapperParameters> wrapperParameters { nullptr };
 // How many forks made this process, counted in each child as it starts: a block that began before compares.
 std::atomic<std::uint32_t> childGeneration { 0 };
 
@@ -172,9 +173,19 @@ juce::CriticalSection* QuorvaneLabsAudioProcessor::getToolkitLock (int index) no
     if (index == 1)
         return &privateLock (*this, ProcessorEditorLock {});
     const auto& parameters = getParameters();
-    if (! juce::isPositiveAndBelow (index - 2, parameters.size()))
-        return nullptr;
-    return &privateLock (*parameters.getUnchecked (index - 2), ParameterListenerLock {});
+    if (juce::isPositiveAndBelow (index - 2, parameters.size()))
+        return &privateLock (*parameters.getUnchecked (index - 2), ParameterListenerLock {});
+    // The wrapper's own parameters lie in the heap with the rest of it, and a host's thread holds one's listener
+    // lock as its change goes through (a program the host sets, on its audio thread).
+    const int wrappers = index - 2 - parameters.size();
+    const auto find = wrapperParameters.load();
+    auto* parameter = find != nullptr && wrappers >= 0 ? find (*this, wrappers) : nullptr;
+    return parameter != nullptr ? &privateLock (*parameter, ParameterListenerLock {}) : nullptr;
+}
+
+void QuorvaneLabsAudioProcessor::setWrapperParameters (WrapperParameters finder) noexcept
+{
+    wrapperParameters = finder;
 }
 
 void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)

@@ -209,9 +209,17 @@ public:
     static juce::CriticalSection& getStringPoolLock();
 
     /** The locks JUCE keeps private in this instance's memory, one for each index from 0 (null past the last):
-        the processor's listener lock, its editor lock, then each parameter's listener lock. A forked child
-        makes them anew (continueInChild). Any thread. */
+        the processor's listener lock, its editor lock, each parameter's listener lock, then those of the
+        parameters the plug-in format's wrapper made of its own (WrapperParameters). A forked child makes them
+        anew (continueInChild). Any thread. */
     juce::CriticalSection* getToolkitLock (int index) noexcept;
+
+    /** Finds the parameters a plug-in format's wrapper made of its own for an instance, outside getParameters()
+        (JUCE's VST3 wrapper's program parameter): the one at `index` from 0, null past the last. Called in a
+        forked child's handler too: it takes no lock and allocates nothing. */
+    using WrapperParameters = juce::AudioProcessorParameter* (*) (QuorvaneLabsAudioProcessor&, int index) noexcept;
+    /** Set by the format's entry as its library loads. */
+    static void setWrapperParameters (WrapperParameters finder) noexcept;
 
     /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
         process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which

@@ -4,8 +4,10 @@
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 
+#include "editor/QuorvaneLabsEditor.h"
 #include "framework/BaseDistanceParameter.h"
 #include "framework/SettingsFiles.h"
+#include "ui/EmbeddedFonts.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
 #include "tests/support/TestSupport.h"
@@ -241,24 +243,7 @@ TEST_F (ProductProcessor, AProgramChangeReadsBackAtOnceAndLeavesANewEngineToTheR
 
 namespace
 {
-/** The exit status of a child: one still running after `limit` is killed (-1), and the signal that ended one
-    comes back as 128 + its number. */
-int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60))
-{
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-}
+using testsupport::exitOfChild;
 
 /** The exit status of a child forked to run `work`, which returns its exit code and then exits as a program
     does (its atexit handlers and static objects run); as exitOfChild. */
@@ -996,6 +981,78 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfJucesInTheInstanceL
         EXPECT_EQ (exitCode, 0) << "134: the child aborted";
     }
     processor->removeListener (&host);
+}
+
+namespace
+{
+// What the thread building the editors' font set does while it holds the font lock (the set's test probe).
+std::function<void()> whileBuildingFonts;
+}
+
+// A host forks while another of its threads holds a lock of the process's own that a child's editors or instances
+// take, held only for a moment in the parent: the editors' registry (an editor opening, closing or ticking), the
+// settings' notices (a file set aside or a save refused, told; the notices taken) or the editors' font set (built as
+// the first editor opens, deleted as the last instance goes). The fork waits for none; the child finds each free and
+// what it guards usable (a JUCE lock found held names a holder in another process, which the system refuses to wait
+// for: glibc aborts the child; the notices' would be waited for for ever).
+TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfTheEditorsOrTheSettingsLeavesAChildThatGoesOn)
+{
+    const auto unreadable = testsupport::makeTemporaryFolder().getChildFile ("unreadable.conf");
+    using Held = std::function<void()>;
+    const struct
+    {
+        const char* name;
+        std::function<void (const Held&)> holding;
+        std::function<bool()> goOn;
+    } holds[] {
+        { "the editors' registry",
+          [] (const Held& held) {
+              const juce::ScopedLock registry (EditorRegistry::getLock());
+              held();
+          },
+          [] { return ! EditorRegistry::contains (nullptr) && EditorRegistry::findOther (nullptr) == nullptr; } },
+        { "the settings' notices",
+          [] (const Held& held) {
+              const std::lock_guard<std::mutex> notices (settingsNoticesLock());
+              held();
+          },
+          [&] {
+              (void) takeSettingsNotices();
+              return unreadable.replaceWithText ("not a settings file") && moveUnreadableFileAside (unreadable, "is not one")
+                     && takeSettingsNotices().size() == 1;
+          } },
+        { "the font set, being built",
+          [] (const Held& held) {
+              EmbeddedFonts::deleteInstance();
+              whileBuildingFonts = held;
+              EmbeddedFonts::constructionProbeForTesting = [] { whileBuildingFonts(); };
+              (void) EmbeddedFonts::getInstance();
+              EmbeddedFonts::constructionProbeForTesting = nullptr;
+          },
+          [] {
+              EmbeddedFonts::constructionProbeForTesting = nullptr; // the parent's holder's
+              const auto* fonts = EmbeddedFonts::getInstance();
+              const bool made = fonts != nullptr && fonts->regular != nullptr;
+              EmbeddedFonts::deleteInstance();
+              return made;
+          } },
+    };
+    for (const auto& hold : holds)
+    {
+        SCOPED_TRACE (hold.name);
+        std::promise<void> held, forked;
+        std::thread holder ([&] {
+            hold.holding ([&] {
+                held.set_value();
+                forked.get_future().wait();
+            });
+        });
+        held.get_future().wait();
+        const int exitCode = exitOfAForkedChild ([&] { _exit (hold.goOn() ? 0 : 1); return 0; }, std::chrono::seconds (30));
+        forked.set_value();
+        holder.join();
+        EXPECT_EQ (exitCode, 0) << "134: the child aborted, -1: it hung";
+    }
 }
 
 namespace
