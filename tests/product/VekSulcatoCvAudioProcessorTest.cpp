@@ -618,10 +618,11 @@ TEST_F (ProductProcessor, AChildUsesTheInstanceItInheritedWhateverBecomesOfItsPa
 }
 
 // A host's child uses the instance it inherited from several threads at once: its audio thread renders, holding the
-// callback lock as JUCE's wrappers do, while other threads give or take the instance's state, or prepare it again
-// (keeping the audio thread out with the callback lock, as hosts do) after the child released it. Whichever builds
-// the instance anew there, the others wait for the build and go on: no thread of the child waits for the callback
-// lock while it holds the model lock (a block holds the callback lock while it builds).
+// callback lock as JUCE's wrappers do, while other threads give or take the instance's state, or, the child having
+// released it first, take its state and prepare it again once it rendered (keeping the audio thread out with the
+// callback lock, as hosts do). Whichever builds the instance anew there, the others wait for the build and go on: no
+// thread of the child waits for the callback lock while it holds the model lock (a block holds the callback lock
+// while it builds).
 TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
 {
     prepare (48000.0);
@@ -629,6 +630,7 @@ TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
     run (input);
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
+    std::atomic<bool> firstBlockRendered { false }; // in a child
     const auto takeState = [this] {
         juce::MemoryBlock state;
         processor->getStateInformation (state);
@@ -638,7 +640,9 @@ TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
         processor->setStateInformation (saved.getData(), (int) saved.getSize());
         return 0;
     };
-    const auto prepareAgain = [this] {
+    const auto prepareAgainOnceRendered = [&] {
+        while (! firstBlockRendered.load())
+            std::this_thread::yield();
         const juce::ScopedLock noBlock (processor->getCallbackLock());
         prepare (44100.0);
         return 0;
@@ -651,7 +655,7 @@ TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
     } uses[] {
         { "state taken", false, { takeState } },
         { "state given", false, { giveState } },
-        { "released, then prepared again while its state is taken", true, { prepareAgain, takeState } },
+        { "released, its state taken as it renders, prepared again once it rendered", true, { takeState, prepareAgainOnceRendered } },
     };
     for (const auto& use : uses)
     {
@@ -673,7 +677,10 @@ TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
                            std::vector<std::thread> running;
                            running.emplace_back ([&] {
                                together();
-                               rendered = run (input);
+                               rendered = run ({ input.begin(), input.begin() + 512 });
+                               firstBlockRendered = true;
+                               const auto rest = run ({ input.begin() + 512, input.end() });
+                               rendered.insert (rendered.end(), rest.begin(), rest.end());
                            });
                            std::atomic<int> failed { 0 };
                            for (size_t other = 1; other < use.others.size(); ++other)
