@@ -4,6 +4,8 @@
 #include "framework/SettingsFiles.h"
 #include "ui/EmbeddedFonts.h"
 
+#include "dsp/AudioMemory.h"
+
 #include <map>
 
 namespace
@@ -21,6 +23,33 @@ std::map<QuorvaneLabsEditor*, RegistryEntry>& registry()
     static std::map<QuorvaneLabsEditor*, RegistryEntry> editors;
     return editors;
 }
+
+// A fork copies the registry as the parent's threads go on: it takes the lock where it is free, so that the child
+// finds the registry whole; where another thread holds it (an editor opening, closing or ticking) the child starts
+// with no editor registered, the copy maybe halfway through a change (forgotten, never freed there). The fork never
+// waits for it.
+bool registryTakenByFork = false; // forks come one at a time
+
+void takeRegistryForFork() { registryTakenByFork = EditorRegistry::getLock().tryEnter(); }
+
+void letGoOfRegistryAfterFork()
+{
+    if (registryTakenByFork)
+        EditorRegistry::getLock().exit();
+}
+
+void remakeRegistryInChild()
+{
+    AudioMemory::remakeInChild (EditorRegistry::getLock());
+    if (! registryTakenByFork)
+        ::new (&registry()) std::map<QuorvaneLabsEditor*, RegistryEntry>();
+}
+
+// As the library loads, the registry and its lock made first: a child would wait for ever on a one-time set-up that
+// another thread was in at the fork.
+[[maybe_unused]] const bool registryForkLockAdded = (EditorRegistry::getLock(), registry(),
+                                                     AudioMemory::addForkLock (takeRegistryForFork, letGoOfRegistryAfterFork, remakeRegistryInChild),
+                                                     true);
 
 juce::uint64 nextSerial()
 {

@@ -37,6 +37,7 @@ struct LiveInstances
 LiveInstances& liveInstances();
 
 std::atomic<bool> forkedChild { false };
+std::atomic<QuorvaneLabsAudioProcessor::WrapperParameters> wrapperParameters { nullptr };
 // How many forks made this process, counted in each child as it starts: a block that began before compares.
 std::atomic<std::uint32_t> childGeneration { 0 };
 
@@ -172,9 +173,19 @@ juce::CriticalSection* QuorvaneLabsAudioProcessor::getToolkitLock (int index) no
     if (index == 1)
         return &privateLock (*this, ProcessorEditorLock {});
     const auto& parameters = getParameters();
-    if (! juce::isPositiveAndBelow (index - 2, parameters.size()))
-        return nullptr;
-    return &privateLock (*parameters.getUnchecked (index - 2), ParameterListenerLock {});
+    if (juce::isPositiveAndBelow (index - 2, parameters.size()))
+        return &privateLock (*parameters.getUnchecked (index - 2), ParameterListenerLock {});
+    // The wrapper's own parameters lie in the heap with the rest of it, and a host's thread holds one's listener
+    // lock as its change goes through (a program the host sets, on its audio thread).
+    const int wrappers = index - 2 - parameters.size();
+    const auto find = wrapperParameters.load();
+    auto* parameter = find != nullptr && wrappers >= 0 ? find (*this, wrappers) : nullptr;
+    return parameter != nullptr ? &privateLock (*parameter, ParameterListenerLock {}) : nullptr;
+}
+
+void QuorvaneLabsAudioProcessor::setWrapperParameters (WrapperParameters finder) noexcept
+{
+    wrapperParameters = finder;
 }
 
 void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)
@@ -193,7 +204,12 @@ void QuorvaneLabsAudioProcessor::makeWholeInChild (bool thenPrepare)
         return;
     childBuilder = self;
     const juce::ScopeGuard built { [this] { childBuilder = nullptr; } };
-    buildAnewInChild (thenPrepare);
+    // A release (the parent's or this child's) leaves the engine prepared, and a block the host sends without
+    // preparing again runs it, as the parent's would: the build prepares one, and the instance stays released.
+    const bool released = ! prepared.load();
+    buildAnewInChild (thenPrepare && preparedOnce.load());
+    if (released)
+        prepared = false;
     toBuildInChild = false;
 }
 
@@ -329,6 +345,7 @@ void QuorvaneLabsAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     const StandInLock::ScopedLockType si (getStandInLock());
     lastBlockEndMs = millisecondCounter();
     prepared = true;
+    preparedOnce = true;
 }
 
 bool QuorvaneLabsAudioProcessor::audioThreadMayRun() const noexcept
@@ -369,6 +386,12 @@ template <typename Sample, typename Body>
 void QuorvaneLabsAudioProcessor::runBlock (juce::AudioBuffer<Sample>& buffer, Body&& body)
 {
     makeWholeInChild();
+    // Nothing was sized for a block before the first prepare (no host should send one): it is silence.
+    if (! preparedOnce.load (std::memory_order_relaxed))
+    {
+        buffer.clear();
+        return;
+    }
     // A fork made inside the block (by the host's code the block calls, or a signal handler) leaves a child that
     // comes back into it on this thread's stack, which the child has: the block sees it (forkedDuringThisBlock).
     // A block that the child runs from there is a block of its own.

@@ -209,9 +209,17 @@ public:
     static juce::CriticalSection& getStringPoolLock();
 
     /** The locks JUCE keeps private in this instance's memory, one for each index from 0 (null past the last):
-        the processor's listener lock, its editor lock, then each parameter's listener lock. A forked child
-        makes them anew (continueInChild). Any thread. */
+        the processor's listener lock, its editor lock, each parameter's listener lock, then those of the
+        parameters the plug-in format's wrapper made of its own (WrapperParameters). A forked child makes them
+        anew (continueInChild). Any thread. */
     juce::CriticalSection* getToolkitLock (int index) noexcept;
+
+    /** Finds the parameters a plug-in format's wrapper made of its own for an instance, outside getParameters()
+        (JUCE's VST3 wrapper's program parameter): the one at `index` from 0, null past the last. Called in a
+        forked child's handler too: it takes no lock and allocates nothing. */
+    using WrapperParameters = juce::AudioProcessorParameter* (*) (QuorvaneLabsAudioProcessor&, int index) noexcept;
+    /** Set by the format's entry as its library loads. */
+    static void setWrapperParameters (WrapperParameters finder) noexcept;
 
     /** In a child process made by fork, once its memory is its own: the instance forgets the threads of the
         process it came from (a block, a stand-in, the host's audio thread holding the callback lock), which
@@ -309,7 +317,8 @@ protected:
     void setWholeForForks (bool whole) noexcept;
 
     /** What makeWholeInChild builds: the product's part of an instance a forked child inherited, as its
-        constructor and a prepare build it (thenPrepare: only if the instance was prepared). */
+        constructor and a prepare build it (thenPrepare: prepared as the last prepare left it, whether or not the
+        host released it since). */
     virtual void buildAnewInChild (bool thenPrepare) { juce::ignoreUnused (thenPrepare); }
 
     // DataInterface: the editor's queries and commands find the instance whole.
@@ -407,6 +416,8 @@ private:
     int bypassIndex = -1;
     std::vector<QuorvaneLabsAudioProcessorParameter*> hostParameters;
     std::atomic<bool> prepared { false };
+    // Set by the first prepare for good: a release leaves the product's engine as that prepare made it.
+    std::atomic<bool> preparedOnce { false };
     std::atomic<bool> editorOpenAtPrepare { false };
     int rotationCounter = 0;
     std::vector<int> priorityParameters;

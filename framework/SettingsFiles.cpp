@@ -6,6 +6,8 @@
 #include "framework/OutsideText.h"
 #include "framework/OutsideXml.h"
 
+#include "dsp/AudioMemory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -68,6 +70,33 @@ namespace
         return instance;
     }
 
+    // A fork copies the list as the parent's threads go on: it takes the lock where it is free, so that the child
+    // finds the list whole; where another thread holds it (telling or taking a notice) the child starts with
+    // none, the copy maybe halfway through a change (forgotten, never freed there). The fork never waits for it.
+    bool noticesTakenByFork = false; // forks come one at a time
+
+    void takeNoticesForFork() { noticesTakenByFork = notices().lock.try_lock(); }
+
+    void letGoOfNoticesAfterFork()
+    {
+        if (noticesTakenByFork)
+            notices().lock.unlock();
+    }
+
+    void remakeNoticesInChild()
+    {
+        auto& n = notices();
+        AudioMemory::remakeInChild (n.lock);
+        if (! noticesTakenByFork)
+            ::new (&n.pending) juce::StringArray();
+    }
+
+    // As the library loads, the list made first: a child would wait for ever on a one-time set-up that another
+    // thread was in at the fork.
+    [[maybe_unused]] const bool noticesForkLockAdded = (notices(),
+                                                        AudioMemory::addForkLock (takeNoticesForFork, letGoOfNoticesAfterFork, remakeNoticesInChild),
+                                                        true);
+
     // Far more than a session sets aside or fails to write; a list nobody takes stays small.
     constexpr int maxPendingNotices = 32;
 
@@ -118,6 +147,8 @@ namespace
         return root;
     }
 }
+
+std::mutex& settingsNoticesLock() { return notices().lock; }
 
 juce::StringArray takeSettingsNotices()
 {

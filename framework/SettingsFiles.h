@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <mutex>
 
 /** Where and how the framework keeps its per-user files: the maker folder "Quorvane Labs" below JUCE's
     user application-data folder, one XML text format for every file, atomic writes, the two process-wide
@@ -65,6 +66,10 @@ std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file
     them empties the list, so each is said once: the render tool prints them, the first editor to take them
     shows them; the same notice waits only once. Any thread. */
 juce::StringArray takeSettingsNotices();
+
+/** Process-wide: guards the notices not yet taken, held only while one is told or they are taken. A forked child
+    finds it free (and the notices whole, or none where another thread held it at the fork). */
+std::mutex& settingsNoticesLock();
 
 /** True when the root tag is "QuorvaneLabs", ignoring case. */
 bool isSettingsRoot (const juce::XmlElement* root);

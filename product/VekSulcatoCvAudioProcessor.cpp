@@ -179,7 +179,7 @@ void VekSulcatoCvAudioProcessor::buildAnewInChild (bool thenPrepare)
     for (int i = 0; i < state.getNumParameters(); ++i)
         state.markParameterChanged (i);
     applyDiscSides ({}, {});
-    if (thenPrepare && isPrepared())
+    if (thenPrepare)
         prepareToPlay (getPreparedSampleRate(), getPreparedBlockSize());
 }
 

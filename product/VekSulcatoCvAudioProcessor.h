@@ -264,7 +264,8 @@ public:
 protected:
     /** The engine as the constructor makes it, every side's planner and level history made anew from the side
         records as a restored state makes them (what the sides measured lay in the engine's memory and is
-        gone), every value delivered again, and then, if the instance was prepared, the prepare the host made. */
+        gone), every value delivered again, and then, if thenPrepare, the last prepare the host made (a release
+        since leaves the engine as it made it). */
     void buildAnewInChild (bool thenPrepare) override;
 
 private:

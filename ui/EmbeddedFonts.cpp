@@ -4,6 +4,8 @@
 #include "framework/LastInstanceHook.h"
 #include "ui/MemoryTypeface.h"
 
+#include "dsp/AudioMemory.h"
+
 namespace
 {
     // Guards building and deleting the set. A function-local static so that it exists before any caller,
@@ -17,6 +19,33 @@ namespace
 
     // Set only under the font lock, by the thread that builds the set.
     bool constructing = false;
+
+    // A fork copies the set as the parent's threads go on: it takes the lock where it is free. Where another thread
+    // holds it (an editor opening builds the set, the last instance going deletes it) the child finds it free all
+    // the same, and builds a set of its own at its first use if none was whole (one being built lies in the heap
+    // still, never freed there; one being deleted was no longer the instance). The fork never waits for it.
+    bool fontsTakenByFork = false; // forks come one at a time
+
+    void takeFontsForFork() { fontsTakenByFork = fontLock().tryEnter(); }
+
+    void letGoOfFontsAfterFork()
+    {
+        if (fontsTakenByFork)
+            fontLock().exit();
+    }
+
+    void remakeFontsInChild()
+    {
+        AudioMemory::remakeInChild (fontLock());
+        if (! fontsTakenByFork)
+            constructing = false;
+    }
+
+    // As the library loads, the lock made first: a child would wait for ever on a one-time set-up that another
+    // thread was in at the fork.
+    [[maybe_unused]] const bool fontsForkLockAdded = (fontLock(),
+                                                      AudioMemory::addForkLock (takeFontsForFork, letGoOfFontsAfterFork, remakeFontsInChild),
+                                                      true);
 
     juce::Typeface::Ptr makeTypeface (const char* data, int size)
     {

@@ -7,6 +7,7 @@
 #include "tests/support/ThreadSleepMeter.h"
 #include "X11Input.h"
 
+#include "framework/QuorvaneLabsAudioProcessor.h"
 #include "product_editor/ProductEditorLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,8 +20,10 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace
@@ -1232,6 +1235,26 @@ TEST_F (Vst3Host, ADeepPasteLeavesTheStateAsItWas)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
+namespace
+{
+/** Blocks of a sine through the plug-in: false at the first one whose output is not finite. */
+bool renderBlocks (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, 0.25f * std::sin ((float) (b * 512 + i) * 0.05f));
+        plugin.processBlock (buffer, midi);
+        if (! std::isfinite (buffer.getMagnitude (0, 0, 512)))
+            return false;
+    }
+    return true;
+}
+}
+
 // A host's fork-based worker (a script's process pool, a render farm's forked workers) goes on, on the one thread
 // it has, with the plug-in it inherited through the format's entry points: blocks, engine work (a new Quality),
 // an instance of its own made, run and destroyed, the inherited one torn down. The plug-in's message thread
@@ -1241,33 +1264,19 @@ TEST_F (Vst3Host, AForkedChildMakesUsesAndDestroysInstancesThroughTheEntryPoints
 {
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
-    const auto run = [] (juce::AudioPluginInstance& p, int blocks) {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 512; ++i)
-                    buffer.setSample (ch, i, 0.25f * std::sin ((float) (b * 512 + i) * 0.05f));
-            p.processBlock (buffer, midi);
-            if (! std::isfinite (buffer.getMagnitude (0, 0, 512)))
-                return false;
-        }
-        return true;
-    };
     plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
     plugin->prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (run (*plugin, 8));
+    ASSERT_TRUE (renderBlocks (*plugin, 8));
 
     const pid_t child = fork();
     if (child == 0)
     {
         const auto goOn = [&] {
-            if (! run (*plugin, 8))
+            if (! renderBlocks (*plugin, 8))
                 return 1;
             plugin->setNonRealtime (true);
             parameterNamed (*plugin, "Quality")->setValue (0.0f);
-            if (! run (*plugin, 8))
+            if (! renderBlocks (*plugin, 8))
                 return 2;
             {
                 auto own = load (44100.0, 256);
@@ -1275,7 +1284,7 @@ TEST_F (Vst3Host, AForkedChildMakesUsesAndDestroysInstancesThroughTheEntryPoints
                     return 3;
                 own->setPlayConfigDetails (2, 2, 44100.0, 512);
                 own->prepareToPlay (44100.0, 512);
-                if (! run (*own, 8))
+                if (! renderBlocks (*own, 8))
                     return 4;
                 own->releaseResources();
             }
@@ -1285,19 +1294,93 @@ TEST_F (Vst3Host, AForkedChildMakesUsesAndDestroysInstancesThroughTheEntryPoints
         };
         _exit (goOn());
     }
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
-    while (waitpid (child, &status, WNOHANG) == 0)
+    EXPECT_EQ (testsupport::exitOfChild (child), 0) << "-1: it hung, 128 and more: a signal ended it";
+    EXPECT_TRUE (renderBlocks (*plugin, 8)) << "the parent's instance after the fork";
+}
+
+namespace
+{
+/** The plug-in's own functions, found in its module by their names: its live instances and the locks JUCE keeps in
+    one (QuorvaneLabsAudioProcessor::getToolkitLock). The test's own copies would answer for the test's instances. */
+struct PluginModule
+{
+    PluginModule()
     {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            FAIL() << "the child hung";
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        const auto binaries = juce::File (SULCATO_VST3_BUNDLE).getChildFile ("Contents/x86_64-linux");
+        for (const auto& so : binaries.findChildFiles (juce::File::findFiles, false, "*.so"))
+            if (handle == nullptr)
+                handle = dlopen (so.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr)
+            return;
+        liveInstances = reinterpret_cast<decltype (liveInstances)> (dlsym (handle, "_ZN26QuorvaneLabsAudioProcessor16getLiveInstancesEv"));
+        toolkitLock = reinterpret_cast<decltype (toolkitLock)> (dlsym (handle, "_ZN26QuorvaneLabsAudioProcessor14getToolkitLockEi"));
     }
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        << (WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) : "signal " + std::to_string (WTERMSIG (status)));
-    EXPECT_TRUE (run (*plugin, 8)) << "the parent's instance after the fork";
+
+    ~PluginModule()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    const std::set<QuorvaneLabsAudioProcessor*>& (*liveInstances)() = nullptr;
+    juce::CriticalSection* (*toolkitLock) (QuorvaneLabsAudioProcessor*, int) = nullptr;
+};
+}
+
+// A host forks while another of its threads holds the listener lock of the program parameter JUCE's VST3 wrapper
+// makes of its own (the plug-in has many programs), as the host's audio thread does while a program the host sets
+// goes through: the fork copies it held, with the rest of the wrapper. The child finds it free with every other lock
+// JUCE keeps in the instance, sets programs and renders on (a lock found held names a holder in another process,
+// which the system refuses to wait for: glibc aborts the child).
+TEST_F (Vst3Host, AForkWhileAnotherThreadHoldsTheWrappersProgramParameterLeavesAChildThatGoesOn)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_GT (plugin->getNumPrograms(), 2);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (renderBlocks (*plugin, 4));
+    const PluginModule module;
+    ASSERT_TRUE (module.liveInstances != nullptr && module.toolkitLock != nullptr) << "the plug-in's module or its functions not found";
+    ASSERT_EQ (module.liveInstances().size(), 1u);
+    auto* instance = *module.liveInstances().begin();
+    // The wrapper's own come after the processor's two locks and those of the processor's parameters.
+    const int programLock = 2 + instance->getParameters().size();
+    ASSERT_NE (module.toolkitLock (instance, programLock), nullptr) << "no lock of the wrapper's program parameter";
+    EXPECT_EQ (module.toolkitLock (instance, programLock + 1), nullptr) << "a wrapper's parameter besides the program";
+
+    std::promise<void> held, forked;
+    std::thread holder ([&] {
+        const juce::ScopedLock holding (*module.toolkitLock (instance, programLock));
+        held.set_value();
+        forked.get_future().wait();
+    });
+    held.get_future().wait();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const auto goOn = [&] {
+            for (const int program : { 2, 1 })
+            {
+                plugin->setCurrentProgram (program);
+                if (! renderBlocks (*plugin, 2))
+                    return 1;
+            }
+            for (int i = 0; auto* lock = module.toolkitLock (instance, i); ++i)
+            {
+                if (! lock->tryEnter())
+                    return 2;
+                lock->exit();
+            }
+            return 0;
+        };
+        _exit (goOn());
+    }
+    const int exitCode = testsupport::exitOfChild (child);
+    forked.set_value();
+    holder.join();
+    EXPECT_EQ (exitCode, 0) << "134: the child aborted";
+    plugin->setCurrentProgram (1);
+    EXPECT_TRUE (renderBlocks (*plugin, 2)) << "the parent's instance after the fork";
 }

@@ -4,8 +4,10 @@
 #include "product/LatheCommand.h"
 #include "product/LatheDataItem.h"
 
+#include "editor/QuorvaneLabsEditor.h"
 #include "framework/BaseDistanceParameter.h"
 #include "framework/SettingsFiles.h"
+#include "ui/EmbeddedFonts.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +27,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <execinfo.h>
 #include <fstream>
 #include <poll.h>
@@ -240,24 +243,7 @@ TEST_F (ProductProcessor, AProgramChangeReadsBackAtOnceAndLeavesANewEngineToTheR
 
 namespace
 {
-/** The exit status of a child: one still running after `limit` is killed (-1), and the signal that ended one
-    comes back as 128 + its number. */
-int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60))
-{
-    int status = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (waitpid (child, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() > giveUp)
-        {
-            kill (child, SIGKILL);
-            waitpid (child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-}
+using testsupport::exitOfChild;
 
 /** The exit status of a child forked to run `work`, which returns its exit code and then exits as a program
     does (its atexit handlers and static objects run); as exitOfChild. */
@@ -270,12 +256,73 @@ int exitOfAForkedChild (Work&& work, std::chrono::seconds limit = std::chrono::s
     return exitOfChild (child, limit);
 }
 
+/** What a child forked to run `render` rendered, read through a pipe while the parent runs `meanwhile`, with its
+    exit status as exitOfChild gives it (a child that crashed or hung rendered nothing). */
+struct ChildRender
+{
+    std::vector<double> output;
+    int status = -1;
+};
+
+template <typename Render>
+ChildRender renderOfAForkedChild (Render&& render, const std::function<void()>& meanwhile = nullptr)
+{
+    int ends[2];
+    if (pipe (ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (ends[0]);
+        const std::vector<double> output = render();
+        const auto* bytes = reinterpret_cast<const char*> (output.data());
+        for (std::size_t done = 0, size = output.size() * sizeof (double); done < size;)
+        {
+            const auto n = write (ends[1], bytes + done, size - done);
+            if (n <= 0)
+                _exit (1);
+            done += (std::size_t) n;
+        }
+        _exit (0);
+    }
+    close (ends[1]);
+    if (meanwhile != nullptr)
+        meanwhile();
+    ChildRender rendered;
+    std::vector<char> bytes;
+    char piece[1 << 16];
+    // Until the child's end closes the pipe; one that hangs is killed after a minute (-1).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (1);
+    bool killed = false;
+    for (;;)
+    {
+        pollfd readable { ends[0], POLLIN, 0 };
+        if (poll (&readable, 1, 100) == 0)
+        {
+            if (! killed && std::chrono::steady_clock::now() > giveUp)
+                killed = kill (child, SIGKILL) == 0;
+            continue;
+        }
+        const auto n = read (ends[0], piece, sizeof (piece));
+        if (n <= 0)
+            break;
+        bytes.insert (bytes.end(), piece, piece + n);
+    }
+    close (ends[0]);
+    rendered.status = killed ? (waitpid (child, nullptr, 0), -1) : exitOfChild (child);
+    rendered.output.resize (bytes.size() / sizeof (double));
+    std::memcpy (rendered.output.data(), bytes.data(), rendered.output.size() * sizeof (double));
+    return rendered;
+}
+
 // What the host's code does when it forks inside a block (its play head's callback, or a signal handler run
 // there), and what came of it: the child exits at once, or comes back into the block and goes on with the host's
 // blocks. A signal handler reaches only what is global.
 std::atomic<bool> childExitsAtOnce { true };
 std::atomic<pid_t> forkedInBlock { 0 };
 std::atomic<bool> inTheChild { false };
+// What the child releases (its host's code may) before it goes back into the block.
+std::atomic<juce::AudioProcessor*> releasedInTheChild { nullptr };
 
 void forkInsideTheBlock()
 {
@@ -288,6 +335,8 @@ void forkInsideTheBlock()
     if (childExitsAtOnce.load())
         _exit (0);
     inTheChild = true;
+    if (auto* released = releasedInTheChild.load())
+        released->releaseResources();
 }
 
 extern "C" void forkOnSignal (int)
@@ -390,7 +439,7 @@ TEST_F (ProductProcessor, AForkedChildUsesTheInstancesItInheritedAndMakesItsOwn)
 // A host forks inside a block: in its play head's callback, or in a signal handler run during the block. Its child
 // resumes where fork returned, on the stack the thread forked on, and exits as it would between blocks: at once,
 // or once it has gone back into the block (which stops there, silent) and rendered on with the instance it
-// inherited. The parent's blocks go on as before.
+// inherited, which the host's code there may have released first. The parent's blocks go on as before.
 TEST_F (ProductProcessor, AForkInsideABlockLeavesAChildThatExitsAsBetweenBlocks)
 {
     prepare (48000.0);
@@ -412,21 +461,34 @@ TEST_F (ProductProcessor, AForkInsideABlockLeavesAChildThatExitsAsBetweenBlocks)
         }
         return peak > 0.01;
     };
-    for (const bool bySignal : { false, true })
-        for (const bool atOnce : { true, false })
-        {
-            SCOPED_TRACE (juce::String (bySignal ? "signal handler" : "play head") + (atOnce ? ", exits at once" : ", renders on"));
-            head.bySignal = bySignal;
-            childExitsAtOnce = atOnce;
-            forkedInBlock = 0;
-            head.forkArmed = true;
-            const auto output = run (input);
-            if (inTheChild.load())
-                _exit (audible (run (input)) ? 0 : 1);
-            ASSERT_GT (forkedInBlock.load(), 0) << "no fork";
-            EXPECT_EQ (exitOfChild (forkedInBlock.load()), 0);
-            EXPECT_TRUE (audible (output));
-        }
+    // A signal handler's child calls nothing that is not safe in a handler: it exits there or goes back.
+    const struct
+    {
+        const char* name;
+        bool bySignal, atOnce, releases;
+    } forks[] {
+        { "play head, exits at once", false, true, false },
+        { "play head, renders on", false, false, false },
+        { "play head, releases the instance, renders on", false, false, true },
+        { "signal handler, exits at once", true, true, false },
+        { "signal handler, renders on", true, false, false },
+    };
+    for (const auto& f : forks)
+    {
+        SCOPED_TRACE (f.name);
+        head.bySignal = f.bySignal;
+        childExitsAtOnce = f.atOnce;
+        releasedInTheChild = f.releases ? processor.get() : nullptr;
+        forkedInBlock = 0;
+        head.forkArmed = true;
+        const auto output = run (input);
+        if (inTheChild.load())
+            _exit (audible (run (input)) ? 0 : 1);
+        ASSERT_GT (forkedInBlock.load(), 0) << "no fork";
+        EXPECT_EQ (exitOfChild (forkedInBlock.load()), 0);
+        EXPECT_TRUE (audible (output));
+    }
+    releasedInTheChild = nullptr;
     sigaction (SIGUSR1, &before, nullptr);
     processor->setPlayHead (nullptr);
 }
@@ -555,43 +617,82 @@ TEST_F (ProductProcessor, AChildUsesTheInstanceItInheritedWhateverBecomesOfItsPa
     }
 }
 
-// A host's child uses the instance it inherited from two threads at once: its audio thread renders, holding the
-// callback lock as JUCE's wrappers do, while another thread gives or takes the instance's state. Whichever builds
-// the instance anew there, the other waits for the build and goes on: no thread of the child waits for the callback
-// lock while it holds the model lock (a block holds the callback lock while it builds).
-TEST_F (ProductProcessor, AChildsFirstUseFromTwoThreadsAtOnceEnds)
+// A host's child uses the instance it inherited from several threads at once: its audio thread renders, holding the
+// callback lock as JUCE's wrappers do, while other threads give or take the instance's state, or, the child having
+// released it first, take its state and prepare it again once it rendered (keeping the audio thread out with the
+// callback lock, as hosts do). Whichever builds the instance anew there, the others wait for the build and go on: no
+// thread of the child waits for the callback lock while it holds the model lock (a block holds the callback lock
+// while it builds).
+TEST_F (ProductProcessor, AChildsFirstUseFromSeveralThreadsAtOnceEnds)
 {
     prepare (48000.0);
     const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
     run (input);
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
-    for (const bool restore : { false, true })
+    std::atomic<bool> firstBlockRendered { false }; // in a child
+    const auto takeState = [this] {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        return state.isEmpty() ? 1 : 0;
+    };
+    const auto giveState = [&] {
+        processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        return 0;
+    };
+    const auto prepareAgainOnceRendered = [&] {
+        while (! firstBlockRendered.load())
+            std::this_thread::yield();
+        const juce::ScopedLock noBlock (processor->getCallbackLock());
+        prepare (44100.0);
+        return 0;
+    };
+    const struct
     {
-        SCOPED_TRACE (restore ? "state taken" : "state given");
+        const char* name;
+        bool releasedFirst;
+        std::vector<std::function<int()>> others;
+    } uses[] {
+        { "state taken", false, { takeState } },
+        { "state given", false, { giveState } },
+        { "released, its state taken as it renders, prepared again once it rendered", true, { takeState, prepareAgainOnceRendered } },
+    };
+    for (const auto& use : uses)
+    {
+        SCOPED_TRACE (use.name);
         for (int child = 0; child < 5 && ! HasFailure(); ++child)
             EXPECT_EQ (exitOfAForkedChild ([&] {
                            const ScopedLockOrderCheck order { ScopedLockOrderCheck::lock ("callback lock", processor->getCallbackLock()),
                                                               ScopedLockOrderCheck::lock ("model lock", processor->getModelLock()) };
+                           if (use.releasedFirst)
+                               processor->releaseResources();
+                           const int threads = (int) use.others.size() + 1;
                            std::atomic<int> ready { 0 };
-                           const auto together = [&ready] {
+                           const auto together = [&ready, threads] {
                                ready.fetch_add (1);
-                               while (ready.load() < 2)
+                               while (ready.load() < threads)
                                    std::this_thread::yield();
                            };
                            std::vector<double> rendered;
-                           std::thread audio ([&] {
+                           std::vector<std::thread> running;
+                           running.emplace_back ([&] {
                                together();
-                               rendered = run (input);
+                               rendered = run ({ input.begin(), input.begin() + 512 });
+                               firstBlockRendered = true;
+                               const auto rest = run ({ input.begin() + 512, input.end() });
+                               rendered.insert (rendered.end(), rest.begin(), rest.end());
                            });
+                           std::atomic<int> failed { 0 };
+                           for (size_t other = 1; other < use.others.size(); ++other)
+                               running.emplace_back ([&, other] {
+                                   together();
+                                   failed += use.others[other]();
+                               });
                            together();
-                           juce::MemoryBlock state;
-                           if (restore)
-                               processor->setStateInformation (saved.getData(), (int) saved.getSize());
-                           else
-                               processor->getStateInformation (state);
-                           audio.join();
-                           if (! restore && state.isEmpty())
+                           failed += use.others[0]();
+                           for (auto& thread : running)
+                               thread.join();
+                           if (failed.load() != 0)
                                return 1;
                            for (double y : rendered)
                                if (! std::isfinite (y))
@@ -604,8 +705,106 @@ TEST_F (ProductProcessor, AChildsFirstUseFromTwoThreadsAtOnceEnds)
                            return 0;
                        }),
                        0)
-                << "child " << child << " (-1: it hung)";
+                << "child " << child << " (-1: it hung, 139: it crashed)";
     }
+}
+
+// A host's child may call anything first, in any order a host may. A release or a reset first changes nothing of what
+// it renders next, as for its parent (whose release leaves the engine as prepared, and whose block after it without a
+// new prepare runs that engine): whether a block, a new prepare or a state given or taken follows, it renders what a
+// child of the same parent renders that did the same without the release or reset (each builds the instance anew,
+// seeded alike).
+TEST_F (ProductProcessor, AReleaseOrAResetAsAChildsFirstCallChangesNothingItRenders)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 9600, 0.5);
+    run (input);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    const auto release = [this] { processor->releaseResources(); };
+    const auto reset = [this] { processor->reset(); };
+    const auto prepareAgain = [this] { prepare (44100.0); };
+    const auto giveState = [&] { processor->setStateInformation (saved.getData(), (int) saved.getSize()); };
+    const auto takeState = [this] {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+    };
+    using Calls = std::vector<std::function<void()>>;
+    const struct
+    {
+        const char* name;
+        Calls first, then;
+    } cases[] {
+        { "released, then a block", { release }, {} },
+        { "released twice, then prepared at another rate", { release, release }, { prepareAgain } },
+        { "reset, then a block", { reset }, {} },
+        { "released, then its state given", { release }, { giveState } },
+        { "released and reset, then its state taken", { release, reset }, { takeState } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto renderAfter = [&] (bool first) {
+            return renderOfAForkedChild ([&] {
+                if (first)
+                    for (const auto& call : c.first)
+                        call();
+                for (const auto& call : c.then)
+                    call();
+                return run (input);
+            });
+        };
+        const auto child = renderAfter (true);
+        const auto reference = renderAfter (false);
+        EXPECT_EQ (child.status, 0) << "-1: it hung, 139: it crashed";
+        EXPECT_EQ (reference.status, 0);
+        if (child.output.size() != input.size() || reference.output.size() != input.size())
+            continue;
+        EXPECT_GT (testsupport::peak (child.output), 0.01);
+        EXPECT_EQ (testsupport::maxAbsDifference (child.output, reference.output), 0.0);
+    }
+    // The parent renders on after a release.
+    processor->releaseResources();
+    EXPECT_GT (testsupport::peak (run (input)), 0.01);
+}
+
+// A block before an instance's first prepare (no host should send one) is silence, whatever its precision and bypass:
+// nothing was sized for it. For an instance never prepared and one a child inherited from a parent that never
+// prepared it; in a child of the test's, so that a crash fails this test alone.
+TEST_F (ProductProcessor, ABlockBeforeTheFirstPrepareIsSilence)
+{
+    const auto input = testsupport::sine (440.0, 48000.0, 512, 0.5);
+    EXPECT_EQ (exitOfAForkedChild ([&] {
+                   VekSulcatoCvAudioProcessor own;
+                   juce::MidiBuffer midi;
+                   juce::AudioBuffer<float> single (2, 512);
+                   juce::AudioBuffer<double> twice (2, 512);
+                   for (auto* instance : { static_cast<VekSulcatoCvAudioProcessor*> (&own), processor.get() })
+                       for (const bool bypassed : { false, true })
+                       {
+                           for (int ch = 0; ch < 2; ++ch)
+                               for (int i = 0; i < 512; ++i)
+                               {
+                                   single.setSample (ch, i, (float) input[(size_t) i]);
+                                   twice.setSample (ch, i, input[(size_t) i]);
+                               }
+                           if (bypassed)
+                           {
+                               instance->processBlockBypassed (single, midi);
+                               instance->processBlockBypassed (twice, midi);
+                           }
+                           else
+                           {
+                               instance->processBlock (single, midi);
+                               instance->processBlock (twice, midi);
+                           }
+                           if (single.getMagnitude (0, 512) != 0.0f || twice.getMagnitude (0, 512) != 0.0)
+                               return 1;
+                       }
+                   return 0;
+               }),
+               0)
+        << "139: it crashed";
 }
 
 // A host forks (its toolkit asking for the desktop's theme, a worker pool) while other threads of it make and
@@ -793,6 +992,78 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfJucesInTheInstanceL
 
 namespace
 {
+// What the thread building the editors' font set does while it holds the font lock (the set's test probe).
+std::function<void()> whileBuildingFonts;
+}
+
+// A host forks while another of its threads holds a lock of the process's own that a child's editors or instances
+// take, held only for a moment in the parent: the editors' registry (an editor opening, closing or ticking), the
+// settings' notices (a file set aside or a save refused, told; the notices taken) or the editors' font set (built as
+// the first editor opens, deleted as the last instance goes). The fork waits for none; the child finds each free and
+// what it guards usable (a JUCE lock found held names a holder in another process, which the system refuses to wait
+// for: glibc aborts the child; the notices' would be waited for for ever).
+TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfTheEditorsOrTheSettingsLeavesAChildThatGoesOn)
+{
+    const auto unreadable = testsupport::makeTemporaryFolder().getChildFile ("unreadable.conf");
+    using Held = std::function<void()>;
+    const struct
+    {
+        const char* name;
+        std::function<void (const Held&)> holding;
+        std::function<bool()> goOn;
+    } holds[] {
+        { "the editors' registry",
+          [] (const Held& held) {
+              const juce::ScopedLock registry (EditorRegistry::getLock());
+              held();
+          },
+          [] { return ! EditorRegistry::contains (nullptr) && EditorRegistry::findOther (nullptr) == nullptr; } },
+        { "the settings' notices",
+          [] (const Held& held) {
+              const std::lock_guard<std::mutex> notices (settingsNoticesLock());
+              held();
+          },
+          [&] {
+              (void) takeSettingsNotices();
+              return unreadable.replaceWithText ("not a settings file") && moveUnreadableFileAside (unreadable, "is not one")
+                     && takeSettingsNotices().size() == 1;
+          } },
+        { "the font set, being built",
+          [] (const Held& held) {
+              EmbeddedFonts::deleteInstance();
+              whileBuildingFonts = held;
+              EmbeddedFonts::constructionProbeForTesting = [] { whileBuildingFonts(); };
+              (void) EmbeddedFonts::getInstance();
+              EmbeddedFonts::constructionProbeForTesting = nullptr;
+          },
+          [] {
+              EmbeddedFonts::constructionProbeForTesting = nullptr; // the parent's holder's
+              const auto* fonts = EmbeddedFonts::getInstance();
+              const bool made = fonts != nullptr && fonts->regular != nullptr;
+              EmbeddedFonts::deleteInstance();
+              return made;
+          } },
+    };
+    for (const auto& hold : holds)
+    {
+        SCOPED_TRACE (hold.name);
+        std::promise<void> held, forked;
+        std::thread holder ([&] {
+            hold.holding ([&] {
+                held.set_value();
+                forked.get_future().wait();
+            });
+        });
+        held.get_future().wait();
+        const int exitCode = exitOfAForkedChild ([&] { _exit (hold.goOn() ? 0 : 1); return 0; }, std::chrono::seconds (30));
+        forked.set_value();
+        holder.join();
+        EXPECT_EQ (exitCode, 0) << "134: the child aborted, -1: it hung";
+    }
+}
+
+namespace
+{
 // Told as the next fork begins (its first prepare handler), then forgotten.
 std::atomic<std::promise<void>*> forkBegins { nullptr };
 }
@@ -970,37 +1241,10 @@ TEST_F (ProductProcessor, AChildStartsItsInheritedInstanceAsAfterAResetWhateverI
     const auto playing = testsupport::sine (997.0, 48000.0, 9600, 0.7);
     // The render of a child forked now, read through a pipe; the parent plays `meanwhile` as fork returns.
     const auto childRenders = [&] (bool parentPlays) {
-        int ends[2];
-        EXPECT_EQ (pipe (ends), 0);
-        const pid_t child = fork();
-        if (child == 0)
-        {
-            close (ends[0]);
-            const auto output = run (input);
-            const auto* bytes = reinterpret_cast<const char*> (output.data());
-            for (std::size_t done = 0, size = output.size() * sizeof (double); done < size;)
-            {
-                const auto n = write (ends[1], bytes + done, size - done);
-                if (n <= 0)
-                    _exit (1);
-                done += (std::size_t) n;
-            }
-            _exit (0);
-        }
-        close (ends[1]);
-        if (parentPlays)
-            run (playing);
-        std::vector<double> output (input.size());
-        auto* bytes = reinterpret_cast<char*> (output.data());
-        std::size_t done = 0;
-        for (ssize_t n = 0; done < output.size() * sizeof (double) && (n = read (ends[0], bytes + done, output.size() * sizeof (double) - done)) > 0;)
-            done += (std::size_t) n;
-        close (ends[0]);
-        int status = -1;
-        waitpid (child, &status, 0);
-        EXPECT_EQ (status, 0);
-        EXPECT_EQ (done, output.size() * sizeof (double));
-        return output;
+        const auto rendered = renderOfAForkedChild ([&] { return run (input); }, parentPlays ? std::function<void()> ([&] { run (playing); }) : nullptr);
+        EXPECT_EQ (rendered.status, 0);
+        EXPECT_EQ (rendered.output.size(), input.size());
+        return rendered.output;
     };
     for (int round = 0; round < 4; ++round)
     {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <fstream>
+#include <thread>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace testsupport
 {
@@ -215,6 +218,23 @@ long residentKilobytes()
         if (line.rfind ("VmRSS:", 0) == 0)
             return std::stol (line.substr (6));
     return 0;
+}
+
+int exitOfChild (pid_t child, std::chrono::seconds limit)
+{
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (waitpid (child, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+        {
+            kill (child, SIGKILL);
+            waitpid (child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
 
 juce::int64 inputCounted (const char* field, int pid)

@@ -3,9 +3,12 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace testsupport
 {
@@ -73,6 +76,10 @@ namespace testsupport
     /** What the system counts of the input so far (`field` of its io file: "rchar:" bytes read, "syscr:" read
         calls) of this thread, or of process pid where given; -1 where it does not count it. */
     juce::int64 inputCounted (const char* field, int pid = 0);
+
+    /** The exit status of a child process, once it ended: one still running after `limit` is killed (-1), and
+        the signal that ended one comes back as 128 + its number. */
+    int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60));
 
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
