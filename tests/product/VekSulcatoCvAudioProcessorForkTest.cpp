@@ -8,9 +8,9 @@
 TEST (ProductProcessorForks, AChildThatStartsItsOwnToolkitGetsAnEditorRefreshedThroughItsOwnQueue)
 {
     ASSERT_EQ (juce::MessageManager::getInstanceWithoutCreating(), nullptr) << "the toolkit runs in the test's process";
-    VekSulcatoCvAudioProcessor processor;
-    const auto outcome = testsupport::ForkedChildProbe::run ([&] {
+    const auto outcome = testsupport::ForkedChildProbe::run ([] {
         testsupport::ScopedGuiInit toolkit;
+        VekSulcatoCvAudioProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         if (editor == nullptr || ! processor.hasEditor())
             return 1;
