@@ -38,6 +38,7 @@ LiveInstances& liveInstances();
 
 std::atomic<bool> forkedChild { false };
 std::atomic<QuorvaneLabsAudioProcessor::WrapperParameters> wrapperParameters { nullptr };
+std::atomic<bool> toolkitInherited { false };
 // How many forks made this process, counted in each child as it starts: a block that began before compares.
 std::atomic<std::uint32_t> childGeneration { 0 };
 
@@ -51,7 +52,10 @@ void continueLiveInstancesInChild()
     // own thread does where the host runs the toolkit's messages. Every wait for the message thread (the
     // plug-in format's making and tearing down of instances) would otherwise last for ever.
     if (auto* messages = juce::MessageManager::getInstanceWithoutCreating())
+    {
         messages->setCurrentThreadAsMessageThread();
+        toolkitInherited = true;
+    }
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
     // A child without copies of its parent's audio memory has none of the instances it would inherit.
@@ -122,6 +126,7 @@ std::unique_ptr<Parameter> makeGlobalSetting (const char* id, int minimum, int m
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getLiveInstancesLock() { return liveInstances().lock; }
 juce::CriticalSection& QuorvaneLabsAudioProcessor::getStringPoolLock() { return stringPoolLock(); }
 bool QuorvaneLabsAudioProcessor::isForkedChild() noexcept { return forkedChild.load(); }
+bool QuorvaneLabsAudioProcessor::isToolkitInherited() noexcept { return toolkitInherited.load(); }
 
 bool QuorvaneLabsAudioProcessor::forkedDuringThisBlock() const noexcept
 {
@@ -158,6 +163,9 @@ void QuorvaneLabsAudioProcessor::continueInChild() noexcept
     // and the system refuses a wait for a holder in another process (glibc then aborts the child).
     for (int i = 0; auto* lock = getToolkitLock (i); ++i)
         AudioMemory::remakeInChild (*lock);
+    // An editor the parent had open is the parent's window: the child never hands it out.
+    if (auto* inherited = getActiveEditor())
+        editorBeingDeleted (inherited);
     AudioMemory::remakeInChild (editPosters);
     AudioMemory::remakeInChild (stateManager.getLock());
     AudioMemory::remakeInChild (childBuild);

@@ -67,7 +67,8 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return true; }
+    /** False where the toolkit is the parent's (isToolkitInherited): a product's createEditor makes none there. */
+    bool hasEditor() const override { return ! isToolkitInherited(); }
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -244,6 +245,10 @@ public:
 
     /** True in a child process made by fork from a process that held an instance. */
     static bool isForkedChild() noexcept;
+    /** True in a child made by fork from a process whose toolkit had started: its message queue and display
+        connection are sockets the parent goes on using, which JUCE makes once a process and cannot make anew,
+        so an editor there would post to the parent's queue and draw on the parent's connection. Any thread. */
+    static bool isToolkitInherited() noexcept;
 
     static const juce::String displayName;
     static const juce::String confFileName;

@@ -50,12 +50,11 @@ public:
     // juce::AudioProcessor
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     double getTailLengthSeconds() const override { return 0.0; }
-    /** The product editor (defined in product_editor/entry, above this library). */
+    /** The product editor (defined in product_editor/entry, above this library); none where hasEditor says so. */
     juce::AudioProcessorEditor* createEditor() override;
     /** A new instance as the plug-in's entry point makes it for a host, on any thread, waiting for no other
         (defined in product_editor/entry). */
     static VekSulcatoCvAudioProcessor* createForHost();
-    bool hasEditor() const override { return true; }
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

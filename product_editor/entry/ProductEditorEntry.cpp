@@ -4,6 +4,8 @@
 // product editor: every executable that links the processor links this file (see product_editor's CMake).
 juce::AudioProcessorEditor* VekSulcatoCvAudioProcessor::createEditor()
 {
+    if (! hasEditor())
+        return nullptr;
     forgetSentModel(); // a new editor gets the current model
     return new VekSulcatoCvAudioProcessorEditor (*this);
 }

@@ -1,5 +1,6 @@
 // The shipped VST3, loaded and driven through JUCE's VST3 hosting like a host would.
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ForkedChildProbe.h"
 #include "tests/support/GlTestWindow.h"
 #include "tests/support/HostAudioThread.h"
 #include "tests/support/LockWaitCounter.h"
@@ -1383,4 +1384,31 @@ TEST_F (Vst3Host, AForkWhileAnotherThreadHoldsTheWrappersProgramParameterLeavesA
     EXPECT_EQ (exitCode, 0) << "134: the child aborted";
     plugin->setCurrentProgram (1);
     EXPECT_TRUE (renderBlocks (*plugin, 2)) << "the parent's instance after the fork";
+}
+
+// The plug-in's toolkit in such a child is its parent's: its message queue and display connection are sockets the
+// parent goes on using. The host that asks for a view there gets none, from the instance it inherited or one it
+// makes, and the plug-in writes nothing to any socket the child shares with its parent.
+TEST_F (Vst3Host, AForkedChildGetsNoViewAndWritesNothingToItsParentsSockets)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto outcome = testsupport::ForkedChildProbe::run ([&] {
+        if (plugin->createEditorIfNeeded() != nullptr)
+            return 1;
+        auto own = load();
+        if (own == nullptr)
+            return 2;
+        if (own->createEditorIfNeeded() != nullptr)
+            return 3;
+        if (plugin->hasEditor() || own->hasEditor())
+            return 4;
+        own.reset();
+        plugin.reset();
+        return 0;
+    });
+    EXPECT_TRUE (outcome.clean()) << outcome.describe()
+                                  << " (1: the inherited instance gave a view; 2: no instance of its own; 3: that gave a view; 4: hasEditor said yes)";
+    EXPECT_GE (outcome.sharedSockets, 4) << "the host's and the plug-in's queues and display connections";
+    EXPECT_TRUE (plugin->hasEditor()) << "in the parent";
 }
