@@ -325,7 +325,7 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = file.createStream();
-        writer = format.createWriter (stream, rate, channels);
+        writer = format.createWriter (stream, rate, channels, (std::uint32_t) ditherSeed);
         if (writer == nullptr)
             return juce::Result::fail ("cannot write " + output.getFullPathName() + " as " + format.getName());
     }
@@ -402,7 +402,7 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
                 outputPeak = std::max (outputPeak, (double) block.getMagnitude (ch, (int) skip, count));
             written = writer->writeFromAudioSampleBuffer (block, (int) skip, count);
         }
-        // JUCE's Vorbis writer does not look at what its stream's writes return.
+        // The file remembers a write that failed, whether the format's writer looked at it or not.
         if (! written || file.getStatus().failed())
         {
             result = file.getStatus().failed() ? file.getStatus() : juce::Result::fail ("cannot write " + output.getFullPathName());
