@@ -1,5 +1,5 @@
 // sulcato-render under the limits a user or a batch system sets (prlimit, ulimit): little memory, no room for
-// another thread. Every run ends, with its output or a reason, and loses nothing.
+// another thread, few file descriptors. Every run ends, with its output or a reason, and loses nothing.
 #include "tests/support/TestSupport.h"
 #include "tests/tools/RenderTool.h"
 #include "tests/tools/ToolRun.h"
@@ -158,4 +158,31 @@ TEST_F (SulcatoRenderLimits, ASignalStopsARenderWithNoThreadToSpare)
         EXPECT_EQ (cut.loadFileAsString(), "an earlier render");
         EXPECT_EQ (hiddenFiles (outputs), 0) << "no temporary file left";
     }
+}
+
+TEST_F (SulcatoRenderLimits, WithNoFileDescriptorLeftARunSaysSo)
+{
+    // At 7 and 8 descriptors (9 for Ogg Vorbis) a finished render could not open its file again to read it
+    // back, and said "the written file does not read back in full", as if the file were damaged. How many a
+    // run takes before the one that fails depends on what it inherits: every count may fail, but only so.
+    writeTone (input, 44100.0, 2, 0.5);
+    int runs = 0;
+    for (const char* name : { "cut.wav", "cut.flac", "cut.ogg" })
+        for (const int descriptors : { 4, 5, 6, 7, 8, 9, 10, 64 })
+        {
+            SCOPED_TRACE (juce::String (name) + " with " + juce::String (descriptors) + " descriptors");
+            const auto out = outputFolder (runs++).getChildFile (name);
+            ASSERT_TRUE (out.replaceWithText ("an earlier render"));
+            const auto run = startLimited ({ "--nofile=" + juce::String (descriptors) },
+                                           { input.getFullPathName(), out.getFullPathName(), "-q" });
+            ASSERT_TRUE (run->waitForEnd (60)) << "still running after a minute: " << run->said();
+            ASSERT_TRUE (WIFEXITED (run->status)) << run->said();
+            EXPECT_EQ (hiddenFiles (out.getParentDirectory()), 0) << "no temporary file left";
+            if (WEXITSTATUS (run->status) == 0)
+                continue;
+            EXPECT_LT (descriptors, 64) << "a run with descriptors to spare renders";
+            EXPECT_EQ (WEXITSTATUS (run->status), 1) << run->said();
+            EXPECT_TRUE (run->said().contains ("(Too many open files)") || run->said().contains (": Too many open files")) << run->said();
+            EXPECT_EQ (out.loadFileAsString(), "an earlier render");
+        }
 }
