@@ -355,7 +355,8 @@ private:
     }
 
     AtomicFileWriter& owner;
-    juce::HeapBlock<char> buffer;
+    // Throws (std::bad_alloc) where the memory ran out, as every other allocation does, instead of being null.
+    juce::HeapBlock<char, true> buffer;
     size_t buffered = 0;
     juce::int64 position = 0;
 };
