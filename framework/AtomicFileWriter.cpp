@@ -28,7 +28,8 @@ namespace
     struct Temporaries
     {
         std::atomic<bool> noted { false };
-        std::mutex lock;
+        // Recursive: a thread that fails while it holds it (its memory ran out) may still exit through it.
+        std::recursive_mutex lock;
         std::vector<std::string> paths;
     };
 
@@ -43,7 +44,7 @@ namespace
         auto& t = temporaries();
         if (! t.noted)
             return;
-        const std::lock_guard<std::mutex> held (t.lock);
+        const std::lock_guard<std::recursive_mutex> held (t.lock);
         const auto path = file.getFullPathName().toStdString();
         t.paths.erase (std::remove (t.paths.begin(), t.paths.end(), path), t.paths.end());
     }
@@ -354,7 +355,8 @@ private:
     }
 
     AtomicFileWriter& owner;
-    juce::HeapBlock<char> buffer;
+    // Throws (std::bad_alloc) where the memory ran out, as every other allocation does, instead of being null.
+    juce::HeapBlock<char, true> buffer;
     size_t buffered = 0;
     juce::int64 position = 0;
 };
@@ -429,7 +431,7 @@ AtomicFileWriter::AtomicFileWriter (const juce::File& targetFile) : target (targ
 
     // Noted as it is made, under the lock that an exit of the process takes to remove it: never left unnoted.
     auto& noted = temporaries();
-    std::unique_lock<std::mutex> noting (noted.lock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> noting (noted.lock, std::defer_lock);
     if (noted.noted)
         noting.lock();
     juce::Random random;

@@ -6,6 +6,7 @@
 #include "disc/SidePlanner.h"
 
 #include <cmath>
+#include <new>
 
 AnalyserThread::AnalyserThread (std::unique_ptr<juce::AudioFormatReader> r, const Setup& s, HandOver h)
     : juce::Thread ("analyzer"),
@@ -107,6 +108,22 @@ bool AnalyserThread::openTheFile()
 }
 
 void AnalyserThread::run()
+{
+    try
+    {
+        analyse();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Else JUCE would end the thread in silence, the analysis running for ever as far as anyone could tell.
+        failure = "the memory ran out";
+        if (formats != nullptr)
+            failure = "analysing " + file.getFullPathName() + " failed: " + failure;
+        state = State::failed;
+    }
+}
+
+void AnalyserThread::analyse()
 {
     if (formats != nullptr && ! openTheFile())
         return;

@@ -18,9 +18,9 @@
     and level history and, when the whole file was read, gives the two blobs and the file's duration to the
     hand-over function, which the processor runs under its callback lock. A thread asked to exit (the
     processor is being destroyed) stops within a block, or between the frames it counts, and hands nothing
-    over; a file refused as it is opened, or a read error (a damaged file, or one cut short, also while it is
-    read: see CheckedAudioReader) hands nothing over either and says why (getFailure). In each case the side
-    is left exactly as it was.
+    over; a file refused as it is opened, a read error (a damaged file, or one cut short, also while it is
+    read: see CheckedAudioReader) or memory that ran out hands nothing over either and says why (getFailure).
+    In each case the side is left exactly as it was.
 
     Construct on the message thread (it takes the settings the planner needs there); the thread reads
     only its own objects, so nothing it does touches the live planners. */
@@ -66,7 +66,7 @@ public:
     /** Once the state is failed: why. A thread that opened the file says so in a message that names it
         (openFile's refusal, or "analysing /x/side.flac failed: its audio stops at 5.61 s (the file is damaged
         or was cut short)"); one given a reader in words that follow "the file's" ("audio stops at 5.61 s
-        (...)"). Empty otherwise. */
+        (...)"), or "the memory ran out". Empty otherwise. */
     juce::String getFailure() const;
 
     /** Frames read so far and the file's length in frames, 0 until it is open (any thread). */
@@ -90,6 +90,8 @@ public:
                                                               juce::String& whyNot, const std::function<bool()>& shouldStop = {});
 
 private:
+    /** What run does; an allocation that fails in it ends the analysis failed, saying the memory ran out. */
+    void analyse();
     /** Opens the file named at construction; false (with the state set) when it is not opened. */
     bool openTheFile();
 

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -85,9 +86,8 @@ VekSulcatoCvAudioProcessor::VekSulcatoCvAudioProcessor()
     configureSidePlanner (nullptr, 0);
 
     enterDiscRegistry();
-    auto thread = std::make_unique<RefreshThread> (*this);
-    thread->startThread();
-    refreshThread = thread.release();
+    refreshThreadLost = true;
+    keepRefreshThreadRunning();
     setWholeForForks (true);
 }
 
@@ -124,17 +124,40 @@ bool VekSulcatoCvAudioProcessor::isRefreshThread() const noexcept
     return thread != nullptr && juce::Thread::getCurrentThread() == thread;
 }
 
-void VekSulcatoCvAudioProcessor::keepRefreshThreadRunning()
+bool VekSulcatoCvAudioProcessor::keepRefreshThreadRunning() noexcept
 {
     if (! refreshThreadLost.load())
-        return;
+        return true;
     const std::lock_guard<std::mutex> starting (refreshThreadStart);
     if (! refreshThreadLost.load())
-        return;
-    auto thread = std::make_unique<RefreshThread> (*this);
-    thread->startThread();
-    refreshThread = thread.release();
+        return true;
+    // A process at its memory limit may have no room for the thread's object or its stack: it stays lost, so
+    // that nothing waits for it, and the next call tries again.
+    try
+    {
+        if (refreshThread.load() == nullptr)
+            refreshThread = new RefreshThread (*this);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    auto* thread = refreshThread.load();
+    // One whose memory ran out in a pass is ending: it starts again once it has.
+    thread->waitForThreadToExit (-1);
+    if (! thread->startThread())
+        return false;
     refreshThreadLost = false;
+    return true;
+}
+
+void VekSulcatoCvAudioProcessor::loseRefreshThread()
+{
+    {
+        const std::lock_guard<std::mutex> lock (engineWorkLock);
+        refreshThreadLost = true;
+    }
+    engineWorkSettled.notify_all();
 }
 
 void VekSulcatoCvAudioProcessor::continueInChild() noexcept
@@ -352,11 +375,18 @@ void VekSulcatoCvAudioProcessor::requestEngineWork() noexcept
 void VekSulcatoCvAudioProcessor::waitForEngineWork()
 {
     makeWholeInChild();
-    keepRefreshThreadRunning();
-    const auto asked = engineWorkAsked.load();
-    wakeRefreshThread();
-    std::unique_lock<std::mutex> lock (engineWorkLock);
-    engineWorkSettled.wait (lock, [this, asked] { return engineWorkDone.load() >= asked; });
+    if (keepRefreshThreadRunning())
+    {
+        const auto asked = engineWorkAsked.load();
+        wakeRefreshThread();
+        std::unique_lock<std::mutex> lock (engineWorkLock);
+        engineWorkSettled.wait (lock, [this, asked] { return engineWorkDone.load() >= asked || refreshThreadLost.load(); });
+        if (engineWorkDone.load() >= asked)
+            return;
+    }
+    // No refresh thread runs (none could be started, or its memory ran out): the work is done here, as a
+    // prepare does its own.
+    applyEngineWork();
 }
 
 void VekSulcatoCvAudioProcessor::waitForEngineWorkOffline() noexcept
@@ -364,12 +394,13 @@ void VekSulcatoCvAudioProcessor::waitForEngineWorkOffline() noexcept
     const auto asked = engineWorkAsked.load();
     // While the engine before measures its tail, the refresh thread waits for the blocks that end it: the work
     // after it is waited for at the first block once it ended, the same block in every render. A forked child
-    // runs no refresh thread until something there needs one.
-    if (engineWorkLive.load() >= asked || tailEngine != nullptr || refreshThread.load() == nullptr)
+    // runs no refresh thread until something there needs one, and a process at its memory limit may have
+    // none to run.
+    if (engineWorkLive.load() >= asked || tailEngine != nullptr || refreshThreadLost.load())
         return;
     wakeRefreshThread();
     // An edit run meanwhile may start a tail (work asked while that run was under way is then still to come).
-    runEditsUntil ([this, asked] { return engineWorkLive.load() >= asked || tailEngine != nullptr; });
+    runEditsUntil ([this, asked] { return engineWorkLive.load() >= asked || tailEngine != nullptr || refreshThreadLost.load(); });
 }
 
 void VekSulcatoCvAudioProcessor::settleEngineWork (std::uint64_t asked, bool finished)
@@ -942,6 +973,20 @@ void VekSulcatoCvAudioProcessor::releaseGrooveHistory()
 }
 
 void VekSulcatoCvAudioProcessor::RefreshThread::run()
+{
+    try
+    {
+        runPasses();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The memory ran out in a pass: the thread ends as one that could not be started, whose work falls to
+        // whoever waits for it, and the next that asks for it starts it again.
+        processor.loseRefreshThread();
+    }
+}
+
+void VekSulcatoCvAudioProcessor::RefreshThread::runPasses()
 {
     while (! threadShouldExit())
     {

@@ -66,9 +66,10 @@ public:
     //==============================================================================
     /** Returns once the engine work asked for before the call is done: the live engine and the active side's
         planner are the ones the parameters asked for then (a new engine for Quality, seed, disc speed or
-        look-ahead, the planner at a new span). The refresh thread does that work; this waits for it holding
-        no lock, so never call it with one of the processor's locks held, nor on the audio thread. For callers
-        that need the engine the parameters ask for before they go on (tests, tools). */
+        look-ahead, the planner at a new span). The refresh thread does that work (while none runs, for want of
+        memory, this thread does it); this waits for it holding no lock, so never call it with one of the
+        processor's locks held, nor on the audio thread. For callers that need the engine the parameters ask
+        for before they go on (tests, tools). */
     void waitForEngineWork();
 
     /** The host's (or the automated) play head. Audio thread only: it reads the host's play head. */
@@ -160,8 +161,9 @@ public:
 
     /** Starts measuring an audio file into the active side on the thread "analyzer": its level slots and
         level history, and a span of the file's length from the side's begin. Fails, changing nothing,
-        while an analysis runs. The file is opened and checked on that thread: one that cannot be read or is
-        longer than the longest side ends the analysis failed, the side left as it was. */
+        while an analysis runs, and where that thread cannot be started (no memory or threads left). The file
+        is opened and checked on that thread: one that cannot be read or is longer than the longest side ends
+        the analysis failed, the side left as it was. */
     juce::Result analyseFile (const juce::File& file);
 
     enum class AnalysisState
@@ -250,6 +252,8 @@ public:
         void run() override;
 
     private:
+        void runPasses();
+
         VekSulcatoCvAudioProcessor& processor;
     };
 
@@ -273,8 +277,12 @@ private:
     void wakeRefreshThread() noexcept;
     bool isRefreshThread() const noexcept;
     /** A refresh thread of its own for an instance a forked child inherited, at the first call that needs one
-        there; nothing anywhere else. Not the audio thread. */
-    void keepRefreshThreadRunning();
+        there, or for an instance whose thread could not be started or ended as its memory ran out; nothing
+        anywhere else. False while none runs: its work is then done by whoever waits for it (a prepare,
+        waitForEngineWork), and an offline block does not wait for it. Not the audio thread. */
+    bool keepRefreshThreadRunning() noexcept;
+    /** Marks the refresh thread as not running (its memory ran out), waking whoever waits for its work. */
+    void loseRefreshThread();
 
     /** Asks the refresh thread for applyEngineWork: at once, or from the audio thread at its next pass (within
         200 ms). Whoever asks goes on: no thread waits for a build or a hand-over here, whatever locks it holds
@@ -287,7 +295,9 @@ private:
         no lock either). */
     void applyEngineWork();
     /** Inside an offline block: a render must not go on with an engine the parameters no longer ask for, so
-        the block waits for the engine work asked for so far, running meanwhile the hand-over it waits for. */
+        the block waits for the engine work asked for so far, running meanwhile the hand-over it waits for. Not
+        while no refresh thread runs (in a forked child before one is needed, or for want of memory): nothing
+        would do that work, which the next prepare or waitForEngineWork does. */
     void waitForEngineWorkOffline() noexcept;
     /** The engine work asked for up to `asked` is live (an offline block goes on), or finished: the engine
         before freed (waitForEngineWork returns). */
@@ -410,8 +420,9 @@ private:
     int lastSideFound = -1;
     juce::AudioFormatManager audioFormats;
     juce::CriticalSection modelLock; // recursive
-    // Owned; started by the constructor. In a forked child the one inherited is let go (its thread does not exist
-    // there) and another started when needed (keepRefreshThreadRunning).
+    // Owned; started by the constructor. Lost while its thread does not run (none could be started, or it ended
+    // as its memory ran out), until it starts again; in a forked child the one inherited is let go (its thread
+    // does not exist there) and another started when needed (keepRefreshThreadRunning).
     std::atomic<RefreshThread*> refreshThread { nullptr };
     std::atomic<bool> refreshThreadLost { false };
     std::mutex refreshThreadStart;

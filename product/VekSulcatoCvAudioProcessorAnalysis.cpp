@@ -52,7 +52,13 @@ juce::Result VekSulcatoCvAudioProcessor::analyseFile (const juce::File& file)
     analyser = std::make_unique<AnalyserThread> (audioFormats, file, setup,
                                                  [this] (const juce::MemoryBlock& levelSlots, const juce::MemoryBlock& levelHistory, double seconds)
                                                  { takeAnalysis (levelSlots, levelHistory, seconds); });
-    analyser->startThread();
+    // A process at its memory limit may have no room for the thread's stack: nothing is left to wait for it.
+    if (! analyser->startThread())
+    {
+        analyser.reset();
+        return juce::Result::fail ("cannot analyse " + file.getFullPathName()
+                                   + ": no thread could be started to read it (the memory or the threads ran out)");
+    }
     return juce::Result::ok();
 }
 

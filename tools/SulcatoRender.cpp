@@ -15,10 +15,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <fcntl.h>
@@ -53,32 +57,58 @@ void warnOfSettingsFiles()
 
 int interrupted() { return StopSignals::interrupted ("sulcato-render"); }
 
+std::terminate_handler terminateBefore = nullptr;
+
+/** A run whose memory runs out (an allocation fails, on any thread: a memory limit, ulimit -v) ends as every
+    other failure does, with exit code 1 and nothing written, instead of aborting with its temporary file left
+    behind. It ends there and then: what was half made is not undone. */
+[[noreturn]] void endWhenMemoryRanOut()
+{
+    try
+    {
+        if (const auto exception = std::current_exception())
+            std::rethrow_exception (exception);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Said with nothing to allocate.
+        static constexpr char said[] = "sulcato-render: the memory ran out; nothing was written\n";
+        [[maybe_unused]] const auto written = ::write (STDERR_FILENO, said, sizeof (said) - 1);
+        AtomicFileWriter::exitRemovingTemporaryFiles (1);
+    }
+    catch (...)
+    {
+    }
+    if (terminateBefore != nullptr)
+        terminateBefore();
+    std::abort();
+}
+
 /** While it lives, a signal ends the run at once, leaving no temporary file behind: for work that looks at no
     stop request, on the thread that makes it. That thread holds the signals back meanwhile, so that they come to
-    the watching one. */
+    the watching one; where no watching thread can be started, they come to it, and end the run at its next look. */
 class StopAtOnce
 {
 public:
     StopAtOnce()
     {
         StopSignals::holdBack();
-        watcher = std::thread ([this] {
-            StopSignals::takeOnThisThread();
-            std::unique_lock<std::mutex> guard (lock);
-            while (! done)
-            {
-                if (StopSignals::requested())
-                {
-                    warnOfSettingsFiles();
-                    AtomicFileWriter::exitRemovingTemporaryFiles (interrupted());
-                }
-                ended.wait_for (guard, std::chrono::milliseconds (10));
-            }
-        });
+        try
+        {
+            watcher = std::thread ([this] { watch(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to spare (a memory limit): the signals come to this one, and the run ends at its next
+            // look at them, once the work is done.
+            StopSignals::install();
+        }
     }
 
     ~StopAtOnce()
     {
+        if (! watcher.joinable())
+            return;
         {
             const std::lock_guard<std::mutex> guard (lock);
             done = true;
@@ -89,6 +119,21 @@ public:
     }
 
 private:
+    void watch()
+    {
+        StopSignals::takeOnThisThread();
+        std::unique_lock<std::mutex> guard (lock);
+        while (! done)
+        {
+            if (StopSignals::requested())
+            {
+                warnOfSettingsFiles();
+                AtomicFileWriter::exitRemovingTemporaryFiles (interrupted());
+            }
+            ended.wait_for (guard, std::chrono::milliseconds (10));
+        }
+    }
+
     std::mutex lock;
     std::condition_variable ended;
     bool done = false;
@@ -141,6 +186,7 @@ juce::String notReplaceable (const juce::File& file)
 
 int main (int argc, char* argv[])
 {
+    terminateBefore = std::set_terminate (endWhenMemoryRanOut);
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

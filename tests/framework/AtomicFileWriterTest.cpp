@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -454,6 +459,56 @@ TEST_F (AtomicFileWriterTest, AnExitAtOnceRemovesTheFilesOfTheWritesInProgress)
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 7);
     EXPECT_EQ (filesBelow (folder), (std::map<juce::String, juce::String> { { "settings.conf", "as it was" }, { "done.txt", "whole" } }));
+}
+
+TEST_F (AtomicFileWriterTest, AStreamWithNoMemoryForItsBufferThrowsRatherThanWritingThroughNothing)
+{
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory takes more address space than the limit here leaves";
+#endif
+    // Under a memory limit the stream's buffer came back null, and its first write crashed (SIGSEGV) where every
+    // other allocation that fails throws std::bad_alloc, which a tool turns into its message and exit code.
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        AtomicFileWriter writer (target);
+        // No more address space than the child has, and every free block of 4 kB taken: what is left holds a
+        // stream object, but not its buffer.
+        std::vector<void*> taken;
+        taken.reserve (1 << 20);
+        long pages = 0;
+        if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        rlimit limit {};
+        ::getrlimit (RLIMIT_AS, &limit);
+        limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE);
+        if (pages == 0 || ::setrlimit (RLIMIT_AS, &limit) != 0)
+            ::_exit (3);
+        while (taken.size() < taken.capacity())
+            if (void* block = std::malloc (4096))
+                taken.push_back (block);
+            else
+                break;
+        try
+        {
+            auto stream = writer.createStream();
+            stream->write ("x", 1);
+        }
+        catch (const std::bad_alloc&)
+        {
+            ::_exit (0);
+        }
+        ::_exit (2);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_FALSE (WIFSIGNALED (status)) << "ended by signal " << WTERMSIG (status);
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "2: the buffer was had after all; 3: no limit could be set";
 }
 
 TEST_F (AtomicFileWriterTest, AnotherWriteOfTheSameFileMeanwhileLeavesTheCommitEverythingItNeedsToPutBack)

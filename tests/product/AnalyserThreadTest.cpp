@@ -4,6 +4,7 @@
 #include "tests/product/DiscSidesFixture.h"
 #include "tests/support/EditedAudioFiles.h"
 
+#include <new>
 #include <thread>
 
 namespace
@@ -31,12 +32,13 @@ void writeSine (const juce::File& file, double rate, int channels, double second
     writer->writeFromAudioSampleBuffer (audio, 0, frames);
 }
 
-/** A reader of silence that can fail at a frame or take its time, for the thread on its own. */
+/** A reader of silence that can fail at a frame (or run out of memory there) or take its time, for the thread
+    on its own. */
 class ScriptedReader : public juce::AudioFormatReader
 {
 public:
-    ScriptedReader (double rate, juce::int64 length, juce::int64 failAt = -1, int millisecondsPerRead = 0)
-        : juce::AudioFormatReader (nullptr, "scripted"), failFrom (failAt), delayMs (millisecondsPerRead)
+    ScriptedReader (double rate, juce::int64 length, juce::int64 failAt = -1, int millisecondsPerRead = 0, bool memoryRunsOut = false)
+        : juce::AudioFormatReader (nullptr, "scripted"), failFrom (failAt), delayMs (millisecondsPerRead), outOfMemory (memoryRunsOut)
     {
         sampleRate = rate;
         lengthInSamples = length;
@@ -52,12 +54,15 @@ public:
         for (int ch = 0; ch < numDest; ++ch)
             if (dest[ch] != nullptr)
                 std::fill (dest[ch] + startOffset, dest[ch] + startOffset + num, 0);
+        if (outOfMemory && failFrom >= 0 && start + num > failFrom)
+            throw std::bad_alloc();
         return failFrom < 0 || start + num <= failFrom;
     }
 
 private:
     juce::int64 failFrom;
     int delayMs;
+    bool outOfMemory;
 };
 
 class Analyser : public DiscSides
@@ -204,16 +209,24 @@ TEST (AnalyserThreadAlone, RefusesFilesLongerThanTheLongestSide)
         << "a reader of no audio given to the thread gives an empty side (a file of none is refused as it is opened)";
 }
 
-TEST (AnalyserThreadAlone, AReadErrorHandsNothingOver)
+TEST (AnalyserThreadAlone, AReadErrorOrMemoryThatRunsOutHandsNothingOver)
 {
-    bool handed = false;
-    AnalyserThread thread (std::make_unique<ScriptedReader> (44100.0, 100000, 50000), {},
-                           [&handed] (const juce::MemoryBlock&, const juce::MemoryBlock&, double) { handed = true; });
-    thread.startThread();
-    ASSERT_TRUE (thread.waitForThreadToExit (10000));
-    EXPECT_EQ (thread.getState(), AnalyserThread::State::failed);
-    EXPECT_FALSE (handed);
-    EXPECT_EQ (thread.getFailure(), "audio stops at 1.11 s (the file is damaged or was cut short)") << "the block that failed";
+    // Memory that ran out ended the thread in silence (JUCE catches what its threads throw), the analysis
+    // running for ever as far as anyone could tell.
+    for (const bool memoryRunsOut : { false, true })
+    {
+        SCOPED_TRACE (memoryRunsOut ? "memory runs out" : "read error");
+        bool handed = false;
+        AnalyserThread thread (std::make_unique<ScriptedReader> (44100.0, 100000, 50000, 0, memoryRunsOut), {},
+                               [&handed] (const juce::MemoryBlock&, const juce::MemoryBlock&, double) { handed = true; });
+        thread.startThread();
+        ASSERT_TRUE (thread.waitForThreadToExit (10000));
+        EXPECT_EQ (thread.getState(), AnalyserThread::State::failed);
+        EXPECT_FALSE (handed);
+        EXPECT_EQ (thread.getFailure(),
+                   memoryRunsOut ? "the memory ran out" : "audio stops at 1.11 s (the file is damaged or was cut short)")
+            << "the block that failed";
+    }
 }
 
 TEST (AnalyserThreadAlone, StopsWithinOneBlockAndHandsNothingOver)

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -854,6 +855,49 @@ TEST_F (DiscSides, AnEditorStandingInForAStoppedHostWaitsForNoRefreshPass)
         EXPECT_TRUE (eventually ([&] { return done.load(); })) << "the editor waited for the refresh pass";
     }
     editor.join();
+}
+
+TEST_F (DiscSides, ARefreshThreadWhoseMemoryRanOutStartsAgainAndTheWorkWaitedForIsDone)
+{
+    // The memory ran out in a refresh pass (here as it told the host of a side's values): JUCE ended the thread
+    // in silence, and every wait for engine work from then on (a tool's, an offline block's) waited for ever.
+    Processor p;
+    prepare (p, 48000.0, 512);
+    makeTwoSides (p);
+    p.setItem (LatheCommand::selectSide, 0);
+    setText (p, P::HostPlayHeadSync, "On");
+
+    struct OutOfMemoryOnTheRefreshThread : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            const auto* thread = juce::Thread::getCurrentThread();
+            if (thread != nullptr && thread->getThreadName() == "model" && ! thrown.exchange (true))
+                throw std::bad_alloc();
+        }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<bool> thrown { false };
+    } host;
+    auto* land = p.getParameters()[P::LandUM];
+    land->addListener (&host);
+
+    // The play head enters side 1, whose land the refresh thread's next pass tells the host of.
+    RollingPlayHead transport;
+    transport.offset = 750.0;
+    p.setPlayHead (&transport);
+    processSilence (p);
+    ASSERT_EQ (p.getActiveSide(), 1);
+    ASSERT_TRUE (eventually ([&] { return host.thrown.load(); })) << "the host heard nothing from the refresh thread";
+
+    p.setSeed (p.getSeed() == 1 ? 2 : 1);
+    {
+        const StuckThreadGuard guard ("a wait for engine work once the refresh thread's memory had run out");
+        p.waitForEngineWork();
+    }
+    p.setPlayHead (nullptr);
+    land->removeListener (&host);
+    const juce::ScopedLock ml (p.getModelLock());
+    EXPECT_EQ (p.getEngine().getSeed(), p.getSeed());
 }
 
 TEST_F (DiscSides, TheModelQueryNeverMeetsAChangeOfTheSidesFromStatesOrAHandOver)

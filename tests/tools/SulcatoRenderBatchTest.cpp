@@ -280,14 +280,16 @@ TEST_F (SulcatoRenderBatch, TheSeedChoosesTheDefectsAndRepeatsThemExactly)
         return file;
     };
 
-    const auto one = render ("1", "one.wav");
-    const auto again = render ("1", "again.wav");
+    // An Ogg Vorbis stream took a serial number at random, so its bytes differed every time.
+    for (const juce::String format : { ".wav", ".ogg", ".flac" })
+    {
+        juce::MemoryBlock a, b;
+        render ("1", ("one" + format).toRawUTF8()).loadFileAsData (a);
+        render ("1", ("again" + format).toRawUTF8()).loadFileAsData (b);
+        EXPECT_TRUE (a == b) << "the same seed gives the same bytes in " << format;
+    }
+    const auto one = folder.getChildFile ("one.wav");
     const auto two = render ("2", "two.wav");
-
-    juce::MemoryBlock a, b;
-    one.loadFileAsData (a);
-    again.loadFileAsData (b);
-    EXPECT_TRUE (a == b) << "the same seed gives the same bytes";
 
     double rate = 0.0;
     const auto x = readAudioFile (one, rate);

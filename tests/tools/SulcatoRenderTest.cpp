@@ -230,6 +230,7 @@ TEST_F (SulcatoRender, AnOutputIsWrittenInTheFormatItsNameAsksForOrRefusedBefore
     };
     const Row rows[] {
         { "cut.flac", {}, 44100.0, 0, "FLAC file", 24 },
+        { "cut.flac", { "--bits", "16" }, 96001.0, 0, "FLAC file", 16 }, // a rate outside FLAC's streamable subset
         { "cut.aif", { "--bits", "16" }, 44100.0, 0, "AIFF file", 16 },
         { "cut.OGG", {}, 44100.0, 0, "Ogg-Vorbis file", 16 },
         { "cut.mp3", {}, 44100.0, 2, "is named for a format that is not written (.mp3); outputs are written as WAV (.wav, .wave), "

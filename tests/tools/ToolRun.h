@@ -19,8 +19,8 @@ extern char** environ;
 
 namespace rendertool
 {
-/** A tool run as a process of the test's own, its messages (output and error output) going to a file; one
-    still running when it goes is killed. */
+/** A tool run as a process of the test's own, its messages (output and error output) going to a file, with no
+    other descriptor of the test's; one still running when it goes is killed. */
 class ToolRun
 {
 public:
@@ -55,6 +55,8 @@ public:
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, messages.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        // What the test process holds open (its runner's pipes among them) is not the tool's to use up.
+        posix_spawn_file_actions_addclosefrom_np (&actions, 3);
         if (posix_spawn (&pid, binary, &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);

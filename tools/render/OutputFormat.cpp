@@ -1,5 +1,8 @@
 #include "tools/render/OutputFormat.h"
 
+#include "tools/render/FlacFileWriter.h"
+#include "tools/render/OggVorbisFileWriter.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -82,13 +85,24 @@ std::unique_ptr<juce::AudioFormat> OutputFormat::createFormat() const
     return {};
 }
 
-std::unique_ptr<juce::AudioFormatWriter> OutputFormat::createWriter (std::unique_ptr<juce::OutputStream>& stream, double rate, int channels) const
+std::unique_ptr<juce::AudioFormatWriter> OutputFormat::createWriter (std::unique_ptr<juce::OutputStream>& stream, double rate, int channels,
+                                                                   std::uint32_t serialNumber) const
 {
-    const auto format = createFormat();
-    // The Vorbis encoder's quality; the other writers take none (FLAC's default compression is kept).
-    const auto quality = kind == Kind::oggVorbis ? format->getQualityOptions().indexOf ("320 kbps") : 0;
-    jassert (quality >= 0);
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, quality));
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    switch (kind)
+    {
+        case Kind::flac:
+            writer = FlacFileWriter::create (stream.get(), rate, (unsigned int) channels, (unsigned int) bits);
+            break;
+        case Kind::oggVorbis:
+            // JUCE's "320 kbps", its quality index 9 as its writer turns it into Vorbis's quality.
+            writer = OggVorbisFileWriter::create (stream.get(), rate, (unsigned int) channels, 9 * 0.1f, serialNumber);
+            break;
+        case Kind::wav:
+        case Kind::aiff:
+            writer.reset (createFormat()->createWriterFor (stream.get(), rate, (unsigned int) channels, bits, {}, 0));
+            break;
+    }
     if (writer != nullptr)
         stream.release(); // the writer owns the stream now
     return writer;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <memory>
 
 /** The file format sulcato-render writes its output in, chosen by the end of the output's name, case ignored:
@@ -13,7 +14,7 @@
     Sample formats: WAV 16 or 24 bit integer or 32 bit float; AIFF and FLAC 16 or 24 bit integer (JUCE 7.0.5
     writes no float AIFF, and no FLAC deeper than 24 bits); Ogg Vorbis has none: it is encoded from the whole
     signal at the quality JUCE calls "320 kbps" (Vorbis quality 0.9), clipped at full scale as JUCE's writer
-    takes it. Any thread. */
+    takes it. FLAC takes every rate up to 655350 Hz (see FlacFileWriter), Ogg Vorbis up to 200 kHz. Any thread. */
 class OutputFormat
 {
 public:
@@ -42,8 +43,10 @@ public:
     juce::String whyNotWritable (double rate, int channels, juce::int64 frames) const;
 
     /** A writer onto stream, which it then owns (stream is left empty); null when the format cannot write such
-        audio (whyNotWritable says why), stream then left as it was. */
-    std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::OutputStream>& stream, double rate, int channels) const;
+        audio (whyNotWritable says why), stream then left as it was. An Ogg Vorbis stream is given serialNumber,
+        so that the same audio makes the same file. */
+    std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::OutputStream>& stream, double rate, int channels,
+                                                           std::uint32_t serialNumber = 0) const;
 
     /** A reader of a file written in the format, taking stream; null when the bytes are not such a file. */
     std::unique_ptr<juce::AudioFormatReader> createReader (std::unique_ptr<juce::InputStream> stream) const;

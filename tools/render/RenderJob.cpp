@@ -3,6 +3,7 @@
 #include "framework/AtomicFileWriter.h"
 #include "framework/AudioFileCheck.h"
 #include "framework/CheckedAudioReader.h"
+#include "framework/OutsideFile.h"
 #include "tools/render/OutputQuantiser.h"
 
 #include <algorithm>
@@ -12,16 +13,22 @@
 
 namespace
 {
-    /** True when the finished file reads back as holding every one of the frames its writer was given: the
-        bytes reached the disk (the atomic writer checked that), this checks what the format's writer made of
-        them, its header included. */
-    bool holdsEveryFrame (const juce::File& file, const OutputFormat& format, juce::int64 frames, int channels)
+    /** Why the finished file does not read back as holding every one of the frames its writer was given; empty
+        when it does. The bytes reached the disk (the atomic writer checked that): this checks what the format's
+        writer made of them, its header included. */
+    juce::String whyNotReadBack (const juce::File& file, const OutputFormat& format, juce::int64 frames, int channels)
     {
-        // A file that cannot be opened again (removed meanwhile, no handles left) holds nothing; JUCE's reader
-        // would read through a null stream.
-        const auto written = format.createReader (file.createInputStream());
-        return written != nullptr && written->lengthInSamples == frames && (int) written->numChannels == channels
-               && AudioFileCheck::check (*written, file).isEmpty();
+        // A file that cannot be opened again (no descriptor left, removed meanwhile) is said to be so.
+        juce::String whyNot;
+        auto stream = OutsideFile::open (file, whyNot);
+        if (stream == nullptr)
+            return "the written file cannot be read back: it " + whyNot;
+        const auto written = format.createReader (std::move (stream));
+        if (written == nullptr || written->lengthInSamples != frames || (int) written->numChannels != channels)
+            return "the written file does not read back in full";
+        if (const auto why = AudioFileCheck::check (*written, file); why.isNotEmpty())
+            return "the written file cannot be read back: " + why;
+        return {};
     }
 }
 
@@ -325,7 +332,7 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = file.createStream();
-        writer = format.createWriter (stream, rate, channels);
+        writer = format.createWriter (stream, rate, channels, (std::uint32_t) ditherSeed);
         if (writer == nullptr)
             return juce::Result::fail ("cannot write " + output.getFullPathName() + " as " + format.getName());
     }
@@ -402,7 +409,7 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
                 outputPeak = std::max (outputPeak, (double) block.getMagnitude (ch, (int) skip, count));
             written = writer->writeFromAudioSampleBuffer (block, (int) skip, count);
         }
-        // JUCE's Vorbis writer does not look at what its stream's writes return.
+        // The file remembers a write that failed, whether the format's writer looked at it or not.
         if (! written || file.getStatus().failed())
         {
             result = file.getStatus().failed() ? file.getStatus() : juce::Result::fail ("cannot write " + output.getFullPathName());
@@ -438,8 +445,8 @@ juce::Result RenderJob::renderUncommitted (const juce::File& output, int bitsPer
         return result;
     if (file.getStatus().failed())
         return file.getStatus();
-    if (! holdsEveryFrame (file.getTemporaryFile(), format, length, channels))
-        return juce::Result::fail ("cannot write " + output.getFullPathName() + ": the written file does not read back in full");
+    if (const auto why = whyNotReadBack (file.getTemporaryFile(), format, length, channels); why.isNotEmpty())
+        return juce::Result::fail ("cannot write " + output.getFullPathName() + ": " + why);
     // A stop that came after the last block still keeps the target as it was.
     if (stopRequest && stopRequest())
     {

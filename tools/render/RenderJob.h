@@ -90,7 +90,8 @@ public:
     juce::Result renderUncommitted (const juce::File& output, int bitsPerSample, std::unique_ptr<AtomicFileWriter>& finished,
                                     const std::function<void (double)>& progress = {});
 
-    /** 16 bit output is dithered (the default) or only rounded; seed chooses the dither sequence. */
+    /** 16 bit output is dithered (the default) or only rounded; seed chooses the dither sequence, and an Ogg
+        Vorbis stream's serial number (its low 32 bits), so that one seed makes one file. */
     void setDither (bool shouldDither, std::uint64_t seed = 0) { dither = shouldDither; ditherSeed = seed; }
 
     /** Asked after every block, and between the frames of a count as the input is opened; true stops the
