@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,40 @@ namespace testsupport
     /** What the system counts of the input so far (`field` of its io file: "rchar:" bytes read, "syscr:" read
         calls) of this thread, or of process pid where given; -1 where it does not count it. */
     juce::int64 inputCounted (const char* field, int pid = 0);
+
+    /** While it lives, a test process still running `seconds` from now ends there (SIGALRM), with `what` as its
+        failure on stderr and exit code 1: a test of something that waited for ever on older code fails by itself,
+        not by ctest's timeout. The time bounds only that failure; the test waits on its events. Children a fork
+        makes meanwhile do not inherit it. One at a time. */
+    class ScopedHangWatchdog
+    {
+    public:
+        ScopedHangWatchdog (unsigned seconds, const char* what);
+        ~ScopedHangWatchdog();
+
+    private:
+        ScopedHangWatchdog (const ScopedHangWatchdog&) = delete;
+        ScopedHangWatchdog& operator= (const ScopedHangWatchdog&) = delete;
+    };
+
+    /** While it lives, `handler` handles `signal` in this process, as a host's own handler would (a crash
+        reporter's, a watchdog's), and the handler before it is back afterwards. */
+    class ScopedSignalHandler
+    {
+    public:
+        ScopedSignalHandler (int signal, void (*handler) (int));
+        ~ScopedSignalHandler();
+
+        /** Sends the signal to the calling thread, which runs the handler before this returns. */
+        void raiseHere() const;
+
+    private:
+        const int number;
+        struct sigaction before {};
+
+        ScopedSignalHandler (const ScopedSignalHandler&) = delete;
+        ScopedSignalHandler& operator= (const ScopedSignalHandler&) = delete;
+    };
 
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
