@@ -1,5 +1,6 @@
 #include "dsp/AudioMemory.h"
 
+#include "dsp/ForkMutex.h"
 #include "dsp/Prefault.h"
 
 #include <algorithm>
@@ -121,12 +122,15 @@ struct Range
     std::size_t offset = 0, length = 0;
 };
 
+// How many hand-overs may be under way at once (a few threads' at most); one more waits for a slot.
+constexpr int changeSlots = 64;
+
 // Everything the allocator knows, in the heap: a fork copies it, as it copies the heap, the instant it forks,
 // while `lock` is held (prepareFork), so a child's book is whole and names exactly the blocks of its copy.
 // Never destroyed: blocks may be released while the process exits.
 struct Book
 {
-    std::mutex lock;
+    ForkMutex lock;
     std::vector<std::unique_ptr<Region>> regions;
     std::map<std::uintptr_t, Block> blocks; // by start address
     std::vector<std::uintptr_t> slabsWithRoom[2][chunkSizes]; // [history][size]
@@ -134,9 +138,16 @@ struct Book
 
     // A fork holds `forks` from its prepare handler until it returns in the parent; meanwhile no hand-over
     // begins (ScopedChange waits, the audio thread's form gives way) and none is under way.
-    std::mutex forks;
+    ForkMutex forks;
     std::atomic<bool> forking { false };
-    std::atomic<int> changesUnderWay { 0 };
+    // The hand-overs under way, each in a slot that names its thread: a fork made by a signal handler, on a
+    // thread that may be inside hand-overs of its own, tells them from the others' at once and waits only for
+    // those. A count and a thread's own tally would be a few instructions apart, where the signal may come.
+    std::atomic<std::uintptr_t> changes[changeSlots] {};
+    // During a fork: whether the thread that forks held `forks` (a hand-over that waited for the fork before
+    // took it over) or the book's lock. It waits for neither, and leaves them to the work it interrupted.
+    bool forkedHoldingForks = false;
+    bool forkedInsideBook = false;
     // In a child: whether it has copies of its parent's copied blocks. Without, it has zeros in their place.
     bool copies = true;
 
@@ -152,10 +163,16 @@ struct Book
     std::atomic<int> forkLockCount { 0 };
 };
 
+// A child whose fork met its own thread halfway through a change of the book starts a book of its own.
+Book*& currentBook()
+{
+    static Book* b = new Book;
+    return b;
+}
+
 Book& book()
 {
-    static Book& b = *new Book;
-    return b;
+    return *currentBook();
 }
 
 // AddressSanitizer knows nothing of these regions: what no block holds is marked, so that a write past either
@@ -301,7 +318,7 @@ void giveBack (Book& b, const std::vector<Range>& ranges) noexcept
         return;
     for (const auto& r : ranges)
         madvise (r.region->base + r.offset, r.length, MADV_DONTNEED);
-    const std::lock_guard<std::mutex> lock (b.lock);
+    const std::lock_guard<ForkMutex> lock (b.lock);
     for (const auto& r : ranges)
     {
         try
@@ -469,59 +486,122 @@ struct KeptErrno
     ~KeptErrno() { errno = value; }
 };
 
+// The thread a hand-over's slot names: the thread's own handle, which no other living thread shares.
+std::uintptr_t thisThread() noexcept
+{
+    return (std::uintptr_t) pthread_self();
+}
+
+// A free slot of `changes`, now naming this thread; null when every slot is taken.
+std::atomic<std::uintptr_t>* takeChangeSlot (Book& b) noexcept
+{
+    const auto self = thisThread();
+    for (auto& slot : b.changes)
+    {
+        std::uintptr_t free = 0;
+        if (slot.load (std::memory_order_relaxed) == 0 && slot.compare_exchange_strong (free, self))
+            return &slot;
+    }
+    return nullptr;
+}
+
+bool otherThreadsChange (const Book& b, std::uintptr_t self) noexcept
+{
+    for (const auto& slot : b.changes)
+        if (const auto holder = slot.load(); holder != 0 && holder != self)
+            return true;
+    return false;
+}
+
+// A signal handler may fork on any thread, one that is inside a hand-over of its own, holds `forks` or is
+// halfway through the book: the fork waits for none of that thread's work, which goes on once the handler
+// returns (and which the child never resumes).
 void prepareFork() noexcept
 {
     const KeptErrno keptErrno;
     auto& b = book();
-    b.forks.lock();
+    const bool forksTaken = b.forks.takeForFork();
+    b.forkedHoldingForks = ! forksTaken;
     // No hand-over begins from here on, and those under way are short and wait for nothing: they end.
     b.forking.store (true);
-    while (b.changesUnderWay.load() != 0)
+    const auto self = thisThread();
+    while (otherThreadsChange (b, self))
         std::this_thread::yield();
-    b.lock.lock();
+    // A book this thread is changing is neither copied from nor trusted in the child.
+    b.forkedInsideBook = ! b.lock.takeForFork();
     // Last, so that a thread holding one of them is never waiting for a hand-over.
     const int forkLocks = b.forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
         b.forkLocks[i].take();
-    copyForChild (b);
+    if (! b.forkedInsideBook)
+        copyForChild (b);
 }
 
 void parentAfterFork() noexcept
 {
     const KeptErrno keptErrno;
     auto& b = book();
+    const bool holdingForks = b.forkedHoldingForks, insideBook = b.forkedInsideBook;
     // What they guard lies in the heap, which the child has copied by now; so are the copies.
     for (int i = b.forkLockCount.load(); --i >= 0;)
         b.forkLocks[i].letGo();
     // The copies are the child's alone from here on: the parent's pages of them go back to the system, once the
-    // book is let go (regions are never freed; `forks` keeps the next fork from copying meanwhile).
+    // book is let go (regions are never freed; `forks` keeps the next fork from copying meanwhile). A fork inside
+    // this thread's own change of the book made none.
     constexpr std::size_t most = 64;
     std::pair<unsigned char*, std::size_t> copies[most];
     std::size_t count = 0;
-    for (auto& region : b.regions)
+    if (! insideBook)
     {
-        region->uncopied = false;
-        if (region->mirrored == 0)
-            continue;
-        if (count < most)
-            copies[count++] = { region->mirror, region->mirrored };
-        else
-            madvise (region->mirror, region->mirrored, MADV_DONTNEED);
-        region->mirrored = 0;
+        for (auto& region : b.regions)
+        {
+            region->uncopied = false;
+            if (region->mirrored == 0)
+                continue;
+            if (count < most)
+                copies[count++] = { region->mirror, region->mirrored };
+            else
+                madvise (region->mirror, region->mirrored, MADV_DONTNEED);
+            region->mirrored = 0;
+        }
+        b.lock.unlock();
     }
-    b.lock.unlock();
     b.forking.store (false);
     for (std::size_t i = 0; i < count; ++i)
         madvise (copies[i].first, copies[i].second, MADV_DONTNEED);
-    b.forks.unlock();
+    if (! holdingForks)
+        b.forks.unlock();
+}
+
+// In a child whose fork met its own thread halfway through a change of the book (a signal handler's): the book
+// is as that work left it, so nothing of it is read here. The child starts an empty book; its parent's regions
+// are not here (no fork copies them) nor any copy of them: it has none of its parent's blocks.
+Book& startBookAnew (Book& old) noexcept
+{
+    auto* const fresh = new (std::nothrow) Book;
+    if (fresh == nullptr)
+    {
+        // No better than this: the old book, its locks free.
+        AudioMemory::remakeInChild (old.lock);
+        AudioMemory::remakeInChild (old.forks);
+        old.forking.store (false);
+        old.forkedInsideBook = false;
+        old.copies = false;
+        return old;
+    }
+    std::copy (std::begin (old.childHandlers), std::end (old.childHandlers), std::begin (fresh->childHandlers));
+    fresh->childHandlerCount.store (old.childHandlerCount.load());
+    std::copy (std::begin (old.forkLocks), std::end (old.forkLocks), std::begin (fresh->forkLocks));
+    fresh->forkLockCount.store (old.forkLockCount.load());
+    fresh->copies = false;
+    currentBook() = fresh; // the one thread here; the old book is never freed
+    return *fresh;
 }
 
 // In a child: its parent's regions (the fork left them out) put in place, each a region of its own from then on,
 // as its own forks find it: the copies where the parent made them, zeros elsewhere.
-void childAfterFork() noexcept
+void takeRegionsInChild (Book& b) noexcept
 {
-    const KeptErrno keptErrno;
-    auto& b = book();
     // Only this thread exists here, and the book is as the fork found it, its locks held.
     bool copies = true;
     for (auto& region : b.regions)
@@ -569,13 +649,27 @@ void childAfterFork() noexcept
     AudioMemory::remakeInChild (b.lock);
     AudioMemory::remakeInChild (b.forks);
     b.forking.store (false);
-    b.changesUnderWay.store (0);
-    const int forkLocks = b.forkLockCount.load();
+    // The other threads' hand-overs never end here; this thread's end if it goes back into them.
+    const auto self = thisThread();
+    for (auto& slot : b.changes)
+        if (slot.load() != self)
+            slot.store (0);
+}
+
+void childAfterFork() noexcept
+{
+    const KeptErrno keptErrno;
+    auto* b = &book();
+    if (b->forkedInsideBook)
+        b = &startBookAnew (*b);
+    else
+        takeRegionsInChild (*b);
+    const int forkLocks = b->forkLockCount.load();
     for (int i = 0; i < forkLocks; ++i)
-        b.forkLocks[i].remake();
-    const int handlers = b.childHandlerCount.load();
+        b->forkLocks[i].remake();
+    const int handlers = b->childHandlerCount.load();
     for (int i = 0; i < handlers; ++i)
-        b.childHandlers[i]();
+        b->childHandlers[i]();
 }
 
 void installForkHandlers() noexcept
@@ -601,7 +695,7 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
     std::size_t length = 0;
     try
     {
-        const std::lock_guard<std::mutex> lock (b.lock);
+        const std::lock_guard<ForkMutex> lock (b.lock);
         if (bytes <= largestChunk)
         {
             block = takeChunk (b, bytes, history);
@@ -653,7 +747,7 @@ void AudioMemory::release (void* block) noexcept
     auto& b = book();
     std::vector<Range> toGive;
     {
-        const std::lock_guard<std::mutex> lock (b.lock);
+        const std::lock_guard<ForkMutex> lock (b.lock);
         try
         {
             toGive.reserve (1);
@@ -687,7 +781,7 @@ void AudioMemory::addChildHandler (void (*handler)()) noexcept
 {
     installForkHandlers();
     auto& b = book();
-    const std::lock_guard<std::mutex> lock (b.lock);
+    const std::lock_guard<ForkMutex> lock (b.lock);
     const int n = b.childHandlerCount.load();
     if (n < maxForkHandlers)
     {
@@ -700,7 +794,7 @@ void AudioMemory::addForkLock (void (*take)(), void (*letGo)(), void (*remake)()
 {
     installForkHandlers();
     auto& b = book();
-    const std::lock_guard<std::mutex> lock (b.lock);
+    const std::lock_guard<ForkMutex> lock (b.lock);
     const int n = b.forkLockCount.load();
     if (n < maxForkHandlers)
     {
@@ -715,7 +809,7 @@ bool AudioMemory::holdsMemoryAt (const void* object, std::size_t bytes) noexcept
     if (object == nullptr || start + bytes < start)
         return false;
     auto& b = book();
-    const std::lock_guard<std::mutex> lock (b.lock);
+    const std::lock_guard<ForkMutex> lock (b.lock);
     const auto it = findBlock (b, object);
     if (it == b.blocks.end())
         return false;
@@ -743,33 +837,41 @@ AudioMemory::ScopedChange::ScopedChange() noexcept
     auto& b = book();
     for (;;)
     {
-        b.changesUnderWay.fetch_add (1);
-        if (! b.forking.load())
+        slot = takeChangeSlot (b);
+        if (slot != nullptr && ! b.forking.load())
             return;
-        b.changesUnderWay.fetch_sub (1);
-        // Held by the fork until it returns in the parent: a short wait, which depends on no child.
-        const std::lock_guard<std::mutex> forkDone (b.forks);
+        if (slot != nullptr)
+            std::exchange (slot, nullptr)->store (0);
+        if (b.forking.load())
+        {
+            // Held by the fork until it returns in the parent: a short wait, which depends on no child.
+            const std::lock_guard<ForkMutex> forkDone (b.forks);
+        }
+        else
+        {
+            std::this_thread::yield(); // every slot taken: one of those hand-overs ends soon
+        }
     }
 }
 
 AudioMemory::ScopedChange::~ScopedChange()
 {
-    book().changesUnderWay.fetch_sub (1);
+    slot->store (0);
 }
 
 AudioMemory::ScopedChangeUnlessForking::ScopedChangeUnlessForking() noexcept
 {
     auto& b = book();
-    b.changesUnderWay.fetch_add (1);
-    began = ! b.forking.load();
-    if (! began)
-        b.changesUnderWay.fetch_sub (1);
+    slot = takeChangeSlot (b);
+    began = slot != nullptr && ! b.forking.load();
+    if (! began && slot != nullptr)
+        std::exchange (slot, nullptr)->store (0);
 }
 
 AudioMemory::ScopedChangeUnlessForking::~ScopedChangeUnlessForking()
 {
-    if (began)
-        book().changesUnderWay.fetch_sub (1);
+    if (slot != nullptr)
+        slot->store (0);
 }
 
 #else

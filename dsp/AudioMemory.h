@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -57,8 +59,9 @@ struct AudioMemory
     static constexpr int maxForkHandlers = 8;
 
     /** A lock of the process's own that a child must find free and what it guards whole. A fork calls `take`
-        once no hand-over is under way and the book of blocks is held, after the locks added before; `take`
-        waits only for work that waits for nothing else (or only tries the lock). The parent calls `letGo` as
+        once no other thread's hand-over is under way and the book of blocks is held (unless the thread that
+        forks holds it, a signal handler's fork), after the locks added before; `take` waits only for work that
+        waits for nothing else (or only tries the lock), never for the thread that forks. The parent calls `letGo` as
         fork returns there, in reverse order; the child calls `remake` before its child handlers (what it
         guards is as `take` found it). At most maxForkHandlers; any thread. */
     static void addForkLock (void (*take)(), void (*letGo)(), void (*remake)()) noexcept;
@@ -69,7 +72,10 @@ struct AudioMemory
 
     /** False in a child made by a fork that found no room for a copy of its InChild::copied blocks (the address
         space used up in the process that forked, itself a child that could not set room aside): it has zeros in
-        their place, and what lay in them is gone; true otherwise. For child handlers. */
+        their place, and what lay in them is gone; false too in a child of a fork made by a signal handler on a
+        thread halfway through making or releasing a block, which found the book of blocks halfway through a
+        change: it has none of its parent's blocks (nothing where they were) and a book of its own; true
+        otherwise. For child handlers. */
     static bool hasCopies() noexcept;
 
     /** The bytes of InChild::copied blocks held, which each fork copies. Any thread. */
@@ -78,7 +84,10 @@ struct AudioMemory
     /** A change of what blocks point to that a fork must not split (a hand-over of engines or planners): a fork
         waits for the changes under way to end before it copies, and a change begun while a fork is under way
         waits for that fork to return. Short: it must wait for nothing else (above all not for the audio
-        thread), nor fork. Never the audio thread, which has ScopedChangeUnlessForking. */
+        thread), nor fork. What it hands over lies in zeroed blocks, which a child builds anew: a fork made on
+        this thread inside the change (by a signal handler) does not wait for it, and its child, which never
+        resumes it, finds the copies as the change left them. Never the audio thread, which has
+        ScopedChangeUnlessForking. */
     class ScopedChange
     {
     public:
@@ -86,6 +95,9 @@ struct AudioMemory
         ~ScopedChange();
         ScopedChange (const ScopedChange&) = delete;
         ScopedChange& operator= (const ScopedChange&) = delete;
+
+    private:
+        std::atomic<std::uintptr_t>* slot = nullptr;
     };
 
     /** The audio thread's change: begun unless a fork is under way, which it never waits for (the change then
@@ -99,6 +111,9 @@ struct AudioMemory
         ScopedChangeUnlessForking& operator= (const ScopedChangeUnlessForking&) = delete;
         /** Whether the change may go on. */
         bool began = true;
+
+    private:
+        std::atomic<std::uintptr_t>* slot = nullptr;
     };
 
     /** In a child handler: the lock starts free, whatever thread held it at the fork (that thread does not exist

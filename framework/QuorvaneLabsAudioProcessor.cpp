@@ -7,6 +7,8 @@
 #include "framework/ReaperVendorQuery.h"
 #include "framework/StateChunk.h"
 
+#include "dsp/ForkMutex.h"
+
 #include <chrono>
 #include <thread>
 
@@ -29,8 +31,9 @@ struct LiveInstances
     // waits for it, and the allocator's locks may be taken by then) or an instance becomes whole or stops being
     // so, and by a fork until it has returned in the parent, so that the child's handler walks a whole set of
     // instances as whole as the copy of their memory says. The lock above may be held for long, and a fork must
-    // not wait for that.
-    std::mutex changing;
+    // not wait for that. A fork made by a signal handler on a thread that holds it leaves it to that thread.
+    ForkMutex changing;
+    bool changingWhenForked = false; // by the thread that forked: the set may be halfway through a change
     std::set<QuorvaneLabsAudioProcessor*> instances;
 };
 
@@ -58,8 +61,11 @@ void continueLiveInstancesInChild()
     }
     auto& live = liveInstances();
     AudioMemory::remakeInChild (live.lock);
-    // A child without copies of its parent's audio memory has none of the instances it would inherit.
-    if (! AudioMemory::hasCopies())
+    // A child without copies of its parent's audio memory has none of the instances it would inherit, nor one
+    // whose fork met its own thread changing the set, which it leaves as that left it (never walked nor freed).
+    if (live.changingWhenForked)
+        ::new (static_cast<void*> (&live.instances)) std::set<QuorvaneLabsAudioProcessor*>();
+    else if (! AudioMemory::hasCopies())
         live.instances.clear();
     for (auto* instance : live.instances)
         instance->continueInChildAsFarAsMade();
@@ -105,7 +111,12 @@ LiveInstances& liveInstances()
 #if defined(__unix__) || defined(__APPLE__)
         // Made after the audio memory's, so that at a fork this prepare handler runs before theirs; the child
         // remakes the mutex in its handler above.
-        pthread_atfork ([] { live.changing.lock(); }, [] { live.changing.unlock(); }, nullptr);
+        pthread_atfork ([] { live.changingWhenForked = ! live.changing.takeForFork(); },
+                        [] {
+                            if (! live.changingWhenForked)
+                                live.changing.unlock();
+                        },
+                        nullptr);
 #endif
         return true;
     }();
@@ -136,7 +147,7 @@ const std::set<QuorvaneLabsAudioProcessor*>& QuorvaneLabsAudioProcessor::getLive
 
 void QuorvaneLabsAudioProcessor::setWholeForForks (bool whole) noexcept
 {
-    const std::lock_guard<std::mutex> changing (liveInstances().changing);
+    const std::lock_guard<ForkMutex> changing (liveInstances().changing);
     wholeForForks.store (whole);
 }
 
@@ -278,7 +289,7 @@ QuorvaneLabsAudioProcessor::QuorvaneLabsAudioProcessor (std::unique_ptr<ParamMan
 
     std::set<QuorvaneLabsAudioProcessor*> node { this };
     const juce::ScopedLock sl (getLiveInstancesLock());
-    const std::lock_guard<std::mutex> changing (liveInstances().changing);
+    const std::lock_guard<ForkMutex> changing (liveInstances().changing);
     liveInstances().instances.merge (node);
 }
 
@@ -288,7 +299,7 @@ QuorvaneLabsAudioProcessor::~QuorvaneLabsAudioProcessor()
         const juce::ScopedLock sl (getLiveInstancesLock());
         std::set<QuorvaneLabsAudioProcessor*>::node_type node;
         {
-            const std::lock_guard<std::mutex> changing (liveInstances().changing);
+            const std::lock_guard<ForkMutex> changing (liveInstances().changing);
             node = liveInstances().instances.extract (this);
         }
         if (liveInstances().instances.empty())

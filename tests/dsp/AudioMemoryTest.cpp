@@ -1,5 +1,6 @@
 #include "dsp/AudioMemory.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/LockWaitCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -541,11 +544,162 @@ TEST (AudioMemory, AChildRunsTheHandlersOnceItsBlocksAreItsOwn)
     ASSERT_NE (block, nullptr);
     block[0] = 42;
     AudioMemory::addChildHandler ([] {
+        if (block == nullptr) // the handler stays for the process's later forks
+            return;
         seen = block[0];
         block[0] = 7; // its own copy
     });
     EXPECT_EQ (exitOfAChild ([] { return seen == 42 && block[0] == 7 ? 0 : 1; }), 0);
     EXPECT_EQ (block[0], 42);
     EXPECT_EQ (seen, -1);
-    AudioMemory::release (block);
+    AudioMemory::release (std::exchange (block, nullptr));
 }
+
+namespace
+{
+// Where a signal finds the thread whose handler forks (a crash reporter's, a watchdog's).
+enum class SignalMeets
+{
+    aChange,              // a hand-over of the thread's own: an edit standing in, a prepare's engine swap
+    anAudioThreadsChange, // an edit the audio thread runs in its block
+    aChangeAfterAFork,    // a hand-over that waited for another thread's fork and takes over from it
+    theBook               // a block being made
+};
+
+struct SignalFork
+{
+    SignalMeets meets;
+    bool childGoesOn; // from the handler; else it exits there at once
+};
+
+void PrintTo (const SignalFork& fork, std::ostream* out)
+{
+    const char* const meets[] { "a change", "an audio thread's change", "a change after a fork", "the book" };
+    *out << meets[(int) fork.meets] << (fork.childGoesOn ? ", the child goes on" : ", the child exits");
+}
+
+// What the handler reaches: only what is global.
+std::atomic<pid_t> handlersChild { 0 };
+bool childGoesOn = false, childHasCopies = true;
+unsigned char* parentsBlock = nullptr;
+
+// A child that goes on from the handler: its copies as they should be, blocks of its own, and forks of its own
+// whose children find them.
+int childGoingOnFromTheHandler()
+{
+    if (AudioMemory::hasCopies() != childHasCopies || (childHasCopies && parentsBlock[0] != 42))
+        return 1;
+    auto* mine = static_cast<unsigned char*> (AudioMemory::allocate (100000, AudioMemory::InChild::copied));
+    if (mine == nullptr || mine[0] != 0)
+        return 2;
+    mine[0] = 7;
+    return exitOfAChild ([&] { return AudioMemory::hasCopies() && mine[0] == 7 ? 0 : 3; });
+}
+
+extern "C" void forkFromTheHandler (int)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit (childGoesOn ? childGoingOnFromTheHandler() : 0);
+    handlersChild = child;
+}
+
+// A fork of another thread held up inside its prepare handler, where hand-overs wait for it (0: none held up).
+std::atomic<int> heldUpFork { 0 }; // 1: to be held up, 2: held up, 3: let go
+const bool forksHoldUp = (AudioMemory::addForkLock ([] {
+                              int toHold = 1;
+                              if (! heldUpFork.compare_exchange_strong (toHold, 2))
+                                  return;
+                              while (heldUpFork.load() != 3)
+                                  std::this_thread::yield();
+                          },
+                                                    [] {}, [] {}),
+                          true);
+
+class AForkFromASignalHandler : public ::testing::TestWithParam<SignalFork>
+{
+};
+}
+
+// A fork made by a signal handler runs on a thread that may be anywhere: inside a hand-over of its own, holding
+// the lock a fork takes over as it returns, or inside the book of blocks. It waits for none of that thread's work,
+// which goes on as the handler returns: the parent carries on as before, and its next hand-overs and forks as
+// ever. The child never resumes that work: it exits in the handler, or goes on from there with its copies (none
+// where the fork met the book halfway through a change, which it could not copy from) and blocks and forks of its
+// own.
+TEST_P (AForkFromASignalHandler, WaitsForNoWorkOfItsThreadAndLeavesAWholeChild)
+{
+    const auto [meets, goesOn] = GetParam();
+    const bool byLock = meets == SignalMeets::aChangeAfterAFork || meets == SignalMeets::theBook;
+    if (byLock && ! ScopedNextLockHook::isAvailable())
+        GTEST_SKIP() << "sanitized builds: no hook to raise the signal as the thread takes a lock";
+    ASSERT_TRUE (forksHoldUp);
+    parentsBlock = static_cast<unsigned char*> (AudioMemory::allocate (64, AudioMemory::InChild::copied));
+    ASSERT_NE (parentsBlock, nullptr);
+    parentsBlock[0] = 42;
+    childGoesOn = goesOn;
+    childHasCopies = meets != SignalMeets::theBook;
+    handlersChild = 0;
+    const testsupport::ScopedSignalHandler handling (SIGUSR1, forkFromTheHandler);
+    const auto signalHere = [&handling] { handling.raiseHere(); };
+    {
+        const testsupport::ScopedHangWatchdog watchdog (60, "a fork made by a signal handler waited for its own thread");
+        if (meets == SignalMeets::aChange)
+        {
+            const AudioMemory::ScopedChange change;
+            signalHere();
+        }
+        else if (meets == SignalMeets::anAudioThreadsChange)
+        {
+            const AudioMemory::ScopedChangeUnlessForking change;
+            EXPECT_TRUE (change.began);
+            signalHere();
+        }
+        else if (meets == SignalMeets::aChangeAfterAFork)
+        {
+            heldUpFork = 1;
+            std::thread forking ([] { EXPECT_EQ (exitOfAChild ([] { return 0; }), 0); });
+            while (heldUpFork.load() != 2)
+                std::this_thread::yield();
+            // The fork goes on as the change waits for it; the signal comes once the change has what it waited for.
+            const ScopedNextLockHook hook ([] { heldUpFork = 3; }, signalHere);
+            {
+                const AudioMemory::ScopedChange change;
+            }
+            forking.join();
+            heldUpFork = 0;
+            EXPECT_TRUE (hook.hasRun());
+        }
+        else
+        {
+            const ScopedNextLockHook hook ({}, signalHere);
+            AudioMemory::release (AudioMemory::allocate (64, AudioMemory::InChild::copied));
+            EXPECT_TRUE (hook.hasRun());
+        }
+        ASSERT_GT (handlersChild.load(), 0) << "no fork";
+        int status = -1;
+        ASSERT_EQ (waitpid (handlersChild.load(), &status, 0), handlersChild.load());
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the child ended with " << status;
+
+        EXPECT_EQ (parentsBlock[0], 42);
+        int othersChild = -1;
+        std::thread other ([&] {
+            {
+                const AudioMemory::ScopedChange change;
+            }
+            othersChild = exitOfAChild ([] { return AudioMemory::hasCopies() && parentsBlock[0] == 42 ? 0 : 1; });
+        });
+        other.join();
+        EXPECT_EQ (othersChild, 0);
+    }
+    AudioMemory::release (parentsBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P (AudioMemory, AForkFromASignalHandler,
+                          ::testing::Values (SignalFork { SignalMeets::aChange, false }, SignalFork { SignalMeets::aChange, true },
+                                             SignalFork { SignalMeets::anAudioThreadsChange, false },
+                                             SignalFork { SignalMeets::anAudioThreadsChange, true },
+                                             SignalFork { SignalMeets::aChangeAfterAFork, false },
+                                             SignalFork { SignalMeets::aChangeAfterAFork, true },
+                                             SignalFork { SignalMeets::theBook, false }, SignalFork { SignalMeets::theBook, true }),
+                          testsupport::NameFromPrintTo());

@@ -10,6 +10,7 @@
 #include "ui/EmbeddedFonts.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
+#include "tests/support/LockWaitCounter.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -492,6 +493,148 @@ TEST_F (ProductProcessor, AForkInsideABlockLeavesAChildThatExitsAsBetweenBlocks)
     sigaction (SIGUSR1, &before, nullptr);
     processor->setPlayHead (nullptr);
 }
+
+namespace
+{
+// Where a signal finds the thread whose handler forks (a crash reporter's, a watchdog's), in the instance's work.
+enum class SignalFinds
+{
+    anEditStandingIn,    // an edit of the engine on a thread standing in for a stopped host's audio thread
+    anEditInABlock,      // an edit handed to the playing host's audio thread, in its block
+    anInstanceGoingAway  // the destructor's first step, under the instance list's lock
+};
+
+struct SignalForkInWork
+{
+    SignalFinds finds;
+    bool childRenders; // from the handler; else it exits there at once
+};
+
+void PrintTo (const SignalForkInWork& fork, std::ostream* out)
+{
+    const char* const finds[] { "an edit standing in", "an edit in a block", "an instance going away" };
+    *out << finds[(int) fork.finds] << (fork.childRenders ? ", the child renders" : ", the child exits");
+}
+
+std::atomic<pid_t> forkedInWork { 0 };
+bool childRendersFromTheHandler = false;
+std::function<int()> childsRender; // its exit code
+
+extern "C" void forkInTheWork (int)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit (childRendersFromTheHandler ? childsRender() : 0);
+    forkedInWork = child;
+}
+
+class ForkFromASignalHandler : public ProductProcessor, public ::testing::WithParamInterface<SignalForkInWork>
+{
+};
+}
+
+// A host's signal handler forks on a thread inside the instance's work: an edit of the engine (standing in for
+// the audio thread, or in the audio thread's block, as a save's copy of the level histories is), or the list of
+// instances changing as one goes away. The fork waits for none of it: that work goes on as the handler returns
+// and the parent plays on, its next forks as ever. The child never resumes the work: it exits in the handler, or
+// renders from there with the instance it inherited, built anew, or, where the fork met the list halfway through
+// a change and its child forgot every instance, with one of its own.
+TEST_P (ForkFromASignalHandler, WaitsForNoWorkOfItsThreadAndLeavesAWholeChild)
+{
+    const auto [finds, renders] = GetParam();
+    if (finds == SignalFinds::anInstanceGoingAway && ! ScopedNextLockHook::isAvailable())
+        GTEST_SKIP() << "sanitized builds: no hook to raise the signal as the thread takes a lock";
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4800, 0.5);
+    const auto audible = [] (const std::vector<double>& output) {
+        return std::all_of (output.begin(), output.end(), [] (double y) { return std::isfinite (y); }) && testsupport::peak (output) > 0.01;
+    };
+    ASSERT_TRUE (audible (run (input)));
+    childRendersFromTheHandler = renders;
+    childsRender = [&] {
+        if (finds != SignalFinds::anInstanceGoingAway)
+            return audible (run (input)) ? 0 : 1;
+        if (! QuorvaneLabsAudioProcessor::getLiveInstances().empty())
+            return 2;
+        processor = std::make_unique<VekSulcatoCvAudioProcessor>();
+        prepare (48000.0);
+        return audible (run (input)) ? 0 : 3;
+    };
+    forkedInWork = 0;
+    const testsupport::ScopedSignalHandler handling (SIGUSR1, forkInTheWork);
+    const auto signalHere = [&handling] { handling.raiseHere(); };
+    {
+        const testsupport::ScopedHangWatchdog watchdog (120, "a fork made by a signal handler waited for its own thread");
+        if (finds == SignalFinds::anEditStandingIn)
+        {
+            processor->reset(); // the host stops: this thread stands in
+            const auto caller = std::this_thread::get_id();
+            bool here = false;
+            processor->runWithDsp ([&] {
+                here = std::this_thread::get_id() == caller;
+                signalHere();
+            });
+            EXPECT_TRUE (here) << "the edit did not stand in";
+        }
+        else if (finds == SignalFinds::anEditInABlock)
+        {
+            std::atomic<bool> inBlock { false };
+            std::atomic<int> blocks { 0 };
+            std::thread audio ([&] {
+                const auto block = testsupport::sine (440.0, 48000.0, 64, 0.5);
+                while (! inBlock.load())
+                {
+                    run (block, 64);
+                    ++blocks;
+                }
+            });
+            while (blocks.load() == 0)
+                std::this_thread::yield();
+            // Run by the audio thread as its next block starts; on this thread, standing in, where that thread lost
+            // its core for long enough to seem stopped: then again.
+            while (! inBlock.load())
+                processor->runWithDsp ([&] {
+                    if (! processor->isInsideBlockOnThisThread())
+                        return;
+                    signalHere();
+                    inBlock = true;
+                });
+            audio.join();
+        }
+        else
+        {
+            const ScopedNextLockHook hook ({}, signalHere);
+            processor.reset();
+            EXPECT_TRUE (hook.hasRun());
+            processor = std::make_unique<VekSulcatoCvAudioProcessor>();
+            prepare (48000.0);
+        }
+        const auto exitOf = [] (pid_t child) {
+            int status = -1;
+            waitpid (child, &status, 0);
+            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+        };
+        ASSERT_GT (forkedInWork.load(), 0) << "no fork";
+        EXPECT_EQ (exitOf (forkedInWork.load()), 0);
+
+        // The parent plays on, and its next fork's child renders the instance it inherits.
+        EXPECT_TRUE (audible (run (input)));
+        const pid_t next = fork();
+        if (next == 0)
+            _exit (audible (run (input)) ? 0 : 1);
+        EXPECT_EQ (exitOf (next), 0);
+    }
+    childsRender = {};
+}
+
+INSTANTIATE_TEST_SUITE_P (ProductProcessor, ForkFromASignalHandler,
+                          ::testing::Values (SignalForkInWork { SignalFinds::anEditStandingIn, false },
+                                             SignalForkInWork { SignalFinds::anEditStandingIn, true },
+                                             SignalForkInWork { SignalFinds::anEditInABlock, false },
+                                             SignalForkInWork { SignalFinds::anEditInABlock, true },
+                                             SignalForkInWork { SignalFinds::anInstanceGoingAway, false },
+                                             SignalForkInWork { SignalFinds::anInstanceGoingAway, true }),
+                          testsupport::NameFromPrintTo());
 
 // A block runs on the host's thread as the host called it, on the host's stack: a signal mask the host's code sets
 // on its thread inside a block (its play head) is the thread's mask after the block, and a backtrace taken there

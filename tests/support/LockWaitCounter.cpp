@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <utility>
 #include <sstream>
 
 #include <dlfcn.h>
@@ -19,6 +20,7 @@ namespace
 {
 thread_local ScopedLockWaitCount* current = nullptr;
 thread_local bool noting = false; // a stack walk may lock or sleep itself: it must not count, nor recurse
+thread_local ScopedNextLockHook* nextLockHook = nullptr;
 
 // The functions replaced here, found behind this program: libc's own.
 template <typename Function>
@@ -83,6 +85,37 @@ std::string ScopedLockWaitCount::describe() const
     return out.str();
 }
 
+ScopedNextLockHook::ScopedNextLockHook (std::function<void()> before, std::function<void()> taken) noexcept
+    : beforeTaking (std::move (before)), onceTaken (std::move (taken))
+{
+    nextLockHook = this;
+}
+
+ScopedNextLockHook::~ScopedNextLockHook() noexcept
+{
+    if (nextLockHook == this)
+        nextLockHook = nullptr;
+}
+
+ScopedNextLockHook* ScopedNextLockHook::takeArmed() noexcept
+{
+    // Disarmed before it runs: the hook's own work, and whatever it sets off, may take mutexes.
+    return std::exchange (nextLockHook, nullptr);
+}
+
+void ScopedNextLockHook::before() const
+{
+    if (beforeTaking)
+        beforeTaking();
+}
+
+void ScopedNextLockHook::taken()
+{
+    ran = true;
+    if (onceTaken)
+        onceTaken();
+}
+
 #if ! SULCATO_SANITIZED
 
 // A thread that counts tries a mutex first: only one that another thread holds costs a wait. The rest wait
@@ -94,6 +127,9 @@ extern "C"
     int pthread_mutex_lock (pthread_mutex_t* mutex)
     {
         static const auto lock = real<int (*) (pthread_mutex_t*)> ("pthread_mutex_lock");
+        auto* const hook = ScopedNextLockHook::takeArmed();
+        if (hook != nullptr)
+            hook->before();
         ScopedLockOrderCheck::beforeBlockingLock (mutex);
         int result = EBUSY;
         if (current != nullptr && ! noting)
@@ -107,6 +143,8 @@ extern "C"
             result = lock (mutex);
         if (result == 0)
             ScopedLockOrderCheck::acquired (mutex);
+        if (hook != nullptr && result == 0)
+            hook->taken();
         return result;
     }
 

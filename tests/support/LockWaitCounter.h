@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 /** Counts the times the current thread waited for another thread while a ScopedLockWaitCount lives: a mutex
@@ -47,4 +48,32 @@ private:
 
     ScopedLockWaitCount (const ScopedLockWaitCount&) = delete;
     ScopedLockWaitCount& operator= (const ScopedLockWaitCount&) = delete;
+};
+
+/** While it lives, the thread that made it runs `beforeTaking` as it is about to take its next mutex (a blocking
+    lock of a JUCE CriticalSection, a std::mutex or any pthread mutex) and `onceTaken` the moment it holds it, once:
+    a test acts at that instant, as a signal arriving there would. Through the replaced pthread_mutex_lock of
+    LockWaitCounter.cpp. Sanitized builds run neither (isAvailable). */
+class ScopedNextLockHook
+{
+public:
+    ScopedNextLockHook (std::function<void()> beforeTaking, std::function<void()> onceTaken) noexcept;
+    ~ScopedNextLockHook() noexcept;
+
+    /** Whether the thread has taken a mutex since (and run onceTaken). */
+    bool hasRun() const noexcept { return ran; }
+
+    static constexpr bool isAvailable() noexcept { return ScopedLockWaitCount::isAvailable(); }
+
+    /** Called by the replaced pthread_mutex_lock: the hook armed on this thread, now disarmed, or null. */
+    static ScopedNextLockHook* takeArmed() noexcept;
+    void before() const;
+    void taken();
+
+private:
+    const std::function<void()> beforeTaking, onceTaken;
+    bool ran = false;
+
+    ScopedNextLockHook (const ScopedNextLockHook&) = delete;
+    ScopedNextLockHook& operator= (const ScopedNextLockHook&) = delete;
 };

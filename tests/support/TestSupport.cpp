@@ -6,8 +6,11 @@
 #include <fstream>
 #include <thread>
 
+#include <cstring>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -195,6 +198,48 @@ juce::String elementsWithDistinctAttributeNames (int names)
         text << "/>";
     return text.toString();
 }
+
+namespace
+{
+    const char* hangDescribed = "";
+
+    extern "C" void endHungTest (int)
+    {
+        const char prefix[] = "FAILED (hung): ";
+        (void) ! write (STDERR_FILENO, prefix, sizeof (prefix) - 1);
+        (void) ! write (STDERR_FILENO, hangDescribed, std::strlen (hangDescribed));
+        (void) ! write (STDERR_FILENO, "\n", 1);
+        _exit (1);
+    }
+}
+
+ScopedHangWatchdog::ScopedHangWatchdog (unsigned seconds, const char* what)
+{
+    hangDescribed = what;
+    struct sigaction ending {};
+    ending.sa_handler = endHungTest;
+    sigemptyset (&ending.sa_mask);
+    sigaction (SIGALRM, &ending, nullptr);
+    alarm (seconds);
+}
+
+ScopedHangWatchdog::~ScopedHangWatchdog()
+{
+    alarm (0);
+    signal (SIGALRM, SIG_DFL);
+}
+
+ScopedSignalHandler::ScopedSignalHandler (int signal, void (*handler) (int)) : number (signal)
+{
+    struct sigaction handling {};
+    handling.sa_handler = handler;
+    sigemptyset (&handling.sa_mask);
+    EXPECT_EQ (sigaction (signal, &handling, &before), 0);
+}
+
+ScopedSignalHandler::~ScopedSignalHandler() { sigaction (number, &before, nullptr); }
+
+void ScopedSignalHandler::raiseHere() const { pthread_kill (pthread_self(), number); }
 
 long pageFaultsWritingEveryPage (unsigned char* block, std::size_t bytes)
 {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,40 @@ namespace testsupport
     /** The exit status of a child process, once it ended: one still running after `limit` is killed (-1), and
         the signal that ended one comes back as 128 + its number. */
     int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60));
+
+    /** While it lives, a test process still running `seconds` from now ends there (SIGALRM), with `what` as its
+        failure on stderr and exit code 1: a test of something that waited for ever on older code fails by itself,
+        not by ctest's timeout. The time bounds only that failure; the test waits on its events. Children a fork
+        makes meanwhile do not inherit it. One at a time. */
+    class ScopedHangWatchdog
+    {
+    public:
+        ScopedHangWatchdog (unsigned seconds, const char* what);
+        ~ScopedHangWatchdog();
+
+    private:
+        ScopedHangWatchdog (const ScopedHangWatchdog&) = delete;
+        ScopedHangWatchdog& operator= (const ScopedHangWatchdog&) = delete;
+    };
+
+    /** While it lives, `handler` handles `signal` in this process, as a host's own handler would (a crash
+        reporter's, a watchdog's), and the handler before it is back afterwards. */
+    class ScopedSignalHandler
+    {
+    public:
+        ScopedSignalHandler (int signal, void (*handler) (int));
+        ~ScopedSignalHandler();
+
+        /** Sends the signal to the calling thread, which runs the handler before this returns. */
+        void raiseHere() const;
+
+    private:
+        const int number;
+        struct sigaction before {};
+
+        ScopedSignalHandler (const ScopedSignalHandler&) = delete;
+        ScopedSignalHandler& operator= (const ScopedSignalHandler&) = delete;
+    };
 
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
