@@ -35,7 +35,7 @@ void GlobalParamList::reloadIfChanged()
     lastCheckTime = now;
 
     const auto t = fileTimeMillis (juce::File (filePath));
-    if (t != fileTime)
+    if (t != fileTime || isUnread())
     {
         loadFromFile (fileName);
         // A deleted file has just been rewritten: remember the new file's time, not the 0 of the absent one.

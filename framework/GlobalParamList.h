@@ -21,7 +21,8 @@ public:
     bool saveToFile();
 
     /** At most once per 1000 ms of clock time: reloads the file when its modification time changed (a
-        deleted file is written afresh). Every parameter read gets its change bits set. */
+        deleted file is written afresh) or the last load could not read it. Every parameter read gets its
+        change bits set. */
     void reloadIfChanged();
 
     const juce::String& getFilePath() const { return filePath; }

@@ -12,8 +12,13 @@ namespace OutsideFile
 {
 namespace
 {
-    juce::String describeError (const char* what, int error)
+    /** The reason for a call that failed: a path that names nothing does not exist, which is no failure of the
+        system's; anything else is, in its words. */
+    juce::String describeFailure (const char* what, int error, bool& bySystem)
     {
+        bySystem = error != ENOENT && error != ENOTDIR;
+        if (! bySystem)
+            return "does not exist";
         return juce::String (what) + " (" + juce::String (std::strerror (error)) + ")";
     }
 
@@ -31,6 +36,18 @@ namespace
         if (S_ISSOCK (mode))
             return "is a socket, not a regular file";
         return "is not a regular file";
+    }
+
+    /** Why the file must not be read, without opening it; empty for a regular file. */
+    juce::String examine (const juce::File& file, bool& bySystem)
+    {
+        bySystem = false;
+        if (file.getFullPathName().isEmpty())
+            return "has no name";
+        struct stat s {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &s) != 0)
+            return describeFailure ("cannot be examined", errno, bySystem);
+        return describeMode (s.st_mode);
     }
 
     /** An open descriptor of a regular file; closes it. */
@@ -56,16 +73,16 @@ namespace
     /** Opens the file for reading, or gives the reason. Checked before (a pipe's open would block, a
         device's may act) and after (it may have been replaced in between): O_NONBLOCK keeps the open of a
         pipe put there meanwhile from blocking, and the descriptor's own type decides. */
-    std::unique_ptr<Descriptor> openRegular (const juce::File& file, juce::String& whyNot)
+    std::unique_ptr<Descriptor> openRegular (const juce::File& file, juce::String& whyNot, bool& bySystem)
     {
-        whyNot = checkRegular (file);
+        whyNot = examine (file, bySystem);
         if (whyNot.isNotEmpty())
             return {};
 
         const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
         {
-            whyNot = describeError ("cannot be opened", errno);
+            whyNot = describeFailure ("cannot be opened", errno, bySystem);
             return {};
         }
         auto descriptor = std::make_unique<Descriptor> (fd);
@@ -73,7 +90,7 @@ namespace
         struct stat opened {};
         if (::fstat (fd, &opened) != 0)
         {
-            whyNot = describeError ("cannot be examined", errno);
+            whyNot = describeFailure ("cannot be examined", errno, bySystem);
             return {};
         }
         whyNot = describeMode (opened.st_mode);
@@ -158,21 +175,16 @@ juce::String describeSize (juce::uint64 bytes)
 
 juce::String checkRegular (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty())
-        return "has no name";
-    struct stat s {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &s) != 0)
-    {
-        const int error = errno;
-        return error == ENOENT || error == ENOTDIR ? juce::String ("does not exist") : describeError ("cannot be examined", error);
-    }
-    return describeMode (s.st_mode);
+    bool bySystem = false;
+    return examine (file, bySystem);
 }
 
-bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& whyNot)
+bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& whyNot, bool* bySystem)
 {
     bytes.reset();
-    const auto descriptor = openRegular (file, whyNot);
+    bool ignored = false;
+    auto& failedBySystem = bySystem != nullptr ? *bySystem : ignored;
+    const auto descriptor = openRegular (file, whyNot, failedBySystem);
     if (descriptor == nullptr)
         return false;
 
@@ -206,7 +218,7 @@ bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& byte
         {
             const int error = errno;
             bytes.reset();
-            whyNot = describeError ("cannot be read", error);
+            whyNot = describeFailure ("cannot be read", error, failedBySystem);
             return false;
         }
         total += (size_t) got;
@@ -226,7 +238,8 @@ bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& byte
 
 std::unique_ptr<juce::InputStream> open (const juce::File& file, juce::String& whyNot)
 {
-    auto descriptor = openRegular (file, whyNot);
+    bool bySystem = false;
+    auto descriptor = openRegular (file, whyNot, bySystem);
     if (descriptor == nullptr)
         return {};
     return std::make_unique<Stream> (std::move (descriptor));

@@ -12,6 +12,9 @@
     file, so one swapped in between is refused too, and opening never blocks.
 
     A reason is a phrase that follows "it " or the file's name ("is a named pipe, not a regular file").
+    Some reasons are the system's, not the file's: a call that failed (no file descriptor or memory left, a
+    read error, a lease another program holds) says nothing of what lies at the path, and reading again later
+    may succeed; the reason then ends with the system's words ("cannot be opened (Too many open files)").
     POSIX. Any thread; no locks. */
 namespace OutsideFile
 {
@@ -21,8 +24,10 @@ namespace OutsideFile
 
     /** The whole file, when it is regular and holds at most maxBytes (counted as it is read: some regular
         files, such as those of /proc, report no size). False, with the reason, otherwise; bytes are then
-        empty. */
-    bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& whyNot);
+        empty. bySystem, when given, is set when the reason is the system's (see above) rather than what lies
+        at the path, and cleared otherwise. */
+    bool readWhole (const juce::File& file, size_t maxBytes, juce::MemoryBlock& bytes, juce::String& whyNot,
+                    bool* bySystem = nullptr);
 
     /** A seekable stream over a regular file, or null with the reason. For readers that take the file in
         pieces (audio decoders). */

@@ -46,7 +46,19 @@ static juce::String ownText (const juce::XmlElement& element)
 void ParamList::loadFromFile (const juce::String& fileName)
 {
     const juce::File file (settingsFilePath (fileName));
-    auto root = readSettingsXml (file);
+    bool readLater = false;
+    auto root = readSettingsForLoad (file, readLater);
+    if (readLater)
+    {
+        if (! unread)
+        {
+            textsWhenUnread.clearQuick();
+            for (int i = 0; i < count; ++i)
+                textsWhenUnread.add (getParameter (i).getText());
+            unread = true;
+        }
+        return;
+    }
     if (! isSettingsRoot (root.get()))
     {
         // Missing: written from the current values. Anything else that does not read (a folder in its place,
@@ -55,13 +67,20 @@ void ParamList::loadFromFile (const juce::String& fileName)
         saveXmlFile (fileName);
         return;
     }
+    readFromXml (*root);
+}
 
+void ParamList::readFromXml (const juce::XmlElement& root)
+{
     for (int i = 0; i < count; ++i)
     {
         auto& parameter = getParameter (i);
-        if (auto* element = findChildIgnoringCase (*root, parameter.getID()))
+        if (unread && parameter.getText() != textsWhenUnread[i])
+            continue;
+        if (auto* element = findChildIgnoringCase (root, parameter.getID()))
             parameter.setValueFromText (ownText (*element));
     }
+    unread = false;
 }
 
 bool ParamList::saveXmlFile (const juce::String& fileName)
@@ -77,6 +96,8 @@ bool ParamList::saveXmlFile (const juce::String& fileName)
     if (root == nullptr)
         return false;
 
+    if (unread)
+        readFromXml (*root);
     writeToXml (*root);
     return writeSettingsXml (*root, file);
 }

@@ -28,12 +28,20 @@ public:
     /** Reads every parameter from the element of the same tag (ignoring case) in the file; a missing file
         is written from the current values. Anything else that does not read as settings (a folder, a file
         that is too large, does not parse or has a foreign root) is set aside with a notice
-        (moveUnreadableFileAside) and the current values written in its place. */
+        (moveUnreadableFileAside) and the current values written in its place. A file that could not be read
+        for now (readSettingsForLoad: no file descriptor left, a read error) is left as it is and the values
+        as they are, until a later load or save reads it (isUnread). */
     void loadFromFile (const juce::String& fileName);
 
     /** Writes the values into the file, keeping every other element and attribute of a readable file.
-        An unreadable file is moved aside first. False when the folder or the file cannot be written. */
+        An unreadable file is moved aside first. After a load that could not read the file, the file's values
+        are taken first, but for those changed here since: the values held then were never the file's, and
+        must not replace what the user saved. False when the folder or the file cannot be read for now or
+        written. */
     bool saveXmlFile (const juce::String& fileName);
+
+    /** True from a load that could not read the file for now until one that did, or a save. */
+    bool isUnread() const { return unread; }
 
     /** Updates (or appends) one element per stored parameter below root, holding its getText(). */
     void writeToXml (juce::XmlElement& root) const;
@@ -49,5 +57,12 @@ protected:
     int count = 0;
 
 private:
+    /** Takes the value of every parameter from root, but, after a load that could not read the file, those
+        changed since. */
+    void readFromXml (const juce::XmlElement& root);
+
+    bool unread = false;
+    juce::StringArray textsWhenUnread; // each parameter's text as the load found the file unreadable
+
     JUCE_DECLARE_NON_COPYABLE (ParamList)
 };

@@ -617,7 +617,12 @@ void ParamStateManager::reloadConfIfChanged (const juce::String& fileName)
 
     if (confFile.existsAsFile())
     {
-        conf.document = readSettingsXml (confFile);
+        bool readLater = false;
+        auto document = readSettingsForLoad (confFile, readLater);
+        // The instances go on with what they had, and the next look reads it again.
+        if (readLater)
+            return;
+        conf.document = std::move (document);
         if (! isSettingsRoot (conf.document.get()))
         {
             conf.document.reset();

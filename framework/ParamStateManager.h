@@ -129,7 +129,8 @@ public:
     // The product configuration file ------------------------------------------------------------------
     /** True once per change of the shared document since this instance last asked. */
     bool confChanged();
-    /** Reloads the shared document when the file's modification time changed. */
+    /** Reloads the shared document when the file's modification time changed, or the last load could not
+        read it; one that cannot be read for now (readSettingsForLoad) keeps the document the instances had. */
     static void reloadConfIfChanged (const juce::String& confFileName);
     void reloadConfIfChanged();
     /** Reloads the shared document when the file changed and then refreshes this instance's user preset

@@ -126,14 +126,16 @@ namespace
         juce::int64 written = 0;
     };
 
-    /** The file's document, or null with the reason in the form that follows its name. */
-    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why, OutsideXml::Sizes* held)
+    /** The file's document, or null with the reason in the form that follows its name; bySystem tells a reason
+        of the system's. */
+    std::unique_ptr<juce::XmlElement> readSettings (const juce::File& file, juce::String& why, OutsideXml::Sizes* held,
+                                                    bool* bySystem = nullptr)
     {
         // Read whole and decoded before parsing: JUCE's file parser reads the bytes as UTF-8 unchecked, and a
         // byte sequence that is not UTF-8 can make it read past the end or never finish. UTF-8 when
         // well-formed, UTF-16 with a byte-order mark, otherwise Windows-1252.
         juce::MemoryBlock bytes;
-        if (! OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why))
+        if (! OutsideFile::readWhole (file, maxSettingsFileBytes, bytes, why, bySystem))
             return nullptr;
         // The size limit is the file's, and held to as it is read: decoded, its text may take more bytes (three
         // of UTF-8 for a euro sign of Windows-1252, half as many again as UTF-16), and a file within the limit is
@@ -144,6 +146,18 @@ namespace
         auto root = OutsideXml::parse (text, limits, &why, held);
         if (root != nullptr && held != nullptr)
             held->bytes = bytes.getSize();
+        return root;
+    }
+
+    /** readSettings that tells the user of a file it could not read for now. */
+    std::unique_ptr<juce::XmlElement> readSettingsOrTell (const juce::File& file, juce::String& why, bool& readLater)
+    {
+        auto root = readSettings (file, why, nullptr, &readLater);
+        // A descriptor or memory limit, a lease, a read error: the file may well be whole, its presets with it.
+        if (readLater)
+            addNotice ("the settings file " + file.getFullPathName() + " " + why
+                       + ": it was left as it was, with the presets and settings it holds, which are used once it can be"
+                         " read; nothing is saved in it until then");
         return root;
     }
 }
@@ -204,6 +218,12 @@ std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce:
     return root;
 }
 
+std::unique_ptr<juce::XmlElement> readSettingsForLoad (const juce::File& file, bool& readLater)
+{
+    juce::String why;
+    return readSettingsOrTell (file, why, readLater);
+}
+
 bool moveUnreadableFileAside (const juce::File& file, const juce::String& why)
 {
     if (! file.exists())
@@ -224,9 +244,12 @@ bool moveUnreadableFileAside (const juce::File& file, const juce::String& why)
 std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file)
 {
     juce::String why;
-    auto root = readSettings (file, why, nullptr);
+    bool readLater = false;
+    auto root = readSettingsOrTell (file, why, readLater);
     if (isSettingsRoot (root.get()))
         return root;
+    if (readLater)
+        return nullptr;
     // Never destroy a file that cannot be read (it may hold the user's presets): keep it beside the new one.
     if (file.exists())
         if (! moveUnreadableFileAside (file, why.isNotEmpty() ? why : juce::String ("holds no ") + settingsRootTag + " settings"))

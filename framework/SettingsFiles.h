@@ -44,11 +44,17 @@ constexpr size_t maxSettingsFileBytes = OutsideXml::settingsFile.bytes;
 
 /** Parses a settings file; null when it is missing, is no regular file (a named pipe, a device, a folder),
     is larger than maxSettingsFileBytes or does not parse (OutsideXml, within the other limits of
-    OutsideXml::settingsFile). whyNot, when given, then names the file and says why; held, when given,
-    receives what a file that parsed holds (its bytes those of the file). Never blocks on what lies at the
-    path. */
+    OutsideXml::settingsFile), or could not be read for a reason of the system's (readSettingsForLoad).
+    whyNot, when given, then names the file and says why; held, when given, receives what a file that parsed
+    holds (its bytes those of the file). Never blocks on what lies at the path. */
 std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce::String* whyNot = nullptr,
                                                    OutsideXml::Sizes* held = nullptr);
+
+/** readSettingsXml for a load, which also tells a file that could not be read for now: readLater is set when
+    the reason is the system's (no file descriptor or memory left, a read error: OutsideFile), which says
+    nothing of what the file holds. Such a file must be neither set aside nor written over: it is kept as it
+    is, the user is told (takeSettingsNotices) and what it holds is read when it can be. */
+std::unique_ptr<juce::XmlElement> readSettingsForLoad (const juce::File& file, bool& readLater);
 
 /** Moves a file that could not be read aside (to "<name>.unreadable", or "<name>.unreadable2" and so on when
     that exists) so that a fresh document can be written without losing what was in it, and tells the user
@@ -57,12 +63,14 @@ std::unique_ptr<juce::XmlElement> readSettingsXml (const juce::File& file, juce:
 bool moveUnreadableFileAside (const juce::File& file, const juce::String& why);
 
 /** The document of a settings file about to be rewritten: the file's, or a fresh settings root when there is
-    no file or it could not be read, in which case it has been moved aside first (moveUnreadableFileAside).
-    Null when it could not be moved: the caller must not write then. Under the file's lock. */
+    no file or what lies there cannot be read, in which case it has been moved aside first
+    (moveUnreadableFileAside). Null when it could not be moved, or could not be read for now (see
+    readSettingsForLoad; told, never moved): the caller must not write then. Under the file's lock. */
 std::unique_ptr<juce::XmlElement> readSettingsForRewrite (const juce::File& file);
 
 /** What happened to the settings files that the user must be told of, one sentence each, starting in lower
-    case: a file set aside (see moveUnreadableFileAside), a rewrite that failed (writeSettingsXml). Taking
+    case: a file set aside (see moveUnreadableFileAside), one left as it was because it could not be read for
+    now (readSettingsForLoad), a rewrite that failed (writeSettingsXml). Taking
     them empties the list, so each is said once: the render tool prints them, the first editor to take them
     shows them; the same notice waits only once. Any thread. */
 juce::StringArray takeSettingsNotices();

@@ -5,6 +5,7 @@
 #include "framework/OutsideXml.h"
 #include "framework/ParamStateManager.h"
 #include "framework/SettingsFiles.h"
+#include "tests/framework/ReadFailures.h"
 #include "tests/framework/StateFilesFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FullDisk.h"
@@ -591,4 +592,108 @@ TEST_F (StateFiles, HostileSettingsAndPresetFilesAreRefusedAndNothingIsLost)
         EXPECT_EQ (fresh->getChildByName ("presets")->getChildByName ("preset")->getStringAttribute ("_Name_"), "Keeper");
         EXPECT_EQ (readSettingsXml (global)->getChildByName ("sliderMode")->getAllSubText(), "linear");
     }
+}
+
+namespace
+{
+struct ReadForNow : StateFiles, ::testing::WithParamInterface<readfailures::ReadFailure>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (SystemReasons, ReadForNow, ::testing::ValuesIn (readfailures::readFailures()), readfailures::testName);
+}
+
+TEST_P (ReadForNow, AFileThatCannotBeReadIsLeftAsItWasAndNeverWrittenOverWithDefaults)
+{
+    // A read the system failed (the render tool at 5 descriptors) was taken for a damaged file: the global
+    // settings and the product file were set aside and started afresh from defaults, presets and all.
+    const juce::File global (settingsFilePath ("global.conf"));
+    const auto makeGlobals = []
+    {
+        auto list = std::make_unique<GlobalParamList> (2);
+        list->setParameter (0, std::make_unique<DiscreteParameter> ("sliderMode", "", "", 0, 1, 0, "velocity|linear"));
+        list->setParameter (1, std::make_unique<DiscreteParameter> ("mouseSensitivity", "", "", 1, 200, 100, ""));
+        return list;
+    };
+    const auto leftAsItWas = [] (const juce::File& file, const juce::String& why)
+    {
+        return "the settings file " + file.getFullPathName() + " " + why
+               + ": it was left as it was, with the presets and settings it holds, which are used once it can be read; nothing is saved in"
+                 " it until then";
+    };
+    const auto& reason = GetParam();
+    {
+        auto globals = makeGlobals();
+        globals->setFileAndLoad ("global.conf");
+        globals->getParameter (0).setValueFromText ("linear");
+        globals->getParameter (1).setValueFromText ("150");
+        ASSERT_TRUE (globals->saveToFile());
+        ParamStateManager state (makeProduct(), confName);
+        ASSERT_TRUE (state.setSetting ("ui", "ui_scale", "1.25"));
+        state.setParameterNormalised (0, 0.9f);
+        ASSERT_TRUE (state.saveUserPreset (8, "Keeper"));
+    }
+    ParamStateManager::releaseSharedConfiguration();
+    const auto before = testsupport::filesBelow (settingsFolder());
+
+    // Loads leave the files alone and the instances work from defaults; saves are refused.
+    auto globals = makeGlobals(), other = makeGlobals();
+    std::unique_ptr<ParamStateManager> state;
+    juce::String value;
+    {
+        juce::String cannot;
+        const auto hold = reason.hold ({ global, confFile() }, cannot);
+        ASSERT_NE (hold, nullptr) << cannot;
+        globals->setFileAndLoad ("global.conf");
+        other->setFileAndLoad ("global.conf");
+        state = std::make_unique<ParamStateManager> (makeProduct(), confName);
+        EXPECT_EQ (globals->getParameter (0).getText(), "velocity");
+        EXPECT_FALSE (state->getParamManager().getSlot (8).inUse);
+        EXPECT_FALSE (state->getSetting ("ui", "ui_scale", value));
+        globals->getParameter (1).setValueFromText ("120");
+        EXPECT_FALSE (globals->saveToFile());
+        EXPECT_FALSE (state->setSetting ("ui", "ui_scale", "1.5"));
+        state->setParameterNormalised (1, 0.2f);
+        EXPECT_FALSE (state->saveUserPreset (9, "During"));
+        EXPECT_FLOAT_EQ (state->getParameterNormalised (1), 0.2f);
+    }
+    EXPECT_EQ (testsupport::filesBelow (settingsFolder()), before) << "left as they were, byte for byte";
+    EXPECT_EQ (takeSettingsNotices().joinIntoString ("\n"), leftAsItWas (global, reason.why) + "\n" + leftAsItWas (confFile(), reason.why));
+
+    // Once they read: the next look loads them, and a save keeps the user's values, adding what changed here.
+    other->setClock ([] { return juce::int64 (1000); });
+    other->reloadIfChanged();
+    EXPECT_EQ (other->getParameter (0).getText(), "linear");
+    EXPECT_EQ (other->getParameter (1).getText(), "150");
+    ASSERT_TRUE (globals->saveToFile());
+    EXPECT_EQ (globals->getParameter (0).getText(), "linear");
+    auto root = readSettingsXml (global);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildElementAllSubText ("sliderMode", {}), "linear");
+    EXPECT_EQ (root->getChildElementAllSubText ("mouseSensitivity", {}), "120");
+    ASSERT_TRUE (state->saveUserPreset (9, "After"));
+    state->refreshFromConfigurationFile();
+    EXPECT_EQ (state->getPresetName (8), "Keeper");
+    EXPECT_TRUE (state->getParamManager().getSlot (8).inUse);
+    EXPECT_TRUE (state->getSetting ("ui", "ui_scale", value));
+    EXPECT_EQ (value, "1.25");
+
+    // Changed by another process, then unreadable for now: the instance goes on with what it read last.
+    root = readSettingsXml (confFile());
+    ASSERT_TRUE (root != nullptr && root->getChildByName ("ui") != nullptr);
+    root->getChildByName ("ui")->setAttribute ("ui_scale", "2");
+    ASSERT_TRUE (writeSettingsXml (*root, confFile()));
+    {
+        juce::String cannot;
+        const auto hold = reason.hold ({ confFile() }, cannot);
+        ASSERT_NE (hold, nullptr) << cannot;
+        state->refreshFromConfigurationFile();
+        EXPECT_TRUE (state->getSetting ("ui", "ui_scale", value));
+        EXPECT_EQ (value, "1.25");
+    }
+    EXPECT_EQ (takeSettingsNotices().joinIntoString ("\n"), leftAsItWas (confFile(), reason.why));
+    state->refreshFromConfigurationFile();
+    EXPECT_TRUE (state->getSetting ("ui", "ui_scale", value));
+    EXPECT_EQ (value, "2");
+    EXPECT_EQ (state->getPresetName (9), "After");
 }

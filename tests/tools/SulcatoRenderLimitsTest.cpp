@@ -1,5 +1,7 @@
 // sulcato-render under the limits a user or a batch system sets (prlimit, ulimit): little memory, no room for
 // another thread, few file descriptors. Every run ends, with its output or a reason, and loses nothing.
+#include "framework/SettingsFiles.h"
+#include "tests/support/FullDisk.h"
 #include "tests/support/TestSupport.h"
 #include "tests/tools/RenderTool.h"
 #include "tests/tools/ToolRun.h"
@@ -185,4 +187,49 @@ TEST_F (SulcatoRenderLimits, WithNoFileDescriptorLeftARunSaysSo)
             EXPECT_TRUE (run->said().contains ("(Too many open files)") || run->said().contains (": Too many open files")) << run->said();
             EXPECT_EQ (out.loadFileAsString(), "an earlier render");
         }
+}
+
+TEST_F (SulcatoRenderLimits, WithNoFileDescriptorLeftTheSettingsFilesAreLeftAsTheyWere)
+{
+    // At 5 descriptors the settings files could not be opened and were taken for damaged ones: both were set
+    // aside as ".unreadable", the user's presets with them, and started afresh. A run that cannot read them
+    // now leaves them as they were and says why; one that can lists the user's preset and keeps it.
+    const auto settings = settingsFolder();
+    const auto global = settings.getChildFile ("global.conf"), conf = settings.getChildFile ("VEK Sulcato ZAN.conf");
+    ASSERT_TRUE (settings.createDirectory());
+    ASSERT_TRUE (global.replaceWithText ("<QuorvaneLabs><sliderMode>linear</sliderMode><id>4242</id></QuorvaneLabs>"));
+    ASSERT_TRUE (conf.replaceWithText ("<QuorvaneLabs><presets><preset _No_=\"1000\" _Name_=\"Mine\"/></presets>"
+                                       "<rendering always_highest_quality=\"yes\"/></QuorvaneLabs>"));
+    const auto leftAsItWas = [] (const juce::File& f)
+    { return "sulcato-render: warning: the settings file " + f.getFullPathName() + " cannot be opened (Too many open files): it was left as it was"; };
+    int unread = 0;
+    for (const int descriptors : { 4, 5, 6, 7, 8, 10, 64 })
+    {
+        SCOPED_TRACE (juce::String (descriptors) + " descriptors");
+        const auto before = testsupport::filesBelow (settings);
+        const auto run = startLimited ({ "--nofile=" + juce::String (descriptors) }, { "--list-presets" });
+        ASSERT_TRUE (run->waitForEnd (60)) << "still running after a minute: " << run->said();
+        ASSERT_TRUE (WIFEXITED (run->status)) << run->said();
+        EXPECT_EQ (WEXITSTATUS (run->status), 0) << run->said();
+
+        auto after = testsupport::filesBelow (settings);
+        EXPECT_EQ (after.size(), 2u) << "nothing set aside: " << run->said();
+        EXPECT_EQ (after[global.getFileName()], before.at (global.getFileName())) << "loaded or not, never written";
+        if (run->said().contains (leftAsItWas (conf)))
+        {
+            ++unread;
+            EXPECT_EQ (after[conf.getFileName()], before.at (conf.getFileName()));
+            continue;
+        }
+        // Read: the processor adds the settings it misses, and keeps the user's.
+        EXPECT_TRUE (run->said().contains ("1000  Mine")) << run->said();
+        const auto root = readSettingsXml (conf);
+        const auto* presets = root != nullptr ? root->getChildByName ("presets") : nullptr;
+        const auto* mine = presets != nullptr ? presets->getChildByName ("preset") : nullptr;
+        const auto* rendering = root != nullptr ? root->getChildByName ("rendering") : nullptr;
+        ASSERT_TRUE (mine != nullptr && rendering != nullptr) << after[conf.getFileName()];
+        EXPECT_EQ (mine->getStringAttribute ("_Name_"), "Mine");
+        EXPECT_EQ (rendering->getStringAttribute ("always_highest_quality"), "yes");
+    }
+    EXPECT_GT (unread, 0) << "some run found no descriptor for the settings";
 }
