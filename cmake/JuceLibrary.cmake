@@ -67,3 +67,15 @@ set_target_properties(sulcato_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's core and events modules are compiled in files of ours that include them (juce/JuceCore.cpp,
+# juce/JuceEvents.cpp), which name the locks JUCE keeps in its own files for a fork's handlers
+# (juce/JuceProcessLocks.h): the modules' own files are left out.
+foreach(_module juce_core juce_events)
+    get_target_property(_module_path juce::${_module} INTERFACE_JUCE_MODULE_PATH)
+    set_source_files_properties("${_module_path}/${_module}/${_module}.cpp" PROPERTIES HEADER_FILE_ONLY TRUE)
+endforeach()
+target_sources(sulcato_juce PRIVATE
+    "${PROJECT_SOURCE_DIR}/juce/JuceCore.cpp"
+    "${PROJECT_SOURCE_DIR}/juce/JuceEvents.cpp"
+    "${PROJECT_SOURCE_DIR}/juce/JuceProcessLocks.h")

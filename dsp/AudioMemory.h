@@ -56,7 +56,7 @@ struct AudioMemory
         blocks puts what its threads left behind right. At most maxForkHandlers. They must not allocate with
         a lock another thread might have held at the fork. Any thread. */
     static void addChildHandler (void (*handler)()) noexcept;
-    static constexpr int maxForkHandlers = 8;
+    static constexpr int maxForkHandlers = 16;
 
     /** A lock of the process's own that a child must find free and what it guards whole. A fork calls `take`
         once no other thread's hand-over is under way and the book of blocks is held (unless the thread that

@@ -6,6 +6,7 @@
 #include "framework/MillisecondCounter.h"
 #include "framework/ReaperVendorQuery.h"
 #include "framework/StateChunk.h"
+#include "juce/JuceProcessLocks.h"
 
 #include "dsp/ForkMutex.h"
 
@@ -100,6 +101,34 @@ template struct PrivateLock<ProcessorEditorLock, juce::AudioProcessor, &juce::Au
 
 juce::CriticalSection& stringPoolLock() { return privateLock (juce::StringPool::getGlobalPool(), StringPoolLock {}); }
 
+// JUCE's own locks of the process, which the parent's threads take as they start, translate, make singletons or ask
+// for the message thread, and the child as it goes on. A thread's record, the translations and the message thread's
+// id are words that a copy finds whole at any instant: the child only finds their locks free. The list of
+// singletons is moved and shifted under its lock, which the fork takes where it is free, never waiting (a signal
+// handler's fork may run on the thread that holds it); a child whose fork found it held forgets the list and
+// starts an empty one, so its toolkit's end deletes only the singletons it made (those it inherited had their
+// threads in the parent).
+bool singletonsTakenByFork = false; // forks come one at a time
+
+void takeJuceLocksForFork() { singletonsTakenByFork = JuceProcessLocks::singletons().tryEnter(); }
+
+void letGoOfJuceLocksAfterFork()
+{
+    if (singletonsTakenByFork)
+        JuceProcessLocks::singletons().exit();
+}
+
+void remakeJuceLocksInChild()
+{
+    AudioMemory::remakeInChild (JuceProcessLocks::threadStart());
+    AudioMemory::remakeInChild (JuceProcessLocks::translations());
+    if (auto* messageThreadId = JuceProcessLocks::messageThreadId())
+        AudioMemory::remakeInChild (*messageThreadId);
+    if (! singletonsTakenByFork)
+        JuceProcessLocks::setSingletonsAside();
+    AudioMemory::remakeInChild (JuceProcessLocks::singletons());
+}
+
 LiveInstances& liveInstances()
 {
     static LiveInstances live;
@@ -107,6 +136,7 @@ LiveInstances& liveInstances()
         (void) stringPoolLock();
         AudioMemory::addForkLock ([] { stringPoolLock().enter(); }, [] { stringPoolLock().exit(); },
                                   [] { AudioMemory::remakeInChild (stringPoolLock()); });
+        AudioMemory::addForkLock (takeJuceLocksForFork, letGoOfJuceLocksAfterFork, remakeJuceLocksInChild);
         AudioMemory::addChildHandler (continueLiveInstancesInChild);
 #if defined(__unix__) || defined(__APPLE__)
         // Made after the audio memory's, so that at a fork this prepare handler runs before theirs; the child

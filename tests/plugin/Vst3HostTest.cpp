@@ -23,6 +23,7 @@
 #include <csignal>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -1301,8 +1302,9 @@ TEST_F (Vst3Host, AForkedChildMakesUsesAndDestroysInstancesThroughTheEntryPoints
 
 namespace
 {
-/** The plug-in's own functions, found in its module by their names: its live instances and the locks JUCE keeps in
-    one (QuorvaneLabsAudioProcessor::getToolkitLock). The test's own copies would answer for the test's instances. */
+/** The plug-in's own functions, found in its module by their names: its live instances, the locks JUCE keeps in one
+    (QuorvaneLabsAudioProcessor::getToolkitLock) and the mutex of the wrapper's state of the host's run loop. The
+    test's own copies would answer for the test's instances. */
 struct PluginModule
 {
     PluginModule()
@@ -1315,6 +1317,7 @@ struct PluginModule
             return;
         liveInstances = reinterpret_cast<decltype (liveInstances)> (dlsym (handle, "_ZN26QuorvaneLabsAudioProcessor16getLiveInstancesEv"));
         toolkitLock = reinterpret_cast<decltype (toolkitLock)> (dlsym (handle, "_ZN26QuorvaneLabsAudioProcessor14getToolkitLockEi"));
+        hostRunLoopLock = reinterpret_cast<decltype (hostRunLoopLock)> (dlsym (handle, "sulcatoHostRunLoopLock"));
     }
 
     ~PluginModule()
@@ -1326,6 +1329,7 @@ struct PluginModule
     void* handle = nullptr;
     const std::set<QuorvaneLabsAudioProcessor*>& (*liveInstances)() = nullptr;
     juce::CriticalSection* (*toolkitLock) (QuorvaneLabsAudioProcessor*, int) = nullptr;
+    std::mutex* (*hostRunLoopLock)() = nullptr;
 };
 }
 
@@ -1351,38 +1355,59 @@ TEST_F (Vst3Host, AForkWhileAnotherThreadHoldsTheWrappersProgramParameterLeavesA
     ASSERT_NE (module.toolkitLock (instance, programLock), nullptr) << "no lock of the wrapper's program parameter";
     EXPECT_EQ (module.toolkitLock (instance, programLock + 1), nullptr) << "a wrapper's parameter besides the program";
 
-    std::promise<void> held, forked;
-    std::thread holder ([&] {
-        const juce::ScopedLock holding (*module.toolkitLock (instance, programLock));
-        held.set_value();
-        forked.get_future().wait();
-    });
-    held.get_future().wait();
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        const auto goOn = [&] {
-            for (const int program : { 2, 1 })
-            {
-                plugin->setCurrentProgram (program);
-                if (! renderBlocks (*plugin, 2))
-                    return 1;
-            }
-            for (int i = 0; auto* lock = module.toolkitLock (instance, i); ++i)
-            {
-                if (! lock->tryEnter())
-                    return 2;
-                lock->exit();
-            }
-            return 0;
-        };
-        _exit (goOn());
-    }
-    const int exitCode = testsupport::exitOfChild (child);
-    forked.set_value();
-    holder.join();
-    EXPECT_EQ (exitCode, 0) << "134: the child aborted";
+    auto& held = *module.toolkitLock (instance, programLock);
+    const auto goOn = [&] {
+        for (const int program : { 2, 1 })
+        {
+            plugin->setCurrentProgram (program);
+            if (! renderBlocks (*plugin, 2))
+                return 1;
+        }
+        for (int i = 0; auto* lock = module.toolkitLock (instance, i); ++i)
+        {
+            if (! lock->tryEnter())
+                return 2;
+            lock->exit();
+        }
+        return 0;
+    };
+    EXPECT_EQ (testsupport::exitOfChildForkedWhileHeld ([&] { held.enter(); }, [&] { held.exit(); }, goOn), 0) << "134: the child aborted";
     plugin->setCurrentProgram (1);
+    EXPECT_TRUE (renderBlocks (*plugin, 2)) << "the parent's instance after the fork";
+}
+
+// A host forks while another of its threads holds the mutex of the state JUCE's VST3 wrapper keeps of the host's run
+// loop, as a thread restoring a state through the controller holds it, or one whose editor's run loop comes or goes.
+// The child restores states through the controller too: it finds the mutex free (held, it would be waited for for
+// ever) and goes on with the instance it inherited and one of its own.
+TEST_F (Vst3Host, AForkWhileAnotherThreadHoldsTheWrappersRunLoopStateLeavesAChildThatRestoresStates)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->setPlayConfigDetails (2, 2, 48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (renderBlocks (*plugin, 4));
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const PluginModule module;
+    ASSERT_TRUE (module.hostRunLoopLock != nullptr) << "the plug-in's module or its function not found";
+
+    auto& held = *module.hostRunLoopLock();
+    const auto goOn = [&] {
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        if (! renderBlocks (*plugin, 2))
+            return 1;
+        auto own = load();
+        if (own == nullptr)
+            return 2;
+        own->setStateInformation (state.getData(), (int) state.getSize());
+        own.reset();
+        plugin.reset();
+        return 0;
+    };
+    EXPECT_EQ (testsupport::exitOfChildForkedWhileHeld ([&] { held.lock(); }, [&] { held.unlock(); }, goOn, std::chrono::seconds (30)), 0)
+        << "-1: the child hung";
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (renderBlocks (*plugin, 2)) << "the parent's instance after the fork";
 }
 

@@ -7,6 +7,7 @@
 #include "editor/QuorvaneLabsEditor.h"
 #include "framework/BaseDistanceParameter.h"
 #include "framework/SettingsFiles.h"
+#include "juce/JuceProcessLocks.h"
 #include "ui/EmbeddedFonts.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockOrderChecker.h"
@@ -56,6 +57,17 @@ protected:
     {
         processor->setRateAndBufferSizeDetails (rate, block);
         processor->prepareToPlay (rate, block);
+    }
+
+    /** Whether the instance, its own state restored, renders `input` to finite samples: what a forked child does
+        first with the instance it inherited. */
+    bool restoresAndRenders (const std::vector<double>& input)
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        const auto output = run (input);
+        return std::all_of (output.begin(), output.end(), [] (double y) { return std::isfinite (y); });
     }
 
     /** Runs `input` (mono, fed to both channels) through in host blocks of `block` frames; returns the left output. */
@@ -1050,23 +1062,17 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsTheSettingsOrAnInstancesSt
     for (const auto& [name, locks] : holds)
     {
         SCOPED_TRACE (name);
-        std::promise<void> held, forked;
-        std::thread holder ([&, locks = locks] {
+        const auto enter = [locks = locks] {
             for (auto* lock : locks)
                 lock->enter();
-            held.set_value();
-            forked.get_future().wait();
+        };
+        const auto exit = [locks = locks] {
             for (auto it = locks.rbegin(); it != locks.rend(); ++it)
                 (*it)->exit();
-        });
-        held.get_future().wait();
+        };
         const auto goOn = [&] {
-            juce::MemoryBlock state;
-            processor->getStateInformation (state);
-            processor->setStateInformation (state.getData(), (int) state.getSize());
-            for (double y : run (input))
-                if (! std::isfinite (y))
-                    return 1;
+            if (! restoresAndRenders (input))
+                return 1;
             VekSulcatoCvAudioProcessor own;
             juce::String kept;
             if (! own.getStateManager().getSetting ("test", "kept", kept) || kept != "yes")
@@ -1075,10 +1081,7 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsTheSettingsOrAnInstancesSt
             return 0;
         };
         // Without a leak check: the settings document the holder may have been changing is left to it.
-        const int exitCode = exitOfAForkedChild ([&] { _exit (goOn()); return 0; });
-        forked.set_value();
-        holder.join();
-        EXPECT_EQ (exitCode, 0);
+        EXPECT_EQ (testsupport::exitOfChildForkedWhileHeld (enter, exit, goOn), 0);
     }
 }
 
@@ -1245,6 +1248,62 @@ TEST_F (ProductProcessor, AForkWhileAnotherThreadIsInTheStringPoolWaitsForItAndL
     });
     holder.join();
     EXPECT_EQ (exitCode, 0);
+}
+
+namespace
+{
+// A singleton as JUCE makes its own (the desktop, its caches): deleted as the toolkit shuts down, unless deleted before.
+struct ChildsSingleton : juce::DeletedAtShutdown
+{
+    ~ChildsSingleton() override { clearSingletonInstance(); }
+    JUCE_DECLARE_SINGLETON (ChildsSingleton, false)
+};
+JUCE_IMPLEMENT_SINGLETON (ChildsSingleton)
+}
+
+// A host forks while another of its threads holds a lock of JUCE's own that no instance holds: as a JUCE thread
+// starts or asks which thread it is (every instance's refresh thread does), a text is translated (JUCE's wrappers
+// translate their units' names), a singleton is made or deleted, or a thread asks whether it is the message thread.
+// The child finds each free: it goes on with the instance it inherited, starts a thread, translates, makes and
+// deletes a singleton and makes an instance of its own (a spin lock found held would spin for ever, and the message
+// thread's mutex would be waited for for ever as the child's thread takes the message thread's place).
+TEST_F (ProductProcessor, AForkWhileAnotherThreadHoldsALockOfJucesOwnLeavesAChildThatGoesOn)
+{
+    prepare (48000.0);
+    const auto input = testsupport::sine (440.0, 48000.0, 4096, 0.5);
+    auto* messageThreadId = JuceProcessLocks::messageThreadId();
+    ASSERT_NE (messageThreadId, nullptr);
+    const struct
+    {
+        const char* name;
+        std::function<void()> enter, exit;
+    } holds[] {
+        { "a thread starting", [] { JuceProcessLocks::threadStart().enter(); }, [] { JuceProcessLocks::threadStart().exit(); } },
+        { "a text translated", [] { JuceProcessLocks::translations().enter(); }, [] { JuceProcessLocks::translations().exit(); } },
+        { "a singleton made", [] { JuceProcessLocks::singletons().enter(); }, [] { JuceProcessLocks::singletons().exit(); } },
+        { "the message thread asked for", [=] { messageThreadId->lock(); }, [=] { messageThreadId->unlock(); } },
+    };
+    for (const auto& hold : holds)
+    {
+        SCOPED_TRACE (hold.name);
+        const auto goOn = [&] {
+            if (! restoresAndRenders (input))
+                return 1;
+            juce::WaitableEvent ran;
+            if (! juce::Thread::launch ([&] { ran.signal(); }) || ! ran.wait())
+                return 2;
+            if (juce::translate ("Root Unit") != "Root Unit")
+                return 3;
+            if (ChildsSingleton::getInstance() == nullptr)
+                return 4;
+            ChildsSingleton::deleteInstance();
+            VekSulcatoCvAudioProcessor own;
+            own.setRateAndBufferSizeDetails (44100.0, 512);
+            own.prepareToPlay (44100.0, 512);
+            return 0;
+        };
+        EXPECT_EQ (testsupport::exitOfChildForkedWhileHeld (hold.enter, hold.exit, goOn, std::chrono::seconds (30)), 0) << "-1: the child hung";
+    }
 }
 
 // A host starts a helper program (fork, then exec): the child copies next to nothing of the instances before it

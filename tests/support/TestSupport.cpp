@@ -4,6 +4,7 @@
 #include <cctype>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <cstring>
@@ -280,6 +281,26 @@ int exitOfChild (pid_t child, std::chrono::seconds limit)
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+}
+
+int exitOfChildForkedWhileHeld (const std::function<void()>& enter, const std::function<void()>& exit,
+                                const std::function<int()>& work, std::chrono::seconds limit)
+{
+    std::promise<void> held, ended;
+    std::thread holder ([&] {
+        enter();
+        held.set_value();
+        ended.get_future().wait();
+        exit();
+    });
+    held.get_future().wait();
+    const pid_t child = fork();
+    if (child == 0)
+        _exit (work());
+    const int exitCode = exitOfChild (child, limit);
+    ended.set_value();
+    holder.join();
+    return exitCode;
 }
 
 juce::int64 inputCounted (const char* field, int pid)

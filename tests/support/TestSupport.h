@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,12 @@ namespace testsupport
     /** The exit status of a child process, once it ended: one still running after `limit` is killed (-1), and
         the signal that ended one comes back as 128 + its number. */
     int exitOfChild (pid_t child, std::chrono::seconds limit = std::chrono::seconds (60));
+
+    /** The exit status of a child forked while another thread holds what `enter` takes, which `work` runs in
+        and returns its exit code from (the child then _exits); as exitOfChild. The thread lets it go by `exit`
+        once the child has ended. */
+    int exitOfChildForkedWhileHeld (const std::function<void()>& enter, const std::function<void()>& exit,
+                                    const std::function<int()>& work, std::chrono::seconds limit = std::chrono::seconds (60));
 
     /** While it lives, a test process still running `seconds` from now ends there (SIGALRM), with `what` as its
         failure on stderr and exit code 1: a test of something that waited for ever on older code fails by itself,
