@@ -191,6 +191,10 @@ TEST_F (SulcatoRenderLimits, WithNoFileDescriptorLeftARunSaysSo)
 
 TEST_F (SulcatoRenderLimits, WithNoFileDescriptorLeftTheSettingsFilesAreLeftAsTheyWere)
 {
+#if SULCATO_SANITIZED
+    GTEST_SKIP() << "the undefined-behaviour sanitizer opens a pipe for each type check it makes, and with no descriptor "
+                    "left reports each check it cannot make in the middle of the tool's own messages";
+#endif
     // At 5 descriptors the settings files could not be opened and were taken for damaged ones: both were set
     // aside as ".unreadable", the user's presets with them, and started afresh. A run that cannot read them
     // now leaves them as they were and says why; one that can lists the user's preset and keeps it.
