@@ -296,6 +296,22 @@ namespace
         }
     }
 
+    /** Waits until the refresh thread has computed the models of every side a restore made, so that none of its
+        work falls into what is measured next. */
+    void waitForTheSideModels (Processor& p)
+    {
+        const auto modelsWanted = [&p] {
+            const juce::ScopedLock ml (p.getModelLock());
+            auto& groove = p.getEngine().getGrooveSimulator();
+            for (int side = 0; side < groove.getSideCount(); ++side)
+                if (auto* planner = groove.getSidePlanner (side); planner != nullptr && planner->needsRefresh())
+                    return true;
+            return false;
+        };
+        for (int waited = 0; waited < 120000 && modelsWanted(); waited += 10)
+            juce::Thread::sleep (10);
+    }
+
     void save (benchmark::State& state, const Shape& shape)
     {
         const auto& chunk = chunks.get (shape);
@@ -303,6 +319,7 @@ namespace
         {
             auto p = preparedProcessor();
             p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            waitForTheSideModels (*p);
             juce::MemoryBlock saved;
             Measure measure;
             p->getStateInformation (saved);
@@ -444,6 +461,14 @@ namespace
             {
                 Steinberg::MemoryStream stream (const_cast<void*> (chunk.getData()), (Steinberg::TSize) chunk.getSize());
                 component.setState (&stream);
+            }
+            // The plug-in's refresh thread computes the restored sides' models meanwhile: the save is measured
+            // once the process's memory has stopped growing.
+            for (auto [resident, steady] = std::pair { megabytesOf ("VmRSS:"), 0 }; steady < 10; juce::Thread::sleep (100))
+            {
+                const auto now = megabytesOf ("VmRSS:");
+                steady = std::abs (now - resident) < 0.5 ? steady + 1 : 0;
+                resident = now;
             }
             // The host's stream, ready for a chunk of that size (a host saving its project again).
             Steinberg::MemoryStream saved;

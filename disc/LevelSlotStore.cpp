@@ -288,12 +288,17 @@ LevelSlotStore::LoadResult LevelSlotStore::loadFloats (const void* data, size_t 
 juce::MemoryBlock LevelSlotStore::saveFloats() const
 {
     juce::MemoryBlock blob ((size_t) slotCount * (size_t) bytesPerSlot);
-    auto* bytes = static_cast<std::uint8_t*> (blob.getData());
-
-    for (size_t g = 0; g < (size_t) slotCount; ++g)
-        for (int k = 0; k < LevelSlot::numValues; ++k)
-            writeFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4,
-                          stored[g] != 0 ? slots[g].get (k) : emptyValue);
-
+    saveFloats (0, slotCount, blob.getData());
     return blob;
+}
+
+void LevelSlotStore::saveFloats (std::int32_t first, std::int32_t count, void* destination) const noexcept
+{
+    auto* bytes = static_cast<std::uint8_t*> (destination);
+    for (std::int32_t i = first; i < first + count; ++i, bytes += bytesPerSlot)
+    {
+        const auto isStoredSlot = isStored (i);
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+            writeFloatLE (bytes + (size_t) k * 4, isStoredSlot ? slots[(size_t) i].get (k) : emptyValue);
+    }
 }

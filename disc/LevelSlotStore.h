@@ -85,6 +85,10 @@ public:
     /** slotCount x six little-endian floats; unstored slots as six -1.0. */
     juce::MemoryBlock saveFloats() const;
 
+    /** Slots first .. first + count - 1 of that blob into `destination` (count x bytesPerSlot bytes); slots
+        beyond the store's as unstored ones. */
+    void saveFloats (std::int32_t first, std::int32_t count, void* destination) const noexcept;
+
     std::int32_t getSlotCount() const noexcept { return slotCount; }
     std::int32_t getStoredCount() const noexcept { return storedCount; }
     double getSum (int value) const noexcept { return sums[(size_t) value]; }

@@ -648,6 +648,23 @@ juce::MemoryBlock SidePlanner::saveFloats() const
     return live.saveFloats();
 }
 
+void SidePlanner::saveFloats (const std::function<void (const void*, std::size_t)>& take) const
+{
+    // Pieces small enough that the finished slots the audio thread meets the lock with wait in its queue for
+    // far less time than it holds (a copy of the whole store held it for tens of milliseconds).
+    constexpr std::int32_t piece = 2048;
+    std::vector<std::uint8_t> bytes ((size_t) piece * LevelSlotStore::bytesPerSlot);
+    for (std::int32_t first = 0; first < slotCount; first += piece)
+    {
+        const auto count = std::min (piece, slotCount - first);
+        {
+            const juce::SpinLock::ScopedLockType lock (storeLock);
+            live.saveFloats (first, count, bytes.data());
+        }
+        take (bytes.data(), (size_t) count * LevelSlotStore::bytesPerSlot);
+    }
+}
+
 //==============================================================================
 void SidePlanner::setMarkers (const MarkerSet& markerSet, bool force)
 {

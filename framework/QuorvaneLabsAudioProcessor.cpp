@@ -1011,18 +1011,20 @@ void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
 
 void QuorvaneLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    updateNameFromHost();
     writeStateChunk (destData, nullptr);
 }
 
-void QuorvaneLabsAudioProcessor::writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement&)>& completeExtra)
+void QuorvaneLabsAudioProcessor::writeStateChunk (juce::MemoryBlock& destData,
+                                                  const std::function<void (juce::XmlElement&, StateChunk::Blobs&)>& completeExtra)
 {
-    updateNameFromHost();
     juce::XmlElement root (stateRootTag);
     auto& extra = writeStateXml (root);
-    // Outside the state lock: the subclass's part may be tens of megabytes of text.
+    // Outside the state lock: the subclass's part may be tens of megabytes.
+    StateChunk::Blobs blobs;
     if (completeExtra != nullptr)
-        completeExtra (extra);
-    StateChunk::write (root, destData);
+        completeExtra (extra, blobs);
+    StateChunk::write (root, destData, blobs);
 }
 
 void QuorvaneLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

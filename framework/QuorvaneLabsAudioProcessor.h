@@ -5,6 +5,7 @@
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
 #include "framework/ReaperBridge.h"
+#include "framework/StateChunk.h"
 #include "framework/ToolkitHold.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -326,10 +327,13 @@ protected:
         built anew at its next use. Audio thread. */
     bool forkedDuringThisBlock() const noexcept;
 
-    /** Writes the state chunk as getStateInformation does, with `completeExtra` given the document's copy of
-        the extra state element before its text is made: what a subclass writes only for the save (its large
-        texts) goes there and is let go with the document, so the instance never keeps it. Message thread. */
-    void writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement& extra)>& completeExtra);
+    /** Writes the state chunk as getStateInformation does (after updateNameFromHost, which the caller makes
+        first), with `completeExtra` given the document's copy of the extra state element before its text is
+        made: what a subclass writes only for the save goes there and is let go with the document, so the
+        instance never keeps it, and its large blocks go in as blobs, written into the chunk straight from where
+        they are kept. Message thread. */
+    void writeStateChunk (juce::MemoryBlock& destData,
+                          const std::function<void (juce::XmlElement& extra, StateChunk::Blobs& blobs)>& completeExtra);
 
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }

@@ -137,8 +137,8 @@ public:
     /** One blob per side (one without sides): the planners' level slots and the level histories, the
         histories copied between blocks. Model lock held (it keeps the sides as they are). */
     void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
-    void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
-                            const std::vector<juce::MemoryBlock>& historyBlobs);
+    /** The level histories alone, as collectSideBlobs gives them. */
+    void collectSideHistories (std::vector<juce::MemoryBlock>& historyBlobs);
     /** The sides of the product element, and each side's blobs, which leave the element as they are read; the
         side list leaves it once read. */
     void readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,

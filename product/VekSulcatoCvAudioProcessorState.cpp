@@ -34,11 +34,6 @@ const char* const sideIndexAttribute = "ActiveDiscSide";
 // A project name is a line of text in the editor; a state may carry anything.
 constexpr int maxProjectNameLength = 256;
 
-juce::String blobToText (const juce::MemoryBlock& blob)
-{
-    return blob.isEmpty() ? juce::String() : blob.toBase64Encoding();
-}
-
 // The largest blob a side can have: two hours of level slots (the level history is far smaller).
 constexpr juce::int64 maxBlobBytes = (juce::int64) SidePlanner::maxSlotCount * LevelSlotStore::bytesPerSlot;
 
@@ -100,17 +95,32 @@ void removeSideLists (juce::XmlElement& element)
         element.removeChildElement (old, true);
 }
 
-// The sides' attributes on the element itself: their count and, without sides, the implicit side's blob texts
-// (with sides those belong to no-sides mode only and go). The instance's own element takes empty texts, which
-// keep the blobs' place among its attributes for the texts a save writes into its document's copy.
-void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount, const juce::String& levelText,
-                          const juce::String& historyText)
+// A side's level slots and level history as its entry (or, without sides, the element) carries them: written
+// into the chunk from the planner's store and the history's copy.
+struct SideBlobs
+{
+    StateChunk::Blob levels, history;
+};
+
+// The sides' attributes on the element itself: their count and, without sides, the implicit side's blobs (with
+// sides those belong to no-sides mode only and go). The instance's own element takes empty texts, which keep the
+// blobs' place among its attributes for the texts a save writes into its document's copy.
+void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount, const SideBlobs* sideBlobs = nullptr,
+                          StateChunk::Blobs* blobs = nullptr)
 {
     element.setAttribute (sideCountAttribute, noSides ? 0 : sideCount);
     if (noSides)
     {
-        element.setAttribute (levelSlotsAttribute, levelText);
-        element.setAttribute (levelHistoryAttribute, historyText);
+        for (const auto* name : { levelSlotsAttribute, levelHistoryAttribute })
+            element.setAttribute (name, juce::String());
+        if (sideBlobs != nullptr && blobs != nullptr)
+        {
+            // An empty blob keeps the empty text.
+            if (sideBlobs->levels.bytes > 0)
+                blobs->add (element, levelSlotsAttribute, sideBlobs->levels);
+            if (sideBlobs->history.bytes > 0)
+                blobs->add (element, levelHistoryAttribute, sideBlobs->history);
+        }
         return;
     }
     element.removeAttribute (levelSlotsAttribute);
@@ -120,17 +130,15 @@ void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount
 // The side records as the state keeps them: one entry per side (values as texts, timeline, level blobs),
 // or, without sides, the implicit side's blobs on the element itself.
 void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& sideRecords, bool noSides, ParamStateManager& state,
-                    const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs)
+                    const std::vector<SideBlobs>& sideBlobs, StateChunk::Blobs& blobs)
 {
     removeSideLists (element);
-
-    const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
-        return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
-    };
+    const SideBlobs none;
+    const auto blobsAt = [&] (size_t i) -> const SideBlobs& { return i < sideBlobs.size() ? sideBlobs[i] : none; };
 
     if (noSides)
     {
-        writeSideAttributes (element, true, 0, blobAt (levelBlobs, 0), blobAt (historyBlobs, 0));
+        writeSideAttributes (element, true, 0, &blobsAt (0), &blobs);
         return;
     }
 
@@ -147,12 +155,22 @@ void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& side
         const auto timeline = side.getTimelineProperties();
         for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
             entry->setAttribute (name, timeline.at (name));
-        entry->setAttribute (levelSlotsAttribute, blobAt (levelBlobs, i));
-        entry->setAttribute (levelHistoryAttribute, blobAt (historyBlobs, i));
+        entry->setAttribute (levelSlotsAttribute, juce::String());
+        entry->setAttribute (levelHistoryAttribute, juce::String());
+        if (blobsAt (i).levels.bytes > 0)
+            blobs.add (*entry, levelSlotsAttribute, blobsAt (i).levels);
+        if (blobsAt (i).history.bytes > 0)
+            blobs.add (*entry, levelHistoryAttribute, blobsAt (i).history);
         entry->setAttribute (sideIndexAttribute, (int) i);
     }
     element.addChildElement (list);
-    writeSideAttributes (element, false, (int) sideRecords.size(), {}, {});
+    writeSideAttributes (element, false, (int) sideRecords.size());
+}
+
+// A block the chunk carries as it is.
+StateChunk::Blob blobOf (const juce::MemoryBlock& block)
+{
+    return { block.getSize(), [&block] (const auto& take) { take (block.getData(), block.getSize()); } };
 }
 }
 
@@ -174,13 +192,20 @@ void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock
 {
     makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
-    const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
     // The planners' level slots are copied behind their own store locks, which the audio thread only tries.
-    levelBlobs.assign (count, {});
-    for (size_t i = 0; i < count; ++i)
+    collectSideHistories (historyBlobs);
+    levelBlobs.assign (historyBlobs.size(), {});
+    for (size_t i = 0; i < levelBlobs.size(); ++i)
         if (auto* planner = engine->getGrooveSimulator().getSidePlanner ((int) i))
             levelBlobs[i] = planner->saveFloats();
+}
+
+void VekSulcatoCvAudioProcessor::collectSideHistories (std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    makeWholeInChild();
+    const juce::ScopedLock ml (getModelLock());
+    const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
     // The level histories the audio thread records into are copied between blocks, into copies made here.
     std::vector<SideLevelHistory> copies (std::min (count, (size_t) engine->getSideLevelHistoryCount()));
@@ -193,12 +218,6 @@ void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock
     historyBlobs.assign (count, {});
     for (size_t i = 0; i < copies.size(); ++i)
         historyBlobs[i] = copies[i].saveFloats();
-}
-
-void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
-                                                    const std::vector<juce::MemoryBlock>& historyBlobs)
-{
-    writeSidesXml (element, sides, noSidesMode, getStateManager(), levelBlobs, historyBlobs);
 }
 
 void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
@@ -292,19 +311,20 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
 void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     makeWholeInChild();
-    // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side
-    // change holds it) while the planners' level slots, the level histories and the side records are
-    // copied, so no blob meets the record of another side. The audio thread waits for none of it: the
-    // slots are copied behind store locks it only tries, the histories between blocks, the records under
-    // the sides lock it only tries; the text is written after.
-    std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+    updateNameFromHost();
+
+    // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side change
+    // holds it) from the copy of the side records until the last level slot is in the chunk, so no blob meets
+    // the record of another side. The audio thread waits for none of it: the slots are read into the chunk a
+    // piece at a time behind store locks it only tries, the histories copied between blocks, the records under
+    // the sides lock it only tries.
+    const juce::ScopedLock ml (getModelLock());
+    std::vector<juce::MemoryBlock> historyBlobs;
     std::vector<DiscSide> sideRecords;
     bool noSides = true;
     int selected = 0;
+    collectSideHistories (historyBlobs);
     {
-        const juce::ScopedLock ml (getModelLock());
-        collectSideBlobs (levelBlobs, historyBlobs);
-
         const juce::ScopedLock sl (sidesLock);
         storeActiveSide();
         sideRecords = sides;
@@ -313,18 +333,24 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
         selected = noSides ? 0 : selectedSide.load();
     }
 
-    // The instance keeps the element's small attributes; the side list and the blobs' texts, tens of
-    // megabytes with sixteen measured sides, are written into the document's copy and go with it.
+    std::vector<SideBlobs> sideBlobs (historyBlobs.size());
+    for (size_t i = 0; i < sideBlobs.size(); ++i)
+    {
+        if (const auto* planner = engine->getGrooveSimulator().getSidePlanner ((int) i))
+            sideBlobs[i].levels = { (size_t) planner->getSlotCount() * LevelSlotStore::bytesPerSlot,
+                                    [planner] (const auto& take) { planner->saveFloats (take); } };
+        sideBlobs[i].history = blobOf (historyBlobs[i]);
+    }
+
+    // The instance keeps the element's small attributes; the side list and the blobs, tens of megabytes with
+    // sixteen measured sides, are written into the document's copy and go with it.
     auto& extra = getExtraState();
-    writeSideAttributes (extra, noSides, (int) sideRecords.size(), {}, {});
+    writeSideAttributes (extra, noSides, (int) sideRecords.size());
     extra.setAttribute (sideSelectedAttribute, selected);
     extra.setAttribute (seedAttribute, seed.load());
     extra.setAttribute (projectNameAttribute, getProjectName());
-    writeStateChunk (destData, [&] (juce::XmlElement& saved) {
-        writeSidesXml (saved, sideRecords, noSides, getStateManager(), levelBlobs, historyBlobs);
-        // Their texts are in the document now.
-        levelBlobs.clear();
-        historyBlobs.clear();
+    writeStateChunk (destData, [&] (juce::XmlElement& saved, StateChunk::Blobs& blobs) {
+        writeSidesXml (saved, sideRecords, noSides, getStateManager(), sideBlobs, blobs);
     });
 }
 
