@@ -75,15 +75,21 @@ juce::String markersText (const MarkerSet& markers)
 
 MarkerSet parseMarkersText (const juce::String& text)
 {
+    return parseMarkersText (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+MarkerSet parseMarkersText (std::string_view text)
+{
     // Room for the markers of a text in the stored form (twelve bytes a marker), so that they are not moved
     // as they come; a text of shorter ones (repeated, perhaps) is sorted whenever that room is full again.
-    const auto room = std::strlen (text.toRawUTF8()) / 12 + 1024;
+    const auto room = text.size() / 12 + 1024;
     std::vector<double> times;
     times.reserve (room);
     size_t ordered = 0; // the first times, which ascend without repeats
     char shortToken[64];
 
-    for (auto* p = text.toRawUTF8(); *p != 0;)
+    const auto* const end = text.data() + text.size();
+    for (auto* p = text.data(); p < end;)
     {
         if (*p == ' ')
         {
@@ -93,7 +99,7 @@ MarkerSet parseMarkersText (const juce::String& text)
 
         // A blank is one byte in UTF-8 and never part of another character.
         const auto* start = p;
-        while (*p != 0 && *p != ' ')
+        while (p < end && *p != ' ')
             ++p;
 
         const auto length = (size_t) (p - start);

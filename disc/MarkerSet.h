@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string_view>
 #include <vector>
 
 class ParamStateManager;
@@ -29,7 +30,7 @@ public:
     bool operator!= (const MarkerSet& other) const noexcept { return times != other.times; }
 
 private:
-    friend MarkerSet parseMarkersText (const juce::String& text);
+    friend MarkerSet parseMarkersText (std::string_view text);
 
     std::vector<double> times;
 };
@@ -42,6 +43,9 @@ juce::String markersText (const MarkerSet& markers);
 
 /** The markers of a markers text: every blank-separated token read as a time text. */
 MarkerSet parseMarkersText (const juce::String& text);
+/** The same of UTF-8 where it lies, with no string of its own. */
+MarkerSet parseMarkersText (std::string_view text);
+inline MarkerSet parseMarkersText (const char* text) { return parseMarkersText (std::string_view (text)); }
 
 /** Sets the "markers" property to the markers text, recorded for undo. */
 void storeMarkersProperty (const MarkerSet& markers, ParamStateManager& stateManager);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 double softLandFactor (double outwardMax, double inwardMin, double land, double amount) noexcept
@@ -636,10 +637,24 @@ void SidePlanner::takePendingFedClear() noexcept
         live.clearFedMarks();
 }
 
+SidePlanner::LevelBlob SidePlanner::LevelBlob::of (const juce::MemoryBlock& block)
+{
+    return { block.getSize(), [&block, at = (size_t) 0] (void* destination, std::size_t size) mutable {
+                std::memcpy (destination, static_cast<const char*> (block.getData()) + at, size);
+                at += size;
+            } };
+}
+
 LevelSlotStore::LoadResult SidePlanner::loadFloats (const juce::MemoryBlock& blob)
 {
     const juce::SpinLock::ScopedLockType lock (storeLock);
     return live.loadFloats (blob);
+}
+
+LevelSlotStore::LoadResult SidePlanner::loadFloats (const LevelBlob& blob)
+{
+    const juce::SpinLock::ScopedLockType lock (storeLock);
+    return live.loadFloats (blob.bytes, blob.read);
 }
 
 juce::MemoryBlock SidePlanner::saveFloats() const

@@ -168,8 +168,19 @@ public:
         store. Any thread; never waits (a preprocessor change delivered on the audio thread calls it). */
     void clearFedMarks() noexcept;
 
+    /** A level blob given a piece at a time: its size, and what gives its next bytes (LevelSlotStore::loadFloats). */
+    struct LevelBlob
+    {
+        std::size_t bytes = 0;
+        std::function<void (void* destination, std::size_t size)> read;
+
+        /** The blob held in `block`, which must outlive it. */
+        static LevelBlob of (const juce::MemoryBlock& block);
+    };
+
     /** Loads a saved level blob into the live store under the store lock. */
     LevelSlotStore::LoadResult loadFloats (const juce::MemoryBlock& blob);
+    LevelSlotStore::LoadResult loadFloats (const LevelBlob& blob);
 
     /** The live store as a level blob, under the store lock. */
     juce::MemoryBlock saveFloats() const;

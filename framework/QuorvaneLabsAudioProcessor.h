@@ -316,10 +316,14 @@ protected:
     // DataInterface: the editor's queries and commands find the instance whole.
     void makeWholeBeforeServing() override { makeWholeInChild(); }
 
-    /** What setStateInformation restores of a chunk that StateChunk::read gave (null: the data was refused and
-        nothing changes but the name the host gave): a subclass that reads the chunk itself hands it over here,
-        so that the text is parsed once. Message thread. */
-    void restoreState (const juce::XmlElement* root);
+    /** What setStateInformation restores of a chunk that StateChunk::readDocument gave (null: the data was
+        refused and nothing changes but the name the host gave): a subclass that reads the chunk itself hands it
+        over here, so that the text is parsed once. The extra state element takes the chunk's, but for its
+        children named in childrenTaken and the values of its attributes named in valuesTaken, which the
+        subclass reads from the document itself: the children stay out, the attributes stay empty. Message
+        thread. */
+    void restoreState (const StateChunk::Document* document, const std::vector<juce::String>& childrenTaken = {},
+                       const std::vector<juce::String>& valuesTaken = {});
 
     /** Inside a block: true where this process is a child forked since the block began (code of the host's that
         the block called, its play head, or a signal handler forked, and the child came back into the block).
@@ -398,7 +402,8 @@ private:
     bool runPendingEdit() noexcept;
     /** The values and a copy of the extra state into root; returns the copy. */
     juce::XmlElement& writeStateXml (juce::XmlElement& root);
-    void readStateXml (const juce::XmlElement& root);
+    void readStateXml (const StateChunk::Document& document, const std::vector<juce::String>& childrenTaken,
+                       const std::vector<juce::String>& valuesTaken);
     void deliverIfChanged (int index);
     int hostIndexOf (int index) const;
 

@@ -11,6 +11,7 @@
 // and refresh threads only ever see a complete set of sides, and the audio thread waits for none of it.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include "framework/Base64Text.h"
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
 
@@ -37,39 +38,54 @@ constexpr int maxProjectNameLength = 256;
 // The largest blob a side can have: two hours of level slots (the level history is far smaller).
 constexpr juce::int64 maxBlobBytes = (juce::int64) SidePlanner::maxSlotCount * LevelSlotStore::bytesPerSlot;
 
-// JUCE's base-64 form is "<byte count>.<characters>", and its reader allocates whatever count the text
-// declares: a count the characters cannot hold, or one beyond any side, is a corrupt blob and gives an
-// empty one (the side then starts unmeasured).
-juce::MemoryBlock blobFromText (const juce::String& text)
+// A blob's text as the chunk's document holds it (the first attribute of that name), read where it lies: JUCE's
+// base-64 form "<byte count>.<characters>". JUCE's reader allocated whatever count a text declared: a count the
+// characters cannot hold, or one beyond any side, is a corrupt blob and reads as an empty one (the side then
+// starts unmeasured).
+struct BlobText
 {
-    const int dot = text.indexOfChar ('.');
-    if (dot <= 0 || dot > 10)
+    size_t bytes = 0;
+    const char* characters = nullptr;
+    const char* end = nullptr;
+};
+
+BlobText blobTextOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
+{
+    const auto text = document.valueOf (element.attribute (name));
+    const auto dot = text.find ('.');
+    if (dot == std::string_view::npos || dot == 0 || dot > 10)
         return {};
-    const auto count = text.substring (0, dot);
-    if (! count.containsOnly ("0123456789"))
-        return {};
-    // The bytes bound the characters (a side's blob runs to tens of megabytes: counting the characters one
-    // by one, as String::length does, would be a slow pass of its own over the text).
-    const auto declared = count.getLargeIntValue();
-    const auto characters = (juce::int64) std::strlen (text.toRawUTF8()) - dot - 1;
+    juce::int64 declared = 0;
+    for (const auto digit : text.substr (0, dot))
+    {
+        if (digit < '0' || digit > '9')
+            return {};
+        declared = declared * 10 + (digit - '0');
+    }
+    // The bytes bound the characters (a side's blob runs to tens of megabytes: counting the characters one by
+    // one would be a slow pass of its own over the text).
+    const auto characters = (juce::int64) (text.size() - dot - 1);
     if (declared > maxBlobBytes || declared * 8 > characters * 6)
         return {};
-
-    juce::MemoryBlock blob;
-    if (! blob.fromBase64Encoding (text))
-        return {};
-    return blob;
+    return { (size_t) declared, text.data() + dot + 1, text.data() + text.size() };
 }
 
-// A blob's text taken out of the element it was saved on: the planners hold its levels from now on, and the
-// next save writes them anew, so the state keeps no second copy of a side's levels. The attribute stays, empty,
-// where it was among the element's attributes: the next save puts the levels back in the same place.
-juce::MemoryBlock takeBlob (juce::XmlElement& element, const char* name)
+// A side's level slots, decoded from their text into its store as the store reads them.
+SidePlanner::LevelBlob levelBlobOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
 {
-    const auto text = element.getStringAttribute (name);
-    if (text.isNotEmpty())
-        element.setAttribute (name, juce::String());
-    return blobFromText (text);
+    const auto text = blobTextOf (document, element, name);
+    return { text.bytes, [reader = Base64Text::Reader (text.characters, text.end)] (void* destination, size_t size) mutable {
+                reader.read (destination, size);
+            } };
+}
+
+// A side's level history, a few kilobytes: decoded into a block of its own.
+juce::MemoryBlock historyBlobOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
+{
+    const auto text = blobTextOf (document, element, name);
+    juce::MemoryBlock blob (text.bytes);
+    Base64Text::Reader (text.characters, text.end).read (blob.getData(), text.bytes);
+    return blob;
 }
 
 juce::XmlElement* childNamed (const juce::XmlElement& element, const char* name)
@@ -220,7 +236,8 @@ void VekSulcatoCvAudioProcessor::collectSideHistories (std::vector<juce::MemoryB
         historyBlobs[i] = copies[i].saveFloats();
 }
 
-void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
+void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, const StateChunk::Document& document,
+                                                   pugi::xml_node inDocument, std::vector<SidePlanner::LevelBlob>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock ml (getModelLock());
@@ -228,15 +245,15 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
     const int count = juce::jlimit (0, maxSideCount, element.getIntAttribute (sideCountAttribute, 0));
-    auto* list = childNamed (element, sidesElement);
+    const auto list = StateChunk::Document::childNamed (inDocument, sidesElement);
 
-    if (count == 0 || list == nullptr)
+    if (count == 0 || ! list)
     {
         noSidesMode = true;
         sides.clear();
-        levelBlobs.assign (1, takeBlob (element, levelSlotsAttribute));
-        historyBlobs.assign (1, takeBlob (element, levelHistoryAttribute));
-        removeSideLists (element);
+        levelBlobs.clear();
+        levelBlobs.push_back (levelBlobOf (document, inDocument, levelSlotsAttribute));
+        historyBlobs.assign (1, historyBlobOf (document, inDocument, levelHistoryAttribute));
         return;
     }
 
@@ -261,11 +278,12 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
             propertyNames.push_back (property.first);
     }
 
-    for (auto* entry : list->getChildIterator())
+    for (const auto entry : list.children())
     {
-        if (! entry->getTagName().equalsIgnoreCase (sideEntryElement))
+        if (entry.type() != pugi::node_element || ! juce::String::fromUTF8 (entry.name()).equalsIgnoreCase (sideEntryElement))
             continue;
-        const int h = entry->getIntAttribute (sideIndexAttribute, 0);
+        const auto indexAttribute = entry.attribute (sideIndexAttribute);
+        const int h = indexAttribute ? document.stringOf (indexAttribute).getIntValue() : 0;
         if (! juce::isPositiveAndBelow (h, count))
             continue;
 
@@ -273,10 +291,11 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
         for (int index : ProductParameters::perSideParameterIndexes)
         {
             const auto& parameter = state.getParameter (index);
-            const auto text = entry->getStringAttribute (parameter.getID());
+            const auto attribute = entry.attribute (parameter.getID().toRawUTF8());
+            const auto text = document.stringOf (attribute);
             float normalised = 0.0f;
             double plain = 0.0;
-            if (! entry->hasAttribute (parameter.getID()))
+            if (! attribute)
                 GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
             else if (GrooveFollowingRanges::followsGrooveWidth (index))
             {
@@ -291,18 +310,18 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
             else
                 GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
         }
+        // The markers text, which may run to megabytes, is read where it lies.
         for (const auto& name : propertyNames)
-            side.setTimelineProperty (name, entry->getStringAttribute (name));
+            side.setTimelineProperty (name, document.valueOf (entry.attribute (name.toRawUTF8())));
         side.begin = std::isfinite (side.begin) ? juce::jlimit (0.0, maxProjectSeconds, side.begin) : 0.0;
         side.end = std::isfinite (side.end) ? juce::jlimit (side.begin, maxProjectSeconds, side.end) : side.begin;
 
-        levelBlobs[(size_t) h] = takeBlob (*entry, levelSlotsAttribute);
-        historyBlobs[(size_t) h] = takeBlob (*entry, levelHistoryAttribute);
+        levelBlobs[(size_t) h] = levelBlobOf (document, entry, levelSlotsAttribute);
+        historyBlobs[(size_t) h] = historyBlobOf (document, entry, levelHistoryAttribute);
     }
 
     // The side records and the planners hold what the list said from now on, and the next save writes it anew
     // (and drops the implicit side's blobs, which a state with sides does not use).
-    removeSideLists (element);
     element.removeAttribute (levelSlotsAttribute);
     element.removeAttribute (levelHistoryAttribute);
 }
@@ -361,14 +380,14 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
     // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
     // what they measured since the last save, stay (rebuilding them from the element of the last save
     // would lose that). The chunk's values, if any, are then the active side's live values. The text is
-    // parsed once, here, and let go once the base has taken what it keeps (the product element among it).
-    auto root = StateChunk::read (data, sizeInBytes, stateRootTag);
-    restoreState (root.get());
-    const bool carriesDisc = root != nullptr && root->getChildByName ("param") != nullptr;
-    const bool isState = root != nullptr;
-    root.reset();
+    // parsed once, here: the base keeps what it keeps of the product element, but for the side list and the
+    // blobs' texts, which are read from the document into the sides, and the document goes once they hold them.
+    const auto document = StateChunk::readDocument (data, sizeInBytes, stateRootTag);
+    restoreState (document.get(), { sidesElement }, { levelSlotsAttribute, levelHistoryAttribute });
+    const auto inDocument = document != nullptr ? StateChunk::Document::childNamed (document->getRoot(), "param") : pugi::xml_node();
+    const bool isState = document != nullptr;
 
-    if (carriesDisc)
+    if (inDocument)
     {
         const juce::ScopedLock ml (getModelLock());
         const juce::ScopedLock sl (sidesLock);
@@ -379,8 +398,9 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         applyDistanceSystem();
 
         auto& extra = getExtraState();
-        std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
-        readDiscSidesXml (extra, levelBlobs, historyBlobs);
+        std::vector<SidePlanner::LevelBlob> levelBlobs;
+        std::vector<juce::MemoryBlock> historyBlobs;
+        readDiscSidesXml (extra, *document, inDocument, levelBlobs, historyBlobs);
 
         activeSide = noSidesMode.load() ? 0 : juce::jlimit (0, (int) sides.size() - 1, extra.getIntAttribute (sideSelectedAttribute, 0));
         timelineSide = activeSide;
@@ -473,7 +493,10 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
             collectSideBlobs (levelBlobs, historyBlobs);
             collected = true;
         }
-        other.applyDiscSides (levelBlobs, historyBlobs);
+        std::vector<SidePlanner::LevelBlob> levels;
+        for (const auto& blob : levelBlobs)
+            levels.push_back (SidePlanner::LevelBlob::of (blob));
+        other.applyDiscSides (levels, historyBlobs);
         return true;
     }
     return false;

@@ -227,3 +227,113 @@ TEST (StateChunk, WritesEachBlobAsJucesTextInItsAttributesPlace)
     expectedEntry->setAttribute ("long", juce::MemoryBlock ("abc", 3).toBase64Encoding());
     EXPECT_TRUE (ours == jucesChunk (*expected));
 }
+
+namespace
+{
+/** What a restore reads of a chunk, as JUCE's parser reads it (read) and as readDocument does: whether it is
+    taken, the root's attributes (the first of each name), and its "param" and "logical" elements whole. */
+void expectReadAlike (const juce::MemoryBlock& chunk)
+{
+    const auto juces = StateChunk::read (chunk.getData(), (int) chunk.getSize(), "VEKSulcatoZAN");
+    const auto document = StateChunk::readDocument (chunk.getData(), (int) chunk.getSize(), "VEKSulcatoZAN");
+    ASSERT_EQ (document != nullptr, juces != nullptr);
+    if (juces == nullptr)
+        return;
+
+    const auto root = document->getRoot();
+    for (int i = 0; i < juces->getNumAttributes(); ++i)
+    {
+        const auto& name = juces->getAttributeName (i);
+        EXPECT_EQ (document->stringOf (root.attribute (name.toRawUTF8())), juces->getStringAttribute (name)) << name;
+    }
+    for (const char* child : { "param", "logical" })
+    {
+        const auto* expected = juces->getChildByName (child);
+        const auto node = StateChunk::Document::childNamed (root, child);
+        ASSERT_EQ ((bool) node, expected != nullptr) << child;
+        if (expected != nullptr)
+        {
+            EXPECT_EQ (document->toXmlElement (node)->toString(), expected->toString()) << child;
+        }
+    }
+}
+
+juce::MemoryBlock chunkOfText (const std::string& text) { return rawChunk (text); }
+}
+
+TEST (StateChunk, ReadsEveryDocumentItTakesAsJucesParserDoes)
+{
+    const std::string longValue (100000, 'q');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool byJuce; // pugixml would read it otherwise
+    };
+    const Case cases[] {
+        { "the product's form", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VEKSulcatoZAN a=\"1\" b=\"&lt;&amp;&#233;&#x263A;\">\r\n  "
+          "<param seed=\"7\" blob=\"" + longValue + "\" after=\"x\">\r\n    <disc_sides>\r\n      <side_entry markers=\"" + longValue
+          + "\" ActiveDiscSide=\"0\"/>\r\n    </disc_sides>\r\n  </param>\r\n</VEKSulcatoZAN>\r\n", false },
+        { "what comes before and after the document element", "<?xml version=\"1.0\"?><!-- c --><?app x?>\n<VEKSulcatoZAN a=\"1\"/> trailing <junk", false },
+        { "text, CDATA and references in the document element", "<VEKSulcatoZAN a=\"1\">x &amp; <![CDATA[<y>]]> z<param s=\"2\"/>w</VEKSulcatoZAN>", false },
+        { "raw marks and line ends in values", "<VEKSulcatoZAN a=\"<>'\r\n\t\"><param b='\"x\"' c=\"\r\"/></VEKSulcatoZAN>", false },
+        { "a long value with references", "<VEKSulcatoZAN><param v=\"" + longValue + "&amp;" + longValue + "\"/></VEKSulcatoZAN>", false },
+        { "the first of several product elements, in other letter case", "<VEKSulcatoZAN><PARAM a=\"1\"/><param a=\"2\"/></VEKSulcatoZAN>", false },
+        { "close tags with white space", "<VEKSulcatoZAN><param><a></a \t></param ></VEKSulcatoZAN >", false },
+        { "references in other letter case", "<VEKSulcatoZAN a=\"&AMP;\"><param b=\"&Lt;\"/></VEKSulcatoZAN>", true },
+        { "a name JUCE's parser does not know", "<VEKSulcatoZAN a=\"&nbsp;x\"><param b=\"&x<param c='1'/>;\"/></VEKSulcatoZAN>", true },
+        { "a hexadecimal reference with a capital X", "<VEKSulcatoZAN><param a=\"&#X41;\"/></VEKSulcatoZAN>", true },
+        { "text inside the product element", "<VEKSulcatoZAN><param a=\"1\"> x <!-- c --> y\r\n<b/>z</param></VEKSulcatoZAN>", true },
+        { "CDATA inside the product element", "<VEKSulcatoZAN><param><![CDATA[ x ]]></param></VEKSulcatoZAN>", true },
+        { "white space JUCE's parser takes for blanks", "<VEKSulcatoZAN><param>\v</param></VEKSulcatoZAN>", true },
+        { "white space and comments in a tag", "<VEKSulcatoZAN\va=\"1\"><param <!-- c --> b=\"2\"/></VEKSulcatoZAN>", true },
+        { "an unquoted value", "<VEKSulcatoZAN><param a=1 b=\"2\"/></VEKSulcatoZAN>", true },
+        { "attributes with no white space between", "<VEKSulcatoZAN><param a=\"1\"b=\"2\"/></VEKSulcatoZAN>", true },
+        { "two attributes of one name", "<VEKSulcatoZAN a=\"1\" a=\"2\"><param b=\"1\" b=\"2\"/></VEKSulcatoZAN>", true },
+        { "names pugixml does not take", "<VEKSulcatoZAN 1a=\"1\"><param -b=\"2\" \xc3\xa9=\"3\"/><\xc3\xa9/></VEKSulcatoZAN>", true },
+        { "white space after '<'", "<VEKSulcatoZAN>< param a=\"1\"/></VEKSulcatoZAN>", true },
+        { "close tags of other names", "<VEKSulcatoZAN><param><a></b></param></x>", true },
+        { "a close tag without its '>'", "<VEKSulcatoZAN><param a=\"1\"></", true },
+        { "a document cut short in a tag", "<VEKSulcatoZAN a=\"1\"", true },
+        { "refused: elements never closed", "<VEKSulcatoZAN><param a=\"1\">", false },
+        { "not our root", "<Other a=\"1\"/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto chunk = chunkOfText (c.text);
+        expectReadAlike (chunk);
+        if (const auto document = StateChunk::readDocument (chunk.getData(), (int) chunk.getSize(), "VEKSulcatoZAN"))
+        {
+            EXPECT_EQ (document->wasReadByJuce(), c.byJuce);
+        }
+    }
+
+    // A chunk whose text no zero byte ends within its data is read from a copy of it.
+    auto unterminated = chunkOfText ("<VEKSulcatoZAN a=\"1\"><param b=\"" + longValue + "\"/></VEKSulcatoZAN>");
+    unterminated.setSize (unterminated.getSize() - 1);
+    expectReadAlike (unterminated);
+    EXPECT_NE (StateChunk::readDocument (unterminated.getData(), (int) unterminated.getSize(), "VEKSulcatoZAN"), nullptr);
+}
+
+TEST (StateChunk, TheDocumentLeavesOutWhatAReaderTakesItself)
+{
+    const auto chunk = chunkOfText ("<VEKSulcatoZAN><param a=\"1\" blob=\"" + std::string (100000, 'b')
+                                    + "\" b=\"2\"><Disc_Sides/><kept x=\"y\"/><disc_sides/></param></VEKSulcatoZAN>");
+    for (const bool byJuce : { false, true })
+    {
+        // The same with a comment in the root's tag, which JUCE's parser reads.
+        auto text = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8);
+        if (byJuce)
+            text = text.replace ("<VEKSulcatoZAN>", "<VEKSulcatoZAN <!-- c -->>");
+        const auto other = chunkOfText (text.toStdString());
+        const auto document = StateChunk::readDocument (other.getData(), (int) other.getSize(), "VEKSulcatoZAN");
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (document->wasReadByJuce(), byJuce);
+        const auto param = StateChunk::Document::childNamed (document->getRoot(), "param");
+        EXPECT_EQ (document->valueOf (param.attribute ("blob")).size(), 100000u);
+        const auto kept = document->toXmlElement (param, { "disc_sides" }, { "blob", "absent" });
+        EXPECT_EQ (kept->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                   "<param a=\"1\" blob=\"\" b=\"2\"><kept x=\"y\"/></param>");
+    }
+}

@@ -488,6 +488,43 @@ juce::String stateWithNames (int names)
 }
 }
 
+TEST_F (DiscSides, AChunkPugixmlReadsOtherwiseLoadsThroughJucesParserToTheSameInstance)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    measure (p, 0, 40, 0.25f);
+    measure (p, 1, 12, 0.5f);
+    p.setItem (LatheCommand::projectName, "Album & co");
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    // The same document as JUCE's parser reads it, in a form pugixml reads otherwise: a comment in the root's
+    // tag, a reference in capitals.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8);
+    ASSERT_TRUE (text.contains ("&amp;"));
+    const auto other = chunkAround (text.replace ("<VEKSulcatoZAN ", "<VEKSulcatoZAN <!-- saved --> ").replace ("&amp;", "&AMP;"));
+    const auto document = StateChunk::readDocument (other.getData(), (int) other.getSize(), QuorvaneLabsAudioProcessor::stateRootTag);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->wasReadByJuce());
+
+    Processor fast, juces;
+    prepare (fast);
+    prepare (juces);
+    fast.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    juces.setStateInformation (other.getData(), (int) other.getSize());
+    expectSame (snapshotOf (fast), snapshotOf (juces));
+    EXPECT_EQ (juces.getProjectName(), "Album & co");
+    for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
+        EXPECT_EQ (juces.getStateManager().getParameterText (i), fast.getStateManager().getParameterText (i));
+    EXPECT_EQ (juces.getExtraState().toString(), fast.getExtraState().toString());
+    juce::MemoryBlock savedFast, savedJuces;
+    fast.getStateInformation (savedFast);
+    juces.getStateInformation (savedJuces);
+    EXPECT_TRUE (savedFast == chunk);
+    EXPECT_TRUE (savedJuces == chunk);
+}
+
 TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
 {
     Processor p;
@@ -576,8 +613,9 @@ TEST_F (DiscSides, ChunksPastTheParsersWorkLimitsKeepTheWholeStateAndThoseAtThem
 TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
 {
     // The text of a state is as large as its sides' level slots (720 MB for the largest the product writes):
-    // the base and the product each read it for themselves, which took twice the time and four copies of it.
-    // Read once, the restore makes two: the text, and what its parser keeps of it.
+    // the base and the product each read it for themselves, which took twice the time and four copies of it, and
+    // then, read once, two copies: the text and what its parser kept. Read where it lies, a long value is copied
+    // nowhere.
     if (! ScopedLargeAllocationHook::isAvailable())
         GTEST_SKIP() << "no allocation counts in sanitized builds";
 
@@ -596,8 +634,7 @@ TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
     EXPECT_EQ (text (p, P::LandUM), "25");
-    EXPECT_GE (madeHere.load(), 2 * valueBytes);
-    EXPECT_LT (madeHere.load(), 3 * valueBytes);
+    EXPECT_EQ (madeHere.load(), 0u);
 }
 
 // A host saves the project while it plays, and may fork now and then: what a save writes of sixteen measured sides
@@ -648,13 +685,15 @@ TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesHoldsLittleMoreThanTheCh
     const auto afterRestore = heapInUse();
     EXPECT_LT (afterRestore, beforeRestore + slack) << "a restore left " << megabytes (afterRestore - std::min (afterRestore, beforeRestore)) << " MB more in use";
 
-    // Meanwhile a save holds little more than the chunk it returns (no copy of the levels, no growing text).
+    // Meanwhile a save holds little more than the chunk it returns (no copy of the levels, no growing text), and
+    // a restore little more than one copy of the chunk's text (the sides' stores are memory of their own).
     if (HeapPeak::isAvailable())
     {
         EXPECT_LE (savePeak, chunk.getSize() + chunk.getSize() / 10)
             << "a save of a chunk of " << megabytes (chunk.getSize()) << " MB held " << megabytes (savePeak) << " MB at its peak";
+        EXPECT_LE (restorePeak, chunk.getSize() + slack)
+            << "a restore of a chunk of " << megabytes (chunk.getSize()) << " MB held " << megabytes (restorePeak) << " MB at its peak";
     }
-    juce::ignoreUnused (restorePeak);
     ASSERT_EQ (p.getSideCount(), Processor::maxSideCount);
     for (int side = 0; side < Processor::maxSideCount; ++side)
         EXPECT_EQ (storedSlots (p, side), stored[(size_t) side]) << side;
