@@ -296,6 +296,18 @@ namespace
         }
     }
 
+    /** Waits until the process's memory has stopped growing (for a second): the refresh thread's work after a
+        restore, the models of the sides it made, falls out of what is measured next. */
+    void waitForSteadyMemory()
+    {
+        for (auto [resident, steady] = std::pair { megabytesOf ("VmRSS:"), 0 }; steady < 10; juce::Thread::sleep (100))
+        {
+            const auto now = megabytesOf ("VmRSS:");
+            steady = std::abs (now - resident) < 0.5 ? steady + 1 : 0;
+            resident = now;
+        }
+    }
+
     /** Waits until the refresh thread has computed the models of every side a restore made, so that none of its
         work falls into what is measured next. */
     void waitForTheSideModels (Processor& p)
@@ -310,6 +322,7 @@ namespace
         };
         for (int waited = 0; waited < 120000 && modelsWanted(); waited += 10)
             juce::Thread::sleep (10);
+        waitForSteadyMemory();
     }
 
     void save (benchmark::State& state, const Shape& shape)
@@ -462,14 +475,8 @@ namespace
                 Steinberg::MemoryStream stream (const_cast<void*> (chunk.getData()), (Steinberg::TSize) chunk.getSize());
                 component.setState (&stream);
             }
-            // The plug-in's refresh thread computes the restored sides' models meanwhile: the save is measured
-            // once the process's memory has stopped growing.
-            for (auto [resident, steady] = std::pair { megabytesOf ("VmRSS:"), 0 }; steady < 10; juce::Thread::sleep (100))
-            {
-                const auto now = megabytesOf ("VmRSS:");
-                steady = std::abs (now - resident) < 0.5 ? steady + 1 : 0;
-                resident = now;
-            }
+            // The plug-in's refresh thread computes the restored sides' models meanwhile.
+            waitForSteadyMemory();
             // The host's stream, ready for a chunk of that size (a host saving its project again).
             Steinberg::MemoryStream saved;
             saved.setSize ((Steinberg::TSize) chunk.getSize() + (1 << 20));

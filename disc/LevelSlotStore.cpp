@@ -57,9 +57,14 @@ LevelSlotStore& LevelSlotStore::operator= (const LevelSlotStore& other)
 
 void LevelSlotStore::clear() noexcept
 {
-    std::fill (slots.begin(), slots.end(), LevelSlot {});
-    std::fill (stored.begin(), stored.end(), std::uint8_t (0));
-    std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    // Only a stored slot holds anything but zeros, and only a stored slot is fed: a store that holds none (a
+    // new side's, a restored one's before its levels arrive) is clear already, however many slots it has.
+    if (storedCount > 0)
+    {
+        std::fill (slots.begin(), slots.end(), LevelSlot {});
+        std::fill (stored.begin(), stored.end(), std::uint8_t (0));
+        std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    }
     sums = {};
     storedCount = 0;
     fedChanged.store (false);

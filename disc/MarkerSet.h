@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,13 @@ bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept;
 
 /** The stored form of every marker (formatTimeText), ascending, separated by one blank; "" for none. */
 juce::String markersText (const MarkerSet& markers);
+
+/** markersText's bytes, without making it. */
+size_t markersTextBytes (const MarkerSet& markers) noexcept;
+
+/** markersText given to `take` a piece at a time, with no string of its own (a state's markers run to
+    millions). */
+void writeMarkersText (const MarkerSet& markers, const std::function<void (const char* text, size_t bytes)>& take);
 
 /** The markers of a markers text: every blank-separated token read as a time text. */
 MarkerSet parseMarkersText (const juce::String& text);

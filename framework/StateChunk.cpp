@@ -46,7 +46,7 @@ namespace
         void put (char) noexcept { ++position; }
         void put (const char*, size_t bytes) noexcept { position += bytes; }
         void spaces (size_t count) noexcept { position += count; }
-        void blob (const Blob& b) noexcept { position += Base64Text::textLength (b.bytes); }
+        void blob (const Blob& b) noexcept { position += b.isText ? b.bytes : Base64Text::textLength (b.bytes); }
     };
 
     /** Writes the text into memory of the size measured. */
@@ -68,6 +68,20 @@ namespace
         }
         void blob (const Blob& b)
         {
+            if (b.isText)
+            {
+                size_t given = 0;
+                if (b.read != nullptr)
+                    b.read ([&] (const void* data, size_t size) {
+                        size = std::min (size, b.bytes - given);
+                        std::memcpy (start + position + given, data, size);
+                        given += size;
+                    });
+                std::memset (start + position + given, ' ', b.bytes - given);
+                position += b.bytes;
+                return;
+            }
+
             Base64Text::Writer writer (start + position, b.bytes);
             size_t given = 0;
             if (b.read != nullptr)

@@ -17,16 +17,18 @@ namespace StateChunk
 {
     constexpr juce::uint32 magic = 0x21324356;
 
-    /** A block of bytes that a chunk carries as an attribute's text in JUCE's base-64 form (that of
-        juce::MemoryBlock::toBase64Encoding), written into the chunk from where the bytes are kept, with no copy
-        of its own and no string of its text. */
+    /** A block of bytes that a chunk carries as an attribute's text, written into the chunk from where the
+        bytes are kept, with no copy of its own and no string of its text: in JUCE's base-64 form (that of
+        juce::MemoryBlock::toBase64Encoding), or as it is, for a text of characters JUCE's writer leaves as they
+        are (digits, letters, blanks, ":.-" and the like), made as it is written (a side's markers). */
     struct Blob
     {
         std::size_t bytes = 0;
         /** Gives the blob's bytes to `take` in order, a piece at a time, every piece's size a multiple of three
             but the last's. Called once, while the chunk is written: the bytes it gives beyond `bytes` are left
-            out, those it fails to give are zeros. */
+            out, those it fails to give are zeros (blanks for a text). */
         std::function<void (const std::function<void (const void* data, std::size_t size)>& take)> read;
+        bool isText = false;
     };
 
     /** The blobs of a document, each the text of an element's attribute: the element holds the attribute,

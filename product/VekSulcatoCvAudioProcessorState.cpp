@@ -11,6 +11,7 @@
 // and refresh threads only ever see a complete set of sides, and the audio thread waits for none of it.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include "disc/TimeText.h"
 #include "framework/Base64Text.h"
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
@@ -168,9 +169,14 @@ void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& side
             const auto& parameter = state.getParameter (index);
             entry->setAttribute (parameter.getID(), parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
         }
-        const auto timeline = side.getTimelineProperties();
-        for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
-            entry->setAttribute (name, timeline.at (name));
+        // The markers text, which may run to megabytes, is written into the chunk as it is made.
+        entry->setAttribute (P::markersProperty, juce::String());
+        if (! side.markers.isEmpty())
+            blobs.add (*entry, P::markersProperty, { markersTextBytes (side.markers), [&side] (const auto& take) {
+                                                        writeMarkersText (side.markers, [&take] (const char* text, size_t bytes) { take (text, bytes); });
+                                                    }, true });
+        entry->setAttribute (P::projectBeginProperty, formatTimeText (side.begin));
+        entry->setAttribute (P::projectEndProperty, formatTimeText (side.end));
         entry->setAttribute (levelSlotsAttribute, juce::String());
         entry->setAttribute (levelHistoryAttribute, juce::String());
         if (blobsAt (i).levels.bytes > 0)
