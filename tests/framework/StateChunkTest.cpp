@@ -103,14 +103,7 @@ namespace
 /** The chunk today's writer makes: JUCE's text of the element (the blobs as JUCE encodes them), in the header. */
 juce::MemoryBlock jucesChunk (const juce::XmlElement& root)
 {
-    const auto text = root.toString();
-    juce::MemoryBlock block;
-    const auto magic = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-    block.append (&magic, 4);
-    block.append (&length, 4);
-    block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block;
+    return rawChunk (root.toString().toStdString());
 }
 
 juce::String escapes()

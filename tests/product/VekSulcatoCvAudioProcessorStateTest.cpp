@@ -993,14 +993,7 @@ juce::MemoryBlock todaysChunk (VekSulcatoCvAudioProcessor& p, const juce::Memory
         param->setAttribute ("audio_slots_v1", textOf (levels, 0));
         param->setAttribute ("levels_slots_v1", textOf (histories, 0));
     }
-    const auto text = root->toString();
-    juce::MemoryBlock chunk;
-    const auto magic = juce::ByteOrder::swapIfBigEndian (StateChunk::magic);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-    chunk.append (&magic, 4);
-    chunk.append (&length, 4);
-    chunk.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return chunk;
+    return chunkAround (root->toString());
 }
 
 juce::String allTheEscapes()
