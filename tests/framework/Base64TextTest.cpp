@@ -51,12 +51,6 @@ juce::MemoryBlock juceBytes (const std::string& characters, size_t size)
     EXPECT_TRUE (bytes.fromBase64Encoding (juce::String (size) + "." + juce::String::fromUTF8 (characters.data(), (int) characters.size())));
     return bytes;
 }
-
-// Compared as strings: JUCE's own comparison hands memcmp the null pointer of an empty block.
-std::string bytesOf (const juce::MemoryBlock& block)
-{
-    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
 }
 
 TEST (Base64Text, WritesJucesTextOfEveryLengthFromPiecesOfAnySize)
@@ -109,7 +103,7 @@ TEST (Base64Text, ReadsEveryTextAsJucesReaderDoes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (bytesOf (readBytes (c.characters, c.size, random)), bytesOf (juceBytes (c.characters, c.size)));
+        EXPECT_EQ (testsupport::bytesOf (readBytes (c.characters, c.size, random)), testsupport::bytesOf (juceBytes (c.characters, c.size)));
     }
 
     // Random texts of every kind of character.
@@ -122,6 +116,6 @@ TEST (Base64Text, ReadsEveryTextAsJucesReaderDoes)
         for (int i = 0; i < length; ++i)
             s += pieces[(size_t) std::uniform_int_distribution<int> (0, (int) std::size (pieces) - 1) (random)];
         const auto size = (size_t) std::uniform_int_distribution<int> (0, 70) (random);
-        EXPECT_EQ (bytesOf (readBytes (s, size, random)), bytesOf (juceBytes (s, size))) << s << " for " << size << " bytes";
+        EXPECT_EQ (testsupport::bytesOf (readBytes (s, size, random)), testsupport::bytesOf (juceBytes (s, size))) << s << " for " << size << " bytes";
     }
 }

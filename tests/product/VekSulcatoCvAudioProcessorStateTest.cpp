@@ -76,8 +76,8 @@ void expectSame (const DiscSnapshot& a, const DiscSnapshot& b)
     ASSERT_EQ (a.levels.size(), b.levels.size());
     for (size_t i = 0; i < a.levels.size(); ++i)
     {
-        EXPECT_TRUE (a.levels[i] == b.levels[i]) << "level slots of side " << i;
-        EXPECT_TRUE (a.histories[i] == b.histories[i]) << "level history of side " << i;
+        EXPECT_TRUE (testsupport::bytesOf (a.levels[i]) == testsupport::bytesOf (b.levels[i])) << "level slots of side " << i;
+        EXPECT_TRUE (testsupport::bytesOf (a.histories[i]) == testsupport::bytesOf (b.histories[i])) << "level history of side " << i;
     }
 }
 
@@ -962,15 +962,17 @@ juce::MemoryBlock todaysChunk (VekSulcatoCvAudioProcessor& p, const juce::Memory
         const auto* planner = p.getEngine().getGrooveSimulator().getSidePlanner ((int) i);
         const juce::SpinLock::ScopedLockType lock (planner->getStoreLock());
         const auto& store = planner->getLevelStore();
-        juce::MemoryBlock blob;
+        // Sized once: appended a float at a time, the block is copied at every append under the sanitizers.
+        juce::MemoryBlock blob ((size_t) store.getSlotCount() * LevelSlot::numValues * 4);
+        auto* out = static_cast<char*> (blob.getData());
         for (std::int32_t slot = 0; slot < store.getSlotCount(); ++slot)
-            for (int k = 0; k < LevelSlot::numValues; ++k)
+            for (int k = 0; k < LevelSlot::numValues; ++k, out += 4)
             {
                 const auto value = store.isStored (slot) ? store.getSlot (slot).get (k) : -1.0f;
                 juce::uint32 bits;
                 std::memcpy (&bits, &value, 4);
                 bits = juce::ByteOrder::swapIfBigEndian (bits);
-                blob.append (&bits, 4);
+                std::memcpy (out, &bits, 4);
             }
         levels[i] = blob;
     }
