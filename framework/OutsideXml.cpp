@@ -45,31 +45,42 @@ namespace
     }
 
     /** Why the parser must not see the text because of what it would loop on or read past; empty when fine. */
-    juce::String findUnsafeReference (const char* text)
+    juce::String findUnsafeReference (const char* text, size_t bytes)
     {
         // Inside an element, JUCE's parser skips a processing instruction while looking for the next tag,
         // then rolls back to read the text before it and skips it again: "<a><?x?>y</a>" loops for ever.
-        // Both marks are ASCII, which UTF-8 never uses inside another character: the bytes are searched.
+        // Both marks are ASCII, which UTF-8 never uses inside another character: the bytes are searched, the
+        // next place of each mark apart (memchr passes each byte once a mark; strpbrk, under the sanitizers'
+        // strict string checks, measured the whole rest of the text at every mark).
+        const char* const end = text + bytes;
+        const auto next = [end] (const char* from, char mark) {
+            const auto* found = static_cast<const char*> (std::memchr (from, mark, (size_t) (end - from)));
+            return found != nullptr ? found : end;
+        };
+        const char* ampersand = next (text, '&');
+        const char* open = next (text, '<');
         bool insideRoot = false;
-        for (const char* p = std::strpbrk (text, "&<"); p != nullptr; p = std::strpbrk (p, "&<"))
+        while (ampersand != end || open != end)
         {
-            const auto c = *p++;
-            if (c == '&')
+            if (ampersand < open)
             {
+                const char* p = ampersand + 1;
                 if (*p == '#' && ! isSoundCharacterReference (Chars (p + 1)))
                     return "holds a character reference that is cut short or names no character";
+                ampersand = next (p, '&');
                 continue;
             }
-            const auto next = *p;
-            if (next == '?')
+            const auto following = open[1];
+            if (following == '?')
             {
                 if (insideRoot)
                     return "holds a processing instruction inside its document element";
             }
-            else if (next != '!')
+            else if (following != '!')
             {
                 insideRoot = true;
             }
+            open = next (open + 1, '<');
         }
         return {};
     }
@@ -678,7 +689,7 @@ juce::String check (const char* text, const Sizes& limits, Sizes* held, Layout* 
         return exceeded (size, limits);
     if (! OutsideText::isWellFormedUtf8 (text, size.bytes))
         return "is not well-formed UTF-8";
-    if (auto why = findUnsafeReference (text); why.isNotEmpty())
+    if (auto why = findUnsafeReference (text, size.bytes); why.isNotEmpty())
         return why;
 
     DocumentWalk walk (text, limits);
