@@ -44,6 +44,14 @@ void DiscSide::setTimelineProperty (const juce::String& name, const juce::String
         markers = parseMarkersText (text);
 }
 
+void DiscSide::setTimelineProperty (const juce::String& name, std::string_view text)
+{
+    if (name == "markers")
+        markers = parseMarkersText (text);
+    else
+        setTimelineProperty (name, juce::String::fromUTF8 (text.data(), (int) text.size()));
+}
+
 double DiscSide::rpmForSpeedChoice (int choice) noexcept
 {
     static constexpr double rpms[] = { 33.333333333333336, 45.0, 16.666666666666668, 22.5, 78.0 };

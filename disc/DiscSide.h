@@ -36,6 +36,9 @@ struct DiscSide
 
     /** Sets begin, end or the markers from one of the three properties; other names are ignored. */
     void setTimelineProperty (const juce::String& name, const juce::String& text);
+    /** The same from UTF-8 where it lies: a markers text may run to megabytes. */
+    void setTimelineProperty (const juce::String& name, std::string_view text);
+    void setTimelineProperty (const juce::String& name, const char* text) { setTimelineProperty (name, std::string_view (text)); }
 
     /** Disc speed of a "DiscSpeedRPM" choice (0..4: 33 1/3, 45, 16 2/3, 22.5, 78 rpm); out-of-range
         choices are limited to the table. */

@@ -1,6 +1,7 @@
 #include "disc/LevelSlotStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -56,9 +57,14 @@ LevelSlotStore& LevelSlotStore::operator= (const LevelSlotStore& other)
 
 void LevelSlotStore::clear() noexcept
 {
-    std::fill (slots.begin(), slots.end(), LevelSlot {});
-    std::fill (stored.begin(), stored.end(), std::uint8_t (0));
-    std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    // Only a stored slot holds anything but zeros, and only a stored slot is fed: a store that holds none (a
+    // new side's, a restored one's before its levels arrive) is clear already, however many slots it has.
+    if (storedCount > 0)
+    {
+        std::fill (slots.begin(), slots.end(), LevelSlot {});
+        std::fill (stored.begin(), stored.end(), std::uint8_t (0));
+        std::fill (fed.begin(), fed.end(), std::uint8_t (0));
+    }
     sums = {};
     storedCount = 0;
     fedChanged.store (false);
@@ -233,48 +239,74 @@ void LevelSlotStore::clearMarkers() noexcept
 
 LevelSlotStore::LoadResult LevelSlotStore::loadFloats (const void* data, size_t numBytes)
 {
-    clear();
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    return loadFloats (data != nullptr ? numBytes : 0, [&bytes] (void* destination, size_t size) {
+        std::memcpy (destination, bytes, size);
+        bytes += size;
+    });
+}
 
-    if (data == nullptr || numBytes == 0)
-        return LoadResult::empty;
+LevelSlotStore::LoadResult LevelSlotStore::loadFloats (size_t numBytes, const std::function<void (void*, size_t)>& read)
+{
+    // What clear() does, but that every slot is written once below rather than zeroed first.
+    sums = {};
+    storedCount = 0;
+    generation.fetch_add (1);
 
     const auto groupsInBlob = numBytes / (size_t) bytesPerSlot;
     const auto groupCount = std::min (groupsInBlob, (size_t) slotCount);
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
     auto skippedBadGroup = false;
 
-    for (size_t g = 0; g < groupCount; ++g)
+    // A piece of groups at a time, into memory that stays in the cache.
+    constexpr size_t piece = 2048;
+    std::array<std::uint8_t, piece * (size_t) bytesPerSlot> buffer;
+    for (size_t first = 0; first < (size_t) slotCount; first += piece)
     {
-        LevelSlot group;
-        auto allEmpty = true;
-        auto finite = true;
+        const auto count = std::min (piece, (size_t) slotCount - first);
+        const auto inBlob = first < groupCount ? std::min (count, groupCount - first) : 0;
+        if (inBlob > 0)
+            read (buffer.data(), inBlob * (size_t) bytesPerSlot);
 
-        for (int k = 0; k < LevelSlot::numValues; ++k)
+        for (size_t k = 0; k < count; ++k)
         {
-            const auto v = readFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4);
-            finite = finite && std::isfinite (v);
-            group.set (k, v);
-            allEmpty = allEmpty && v == emptyValue;
+            const auto g = first + k;
+            LevelSlot group;
+            auto isStoredGroup = false;
+            if (k < inBlob)
+            {
+                auto allEmpty = true;
+                auto finite = true;
+                for (int v = 0; v < LevelSlot::numValues; ++v)
+                {
+                    const auto value = readFloatLE (buffer.data() + k * (size_t) bytesPerSlot + (size_t) v * 4);
+                    finite = finite && std::isfinite (value);
+                    group.set (v, value);
+                    allEmpty = allEmpty && value == emptyValue;
+                }
+                skippedBadGroup = skippedBadGroup || ! finite;
+                isStoredGroup = finite && ! allEmpty;
+            }
+
+            if (isStoredGroup)
+            {
+                slots[g] = group;
+                addToSums (group, 1.0);
+                ++storedCount;
+            }
+            else
+            {
+                slots[g] = {};
+            }
+            stored[g] = isStoredGroup ? 1 : 0;
+            fed[g] = isStoredGroup ? 1 : 0;
         }
-
-        if (! finite)
-        {
-            skippedBadGroup = true;
-            continue;
-        }
-
-        if (allEmpty)
-            continue;
-
-        slots[g] = group;
-        stored[g] = 1;
-        fed[g] = 1;
-        addToSums (group, 1.0);
-        ++storedCount;
     }
 
     fedChanged.store (true);
     dirty.store (true);
+
+    if (numBytes == 0)
+        return LoadResult::empty;
 
     if (skippedBadGroup)
         return LoadResult::invalidValues;
@@ -288,12 +320,17 @@ LevelSlotStore::LoadResult LevelSlotStore::loadFloats (const void* data, size_t 
 juce::MemoryBlock LevelSlotStore::saveFloats() const
 {
     juce::MemoryBlock blob ((size_t) slotCount * (size_t) bytesPerSlot);
-    auto* bytes = static_cast<std::uint8_t*> (blob.getData());
-
-    for (size_t g = 0; g < (size_t) slotCount; ++g)
-        for (int k = 0; k < LevelSlot::numValues; ++k)
-            writeFloatLE (bytes + g * (size_t) bytesPerSlot + (size_t) k * 4,
-                          stored[g] != 0 ? slots[g].get (k) : emptyValue);
-
+    saveFloats (0, slotCount, blob.getData());
     return blob;
+}
+
+void LevelSlotStore::saveFloats (std::int32_t first, std::int32_t count, void* destination) const noexcept
+{
+    auto* bytes = static_cast<std::uint8_t*> (destination);
+    for (std::int32_t i = first; i < first + count; ++i, bytes += bytesPerSlot)
+    {
+        const auto isStoredSlot = isStored (i);
+        for (int k = 0; k < LevelSlot::numValues; ++k)
+            writeFloatLE (bytes + (size_t) k * 4, isStoredSlot ? slots[(size_t) i].get (k) : emptyValue);
+    }
 }

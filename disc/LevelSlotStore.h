@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 /** The measured levels of one disc side: one LevelSlot per 1/195 s of side time, with a bit per slot for
@@ -82,8 +83,17 @@ public:
     LoadResult loadFloats (const void* data, size_t numBytes);
     LoadResult loadFloats (const juce::MemoryBlock& blob) { return loadFloats (blob.getData(), blob.getSize()); }
 
+    /** The same, with a blob of numBytes bytes read a piece at a time: `read (destination, size)` gives its next
+        bytes, in pieces of whole groups (as many as the store takes, the rest never asked for). Every slot is
+        written once, so a blob kept elsewhere (a state's text) goes into the store with no copy of its own. */
+    LoadResult loadFloats (size_t numBytes, const std::function<void (void* destination, size_t size)>& read);
+
     /** slotCount x six little-endian floats; unstored slots as six -1.0. */
     juce::MemoryBlock saveFloats() const;
+
+    /** Slots first .. first + count - 1 of that blob into `destination` (count x bytesPerSlot bytes); slots
+        beyond the store's as unstored ones. */
+    void saveFloats (std::int32_t first, std::int32_t count, void* destination) const noexcept;
 
     std::int32_t getSlotCount() const noexcept { return slotCount; }
     std::int32_t getStoredCount() const noexcept { return storedCount; }

@@ -1,6 +1,7 @@
 #include "disc/MarkerSet.h"
 
 #include "disc/TimeText.h"
+#include "dsp/Prefault.h"
 
 #include "framework/ParamStateManager.h"
 
@@ -17,6 +18,48 @@ MarkerSet::MarkerSet (std::initializer_list<double> initialTimes)
 
 namespace
 {
+    /** parseTimeText of a token of digits, ':', '.' and signs only (every stored marker's), read straight from
+        its bytes with the same fields and the same sums; false for any other token, which parseTimeText reads. */
+    bool parsePlainTime (const char* p, const char* end, double& t) noexcept
+    {
+        for (const auto* c = p; c < end; ++c)
+            if (! ((*c >= '0' && *c <= '9') || *c == ':' || *c == '.' || *c == '-' || *c == '+'))
+                return false;
+
+        const auto negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+
+        std::int64_t fields[4] = { 0, 0, 0, 0 };
+        constexpr char separators[3] = { ':', ':', '.' };
+        for (int i = 0; i < 4; ++i)
+        {
+            // One field: an optional sign, then at least one digit.
+            auto sign = 1;
+            if (p < end && (*p == '-' || *p == '+'))
+                sign = *p++ == '-' ? -1 : 1;
+            if (! (p < end && *p >= '0' && *p <= '9'))
+                break;
+            std::int64_t v = 0;
+            for (; p < end && *p >= '0' && *p <= '9'; ++p)
+                if (v < 1000000000000LL)
+                    v = v * 10 + (*p - '0');
+            fields[i] = sign * v;
+
+            if (i < 3)
+            {
+                if (! (p < end && *p == separators[i]))
+                    break;
+                ++p;
+            }
+        }
+
+        const auto value = (double) fields[0] * 3600.0 + (double) fields[1] * 60.0 + (double) fields[2]
+                         + (double) fields[3] / 1000.0;
+        t = negative ? -value : value;
+        return true;
+    }
+
     /** Sorts the times after the first `ordered` (which ascend without repeats already) in among them,
         and drops the repeats. */
     void mergeTimes (std::vector<double>& times, size_t ordered)
@@ -60,30 +103,62 @@ bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept
 // no text of their own for each marker, and the times sorted once.
 juce::String markersText (const MarkerSet& markers)
 {
-    juce::MemoryOutputStream text (markers.size() * 12);
-    char time[maxTimeTextBytes];
+    // Written into memory of its size, its pages mapped in one go, then copied once.
+    std::vector<char> text;
+    text.reserve (markersTextBytes (markers));
+    prefaultPages (text.data(), text.capacity());
+    writeMarkersText (markers, [&text] (const char* piece, size_t bytes) { text.insert (text.end(), piece, piece + bytes); });
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
 
+size_t markersTextBytes (const MarkerSet& markers) noexcept
+{
+    size_t bytes = markers.isEmpty() ? 0 : markers.size() - 1;
+    for (auto t : markers)
+        bytes += timeTextBytes (t);
+    return bytes;
+}
+
+void writeMarkersText (const MarkerSet& markers, const std::function<void (const char*, size_t)>& take)
+{
+    // A piece of a few thousand markers at a time.
+    char piece[64 * 1024];
+    size_t used = 0;
+    bool first = true;
     for (auto t : markers)
     {
-        if (text.getDataSize() > 0)
-            text.writeByte (' ');
-        text.write (time, writeTimeText (t, time));
+        if (used + maxTimeTextBytes + 1 > sizeof (piece))
+        {
+            take (piece, used);
+            used = 0;
+        }
+        if (! first)
+            piece[used++] = ' ';
+        first = false;
+        used += writeTimeText (t, piece + used);
     }
-
-    return text.toUTF8();
+    if (used > 0)
+        take (piece, used);
 }
 
 MarkerSet parseMarkersText (const juce::String& text)
 {
+    return parseMarkersText (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+MarkerSet parseMarkersText (std::string_view text)
+{
     // Room for the markers of a text in the stored form (twelve bytes a marker), so that they are not moved
     // as they come; a text of shorter ones (repeated, perhaps) is sorted whenever that room is full again.
-    const auto room = std::strlen (text.toRawUTF8()) / 12 + 1024;
+    const auto room = text.size() / 12 + 1024;
     std::vector<double> times;
     times.reserve (room);
+    prefaultPages (times.data(), times.capacity() * sizeof (double));
     size_t ordered = 0; // the first times, which ascend without repeats
     char shortToken[64];
 
-    for (auto* p = text.toRawUTF8(); *p != 0;)
+    const auto* const end = text.data() + text.size();
+    for (auto* p = text.data(); p < end;)
     {
         if (*p == ' ')
         {
@@ -93,12 +168,15 @@ MarkerSet parseMarkersText (const juce::String& text)
 
         // A blank is one byte in UTF-8 and never part of another character.
         const auto* start = p;
-        while (*p != 0 && *p != ' ')
+        while (p < end && *p != ' ')
             ++p;
 
         const auto length = (size_t) (p - start);
         double t = 0.0;
-        if (length < sizeof (shortToken))
+        if (parsePlainTime (start, p, t))
+        {
+        }
+        else if (length < sizeof (shortToken))
         {
             std::memcpy (shortToken, start, length);
             shortToken[length] = 0;

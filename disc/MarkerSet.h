@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 class ParamStateManager;
@@ -29,7 +31,7 @@ public:
     bool operator!= (const MarkerSet& other) const noexcept { return times != other.times; }
 
 private:
-    friend MarkerSet parseMarkersText (const juce::String& text);
+    friend MarkerSet parseMarkersText (std::string_view text);
 
     std::vector<double> times;
 };
@@ -40,8 +42,18 @@ bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept;
 /** The stored form of every marker (formatTimeText), ascending, separated by one blank; "" for none. */
 juce::String markersText (const MarkerSet& markers);
 
+/** markersText's bytes, without making it. */
+size_t markersTextBytes (const MarkerSet& markers) noexcept;
+
+/** markersText given to `take` a piece at a time, with no string of its own (a state's markers run to
+    millions). */
+void writeMarkersText (const MarkerSet& markers, const std::function<void (const char* text, size_t bytes)>& take);
+
 /** The markers of a markers text: every blank-separated token read as a time text. */
 MarkerSet parseMarkersText (const juce::String& text);
+/** The same of UTF-8 where it lies, with no string of its own. */
+MarkerSet parseMarkersText (std::string_view text);
+inline MarkerSet parseMarkersText (const char* text) { return parseMarkersText (std::string_view (text)); }
 
 /** Sets the "markers" property to the markers text, recorded for undo. */
 void storeMarkersProperty (const MarkerSet& markers, ParamStateManager& stateManager);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 double softLandFactor (double outwardMax, double inwardMin, double land, double amount) noexcept
@@ -636,16 +637,47 @@ void SidePlanner::takePendingFedClear() noexcept
         live.clearFedMarks();
 }
 
+SidePlanner::LevelBlob SidePlanner::LevelBlob::of (const juce::MemoryBlock& block)
+{
+    return { block.getSize(), [&block, at = (size_t) 0] (void* destination, std::size_t size) mutable {
+                std::memcpy (destination, static_cast<const char*> (block.getData()) + at, size);
+                at += size;
+            } };
+}
+
 LevelSlotStore::LoadResult SidePlanner::loadFloats (const juce::MemoryBlock& blob)
 {
     const juce::SpinLock::ScopedLockType lock (storeLock);
     return live.loadFloats (blob);
 }
 
+LevelSlotStore::LoadResult SidePlanner::loadFloats (const LevelBlob& blob)
+{
+    const juce::SpinLock::ScopedLockType lock (storeLock);
+    return live.loadFloats (blob.bytes, blob.read);
+}
+
 juce::MemoryBlock SidePlanner::saveFloats() const
 {
     const juce::SpinLock::ScopedLockType lock (storeLock);
     return live.saveFloats();
+}
+
+void SidePlanner::saveFloats (const std::function<void (const void*, std::size_t)>& take) const
+{
+    // Pieces small enough that the finished slots the audio thread meets the lock with wait in its queue for
+    // far less time than it holds (a copy of the whole store held it for tens of milliseconds).
+    constexpr std::int32_t piece = 2048;
+    std::vector<std::uint8_t> bytes ((size_t) piece * LevelSlotStore::bytesPerSlot);
+    for (std::int32_t first = 0; first < slotCount; first += piece)
+    {
+        const auto count = std::min (piece, slotCount - first);
+        {
+            const juce::SpinLock::ScopedLockType lock (storeLock);
+            live.saveFloats (first, count, bytes.data());
+        }
+        take (bytes.data(), (size_t) count * LevelSlotStore::bytesPerSlot);
+    }
 }
 
 //==============================================================================

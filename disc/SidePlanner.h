@@ -16,6 +16,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -167,11 +168,28 @@ public:
         store. Any thread; never waits (a preprocessor change delivered on the audio thread calls it). */
     void clearFedMarks() noexcept;
 
+    /** A level blob given a piece at a time: its size, and what gives its next bytes (LevelSlotStore::loadFloats). */
+    struct LevelBlob
+    {
+        std::size_t bytes = 0;
+        std::function<void (void* destination, std::size_t size)> read;
+
+        /** The blob held in `block`, which must outlive it. */
+        static LevelBlob of (const juce::MemoryBlock& block);
+    };
+
     /** Loads a saved level blob into the live store under the store lock. */
     LevelSlotStore::LoadResult loadFloats (const juce::MemoryBlock& blob);
+    LevelSlotStore::LoadResult loadFloats (const LevelBlob& blob);
 
     /** The live store as a level blob, under the store lock. */
     juce::MemoryBlock saveFloats() const;
+
+    /** The same blob given to `take` a piece at a time (every piece a whole number of slots, a multiple of three
+        bytes), each piece read under the store lock, which is held for that piece only: a save writes the blob
+        into its chunk with no copy of the store beside it. The slot count must not change meanwhile (the
+        product's model lock keeps it). */
+    void saveFloats (const std::function<void (const void* data, std::size_t size)>& take) const;
 
     /** Set when the model needs computing again (store changes and the setters). */
     bool needsRefresh() const noexcept { return changed.load() != 0 || live.dirty.load(); }

@@ -105,6 +105,19 @@ size_t writeTimeText (double seconds, char* text) noexcept
     return (size_t) (p - text);
 }
 
+size_t timeTextBytes (double seconds) noexcept
+{
+    bool negative;
+    const auto ms = wholeMilliseconds (seconds, negative);
+    size_t bytes = negative ? 11 : 10; // ":mm:ss.mmm" and the sign
+    for (auto hours = ms / 1000 / 3600;; hours /= 10)
+    {
+        ++bytes;
+        if (hours < 10)
+            return bytes;
+    }
+}
+
 juce::String formatTimeText (double seconds)
 {
     char text[maxTimeTextBytes];

@@ -16,6 +16,9 @@ constexpr size_t maxTimeTextBytes = 32;
     returns the bytes written. For texts made by the million (a side's markers). */
 size_t writeTimeText (double seconds, char* text) noexcept;
 
+/** The bytes writeTimeText writes of a time, without writing them. */
+size_t timeTextBytes (double seconds) noexcept;
+
 /** Reads "h:m:s.ms" with an optional leading "-"; missing or unreadable fields count as 0, so text that
     is not a time reads as 0 s. */
 double parseTimeText (const juce::String& text);

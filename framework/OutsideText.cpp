@@ -1,5 +1,6 @@
 #include "framework/OutsideText.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -65,6 +66,16 @@ bool isWellFormedUtf8 (const void* data, size_t numBytes)
     size_t i = 0;
     while (i < numBytes)
     {
+        // Eight bytes of ASCII with no zero among them at a time: state chunks are tens of megabytes of them.
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        for (std::uint64_t word; numBytes - i >= 8; i += 8)
+        {
+            std::memcpy (&word, b + i, 8);
+            if (((word | (word - ones)) & highs) != 0)
+                break;
+        }
+        if (i == numBytes)
+            break;
         const auto lead = b[i];
         if (lead == 0)
             return false;

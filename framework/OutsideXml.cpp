@@ -45,32 +45,42 @@ namespace
     }
 
     /** Why the parser must not see the text because of what it would loop on or read past; empty when fine. */
-    juce::String findUnsafeReference (const juce::String& text)
+    juce::String findUnsafeReference (const char* text, size_t bytes)
     {
         // Inside an element, JUCE's parser skips a processing instruction while looking for the next tag,
         // then rolls back to read the text before it and skips it again: "<a><?x?>y</a>" loops for ever.
+        // Both marks are ASCII, which UTF-8 never uses inside another character: the bytes are searched, the
+        // next place of each mark apart (memchr passes each byte once a mark; strpbrk, under the sanitizers'
+        // strict string checks, measured the whole rest of the text at every mark).
+        const char* const end = text + bytes;
+        const auto next = [end] (const char* from, char mark) {
+            const auto* found = static_cast<const char*> (std::memchr (from, mark, (size_t) (end - from)));
+            return found != nullptr ? found : end;
+        };
+        const char* ampersand = next (text, '&');
+        const char* open = next (text, '<');
         bool insideRoot = false;
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        while (ampersand != end || open != end)
         {
-            const auto c = p.getAndAdvance();
-            if (c == '&' && *p == '#')
+            if (ampersand < open)
             {
-                if (! isSoundCharacterReference (p + 1))
+                const char* p = ampersand + 1;
+                if (*p == '#' && ! isSoundCharacterReference (Chars (p + 1)))
                     return "holds a character reference that is cut short or names no character";
+                ampersand = next (p, '&');
                 continue;
             }
-            if (c != '<')
-                continue;
-            const auto next = *p;
-            if (next == '?')
+            const auto following = open[1];
+            if (following == '?')
             {
                 if (insideRoot)
                     return "holds a processing instruction inside its document element";
             }
-            else if (next != '!')
+            else if (following != '!')
             {
                 insideRoot = true;
             }
+            open = next (open + 1, '<');
         }
         return {};
     }
@@ -97,10 +107,13 @@ namespace
     class DocumentWalk
     {
     public:
-        DocumentWalk (Chars text, const Sizes& limitsToKeep) : input (text), limits (limitsToKeep) {}
+        DocumentWalk (const char* text, const Sizes& limitsToKeep) : start (text), input (text), limits (limitsToKeep) {}
 
         /** What the document holds, once run() has found it fine. */
         const Sizes& getHeld() const noexcept { return held; }
+
+        /** Where its document element lies, and whether pugixml reads it alike, once run() has found it fine. */
+        const Layout& getLayout() const noexcept { return layout; }
 
         /** Empty when the parser may read the document. */
         juce::String run()
@@ -112,10 +125,10 @@ namespace
             skipNextWhiteSpace();
             if (juce::CharacterFunctions::compareUpTo (input, Ascii ("<?xml"), 5) == 0)
             {
-                const auto headerEnd = juce::CharacterFunctions::find (input, Ascii ("?>"));
-                if (headerEnd.isEmpty())
+                const auto* headerEnd = std::strstr (input.getAddress(), "?>");
+                if (headerEnd == nullptr)
                     return notWellFormed;
-                input = headerEnd + 2;
+                input = Chars (headerEnd + 2);
                 skipNextWhiteSpace();
             }
             if (juce::CharacterFunctions::compareUpTo (input, Ascii ("<!DOCTYPE"), 9) == 0)
@@ -137,8 +150,8 @@ namespace
                 for (;;)
                 {
                     if (depth == 0)
-                        return {};
-                    const auto step = readChildrenUntilElement();
+                        return finish();
+                    const auto step = readChildrenUntilElement (depth);
                     if (step == Step::refused)
                         return reason;
                     if (step == Step::element)
@@ -155,12 +168,44 @@ namespace
 
         static constexpr const char* notWellFormed = "is not well-formed XML";
 
+        const char* const start;
         Chars input;
         const Sizes& limits;
         Sizes held;
         bool outOfData = false;
         juce::String reason;
         std::unordered_set<std::string_view> names; // every element and attribute name met, as bytes of the text
+
+        // What pugixml would read otherwise than JUCE's parser (the layout's readsAlike is its opposite).
+        Layout layout;
+        bool readsUnlike = false, rootBegun = false;
+        size_t attributeOrdinal = 0; // the attributes met so far in the document element, the one being read too
+        bool skippedOddSpace = false, skippedBlock = false; // what the last skipNextWhiteSpace passed over
+        std::unordered_set<std::string_view> attributeNames; // the attributes of the element being read
+        std::string_view openNames[maxDepth + 1];           // the names of the elements whose children are read
+
+        /** The document element is complete: where it lies, and how pugixml reads it. A text without one is
+            none that JUCE's parser returns an element of. */
+        juce::String finish()
+        {
+            if (! rootBegun)
+                return notWellFormed;
+            layout.rootEnd = (size_t) (input.getAddress() - start);
+            layout.readsAlike = ! readsUnlike;
+            return {};
+        }
+
+        /** pugixml (with parse_escapes alone) reads names of ASCII letters, digits and "_:-." that start with a
+            letter, '_' or ':' as JUCE's parser does; JUCE's takes digits, '-', '.' and letters beyond ASCII too. */
+        void noteName (std::string_view name) noexcept
+        {
+            const auto first = (unsigned char) name.front();
+            if ((first >= '0' && first <= '9') || first == '-' || first == '.')
+                readsUnlike = true;
+            for (const auto c : name)
+                if ((unsigned char) c >= 0x80)
+                    readsUnlike = true;
+        }
 
         /** Notes a name the parser would put in its string pool; false (with the reason) past maxNameBytes or
             maxDistinctNames. */
@@ -174,6 +219,7 @@ namespace
                 return false;
             }
             names.emplace (first, bytes);
+            noteName ({ first, bytes });
             if (names.size() <= (size_t) maxDistinctNames)
                 return true;
             reason = "uses more than " + juce::String (maxDistinctNames) + " distinct names of elements and attributes";
@@ -224,10 +270,10 @@ namespace
         bool skipBlock (int openLength, const char* close)
         {
             input += openLength;
-            const auto found = input.indexOf (Ascii (close));
-            if (found < 0)
+            const auto* found = std::strstr (input.getAddress(), close);
+            if (found == nullptr)
                 return false;
-            input += found + (int) std::strlen (close);
+            input = Chars (found + std::strlen (close));
             return true;
         }
 
@@ -255,12 +301,14 @@ namespace
             sets outOfData. */
         void skipNextWhiteSpace()
         {
-            for (input.incrementToEndOfWhitespace(); ! input.isEmpty(); input.incrementToEndOfWhitespace())
+            skippedOddSpace = skippedBlock = false;
+            for (skipSpaces(); ! input.isEmpty(); skipSpaces())
             {
                 const char* close = nullptr;
                 const int opening = blockOpeningAt (input, close);
                 if (opening == 0)
                     return;
+                skippedBlock = true;
                 if (! skipBlock (opening, close))
                 {
                     outOfData = true;
@@ -268,6 +316,48 @@ namespace
                 }
             }
             outOfData = true;
+        }
+
+        /** JUCE's white space: blanks and 9..13, of which pugixml's are the blank, tab, CR and LF only. */
+        void skipSpaces() noexcept
+        {
+            auto* p = input.getAddress();
+            for (;; ++p)
+            {
+                const auto c = *p;
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+                    continue;
+                if (c == '\v' || c == '\f')
+                {
+                    skippedOddSpace = true;
+                    continue;
+                }
+                break;
+            }
+            input = Chars (p);
+        }
+
+        /** A close tag ("</" at input) of the element named `open`: JUCE's parser takes anything up to the next
+            '>' for it, pugixml only the element's own name and its white space. */
+        void noteCloseTag (std::string_view open) noexcept
+        {
+            const auto* p = input.getAddress() + 2;
+            if (std::strncmp (p, open.data(), open.size()) != 0)
+            {
+                readsUnlike = true;
+                return;
+            }
+            for (p += open.size(); *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'; ++p)
+            {
+            }
+            readsUnlike = readsUnlike || *p != '>';
+        }
+
+        /** skipNextWhiteSpace inside a tag, where pugixml takes its own white space only. */
+        void skipWhiteSpaceInTag()
+        {
+            skipNextWhiteSpace();
+            readsUnlike = readsUnlike || skippedOddSpace || skippedBlock;
         }
 
         /** Steps over an entity reference ('&' at input). False for a reference the parser would step past
@@ -283,6 +373,8 @@ namespace
                 const auto length = (int) std::strlen (name);
                 if (input.compareIgnoreCaseUpTo (Ascii (name), length) == 0)
                 {
+                    // pugixml knows them in small letters only.
+                    readsUnlike = readsUnlike || std::strncmp (input.getAddress(), name, (size_t) length) != 0;
                     input += length;
                     return true;
                 }
@@ -291,6 +383,7 @@ namespace
             {
                 ++input;
                 const bool hex = *input == 'x' || *input == 'X';
+                readsUnlike = readsUnlike || *input == 'X' || ! (hex || (*input >= '0' && *input <= '9'));
                 if (hex)
                     ++input;
                 else if (! (*input >= '0' && *input <= '9'))
@@ -308,14 +401,17 @@ namespace
                 ++input;
                 return true;
             }
-            const auto semicolon = input.indexOf ((juce::juce_wchar) ';');
-            if (semicolon < 0)
+            // A name JUCE's parser does not know stands for itself, read up to the next ';' wherever it is;
+            // pugixml leaves the '&' as it is.
+            readsUnlike = true;
+            const auto* semicolon = std::strchr (input.getAddress(), ';');
+            if (semicolon == nullptr)
             {
                 outOfData = true;
                 return true;
             }
-            markup = *input == '<' && semicolon >= 2;
-            input += semicolon + 1;
+            markup = *input == '<' && semicolon - input.getAddress() >= 2;
+            input = Chars (semicolon + 1);
             return true;
         }
 
@@ -325,6 +421,7 @@ namespace
         {
             const auto quote = readNextChar();
             const auto valueStart = input;
+            bool referenced = false;
             while (! outOfData)
             {
                 const auto c = readNextChar();
@@ -337,6 +434,7 @@ namespace
                 if (c == '&')
                 {
                     bool markup = false;
+                    referenced = true;
                     if (! countReference())
                         return false;
                     if (! readEntity (markup))
@@ -346,22 +444,22 @@ namespace
                     }
                     continue;
                 }
-                for (;;)
+                // The quote, '&' and the end are ASCII: the bytes between them are passed over at once.
+                const auto* p = input.getAddress();
+                p += std::strcspn (p, quote == '"' ? "\"&" : "'&");
+                input = Chars (p);
+                if (*p == quote)
                 {
-                    const auto character = *input;
-                    if (character == quote)
-                    {
-                        ++input;
-                        return true;
-                    }
-                    if (character == '&')
-                        break;
-                    if (character == 0)
-                    {
-                        reason = notWellFormed; // unmatched quotes
-                        return false;
-                    }
+                    const auto* first = valueStart.getAddress();
+                    if (! referenced && (size_t) (p - first) >= Layout::largeValueBytes)
+                        layout.largeValues.push_back ({ attributeOrdinal, (size_t) (first - start), (size_t) (p - start) });
                     ++input;
+                    return true;
+                }
+                if (*p == 0)
+                {
+                    reason = notWellFormed; // unmatched quotes
+                    return false;
                 }
             }
             return true;
@@ -374,11 +472,17 @@ namespace
             if (outOfData || *input != '<')
                 return Head::noElement;
 
+            if (level == 1)
+            {
+                rootBegun = true;
+                layout.rootBegin = (size_t) (input.getAddress() - start);
+            }
             ++input;
             auto endOfToken = findEndOfToken (input);
             if (endOfToken == input)
             {
                 skipNextWhiteSpace();
+                readsUnlike = true; // pugixml wants the name right after the '<'
                 endOfToken = findEndOfToken (input);
                 if (endOfToken == input)
                     return refuseHead (notWellFormed); // tag name missing
@@ -389,11 +493,14 @@ namespace
                 return Head::refused;
             if (! addName (input, endOfToken))
                 return Head::refused;
+            const std::string_view tag (input.getAddress(), (size_t) (endOfToken.getAddress() - input.getAddress()));
             input = endOfToken;
 
+            attributeNames.clear();
             for (int attributes = 0;;)
             {
-                skipNextWhiteSpace();
+                const auto beforeSpace = input;
+                skipWhiteSpaceInTag();
                 const auto c = *input;
                 if (c == '/' && input[1] == '>')
                 {
@@ -403,17 +510,20 @@ namespace
                 if (c == '>')
                 {
                     ++input;
+                    openNames[level] = tag;
                     return Head::open;
                 }
                 if (isIdentifierChar (c))
                 {
+                    // pugixml wants white space between an attribute and the next.
+                    readsUnlike = readsUnlike || (attributes > 0 && input == beforeSpace);
                     const auto nameStart = input;
                     input = findEndOfToken (input);
                     const auto nameEnd = input;
-                    skipNextWhiteSpace();
+                    skipWhiteSpaceInTag();
                     if (readNextChar() != '=')
                         return refuseHead (notWellFormed); // expected '=' after an attribute
-                    skipNextWhiteSpace();
+                    skipWhiteSpaceInTag();
                     if (*input == '"' || *input == '\'')
                     {
                         // The parser makes the attribute (and pools its name) here.
@@ -423,6 +533,10 @@ namespace
                             return Head::refused;
                         if (! addName (nameStart, nameEnd))
                             return Head::refused;
+                        // Both keep every attribute of a name, but what is read of one kept twice is JUCE's.
+                        const std::string_view name (nameStart.getAddress(), (size_t) (nameEnd.getAddress() - nameStart.getAddress()));
+                        readsUnlike = readsUnlike || ! attributeNames.insert (name).second;
+                        ++attributeOrdinal;
                         if (! readQuotedString())
                             return Head::refused;
                         continue;
@@ -432,13 +546,17 @@ namespace
                 {
                     return refuseHead (notWellFormed); // an illegal character in the tag
                 }
-                return Head::leaf; // the parser ends the element here, without children
+                // The parser ends the element here, without children, where pugixml finds it broken.
+                readsUnlike = true;
+                return Head::leaf;
             }
         }
 
-        /** The parser's readChildElements loop, until it meets a child element's '<' (element) or ends the
-            element (end). */
-        Step readChildrenUntilElement()
+        /** The parser's readChildElements loop for the element at `depth`, until it meets a child element's
+            '<' (element) or ends the element (end). Text and CDATA inside the document element's children, which
+            pugixml keeps and cuts otherwise (around comments, at white space JUCE's parser takes for blanks, at
+            line ends), are left to JUCE's parser; the document element's own are never read. */
+        Step readChildrenUntilElement (int depth)
         {
             for (;;)
             {
@@ -446,20 +564,22 @@ namespace
                 skipNextWhiteSpace();
                 if (outOfData)
                     return refuseStep (notWellFormed); // unmatched tags
+                readsUnlike = readsUnlike || (depth >= 2 && skippedOddSpace);
 
                 if (*input == '<')
                 {
                     const auto c1 = input[1];
                     if (c1 == '/')
                     {
-                        const auto closeTag = input.indexOf ((juce::juce_wchar) '>');
-                        if (closeTag >= 0)
-                            input += closeTag + 1;
+                        noteCloseTag (openNames[depth]);
+                        if (const auto* closeTag = std::strchr (input.getAddress(), '>'))
+                            input = Chars (closeTag + 1);
                         return Step::end;
                     }
                     if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, Ascii ("[CDATA["), 7) == 0)
                     {
                         // The parser keeps every CDATA section as a text element.
+                        readsUnlike = readsUnlike || depth >= 2;
                         if (! countElement())
                             return Step::refused;
                         input += 9;
@@ -480,6 +600,7 @@ namespace
 
                 // A run of text, rolled back to include the white space before it. The parser keeps it as a
                 // text element unless it is all white space (a reference is counted as keeping it).
+                readsUnlike = readsUnlike || depth >= 2;
                 input = preWhitespaceInput;
                 bool kept = false;
                 for (;;)
@@ -559,27 +680,33 @@ juce::String exceeded (const Sizes& held, const Sizes& limits)
     return {};
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Sizes& limits, juce::String* whyNot, Sizes* held)
+juce::String check (const char* text, const Sizes& limits, Sizes* held, Layout* layout)
 {
-    juce::String why;
     // The bytes up to the terminator, however they decode (a string from unchecked bytes may hold anything).
     Sizes size;
-    size.bytes = std::strlen (text.toRawUTF8());
+    size.bytes = std::strlen (text);
     if (size.bytes > limits.bytes)
-        why = exceeded (size, limits);
-    else if (! OutsideText::isWellFormedUtf8 (text.toRawUTF8(), size.bytes))
-        why = "is not well-formed UTF-8";
-    else if (why = findUnsafeReference (text); why.isEmpty())
-    {
-        DocumentWalk walk (text.getCharPointer(), limits);
-        why = walk.run();
-        if (why.isEmpty() && held != nullptr)
-        {
-            *held = walk.getHeld();
-            held->bytes = size.bytes;
-        }
-    }
+        return exceeded (size, limits);
+    if (! OutsideText::isWellFormedUtf8 (text, size.bytes))
+        return "is not well-formed UTF-8";
+    if (auto why = findUnsafeReference (text, size.bytes); why.isNotEmpty())
+        return why;
 
+    DocumentWalk walk (text, limits);
+    auto why = walk.run();
+    if (why.isEmpty() && held != nullptr)
+    {
+        *held = walk.getHeld();
+        held->bytes = size.bytes;
+    }
+    if (why.isEmpty() && layout != nullptr)
+        *layout = walk.getLayout();
+    return why;
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Sizes& limits, juce::String* whyNot, Sizes* held)
+{
+    auto why = check (text.toRawUTF8(), limits, held);
     std::unique_ptr<juce::XmlElement> parsed;
     if (why.isEmpty())
     {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <vector>
 
 /** Parsing XML that comes from outside the program (state chunks, settings and preset files, pasted share
     codes). Any thread; no locks. */
@@ -85,6 +86,42 @@ namespace OutsideXml
     /** What passes the limits when held is more than they allow, in words that can follow "it " ("holds
         more than 4096 elements"); empty when held is within them. */
     juce::String exceeded (const Sizes& held, const Sizes& limits);
+
+    /** Where a document's element lies in its text, and whether pugixml reads it as JUCE's parser does. */
+    struct Layout
+    {
+        size_t rootBegin = 0; ///< the byte offset of the document element's '<'
+        size_t rootEnd = 0;   ///< just past its end ("/>", or its close tag's '>')
+        /** pugixml, given the document element's bytes alone and parse_escapes alone, makes the elements,
+            names, attributes (every one, in order) and values JUCE's parser makes, and no text or CDATA inside
+            the document element's children (those of the document element itself may differ). False where a
+            name starts with a digit, '-' or '.' or holds a character beyond ASCII, an element carries two
+            attributes of one name, a reference is not one of the five named ones in small letters or a
+            character reference ("&#X" too), a tag holds white space pugixml does not take or a comment, an
+            attribute follows another without white space or has no quotes, a close tag is not its element's
+            name, or the document is cut short where JUCE's parser ends it quietly. */
+        bool readsAlike = false;
+
+        /** Values of at least this many bytes that hold no reference are noted (largeValues). */
+        static constexpr size_t largeValueBytes = 64 * 1024;
+
+        /** An attribute value noted: the attribute's place among the document element's attributes in the order
+            they come (from 1), and the value's bytes (between its quotes) in the text. Its text is its value. */
+        struct LargeValue
+        {
+            size_t attribute = 0;
+            size_t begin = 0, end = 0;
+        };
+
+        /** The long values, in the order they come: a reader may take them where they lie in the text. */
+        std::vector<LargeValue> largeValues;
+    };
+
+    /** The checks parse makes before it hands a text to JUCE's parser, on UTF-8 bytes that end at a zero
+        byte: empty when the parser may read the text, else why not (as parse says it, a text with no element
+        included). held and layout, when given, receive what a document that passed holds and where its
+        document element lies. Any thread. */
+    juce::String check (const char* text, const Sizes& limits, Sizes* held = nullptr, Layout* layout = nullptr);
 
     /** juce::parseXML, except for documents it must not be given; null for those, and whyNot (when given)
         says why in words that can follow "it " in a message:

@@ -362,6 +362,21 @@ void ParamManager::readPresetElement (PresetSlot& slot, const juce::XmlElement& 
     slot.inUse = true;
 }
 
+bool ParamManager::readsAttribute (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return false;
+    if (propertyKeys.count (name) != 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& p = getParameter (i);
+        if (p.getID() == name || (p.hasShortName() && p.getShortName() == name))
+            return true;
+    }
+    return false;
+}
+
 void ParamManager::readPresetsXml (const juce::XmlElement& collection)
 {
     int running = 1;

@@ -58,6 +58,9 @@ public:
 
     // Preset XML -------------------------------------------------------------------------------------
     void readPresetElement (PresetSlot& slot, const juce::XmlElement& element);
+    /** Whether readPresetElement reads an attribute of this name (of the element or of its "logical" child): a
+        parameter's ID or short name, or a property's key. */
+    bool readsAttribute (const juce::String& name) const;
     void readPresetsXml (const juce::XmlElement& collection);
     /** Reads a collection and makes it the stored (factory) state; every parameter's default becomes the
         value of slot 0. */

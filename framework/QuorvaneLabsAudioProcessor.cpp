@@ -1051,16 +1051,31 @@ juce::XmlElement& QuorvaneLabsAudioProcessor::writeStateXml (juce::XmlElement& r
     return *extra;
 }
 
-void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
+void QuorvaneLabsAudioProcessor::readStateXml (const StateChunk::Document& document, const std::vector<juce::String>& childrenTaken,
+                                               const std::vector<juce::String>& valuesTaken)
 {
     const juce::ScopedLock sl (stateManager.getLock());
     auto& manager = stateManager.getParamManager();
+
+    // What the values are read from: of the root's attributes and its "logical" element's, the first of each
+    // name that is read (a preset element's, the current preset's, the host's bypass). The rest of the document
+    // (the product element, most of the text) is not copied.
+    const auto root = document.getRoot();
+    const auto readAttributes = [&manager, &document] (pugi::xml_node from, juce::XmlElement& to) {
+        for (const auto attribute : from.attributes())
+            if (const auto name = juce::String::fromUTF8 (attribute.name());
+                ! to.hasAttribute (name) && (manager.readsAttribute (name) || name == "currentPreset" || name == hostBypassAttribute))
+                to.setAttribute (name, document.stringOf (attribute));
+    };
+    juce::XmlElement values (stateRootTag);
+    readAttributes (root, values);
+    if (const auto logical = StateChunk::Document::childNamed (root, "logical"))
+        readAttributes (logical, *values.createNewChildElement (juce::String::fromUTF8 (logical.name())));
 
     // Values the chunk lacks keep their current value.
     PresetSlot slot (manager.getCount());
     manager.captureValuesInto (slot);
     slot.partial = true;
-    juce::XmlElement values (root);
     values.setAttribute ("_Partial_", 1);
     manager.readPresetElement (slot, values);
 
@@ -1069,44 +1084,47 @@ void QuorvaneLabsAudioProcessor::readStateXml (const juce::XmlElement& root)
             manager.getParameter (i).setValue (slot.valueAt (i), false);
     manager.mergeProperties (slot.properties);
 
-    if (root.hasAttribute ("currentPreset"))
-        manager.setCurrentPreset (juce::jlimit (0, manager.getNumSlots() - 1, root.getIntAttribute ("currentPreset")));
+    if (values.hasAttribute ("currentPreset"))
+        manager.setCurrentPreset (juce::jlimit (0, manager.getNumSlots() - 1, values.getIntAttribute ("currentPreset")));
 
     // States saved before the bypass was kept leave it as it is; so does anything but "0" or "1".
-    const auto bypass = root.getStringAttribute (hostBypassAttribute);
+    const auto bypass = values.getStringAttribute (hostBypassAttribute);
     if (bypassIndex >= 0 && (bypass == "0" || bypass == "1"))
         manager.getParameter (bypassIndex).setNormalisedValue (bypass == "1" ? 1.0f : 0.0f, false, Parameter::valueChangedBits);
 
-    if (auto* extra = root.getChildByName ("param"))
-        extraState = *extra;
+    if (const auto extra = StateChunk::Document::childNamed (root, "param"))
+        extraState = *document.toXmlElement (extra, childrenTaken, valuesTaken);
 }
 
 void QuorvaneLabsAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    updateNameFromHost();
     writeStateChunk (destData, nullptr);
 }
 
-void QuorvaneLabsAudioProcessor::writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement&)>& completeExtra)
+void QuorvaneLabsAudioProcessor::writeStateChunk (juce::MemoryBlock& destData,
+                                                  const std::function<void (juce::XmlElement&, StateChunk::Blobs&)>& completeExtra)
 {
-    updateNameFromHost();
     juce::XmlElement root (stateRootTag);
     auto& extra = writeStateXml (root);
-    // Outside the state lock: the subclass's part may be tens of megabytes of text.
+    // Outside the state lock: the subclass's part may be tens of megabytes.
+    StateChunk::Blobs blobs;
     if (completeExtra != nullptr)
-        completeExtra (extra);
-    StateChunk::write (root, destData);
+        completeExtra (extra, blobs);
+    StateChunk::write (root, destData, blobs);
 }
 
 void QuorvaneLabsAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    restoreState (StateChunk::read (data, sizeInBytes, stateRootTag).get());
+    restoreState (StateChunk::readDocument (data, sizeInBytes, stateRootTag).get());
 }
 
-void QuorvaneLabsAudioProcessor::restoreState (const juce::XmlElement* root)
+void QuorvaneLabsAudioProcessor::restoreState (const StateChunk::Document* document, const std::vector<juce::String>& childrenTaken,
+                                               const std::vector<juce::String>& valuesTaken)
 {
     updateNameFromHost();
-    if (root != nullptr)
-        readStateXml (*root);
+    if (document != nullptr)
+        readStateXml (*document, childrenTaken, valuesTaken);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "framework/GlobalParamList.h"
 #include "framework/ParamStateManager.h"
 #include "framework/ReaperBridge.h"
+#include "framework/StateChunk.h"
 #include "framework/ToolkitHold.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -329,10 +330,14 @@ protected:
     // DataInterface: the editor's queries and commands find the instance whole.
     void makeWholeBeforeServing() override { makeWholeInChild(); }
 
-    /** What setStateInformation restores of a chunk that StateChunk::read gave (null: the data was refused and
-        nothing changes but the name the host gave): a subclass that reads the chunk itself hands it over here,
-        so that the text is parsed once. Message thread. */
-    void restoreState (const juce::XmlElement* root);
+    /** What setStateInformation restores of a chunk that StateChunk::readDocument gave (null: the data was
+        refused and nothing changes but the name the host gave): a subclass that reads the chunk itself hands it
+        over here, so that the text is parsed once. The extra state element takes the chunk's, but for its
+        children named in childrenTaken and the values of its attributes named in valuesTaken, which the
+        subclass reads from the document itself: the children stay out, the attributes stay empty. Message
+        thread. */
+    void restoreState (const StateChunk::Document* document, const std::vector<juce::String>& childrenTaken = {},
+                       const std::vector<juce::String>& valuesTaken = {});
 
     /** Inside a block: true where this process is a child forked since the block began (code of the host's that
         the block called, its play head, or a signal handler forked, and the child came back into the block).
@@ -340,10 +345,13 @@ protected:
         built anew at its next use. Audio thread. */
     bool forkedDuringThisBlock() const noexcept;
 
-    /** Writes the state chunk as getStateInformation does, with `completeExtra` given the document's copy of
-        the extra state element before its text is made: what a subclass writes only for the save (its large
-        texts) goes there and is let go with the document, so the instance never keeps it. Message thread. */
-    void writeStateChunk (juce::MemoryBlock& destData, const std::function<void (juce::XmlElement& extra)>& completeExtra);
+    /** Writes the state chunk as getStateInformation does (after updateNameFromHost, which the caller makes
+        first), with `completeExtra` given the document's copy of the extra state element before its text is
+        made: what a subclass writes only for the save goes there and is let go with the document, so the
+        instance never keeps it, and its large blocks go in as blobs, written into the chunk straight from where
+        they are kept. Message thread. */
+    void writeStateChunk (juce::MemoryBlock& destData,
+                          const std::function<void (juce::XmlElement& extra, StateChunk::Blobs& blobs)>& completeExtra);
 
     /** True while this thread stands in for the audio thread to deliver parameters (the stand-in lock held). */
     bool isStandingInOnThisThread() const noexcept { return standInThread.load() == juce::Thread::getCurrentThreadId(); }
@@ -408,7 +416,8 @@ private:
     bool runPendingEdit() noexcept;
     /** The values and a copy of the extra state into root; returns the copy. */
     juce::XmlElement& writeStateXml (juce::XmlElement& root);
-    void readStateXml (const juce::XmlElement& root);
+    void readStateXml (const StateChunk::Document& document, const std::vector<juce::String>& childrenTaken,
+                       const std::vector<juce::String>& valuesTaken);
     void deliverIfChanged (int index);
     int hostIndexOf (int index) const;
 

@@ -1,7 +1,8 @@
 // The plug-in state chunk as a host hands it back: saved by any version, damaged on disk or in transit, or
 // not ours at all. It goes the host's way in, through setStateInformation of a small processor over every
-// parameter kind. Whatever the bytes: every value stays finite and in range, a chunk that is refused
-// changes nothing, and the state that was taken saves and restores unchanged.
+// parameter kind. Whatever the bytes: the document a restore reads is taken where JUCE's parser takes the
+// text and holds what it holds, every value stays finite and in range, a chunk that is refused changes
+// nothing, and the state that was taken saves and restores unchanged.
 #include "framework/QuorvaneLabsAudioProcessor.h"
 #include "framework/StateChunk.h"
 #include "fuzz/FuzzParameters.h"
@@ -58,10 +59,31 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto chunk = fuzzsupport::chunkFromInput (data, size);
 
+    // A restore reads the document pugixml makes (or JUCE's parser, where the two would differ): it takes what
+    // JUCE's parser takes, and holds what it holds of what a restore reads.
+    const auto juces = StateChunk::read (chunk.getData(), (int) chunk.getSize(), QuorvaneLabsAudioProcessor::stateRootTag);
+    const auto document = StateChunk::readDocument (chunk.getData(), (int) chunk.getSize(), QuorvaneLabsAudioProcessor::stateRootTag);
+    fuzzsupport::check ((document != nullptr) == (juces != nullptr), "the document is taken where JUCE's parser takes it");
+    if (juces != nullptr && document != nullptr)
+    {
+        const auto root = document->getRoot();
+        for (int i = 0; i < juces->getNumAttributes(); ++i)
+            fuzzsupport::check (document->stringOf (root.attribute (juces->getAttributeName (i).toRawUTF8()))
+                                    == juces->getStringAttribute (juces->getAttributeName (i)),
+                                "the root's values are JUCE's");
+        for (const char* name : { "param", "logical" })
+        {
+            const auto* expected = juces->getChildByName (name);
+            const auto node = StateChunk::Document::childNamed (root, name);
+            fuzzsupport::check ((expected != nullptr) == (bool) node, "the document has the elements JUCE's has");
+            if (expected != nullptr && node)
+                fuzzsupport::check (document->toXmlElement (node)->toString() == expected->toString(), "the elements are JUCE's");
+        }
+    }
+
     FuzzProcessor target;
     const auto before = target.texts();
-    const bool accepted = StateChunk::read (chunk.getData(), (int) chunk.getSize(),
-                                            QuorvaneLabsAudioProcessor::stateRootTag) != nullptr;
+    const bool accepted = juces != nullptr;
     target.setStateInformation (chunk.getData(), (int) chunk.getSize());
     fuzzparameters::checkAllInRange (target.getStateManager().getParamManager());
     if (! accepted)

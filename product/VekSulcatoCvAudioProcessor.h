@@ -128,7 +128,7 @@ public:
     /** Every side's planner and level history made anew from the blobs (a restore, a hand-over) and put in
         place between blocks. The models are left to the refresh thread: a state may hold sixteen sides of
         two hours each, whose models take seconds to compute, and the host's thread must not wait for them. */
-    void applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs);
+    void applyDiscSides (const std::vector<SidePlanner::LevelBlob>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs);
     void storeActiveSide();
     void loadActiveSide();
 
@@ -137,12 +137,14 @@ public:
     /** One blob per side (one without sides): the planners' level slots and the level histories, the
         histories copied between blocks. Model lock held (it keeps the sides as they are). */
     void collectSideBlobs (std::vector<juce::MemoryBlock>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
-    void writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
-                            const std::vector<juce::MemoryBlock>& historyBlobs);
-    /** The sides of the product element, and each side's blobs, which leave the element as they are read; the
-        side list leaves it once read. */
-    void readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
-                           std::vector<juce::MemoryBlock>& historyBlobs);
+    /** The level histories alone, as collectSideBlobs gives them. */
+    void collectSideHistories (std::vector<juce::MemoryBlock>& historyBlobs);
+    /** The sides of the product element: `element` is what the instance keeps of it (its side list and blob
+        texts stayed in the document), `inDocument` the element as the chunk's document holds it, from which
+        the side list and each side's blobs are read (the level blobs as readers of their text, which the
+        document holds while they are read). */
+    void readDiscSidesXml (juce::XmlElement& element, const StateChunk::Document& document, pugi::xml_node inDocument,
+                           std::vector<SidePlanner::LevelBlob>& levelBlobs, std::vector<juce::MemoryBlock>& historyBlobs);
     /** Same seed and the same side time ranges in both engines. */
     bool sharesDiscWith (VekSulcatoCvAudioProcessor& other);
     /** Hands this instance's measured levels to the first other live instance that shares the disc;
@@ -359,7 +361,7 @@ private:
         from the side's record (the live values and timeline in no-sides mode), from `previous` when given
         (its levels and model kept as a timeline change keeps them; the caller holds its store lock), and
         with the blob loaded in place of those levels when given. Allocates. */
-    std::unique_ptr<SidePlanner> makeSidePlanner (int index, const SidePlanner* previous, const juce::MemoryBlock* levelBlob);
+    std::unique_ptr<SidePlanner> makeSidePlanner (int index, const SidePlanner* previous, const SidePlanner::LevelBlob* levelBlob);
     SideLevelHistory makeSideLevelHistory (int index, const juce::MemoryBlock* historyBlob);
     /** The timeline of side `index` as its planner takes it (the timeline properties for -1 and in no-sides
         mode): begin and end in seconds, limited as limitedPlannerSpan does. */

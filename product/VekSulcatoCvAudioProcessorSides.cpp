@@ -282,7 +282,7 @@ std::pair<double, double> VekSulcatoCvAudioProcessor::sidePlannerSpan (int index
 }
 
 std::unique_ptr<SidePlanner> VekSulcatoCvAudioProcessor::makeSidePlanner (int index, const SidePlanner* previous,
-                                                                          const juce::MemoryBlock* levelBlob)
+                                                                          const SidePlanner::LevelBlob* levelBlob)
 {
     // In no-sides mode the live parameters and timeline properties stand for the one implicit side.
     const bool live = noSidesMode.load();
@@ -371,7 +371,8 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock* 
     if (previous != nullptr)
         hold.emplace (previous->getStoreLock());
 
-    auto planner = makeSidePlanner (index, previous, levelBlob);
+    const auto blob = levelBlob != nullptr ? SidePlanner::LevelBlob::of (*levelBlob) : SidePlanner::LevelBlob {};
+    auto planner = makeSidePlanner (index, previous, levelBlob != nullptr ? &blob : nullptr);
     auto history = makeSideLevelHistory (index, historyBlob);
     // The active side's planner gets its values from the parameters' delivery, which goes on meanwhile.
     const bool active = previous != nullptr && index == (noSidesMode.load() ? 0 : activeSide);
@@ -392,7 +393,7 @@ void VekSulcatoCvAudioProcessor::configureSidePlanner (const juce::MemoryBlock* 
         engine->getGrooveSimulator().getSidePlanner (index)->refresh();
 }
 
-void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryBlock>& levelBlobs,
+void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<SidePlanner::LevelBlob>& levelBlobs,
                                                  const std::vector<juce::MemoryBlock>& historyBlobs)
 {
     makeWholeInChild();
@@ -400,12 +401,13 @@ void VekSulcatoCvAudioProcessor::applyDiscSides (const std::vector<juce::MemoryB
     const juce::ScopedLock sl (sidesLock);
 
     const int count = noSidesMode.load() ? 1 : (int) sides.size();
+    const SidePlanner::LevelBlob noLevels;
     const juce::MemoryBlock none;
     std::vector<std::unique_ptr<SidePlanner>> planners;
     std::vector<SideLevelHistory> histories;
     for (int i = 0; i < count; ++i)
     {
-        planners.push_back (makeSidePlanner (i, nullptr, (size_t) i < levelBlobs.size() ? &levelBlobs[(size_t) i] : &none));
+        planners.push_back (makeSidePlanner (i, nullptr, (size_t) i < levelBlobs.size() ? &levelBlobs[(size_t) i] : &noLevels));
         histories.push_back (makeSideLevelHistory (i, (size_t) i < historyBlobs.size() ? &historyBlobs[(size_t) i] : &none));
     }
 

@@ -11,6 +11,8 @@
 // and refresh threads only ever see a complete set of sides, and the audio thread waits for none of it.
 #include "product/VekSulcatoCvAudioProcessor.h"
 
+#include "disc/TimeText.h"
+#include "framework/Base64Text.h"
 #include "framework/StateChunk.h"
 #include "product/GrooveFollowingRanges.h"
 
@@ -34,47 +36,57 @@ const char* const sideIndexAttribute = "ActiveDiscSide";
 // A project name is a line of text in the editor; a state may carry anything.
 constexpr int maxProjectNameLength = 256;
 
-juce::String blobToText (const juce::MemoryBlock& blob)
-{
-    return blob.isEmpty() ? juce::String() : blob.toBase64Encoding();
-}
-
 // The largest blob a side can have: two hours of level slots (the level history is far smaller).
 constexpr juce::int64 maxBlobBytes = (juce::int64) SidePlanner::maxSlotCount * LevelSlotStore::bytesPerSlot;
 
-// JUCE's base-64 form is "<byte count>.<characters>", and its reader allocates whatever count the text
-// declares: a count the characters cannot hold, or one beyond any side, is a corrupt blob and gives an
-// empty one (the side then starts unmeasured).
-juce::MemoryBlock blobFromText (const juce::String& text)
+// A blob's text as the chunk's document holds it (the first attribute of that name), read where it lies: JUCE's
+// base-64 form "<byte count>.<characters>". JUCE's reader allocated whatever count a text declared: a count the
+// characters cannot hold, or one beyond any side, is a corrupt blob and reads as an empty one (the side then
+// starts unmeasured).
+struct BlobText
 {
-    const int dot = text.indexOfChar ('.');
-    if (dot <= 0 || dot > 10)
+    size_t bytes = 0;
+    const char* characters = nullptr;
+    const char* end = nullptr;
+};
+
+BlobText blobTextOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
+{
+    const auto text = document.valueOf (element.attribute (name));
+    const auto dot = text.find ('.');
+    if (dot == std::string_view::npos || dot == 0 || dot > 10)
         return {};
-    const auto count = text.substring (0, dot);
-    if (! count.containsOnly ("0123456789"))
-        return {};
-    // The bytes bound the characters (a side's blob runs to tens of megabytes: counting the characters one
-    // by one, as String::length does, would be a slow pass of its own over the text).
-    const auto declared = count.getLargeIntValue();
-    const auto characters = (juce::int64) std::strlen (text.toRawUTF8()) - dot - 1;
+    juce::int64 declared = 0;
+    for (const auto digit : text.substr (0, dot))
+    {
+        if (digit < '0' || digit > '9')
+            return {};
+        declared = declared * 10 + (digit - '0');
+    }
+    // The bytes bound the characters (a side's blob runs to tens of megabytes: counting the characters one by
+    // one would be a slow pass of its own over the text).
+    const auto characters = (juce::int64) (text.size() - dot - 1);
     if (declared > maxBlobBytes || declared * 8 > characters * 6)
         return {};
-
-    juce::MemoryBlock blob;
-    if (! blob.fromBase64Encoding (text))
-        return {};
-    return blob;
+    return { (size_t) declared, text.data() + dot + 1, text.data() + text.size() };
 }
 
-// A blob's text taken out of the element it was saved on: the planners hold its levels from now on, and the
-// next save writes them anew, so the state keeps no second copy of a side's levels. The attribute stays, empty,
-// where it was among the element's attributes: the next save puts the levels back in the same place.
-juce::MemoryBlock takeBlob (juce::XmlElement& element, const char* name)
+// A side's level slots, decoded from their text into its store as the store reads them.
+SidePlanner::LevelBlob levelBlobOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
 {
-    const auto text = element.getStringAttribute (name);
-    if (text.isNotEmpty())
-        element.setAttribute (name, juce::String());
-    return blobFromText (text);
+    const auto text = blobTextOf (document, element, name);
+    return { text.bytes, [reader = Base64Text::Reader (text.characters, text.end)] (void* destination, size_t size) mutable {
+                reader.read (destination, size);
+            } };
+}
+
+// A side's level history, a few kilobytes: decoded into a block of its own.
+juce::MemoryBlock historyBlobOf (const StateChunk::Document& document, pugi::xml_node element, const char* name)
+{
+    const auto text = blobTextOf (document, element, name);
+    juce::MemoryBlock blob (text.bytes);
+    Base64Text::Reader (text.characters, text.end).read (blob.getData(), text.bytes);
+    return blob;
 }
 
 juce::XmlElement* childNamed (const juce::XmlElement& element, const char* name)
@@ -100,17 +112,32 @@ void removeSideLists (juce::XmlElement& element)
         element.removeChildElement (old, true);
 }
 
-// The sides' attributes on the element itself: their count and, without sides, the implicit side's blob texts
-// (with sides those belong to no-sides mode only and go). The instance's own element takes empty texts, which
-// keep the blobs' place among its attributes for the texts a save writes into its document's copy.
-void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount, const juce::String& levelText,
-                          const juce::String& historyText)
+// A side's level slots and level history as its entry (or, without sides, the element) carries them: written
+// into the chunk from the planner's store and the history's copy.
+struct SideBlobs
+{
+    StateChunk::Blob levels, history;
+};
+
+// The sides' attributes on the element itself: their count and, without sides, the implicit side's blobs (with
+// sides those belong to no-sides mode only and go). The instance's own element takes empty texts, which keep the
+// blobs' place among its attributes for the texts a save writes into its document's copy.
+void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount, const SideBlobs* sideBlobs = nullptr,
+                          StateChunk::Blobs* blobs = nullptr)
 {
     element.setAttribute (sideCountAttribute, noSides ? 0 : sideCount);
     if (noSides)
     {
-        element.setAttribute (levelSlotsAttribute, levelText);
-        element.setAttribute (levelHistoryAttribute, historyText);
+        for (const auto* name : { levelSlotsAttribute, levelHistoryAttribute })
+            element.setAttribute (name, juce::String());
+        if (sideBlobs != nullptr && blobs != nullptr)
+        {
+            // An empty blob keeps the empty text.
+            if (sideBlobs->levels.bytes > 0)
+                blobs->add (element, levelSlotsAttribute, sideBlobs->levels);
+            if (sideBlobs->history.bytes > 0)
+                blobs->add (element, levelHistoryAttribute, sideBlobs->history);
+        }
         return;
     }
     element.removeAttribute (levelSlotsAttribute);
@@ -120,17 +147,15 @@ void writeSideAttributes (juce::XmlElement& element, bool noSides, int sideCount
 // The side records as the state keeps them: one entry per side (values as texts, timeline, level blobs),
 // or, without sides, the implicit side's blobs on the element itself.
 void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& sideRecords, bool noSides, ParamStateManager& state,
-                    const std::vector<juce::MemoryBlock>& levelBlobs, const std::vector<juce::MemoryBlock>& historyBlobs)
+                    const std::vector<SideBlobs>& sideBlobs, StateChunk::Blobs& blobs)
 {
     removeSideLists (element);
-
-    const auto blobAt = [] (const std::vector<juce::MemoryBlock>& blobs, size_t i) {
-        return i < blobs.size() ? blobToText (blobs[i]) : juce::String();
-    };
+    const SideBlobs none;
+    const auto blobsAt = [&] (size_t i) -> const SideBlobs& { return i < sideBlobs.size() ? sideBlobs[i] : none; };
 
     if (noSides)
     {
-        writeSideAttributes (element, true, 0, blobAt (levelBlobs, 0), blobAt (historyBlobs, 0));
+        writeSideAttributes (element, true, 0, &blobsAt (0), &blobs);
         return;
     }
 
@@ -144,15 +169,30 @@ void writeSidesXml (juce::XmlElement& element, const std::vector<DiscSide>& side
             const auto& parameter = state.getParameter (index);
             entry->setAttribute (parameter.getID(), parameter.valueToText (GrooveFollowingRanges::sidePlainValue (side, state.getParamManager(), index)));
         }
-        const auto timeline = side.getTimelineProperties();
-        for (const char* name : { P::markersProperty, P::projectBeginProperty, P::projectEndProperty })
-            entry->setAttribute (name, timeline.at (name));
-        entry->setAttribute (levelSlotsAttribute, blobAt (levelBlobs, i));
-        entry->setAttribute (levelHistoryAttribute, blobAt (historyBlobs, i));
+        // The markers text, which may run to megabytes, is written into the chunk as it is made.
+        entry->setAttribute (P::markersProperty, juce::String());
+        if (! side.markers.isEmpty())
+            blobs.add (*entry, P::markersProperty, { markersTextBytes (side.markers), [&side] (const auto& take) {
+                                                        writeMarkersText (side.markers, [&take] (const char* text, size_t bytes) { take (text, bytes); });
+                                                    }, true });
+        entry->setAttribute (P::projectBeginProperty, formatTimeText (side.begin));
+        entry->setAttribute (P::projectEndProperty, formatTimeText (side.end));
+        entry->setAttribute (levelSlotsAttribute, juce::String());
+        entry->setAttribute (levelHistoryAttribute, juce::String());
+        if (blobsAt (i).levels.bytes > 0)
+            blobs.add (*entry, levelSlotsAttribute, blobsAt (i).levels);
+        if (blobsAt (i).history.bytes > 0)
+            blobs.add (*entry, levelHistoryAttribute, blobsAt (i).history);
         entry->setAttribute (sideIndexAttribute, (int) i);
     }
     element.addChildElement (list);
-    writeSideAttributes (element, false, (int) sideRecords.size(), {}, {});
+    writeSideAttributes (element, false, (int) sideRecords.size());
+}
+
+// A block the chunk carries as it is.
+StateChunk::Blob blobOf (const juce::MemoryBlock& block)
+{
+    return { block.getSize(), [&block] (const auto& take) { take (block.getData(), block.getSize()); } };
 }
 }
 
@@ -174,13 +214,20 @@ void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock
 {
     makeWholeInChild();
     const juce::ScopedLock ml (getModelLock());
-    const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
     // The planners' level slots are copied behind their own store locks, which the audio thread only tries.
-    levelBlobs.assign (count, {});
-    for (size_t i = 0; i < count; ++i)
+    collectSideHistories (historyBlobs);
+    levelBlobs.assign (historyBlobs.size(), {});
+    for (size_t i = 0; i < levelBlobs.size(); ++i)
         if (auto* planner = engine->getGrooveSimulator().getSidePlanner ((int) i))
             levelBlobs[i] = planner->saveFloats();
+}
+
+void VekSulcatoCvAudioProcessor::collectSideHistories (std::vector<juce::MemoryBlock>& historyBlobs)
+{
+    makeWholeInChild();
+    const juce::ScopedLock ml (getModelLock());
+    const auto count = (size_t) (noSidesMode.load() ? 1 : (int) sides.size());
 
     // The level histories the audio thread records into are copied between blocks, into copies made here.
     std::vector<SideLevelHistory> copies (std::min (count, (size_t) engine->getSideLevelHistoryCount()));
@@ -195,13 +242,8 @@ void VekSulcatoCvAudioProcessor::collectSideBlobs (std::vector<juce::MemoryBlock
         historyBlobs[i] = copies[i].saveFloats();
 }
 
-void VekSulcatoCvAudioProcessor::writeDiscSidesXml (juce::XmlElement& element, const std::vector<juce::MemoryBlock>& levelBlobs,
-                                                    const std::vector<juce::MemoryBlock>& historyBlobs)
-{
-    writeSidesXml (element, sides, noSidesMode, getStateManager(), levelBlobs, historyBlobs);
-}
-
-void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, std::vector<juce::MemoryBlock>& levelBlobs,
+void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, const StateChunk::Document& document,
+                                                   pugi::xml_node inDocument, std::vector<SidePlanner::LevelBlob>& levelBlobs,
                                                    std::vector<juce::MemoryBlock>& historyBlobs)
 {
     const juce::ScopedLock ml (getModelLock());
@@ -209,15 +251,15 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
 
     // A corrupt count must neither exhaust memory nor make sides out of nothing.
     const int count = juce::jlimit (0, maxSideCount, element.getIntAttribute (sideCountAttribute, 0));
-    auto* list = childNamed (element, sidesElement);
+    const auto list = StateChunk::Document::childNamed (inDocument, sidesElement);
 
-    if (count == 0 || list == nullptr)
+    if (count == 0 || ! list)
     {
         noSidesMode = true;
         sides.clear();
-        levelBlobs.assign (1, takeBlob (element, levelSlotsAttribute));
-        historyBlobs.assign (1, takeBlob (element, levelHistoryAttribute));
-        removeSideLists (element);
+        levelBlobs.clear();
+        levelBlobs.push_back (levelBlobOf (document, inDocument, levelSlotsAttribute));
+        historyBlobs.assign (1, historyBlobOf (document, inDocument, levelHistoryAttribute));
         return;
     }
 
@@ -242,11 +284,12 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
             propertyNames.push_back (property.first);
     }
 
-    for (auto* entry : list->getChildIterator())
+    for (const auto entry : list.children())
     {
-        if (! entry->getTagName().equalsIgnoreCase (sideEntryElement))
+        if (entry.type() != pugi::node_element || ! juce::String::fromUTF8 (entry.name()).equalsIgnoreCase (sideEntryElement))
             continue;
-        const int h = entry->getIntAttribute (sideIndexAttribute, 0);
+        const auto indexAttribute = entry.attribute (sideIndexAttribute);
+        const int h = indexAttribute ? document.stringOf (indexAttribute).getIntValue() : 0;
         if (! juce::isPositiveAndBelow (h, count))
             continue;
 
@@ -254,10 +297,11 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
         for (int index : ProductParameters::perSideParameterIndexes)
         {
             const auto& parameter = state.getParameter (index);
-            const auto text = entry->getStringAttribute (parameter.getID());
+            const auto attribute = entry.attribute (parameter.getID().toRawUTF8());
+            const auto text = document.stringOf (attribute);
             float normalised = 0.0f;
             double plain = 0.0;
-            if (! entry->hasAttribute (parameter.getID()))
+            if (! attribute)
                 GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
             else if (GrooveFollowingRanges::followsGrooveWidth (index))
             {
@@ -272,18 +316,18 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
             else
                 GrooveFollowingRanges::initSideFromDefault (side, state.getParamManager(), index);
         }
+        // The markers text, which may run to megabytes, is read where it lies.
         for (const auto& name : propertyNames)
-            side.setTimelineProperty (name, entry->getStringAttribute (name));
+            side.setTimelineProperty (name, document.valueOf (entry.attribute (name.toRawUTF8())));
         side.begin = std::isfinite (side.begin) ? juce::jlimit (0.0, maxProjectSeconds, side.begin) : 0.0;
         side.end = std::isfinite (side.end) ? juce::jlimit (side.begin, maxProjectSeconds, side.end) : side.begin;
 
-        levelBlobs[(size_t) h] = takeBlob (*entry, levelSlotsAttribute);
-        historyBlobs[(size_t) h] = takeBlob (*entry, levelHistoryAttribute);
+        levelBlobs[(size_t) h] = levelBlobOf (document, entry, levelSlotsAttribute);
+        historyBlobs[(size_t) h] = historyBlobOf (document, entry, levelHistoryAttribute);
     }
 
     // The side records and the planners hold what the list said from now on, and the next save writes it anew
     // (and drops the implicit side's blobs, which a state with sides does not use).
-    removeSideLists (element);
     element.removeAttribute (levelSlotsAttribute);
     element.removeAttribute (levelHistoryAttribute);
 }
@@ -292,19 +336,20 @@ void VekSulcatoCvAudioProcessor::readDiscSidesXml (juce::XmlElement& element, st
 void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     makeWholeInChild();
-    // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side
-    // change holds it) while the planners' level slots, the level histories and the side records are
-    // copied, so no blob meets the record of another side. The audio thread waits for none of it: the
-    // slots are copied behind store locks it only tries, the histories between blocks, the records under
-    // the sides lock it only tries; the text is written after.
-    std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
+    updateNameFromHost();
+
+    // Hosts save while they play. One snapshot: the model lock keeps every side where it is (each side change
+    // holds it) from the copy of the side records until the last level slot is in the chunk, so no blob meets
+    // the record of another side. The audio thread waits for none of it: the slots are read into the chunk a
+    // piece at a time behind store locks it only tries, the histories copied between blocks, the records under
+    // the sides lock it only tries.
+    const juce::ScopedLock ml (getModelLock());
+    std::vector<juce::MemoryBlock> historyBlobs;
     std::vector<DiscSide> sideRecords;
     bool noSides = true;
     int selected = 0;
+    collectSideHistories (historyBlobs);
     {
-        const juce::ScopedLock ml (getModelLock());
-        collectSideBlobs (levelBlobs, historyBlobs);
-
         const juce::ScopedLock sl (sidesLock);
         storeActiveSide();
         sideRecords = sides;
@@ -313,18 +358,24 @@ void VekSulcatoCvAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
         selected = noSides ? 0 : selectedSide.load();
     }
 
-    // The instance keeps the element's small attributes; the side list and the blobs' texts, tens of
-    // megabytes with sixteen measured sides, are written into the document's copy and go with it.
+    std::vector<SideBlobs> sideBlobs (historyBlobs.size());
+    for (size_t i = 0; i < sideBlobs.size(); ++i)
+    {
+        if (const auto* planner = engine->getGrooveSimulator().getSidePlanner ((int) i))
+            sideBlobs[i].levels = { (size_t) planner->getSlotCount() * LevelSlotStore::bytesPerSlot,
+                                    [planner] (const auto& take) { planner->saveFloats (take); } };
+        sideBlobs[i].history = blobOf (historyBlobs[i]);
+    }
+
+    // The instance keeps the element's small attributes; the side list and the blobs, tens of megabytes with
+    // sixteen measured sides, are written into the document's copy and go with it.
     auto& extra = getExtraState();
-    writeSideAttributes (extra, noSides, (int) sideRecords.size(), {}, {});
+    writeSideAttributes (extra, noSides, (int) sideRecords.size());
     extra.setAttribute (sideSelectedAttribute, selected);
     extra.setAttribute (seedAttribute, seed.load());
     extra.setAttribute (projectNameAttribute, getProjectName());
-    writeStateChunk (destData, [&] (juce::XmlElement& saved) {
-        writeSidesXml (saved, sideRecords, noSides, getStateManager(), levelBlobs, historyBlobs);
-        // Their texts are in the document now.
-        levelBlobs.clear();
-        historyBlobs.clear();
+    writeStateChunk (destData, [&] (juce::XmlElement& saved, StateChunk::Blobs& blobs) {
+        writeSidesXml (saved, sideRecords, noSides, getStateManager(), sideBlobs, blobs);
     });
 }
 
@@ -335,14 +386,14 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
     // Data the base refuses, or a chunk without the product's element, carries no disc: the sides, and
     // what they measured since the last save, stay (rebuilding them from the element of the last save
     // would lose that). The chunk's values, if any, are then the active side's live values. The text is
-    // parsed once, here, and let go once the base has taken what it keeps (the product element among it).
-    auto root = StateChunk::read (data, sizeInBytes, stateRootTag);
-    restoreState (root.get());
-    const bool carriesDisc = root != nullptr && root->getChildByName ("param") != nullptr;
-    const bool isState = root != nullptr;
-    root.reset();
+    // parsed once, here: the base keeps what it keeps of the product element, but for the side list and the
+    // blobs' texts, which are read from the document into the sides, and the document goes once they hold them.
+    const auto document = StateChunk::readDocument (data, sizeInBytes, stateRootTag);
+    restoreState (document.get(), { sidesElement }, { levelSlotsAttribute, levelHistoryAttribute });
+    const auto inDocument = document != nullptr ? StateChunk::Document::childNamed (document->getRoot(), "param") : pugi::xml_node();
+    const bool isState = document != nullptr;
 
-    if (carriesDisc)
+    if (inDocument)
     {
         const juce::ScopedLock ml (getModelLock());
         const juce::ScopedLock sl (sidesLock);
@@ -353,8 +404,9 @@ void VekSulcatoCvAudioProcessor::setStateInformation (const void* data, int size
         applyDistanceSystem();
 
         auto& extra = getExtraState();
-        std::vector<juce::MemoryBlock> levelBlobs, historyBlobs;
-        readDiscSidesXml (extra, levelBlobs, historyBlobs);
+        std::vector<SidePlanner::LevelBlob> levelBlobs;
+        std::vector<juce::MemoryBlock> historyBlobs;
+        readDiscSidesXml (extra, *document, inDocument, levelBlobs, historyBlobs);
 
         activeSide = noSidesMode.load() ? 0 : juce::jlimit (0, (int) sides.size() - 1, extra.getIntAttribute (sideSelectedAttribute, 0));
         timelineSide = activeSide;
@@ -447,7 +499,10 @@ bool VekSulcatoCvAudioProcessor::syncDiscToOtherInstances()
             collectSideBlobs (levelBlobs, historyBlobs);
             collected = true;
         }
-        other.applyDiscSides (levelBlobs, historyBlobs);
+        std::vector<SidePlanner::LevelBlob> levels;
+        for (const auto& blob : levelBlobs)
+            levels.push_back (SidePlanner::LevelBlob::of (blob));
+        other.applyDiscSides (levels, historyBlobs);
         return true;
     }
     return false;

@@ -32,6 +32,35 @@ TEST (MarkerSetTest, TextRoundTrips)
     EXPECT_TRUE (parseMarkersText ("").isEmpty());
 }
 
+TEST (MarkerSetTest, EveryTokenReadsAsItsTimeTextAndTheTextIsWrittenInPiecesOfItsMeasuredSize)
+{
+    // Tokens of digits, ':', '.' and signs are read straight from their bytes: as parseTimeText reads them.
+    for (const char* token : { "1:02:03.046", "-0:00:01.500", "0:00:10", "2:30", "7", "1:-2:3.4", "+1:+2:-3.-4", "-", "1::2",
+                               ":1", "1.2.3", "1:2:3.4.5", "99999999999999999:59:59.999", "--1", "1:2:3:4", "0:00:0x.5", "12a" })
+    {
+        const auto expected = parseTimeText (juce::String (token));
+        const auto read = parseMarkersText (token);
+        ASSERT_EQ (read.size(), std::isfinite (expected) ? 1u : 0u) << token;
+        if (read.size() == 1)
+        {
+            EXPECT_EQ (read[0], expected) << token;
+        }
+    }
+
+    // Pieces of many markers, of hours of several digits and negative times, of none and of one.
+    MarkerSet many;
+    for (int i = 0; i < 20000; ++i)
+        many.insert (-5000.0 + 1.7321 * i);
+    many.insert (360000.0);
+    for (const auto& markers : { many, MarkerSet(), MarkerSet { 1.5 } })
+    {
+        std::string written;
+        writeMarkersText (markers, [&written] (const char* text, size_t bytes) { written.append (text, bytes); });
+        EXPECT_EQ (written, markersText (markers).toStdString());
+        EXPECT_EQ (markersTextBytes (markers), written.size());
+    }
+}
+
 TEST (MarkerSetTest, ManyMarkersAreReadAndWrittenInWorkThatGrowsWithTheirNumber)
 {
     // A state may carry millions of markers in any order. Read one by one into the ordered list, those of a

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -28,6 +29,7 @@ TEST_P (TimeTextFormatTest, FormatsAllThreeForms)
 {
     const auto& c = GetParam();
     EXPECT_EQ (formatTimeText (c.seconds), c.stored);
+    EXPECT_EQ (timeTextBytes (c.seconds), std::strlen (c.stored));
     EXPECT_EQ (formatMinutesSeconds (c.seconds), c.minutesSeconds);
     EXPECT_EQ (formatMinutesSecondsMillis (c.seconds), c.minutesSecondsMillis);
 }
@@ -41,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TimeTextFormatTest, ::testing::Values (
     FormatCase { 0.9996, "0:00:01.000", "00:01", "00:01.000" },   // 999.6 ms rounds up to the next second
     FormatCase { 59.9996, "0:01:00.000", "01:00", "01:00.000" },
     FormatCase { 3599.9999, "1:00:00.000", "60:00", "60:00.000" },
+    FormatCase { 35999.9996, "10:00:00.000", "600:00", "600:00.000" }, // the hours' digits grow as it rounds up
+    FormatCase { -360000.0, "-100:00:00.000", "-6000:00", "-6000:00.000" },
     FormatCase { std::numeric_limits<double>::quiet_NaN(), "0:00:00.000", "00:00", "00:00.000" }),
     testsupport::NameFromPrintTo());
 

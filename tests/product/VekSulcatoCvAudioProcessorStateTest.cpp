@@ -76,8 +76,8 @@ void expectSame (const DiscSnapshot& a, const DiscSnapshot& b)
     ASSERT_EQ (a.levels.size(), b.levels.size());
     for (size_t i = 0; i < a.levels.size(); ++i)
     {
-        EXPECT_TRUE (a.levels[i] == b.levels[i]) << "level slots of side " << i;
-        EXPECT_TRUE (a.histories[i] == b.histories[i]) << "level history of side " << i;
+        EXPECT_TRUE (testsupport::bytesOf (a.levels[i]) == testsupport::bytesOf (b.levels[i])) << "level slots of side " << i;
+        EXPECT_TRUE (testsupport::bytesOf (a.histories[i]) == testsupport::bytesOf (b.histories[i])) << "level history of side " << i;
     }
 }
 
@@ -143,6 +143,36 @@ size_t heapInUse()
 }
 
 double megabytes (size_t bytes) { return (double) bytes / (1 << 20); }
+
+/** The most heap the program held, while it lives, above what it held when it was made: taken at every
+    allocation, mapping or release of 64 kB or more, on whichever thread makes it (a peak ends at a release), and
+    at the end. Nothing in sanitized builds, which have no hook (isAvailable). */
+class HeapPeak
+{
+public:
+    HeapPeak() : start (heapInUse()), hook (64 << 10, [this] (size_t, bool) { note(); }) {}
+
+    size_t above()
+    {
+        note();
+        return peak.load() > start ? peak.load() - start : 0;
+    }
+
+    static constexpr bool isAvailable() { return ScopedLargeAllocationHook::isAvailable(); }
+
+private:
+    void note()
+    {
+        const auto now = heapInUse();
+        for (auto seen = peak.load(); now > seen && ! peak.compare_exchange_weak (seen, now);)
+        {
+        }
+    }
+
+    const size_t start;
+    std::atomic<size_t> peak { 0 };
+    const ScopedLargeAllocationHook hook;
+};
 }
 
 TEST_F (DiscSides, TwoSidesWithMarkersAndMeasuredSlotsRoundTripInPlaceAndIntoAFreshInstance)
@@ -458,6 +488,43 @@ juce::String stateWithNames (int names)
 }
 }
 
+TEST_F (DiscSides, AChunkPugixmlReadsOtherwiseLoadsThroughJucesParserToTheSameInstance)
+{
+    Processor p;
+    prepare (p);
+    makeTwoSides (p);
+    measure (p, 0, 40, 0.25f);
+    measure (p, 1, 12, 0.5f);
+    p.setItem (LatheCommand::projectName, "Album & co");
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    // The same document as JUCE's parser reads it, in a form pugixml reads otherwise: a comment in the root's
+    // tag, a reference in capitals.
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8);
+    ASSERT_TRUE (text.contains ("&amp;"));
+    const auto other = chunkAround (text.replace ("<VEKSulcatoZAN ", "<VEKSulcatoZAN <!-- saved --> ").replace ("&amp;", "&AMP;"));
+    const auto document = StateChunk::readDocument (other.getData(), (int) other.getSize(), QuorvaneLabsAudioProcessor::stateRootTag);
+    ASSERT_NE (document, nullptr);
+    EXPECT_TRUE (document->wasReadByJuce());
+
+    Processor fast, juces;
+    prepare (fast);
+    prepare (juces);
+    fast.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    juces.setStateInformation (other.getData(), (int) other.getSize());
+    expectSame (snapshotOf (fast), snapshotOf (juces));
+    EXPECT_EQ (juces.getProjectName(), "Album & co");
+    for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
+        EXPECT_EQ (juces.getStateManager().getParameterText (i), fast.getStateManager().getParameterText (i));
+    EXPECT_EQ (juces.getExtraState().toString(), fast.getExtraState().toString());
+    juce::MemoryBlock savedFast, savedJuces;
+    fast.getStateInformation (savedFast);
+    juces.getStateInformation (savedJuces);
+    EXPECT_TRUE (savedFast == chunk);
+    EXPECT_TRUE (savedJuces == chunk);
+}
+
 TEST_F (DiscSides, DeepOrSelfExpandingChunksKeepTheWholeState)
 {
     Processor p;
@@ -546,8 +613,9 @@ TEST_F (DiscSides, ChunksPastTheParsersWorkLimitsKeepTheWholeStateAndThoseAtThem
 TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
 {
     // The text of a state is as large as its sides' level slots (720 MB for the largest the product writes):
-    // the base and the product each read it for themselves, which took twice the time and four copies of it.
-    // Read once, the restore makes two: the text, and what its parser keeps of it.
+    // the base and the product each read it for themselves, which took twice the time and four copies of it, and
+    // then, read once, two copies: the text and what its parser kept. Read where it lies, a long value is copied
+    // nowhere.
     if (! ScopedLargeAllocationHook::isAvailable())
         GTEST_SKIP() << "no allocation counts in sanitized builds";
 
@@ -566,15 +634,14 @@ TEST_F (DiscSides, ARestoreReadsTheChunksTextOnce)
         p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     }
     EXPECT_EQ (text (p, P::LandUM), "25");
-    EXPECT_GE (madeHere.load(), 2 * valueBytes);
-    EXPECT_LT (madeHere.load(), 3 * valueBytes);
+    EXPECT_EQ (madeHere.load(), 0u);
 }
 
 // A host saves the project while it plays, and may fork now and then: what a save writes of sixteen measured sides
 // (the texts of their levels, tens of megabytes) goes with the chunk, and what a restore read goes once the
 // planners hold it. An instance that kept the texts of its last save held that much more heap for good, whose page
 // tables every fork copied.
-TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesLeavesTheHeapAsItWas)
+TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesHoldsLittleMoreThanTheChunkAndLeavesTheHeapAsItWas)
 {
     // Sides of five minutes keep it short: the time a save takes over its text grows faster than the text.
     Processor p;
@@ -596,7 +663,12 @@ TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesLeavesTheHeapAsItWas)
     constexpr size_t slack = 4 << 20;
     const auto beforeSave = heapInUse();
     juce::MemoryBlock chunk;
-    p.getStateInformation (chunk);
+    size_t savePeak = 0;
+    {
+        HeapPeak peak;
+        p.getStateInformation (chunk);
+        savePeak = peak.above();
+    }
     ASSERT_GT (chunk.getSize(), 4 * slack) << "the sides' levels make most of the chunk";
     const auto afterSave = heapInUse();
     EXPECT_LT (afterSave, beforeSave + chunk.getSize() + slack)
@@ -604,9 +676,24 @@ TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesLeavesTheHeapAsItWas)
         << megabytes (afterSave - std::min (afterSave, beforeSave + chunk.getSize())) << " MB more in use";
 
     const auto beforeRestore = heapInUse();
-    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    size_t restorePeak = 0;
+    {
+        HeapPeak peak;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        restorePeak = peak.above();
+    }
     const auto afterRestore = heapInUse();
     EXPECT_LT (afterRestore, beforeRestore + slack) << "a restore left " << megabytes (afterRestore - std::min (afterRestore, beforeRestore)) << " MB more in use";
+
+    // Meanwhile a save holds little more than the chunk it returns (no copy of the levels, no growing text), and
+    // a restore little more than one copy of the chunk's text (the sides' stores are memory of their own).
+    if (HeapPeak::isAvailable())
+    {
+        EXPECT_LE (savePeak, chunk.getSize() + chunk.getSize() / 10)
+            << "a save of a chunk of " << megabytes (chunk.getSize()) << " MB held " << megabytes (savePeak) << " MB at its peak";
+        EXPECT_LE (restorePeak, chunk.getSize() + slack)
+            << "a restore of a chunk of " << megabytes (chunk.getSize()) << " MB held " << megabytes (restorePeak) << " MB at its peak";
+    }
     ASSERT_EQ (p.getSideCount(), Processor::maxSideCount);
     for (int side = 0; side < Processor::maxSideCount; ++side)
         EXPECT_EQ (storedSlots (p, side), stored[(size_t) side]) << side;
@@ -856,6 +943,204 @@ TEST_F (DiscSides, AnUnreadableParameterTextGivesThatSideTheDefault)
     EXPECT_EQ (p.getSides()[1].getValue (P::InitialGrooveWidthUM), width.valueToNormalised (width.getDefault()));
     EXPECT_EQ (p.getStateManager().getParameterText (P::InitialGrooveWidthUM), width.valueToText (width.getDefault()));
 }
+
+//==============================================================================
+namespace
+{
+/** The chunk today's writer made of the instance: JUCE's own text of the document (written from what JUCE's
+    parser reads of `written`), with every blob as JUCE encodes the instance's level slots and histories. */
+juce::MemoryBlock todaysChunk (VekSulcatoCvAudioProcessor& p, const juce::MemoryBlock& written)
+{
+    auto root = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (written.getData()) + 8, (int) written.getSize() - 9));
+    if (root == nullptr)
+        return {};
+    std::vector<juce::MemoryBlock> levels, histories;
+    p.collectSideBlobs (levels, histories);
+    // Each side's level slots as the store holds them: six little-endian floats a slot, six -1 where unmeasured.
+    for (size_t i = 0; i < levels.size(); ++i)
+    {
+        const auto* planner = p.getEngine().getGrooveSimulator().getSidePlanner ((int) i);
+        const juce::SpinLock::ScopedLockType lock (planner->getStoreLock());
+        const auto& store = planner->getLevelStore();
+        // Sized once: appended a float at a time, the block is copied at every append under the sanitizers.
+        juce::MemoryBlock blob ((size_t) store.getSlotCount() * LevelSlot::numValues * 4);
+        auto* out = static_cast<char*> (blob.getData());
+        for (std::int32_t slot = 0; slot < store.getSlotCount(); ++slot)
+            for (int k = 0; k < LevelSlot::numValues; ++k, out += 4)
+            {
+                const auto value = store.isStored (slot) ? store.getSlot (slot).get (k) : -1.0f;
+                juce::uint32 bits;
+                std::memcpy (&bits, &value, 4);
+                bits = juce::ByteOrder::swapIfBigEndian (bits);
+                std::memcpy (out, &bits, 4);
+            }
+        levels[i] = blob;
+    }
+    const auto textOf = [] (const std::vector<juce::MemoryBlock>& blobs, int i) {
+        return juce::isPositiveAndBelow (i, (int) blobs.size()) && ! blobs[(size_t) i].isEmpty() ? blobs[(size_t) i].toBase64Encoding()
+                                                                                                 : juce::String();
+    };
+    auto* param = root->getChildByName ("param");
+    if (auto* list = param != nullptr ? param->getChildByName ("disc_sides") : nullptr)
+    {
+        for (auto* side : list->getChildIterator())
+        {
+            const auto i = side->getIntAttribute ("ActiveDiscSide");
+            side->setAttribute ("audio_slots_v1", textOf (levels, i));
+            side->setAttribute ("levels_slots_v1", textOf (histories, i));
+        }
+    }
+    else if (param != nullptr && param->hasAttribute ("audio_slots_v1"))
+    {
+        param->setAttribute ("audio_slots_v1", textOf (levels, 0));
+        param->setAttribute ("levels_slots_v1", textOf (histories, 0));
+    }
+    return chunkAround (root->toString());
+}
+
+juce::String allTheEscapes()
+{
+    juce::String s ("Album <one> & \"two\" 'three'\n\r\t\\");
+    for (juce::juce_wchar c : { 0x1, 0x7f, 0xe9, 0x20ac, 0x1f600 })
+        s += c;
+    return s;
+}
+
+struct StateCase
+{
+    const char* name;
+    std::function<void (VekSulcatoCvAudioProcessor&)> make;
+};
+
+void PrintTo (const StateCase& c, std::ostream* os) { *os << c.name; }
+
+class SameBytes : public DiscSides, public ::testing::WithParamInterface<StateCase>
+{
+public:
+    // For the table's cases.
+    using DiscSides::editedChunk;
+    using DiscSides::makeTwoSides;
+    using DiscSides::measure;
+};
+}
+
+// The state a host stores and gives back is what every earlier build wrote and read: the same XML text as JUCE
+// writes it, the level slots and histories in JUCE's base-64 text, the attributes in the same order.
+TEST_P (SameBytes, ASaveWritesTodaysBytesAndARestoreIntoAFreshInstanceBringsThemBack)
+{
+    Processor p;
+    prepare (p);
+    GetParam().make (p);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+    const auto todays = todaysChunk (p, chunk);
+    ASSERT_GT (todays.getSize(), 8u);
+    EXPECT_TRUE (chunk == todays) << juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, 3000);
+
+    const auto before = snapshotOf (p);
+    Processor fresh;
+    prepare (fresh);
+    fresh.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectSame (before, snapshotOf (fresh));
+    for (int i = 0; i < p.getStateManager().getNumParameters(); ++i)
+        EXPECT_EQ (fresh.getStateManager().getParameterText (i), p.getStateManager().getParameterText (i))
+            << p.getStateManager().getParameter (i).getID();
+    juce::MemoryBlock again;
+    fresh.getStateInformation (again);
+    EXPECT_TRUE (again == chunk);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    States, SameBytes,
+    ::testing::Values (
+        StateCase { "Default", [] (VekSulcatoCvAudioProcessor&) {} },
+        StateCase { "NoSidesMeasured",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        p.setItem (LatheCommand::projectSpan, span (0.0, 300.0));
+                        SameBytes::measure (p, 0, 50, 0.3f);
+                    } },
+        StateCase { "OneSide",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        p.setItem (LatheCommand::projectSpan, span (5.0, 65.0));
+                        p.setItem (LatheCommand::addSide, 1000.0);
+                        SameBytes::measure (p, 0, 20, 0.2f);
+                    } },
+        StateCase { "SixteenSides",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        for (int side = 0; side < VekSulcatoCvAudioProcessor::maxSideCount; ++side)
+                        {
+                            if (side > 0)
+                            {
+                                p.setItem (LatheCommand::addSide, 0.0);
+                                p.setItem (LatheCommand::selectSide, side);
+                            }
+                            p.setItem (LatheCommand::projectSpan, span (200.0 * side, 200.0 * side + 100.0 + side));
+                            p.setItem (LatheCommand::storeSide, {});
+                            SameBytes::measure (p, side, 1000 + side, 0.1f + 0.01f * (float) side);
+                        }
+                    } },
+        StateCase { "Markers",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        SameBytes::makeTwoSides (p);
+                        MarkerSet markers;
+                        for (int m = 0; m < 2000; ++m)
+                            markers.insert (700.0 + 0.0997 * m);
+                        storeMarkersProperty (markers, p.getStateManager());
+                        p.setItem (LatheCommand::markersChanged, {});
+                        p.setItem (LatheCommand::storeSide, {});
+                        SameBytes::measure (p, 1, 30, 0.4f);
+                    } },
+        StateCase { "LongNames",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        SameBytes::makeTwoSides (p);
+                        juce::String name;
+                        for (int i = 0; i < 256; ++i)
+                            name += (juce::juce_wchar) (0x4e00 + i);
+                        p.setItem (LatheCommand::projectName, name);
+                    } },
+        StateCase { "EveryParameterAtItsLongestText",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        SameBytes::makeTwoSides (p);
+                        auto& state = p.getStateManager();
+                        for (int i = 0; i < state.getNumParameters(); ++i)
+                        {
+                            float longest = 0.0f;
+                            int length = -1;
+                            for (int step = 0; step <= 100; ++step)
+                            {
+                                state.setParameterNormalised (i, (float) step / 100.0f);
+                                if (state.getParameterText (i).length() > length)
+                                {
+                                    length = state.getParameterText (i).length();
+                                    longest = (float) step / 100.0f;
+                                }
+                            }
+                            state.setParameterNormalised (i, longest);
+                        }
+                        const juce::ScopedLock ml (p.getModelLock());
+                        const juce::ScopedLock sl (p.getCallbackLock());
+                        p.flushParameterChanges();
+                    } },
+        StateCase { "EscapesInTheProjectName",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        SameBytes::makeTwoSides (p);
+                        p.setItem (LatheCommand::projectName, allTheEscapes());
+                    } },
+        StateCase { "PartsOfTheProductElementOnlyALaterBuildKnows",
+                    [] (VekSulcatoCvAudioProcessor& p) {
+                        // Kept as they came and written back: attributes, elements and text this build does not read.
+                        SameBytes::makeTwoSides (p);
+                        SameBytes::measure (p, 0, 5, 0.2f);
+                        const auto chunk = SameBytes::editedChunk (p, [] (juce::XmlElement& e) {
+                            e.setAttribute ("future_setting", allTheEscapes());
+                            auto* future = e.createNewChildElement ("future");
+                            future->setAttribute ("a", "1");
+                            future->addTextElement ("some & <text>\r\n");
+                            future->createNewChildElement ("b");
+                        });
+                        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                    } }),
+    [] (const ::testing::TestParamInfo<StateCase>& param) { return std::string (param.param.name); });
 
 //==============================================================================
 namespace

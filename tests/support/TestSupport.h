@@ -123,6 +123,13 @@ namespace testsupport
         ScopedSignalHandler& operator= (const ScopedSignalHandler&) = delete;
     };
 
+    /** A block's bytes, to compare or print: JUCE's own comparison of two blocks hands memcmp the null pointer
+        of an empty one. */
+    inline std::string bytesOf (const juce::MemoryBlock& block)
+    {
+        return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+    }
+
     /** Relative-or-absolute closeness for golden-value tables. */
     ::testing::AssertionResult isClose (double expected, double actual, double relTol, double absTol = 0.0);
 
