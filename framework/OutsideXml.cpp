@@ -6,6 +6,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#if defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 // Every rule here answers to JUCE 7.0.5's XmlDocument: what it loops on, reads past or recurses into, and the
 // walk below follows its reading step for step. cmake/JuceLibrary.cmake requires that version too.
 static_assert (JUCE_VERSION == 0x070005,
@@ -101,13 +105,102 @@ namespace
         return p;
     }
 
+    /** The bytes JUCE's writer keeps as they are when it saves an attribute value or text (its own table of
+        ASCII); it writes every other character as a reference ("&lt;", "&#956;"), in text all but line ends.
+        A document is counted as what its save makes of it too, so that one taken always saves into one that
+        passes the same limits. The quote that ends a value is left out of its table. */
+    struct KeptBytes
+    {
+        bool kept[256] {};
+
+        constexpr explicit KeptBytes (char quote)
+        {
+            for (int c = 'a'; c <= 'z'; ++c)
+                kept[c] = kept[c - 'a' + 'A'] = true;
+            for (int c = '0'; c <= '9'; ++c)
+                kept[c] = true;
+            for (const auto* c = " .,;:-()_+=?!$#@[]/|*%~{}'\\"; *c != 0; ++c)
+                kept[(unsigned char) *c] = true;
+            kept[(unsigned char) quote] = false;
+        }
+    };
+    constexpr KeptBytes keptInText { 0 }, keptInDoubleQuotes { '"' }, keptInSingleQuotes { '\'' };
+
+    /** Passes over the bytes from p on that JUCE's writer keeps as they are and are not the quote, sixteen at
+        a time while at least sixteen are left before end: tens of megabytes of level slots are base-64 in
+        values, which a byte at a time took four times as long as strcspn took to pass them. */
+    const char* skipKeptBytes (const char* p, const char* end, char quote) noexcept
+    {
+       #if defined (__SSE2__)
+        const auto space = _mm_set1_epi8 (0x20), del = _mm_set1_epi8 (0x7f), doubleQuote = _mm_set1_epi8 ('"'),
+                   ampersand = _mm_set1_epi8 ('&'), less = _mm_set1_epi8 ('<'), greater = _mm_set1_epi8 ('>'),
+                   caret = _mm_set1_epi8 ('^'), grave = _mm_set1_epi8 ('`'), quoteByte = _mm_set1_epi8 (quote);
+        for (; end - p >= 16; p += 16)
+        {
+            const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+            const auto is = [bytes] (__m128i c) { return _mm_cmpeq_epi8 (bytes, c); };
+            // Signed, the bytes from 0x80 on are below the space too.
+            const auto unkept = _mm_or_si128 (_mm_or_si128 (_mm_or_si128 (_mm_cmplt_epi8 (bytes, space), is (del)),
+                                                            _mm_or_si128 (is (doubleQuote), is (ampersand))),
+                                              _mm_or_si128 (_mm_or_si128 (is (less), is (greater)),
+                                                            _mm_or_si128 (_mm_or_si128 (is (caret), is (grave)), is (quoteByte))));
+            if (const auto found = _mm_movemask_epi8 (unkept); found != 0)
+                return p + __builtin_ctz ((unsigned) found);
+        }
+       #else
+        juce::ignoreUnused (end, quote);
+       #endif
+        return p;
+    }
+
+    bool isKeptAsIs (juce::juce_wchar c, bool inValue) noexcept
+    {
+        if ((juce::uint32) c < 128 && keptInText.kept[c])
+            return true;
+        return ! inValue && (c == '\n' || c == '\r');
+    }
+
+    /** The bytes JUCE's writer makes of a character. */
+    size_t savedBytes (juce::juce_wchar c, bool inValue) noexcept
+    {
+        if (isKeptAsIs (c, inValue))
+            return 1;
+        switch (c)
+        {
+            case '&':   return 5;
+            case '"':   return 6;
+            case '<':
+            case '>':   return 4;
+            default:    break;
+        }
+        size_t bytes = 4; // "&#", a digit, ";"
+        for (auto rest = (juce::uint32) c; rest >= 10; rest /= 10)
+            ++bytes;
+        return bytes;
+    }
+
+    /** What the writer makes of a character or a reference read: the references in it and its bytes. */
+    struct Saved
+    {
+        int references = 0, characters = 0;
+        size_t bytes = 0;
+
+        void add (juce::juce_wchar c, bool inValue) noexcept
+        {
+            ++characters;
+            references += isKeptAsIs (c, inValue) ? 0 : 1;
+            bytes += savedBytes (c, inValue);
+        }
+    };
+
     /** Walks a document as JUCE 7.0.5's XmlDocument reads it, step for step (the same skips, the same
         positions after each token), with a depth counter in place of its recursion. Every error that makes
         the parser return nothing ends the walk at once: the document is refused without reaching it. */
     class DocumentWalk
     {
     public:
-        DocumentWalk (const char* text, const Sizes& limitsToKeep) : start (text), input (text), limits (limitsToKeep) {}
+        DocumentWalk (const char* text, size_t bytes, const Sizes& limitsToKeep)
+            : start (text), end (text + bytes), input (text), limits (limitsToKeep) {}
 
         /** What the document holds, once run() has found it fine. */
         const Sizes& getHeld() const noexcept { return held; }
@@ -169,6 +262,7 @@ namespace
         static constexpr const char* notWellFormed = "is not well-formed XML";
 
         const char* const start;
+        const char* const end; // the zero byte that ends the text
         Chars input;
         const Sizes& limits;
         Sizes held;
@@ -241,13 +335,23 @@ namespace
         bool countElement() { return count (held.elements, limits.elements); }
         bool countReference() { return count (held.references, limits.references); }
 
+        /** Counts the references a save writes for what one reference read expands to, beyond itself. */
+        bool countSavedReferences (const Saved& expansion)
+        {
+            for (int extra = 1; extra < expansion.references; ++extra)
+                if (! countReference())
+                    return false;
+            return true;
+        }
+
         /** The parser appends a piece (a reference, or a run of text) to an attribute value that holds
-            valueStart..input so far: it reads and copies all of that again. */
-        bool countValueCopy (Chars valueStart)
+            valueStart..input so far: it reads and copies all of that again. growth: how many bytes more than
+            those the value's saved text holds up to here (its saved references are pieces too). */
+        bool countValueCopy (Chars valueStart, size_t growth)
         {
             // The text ends inside the value: the parser then steps back onto the quote and appends nothing.
             if (input.getAddress() > valueStart.getAddress())
-                held.valueCopies += (size_t) (input.getAddress() - valueStart.getAddress());
+                held.valueCopies += (size_t) (input.getAddress() - valueStart.getAddress()) + growth;
             if (held.valueCopies <= limits.valueCopies)
                 return true;
             reason = exceeded (held, limits);
@@ -363,11 +467,15 @@ namespace
         /** Steps over an entity reference ('&' at input). False for a reference the parser would step past
             the end on (the character-reference check before the walk refuses those already). markup tells
             whether the reference would expand to text that the parser reads as elements: an unknown name
-            expands to itself. */
-        bool readEntity (bool& markup)
+            expands to itself. saved receives what JUCE's writer makes of what it expands to, in an attribute
+            value or in text. */
+        bool readEntity (bool& markup, Saved& saved, bool inValue)
         {
             markup = false;
+            saved = {};
             ++input;
+            static constexpr juce::juce_wchar expansions[] = { '&', '"', '\'', '<', '>' };
+            int named = 0;
             for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
             {
                 const auto length = (int) std::strlen (name);
@@ -376,8 +484,10 @@ namespace
                     // pugixml knows them in small letters only.
                     readsUnlike = readsUnlike || std::strncmp (input.getAddress(), name, (size_t) length) != 0;
                     input += length;
+                    saved.add (expansions[named], inValue);
                     return true;
                 }
+                ++named;
             }
             if (*input == '#')
             {
@@ -387,18 +497,24 @@ namespace
                 if (hex)
                     ++input;
                 else if (! (*input >= '0' && *input <= '9'))
+                {
+                    saved.add ('&', inValue);
                     return true;
+                }
+                juce::int64 code = 0;
                 for (int digits = 0; *input != ';'; ++input)
                 {
                     if (*input == 0)
                         return false;
-                    const bool digit = hex ? juce::CharacterFunctions::getHexDigitValue (*input) >= 0 : true;
-                    if (! digit || ++digits > (hex ? 8 : 12))
+                    const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*input) : (int) (*input - '0');
+                    if (digit < 0 || ++digits > (hex ? 8 : 12))
                         break;
+                    code = code * (hex ? 16 : 10) + digit;
                 }
                 if (*input == 0)
                     return false;
                 ++input;
+                saved.add ((juce::juce_wchar) code, inValue);
                 return true;
             }
             // A name JUCE's parser does not know stands for itself, read up to the next ';' wherever it is;
@@ -408,11 +524,21 @@ namespace
             if (semicolon == nullptr)
             {
                 outOfData = true;
+                saved.add ('&', inValue);
                 return true;
             }
             markup = *input == '<' && semicolon - input.getAddress() >= 2;
-            input = Chars (semicolon + 1);
+            saved.add ('&', inValue);
+            for (; input.getAddress() <= semicolon; ++input)
+                saved.add (*input, inValue);
             return true;
+        }
+
+        /** Notes a value without references that lies between first and end, if it is a large one. */
+        void noteValue (const char* first, const char* end)
+        {
+            if ((size_t) (end - first) >= Layout::largeValueBytes)
+                layout.largeValues.push_back ({ attributeOrdinal, (size_t) (first - start), (size_t) (end - start) });
         }
 
         /** An attribute's value (a quote at input). False, with the reason, when the parser would fail on
@@ -421,38 +547,74 @@ namespace
         {
             const auto quote = readNextChar();
             const auto valueStart = input;
+            const bool countsSaved = limits.countsSavedText;
+            const auto& kept = quote == '"' ? keptInDoubleQuotes.kept : keptInSingleQuotes.kept;
             bool referenced = false;
+            size_t growth = 0; // the bytes its saved text has more than this one up to input
             while (! outOfData)
             {
                 const auto c = readNextChar();
                 if (c == quote)
+                {
+                    if (! referenced)
+                        noteValue (valueStart.getAddress(), input.getAddress() - 1);
                     break;
+                }
                 --input;
-                // Each reference and each run of text is one piece that the parser appends to the value.
-                if (! countValueCopy (valueStart))
+                // Each reference and each run of text is one piece that the parser appends to the value, and
+                // so is each reference of its saved text (a character the writer escapes is counted as one).
+                if (! countValueCopy (valueStart, growth))
                     return false;
                 if (c == '&')
                 {
                     bool markup = false;
+                    Saved saved;
                     referenced = true;
+                    const auto* reference = input.getAddress();
                     if (! countReference())
                         return false;
-                    if (! readEntity (markup))
+                    if (! readEntity (markup, saved, true))
                     {
                         reason = notWellFormed;
                         return false;
                     }
+                    if (! countsSaved)
+                        continue;
+                    if (! countSavedReferences (saved))
+                        return false;
+                    growth += juce::jmax ((size_t) (input.getAddress() - reference), saved.bytes) - (size_t) (input.getAddress() - reference);
+                    // An unknown name expands to itself: each of its saved references, and the run after each,
+                    // copies at most the value up to its end.
+                    if (saved.characters > 1)
+                        for (int piece = 0; piece < 2 * saved.references; ++piece)
+                            if (! countValueCopy (valueStart, growth))
+                                return false;
                     continue;
                 }
-                // The quote, '&' and the end are ASCII: the bytes between them are passed over at once.
+                if (countsSaved && c != 0 && ! kept[(unsigned char) *input.getAddress()])
+                {
+                    const auto* character = input.getAddress();
+                    if (! countReference())
+                        return false;
+                    ++input;
+                    growth += savedBytes (c, true) - (size_t) (input.getAddress() - character);
+                    continue;
+                }
+                // The quote, '&' and the end are ASCII, and never in the table: the bytes between them (or
+                // between the characters a save escapes) are passed over at once. Where the text ends inside the
+                // value, the parser has stepped back a character and reads on from there.
                 const auto* p = input.getAddress();
-                p += std::strcspn (p, quote == '"' ? "\"&" : "'&");
+                if (c == 0 || ! countsSaved)
+                    p += std::strcspn (p, quote == '"' ? "\"&" : "'&");
+                else
+                    for (p = skipKeptBytes (p, end, (char) quote); kept[(unsigned char) *p]; ++p)
+                    {
+                    }
                 input = Chars (p);
                 if (*p == quote)
                 {
-                    const auto* first = valueStart.getAddress();
-                    if (! referenced && (size_t) (p - first) >= Layout::largeValueBytes)
-                        layout.largeValues.push_back ({ attributeOrdinal, (size_t) (first - start), (size_t) (p - start) });
+                    if (! referenced)
+                        noteValue (valueStart.getAddress(), p);
                     ++input;
                     return true;
                 }
@@ -621,12 +783,15 @@ namespace
                     if (c == '&')
                     {
                         bool markup = false;
+                        Saved saved;
                         if (! countReference())
                             return Step::refused;
-                        if (! readEntity (markup))
+                        if (! readEntity (markup, saved, false))
                             return refuseStep (notWellFormed);
                         if (markup)
                             return refuseStep ("holds an entity reference that stands for markup");
+                        if (limits.countsSavedText && ! countSavedReferences (saved))
+                            return Step::refused;
                         kept = true;
                         continue;
                     }
@@ -641,6 +806,9 @@ namespace
                         if (next == 0)
                             return refuseStep (notWellFormed);
                         kept = kept || ! juce::CharacterFunctions::isWhitespace (next);
+                        // A save writes a reference for it.
+                        if (limits.countsSavedText && ! isKeptAsIs (next, false) && ! countReference())
+                            return Step::refused;
                     }
                     held.text += (size_t) (input.getAddress() - pieceStart.getAddress());
                     if (held.text > limits.text)
@@ -692,7 +860,7 @@ juce::String check (const char* text, const Sizes& limits, Sizes* held, Layout* 
     if (auto why = findUnsafeReference (text, size.bytes); why.isNotEmpty())
         return why;
 
-    DocumentWalk walk (text, limits);
+    DocumentWalk walk (text, size.bytes, limits);
     auto why = walk.run();
     if (why.isEmpty() && held != nullptr)
     {

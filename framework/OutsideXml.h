@@ -43,6 +43,12 @@ namespace OutsideXml
         size_t text = 0;        ///< bytes of the runs of text between elements, which the parser copies a
                                 ///< character at a time into a growing buffer and then again (white space
                                 ///< before an element is skipped, not copied, and not counted)
+        /** Of limits only: a document is counted as what a save makes of it as well, each character that
+            JUCE's writer escapes ('&', '"', '<', '>', those outside ASCII and others, line ends in attribute
+            values) as the reference it becomes, with the value copies that reference makes. A document taken
+            then saves into one that passes the same limits. Settings files are read as they are: their save
+            is refused where it would not read back, and the file kept. */
+        bool countsSavedText = false;
 
         Sizes& operator+= (const Sizes& other) noexcept
         {
@@ -68,7 +74,7 @@ namespace OutsideXml
         holds; the bytes stay below what JUCE's int-sized strings hold. A restore takes about as long a byte as
         the product's own largest state in attribute values, comments or white space, but a third longer in
         runs of text, which take four times their bytes of memory: those are held to 1 MB. */
-    constexpr Sizes stateChunk { (size_t) 1 << 30, 4096, 16384, 16384, (size_t) 64 << 20, (size_t) 1 << 20 };
+    constexpr Sizes stateChunk { (size_t) 1 << 30, 4096, 16384, 16384, (size_t) 64 << 20, (size_t) 1 << 20, true };
 
     /** A settings or preset file: "global.conf", the product file with the user presets and the saved
         Default. The largest the product writes: 0.34 MB, 46 elements, 3300 attributes, no references
@@ -81,7 +87,7 @@ namespace OutsideXml
         largest the product writes: 1.9 KB, 1 element, 80 attributes, no references (256 references and 0.3
         MB of value copies with a host's 256-character name). Its bytes are the most that
         ParamManager::maxStateCodeLength characters take. */
-    constexpr Sizes stateCode { (size_t) 4 << 20, 256, 4096, 4096, (size_t) 16 << 20, (size_t) 4 << 20 };
+    constexpr Sizes stateCode { (size_t) 4 << 20, 256, 4096, 4096, (size_t) 16 << 20, (size_t) 4 << 20, true };
 
     /** What passes the limits when held is more than they allow, in words that can follow "it " ("holds
         more than 4096 elements"); empty when held is within them. */

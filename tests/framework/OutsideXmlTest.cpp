@@ -220,12 +220,20 @@ TEST (OutsideXml, TheWalkCountsWhatTheParserMakes)
         { "references in a value", "<r a=\"x&amp;y&#956;z\" b=\"&amp;\"/>", { 33, 1, 2, 3, 0 + 1 + 6 + 7 + 13, 0 } },
         { "a value without references is copied once", "<r a=\"xyz\" b=''/>", { 17, 1, 2, 0, 0, 0 } },
         { "references in text", "<r>&lt;a&gt;&#32;</r>", { 21, 2, 0, 3, 0, 1 } },
+        // Counted as saved too, where the kind asks: JUCE's writer saves 'x<"y' as "x&lt;&quot;y" (pieces "x",
+        // "&lt;", "&quot;", "y"), "&#65;" as "A", "&#x22;" as "&quot;", "&#956;" and a raw mu as "&#956;"; text
+        // keeps its line ends, writes a tab as "&#9;" and an unknown "&a<;" as "&amp;a&lt;;".
+        { "characters a save escapes, as saved", "<r a='x<\"y'/>", { 13, 1, 1, 2, 0 + 1 + 5 + 11, 0, true } },
+        { "references a save writes otherwise, as saved", "<r a=\"&#65;&#x22;\" b=\"&#956;\xce\xbc\"/>", { 33, 1, 2, 4, 0 + 5 + 0 + 6, 0, true } },
+        { "text a save escapes, as saved", "<r>a\n\tb<c/>&a<;</r>", { 19, 4, 0, 3, 0, 4, true } },
     };
     for (const auto& c : cases)
     {
         OutsideXml::Sizes held;
         juce::String why;
-        ASSERT_NE (OutsideXml::parse (c.text, anyKind, &why, &held), nullptr) << c.name << ": " << why;
+        auto limits = anyKind;
+        limits.countsSavedText = c.held.countsSavedText;
+        ASSERT_NE (OutsideXml::parse (juce::String::fromUTF8 (c.text), limits, &why, &held), nullptr) << c.name << ": " << why;
         EXPECT_EQ (held.bytes, c.held.bytes) << c.name;
         EXPECT_EQ (held.elements, c.held.elements) << c.name;
         EXPECT_EQ (held.attributes, c.held.attributes) << c.name;
@@ -276,6 +284,20 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
             // Its copies pass the limit long before its references do.
             { "2 MB of \"&amp;\" in one value", "<r v=\"" + juce::String::repeatedString ("&amp;", 400000) + "\"/>", tooManyCopies },
         };
+        // A state chunk whose param element held 11 kB of raw "</a>" in a value was taken, saved with a
+        // reference for each of its 6458 '<' and '>' (141 MB of value copies for a limit of 64) and refused at
+        // the next restore: the project lost its state. Saved "&lt;" copy 0, 4, 8... bytes; n of them 2n(n - 1).
+        if (limits.countsSavedText)
+        {
+            size_t fit = 1;
+            while (2 * (fit + 1) * fit <= limits.valueCopies)
+                ++fit;
+            const auto rawLessThans = [] (size_t n) { return "<r v=\"" + juce::String::repeatedString ("<", (int) n) + "\"/>"; };
+            cases.push_back ({ "raw '<' in a value whose saved references reach the copies' limit", rawLessThans (fit), {} });
+            cases.push_back ({ "one raw '<' more", rawLessThans (fit + 1), tooManyCopies });
+            cases.push_back ({ "raw '>' in text, a reference each once saved", inRoot (juce::String::repeatedString (">", limits.references + 1)),
+                               "holds more than " + juce::String (limits.references) + " entity and character references" });
+        }
         // The parser copies a run of text a character at a time, and then again: a kind may hold less of it
         // than of its bytes.
         if (limits.text < limits.bytes)
@@ -307,6 +329,12 @@ TEST (OutsideXml, EachKindOfDocumentIsBoundedInWhatMakesTheParserWork)
             if (parsed != nullptr)
             {
                 EXPECT_EQ (OutsideXml::exceeded (held, limits), juce::String());
+                // What a restore takes saves into a document that reads back.
+                if (limits.countsSavedText)
+                {
+                    EXPECT_EQ (OutsideXml::check (parsed->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toRawUTF8(),
+                                                  limits), juce::String());
+                }
             }
         }
     }
