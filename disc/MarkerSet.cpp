@@ -97,6 +97,33 @@ namespace
                 std::inplace_merge (runs[i], runs[i + width], runs[std::min (i + 2 * width, count)]);
     }
 
+    /** Whether t is among the first `count` of the ascending times, looked for outward from `near`, which
+        becomes its place: the next time of a run in either order lies close to the last. */
+    bool findNear (const std::vector<double>& times, size_t count, double t, size_t& near) noexcept
+    {
+        if (count == 0)
+            return false;
+        const auto at = std::min (near, count - 1);
+        size_t low = 0, high = count; // the place lies in [low, high]
+        size_t step = 1;
+        if (times[at] < t)
+        {
+            low = at + 1;
+            for (; at + step < count && times[at + step] < t; step *= 2)
+                low = at + step + 1;
+            high = std::min (count, at + step);
+        }
+        else
+        {
+            high = at;
+            for (; step <= at && times[at - step] >= t; step *= 2)
+                high = at - step;
+            low = step <= at ? at - step + 1 : 0;
+        }
+        near = (size_t) (std::lower_bound (times.begin() + (std::ptrdiff_t) low, times.begin() + (std::ptrdiff_t) high, t) - times.begin());
+        return near < count && times[near] == t;
+    }
+
     /** Sorts the times after the first `ordered` (which ascend without repeats already) in among them,
         and drops the repeats. */
     void mergeTimes (std::vector<double>& times, size_t ordered)
@@ -221,6 +248,9 @@ MarkerSet parseMarkersText (std::string_view text)
     times.reserve (room);
     prefaultPages (times.data(), times.capacity() * sizeof (double));
     size_t ordered = 0; // the first times, which ascend without repeats
+    size_t near = 0; // where the last time looked for among them lies
+    int tailDirection = 0; // of the times after them: 1 ascending, -1 descending, 0 not known yet
+    bool tailIsOneRun = true;
     char shortToken[64];
 
     const auto* const end = text.data() + text.size();
@@ -252,14 +282,57 @@ MarkerSet parseMarkersText (std::string_view text)
         {
             t = parseTimeText (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p)));
         }
-        if (std::isfinite (t))
+        if (! std::isfinite (t))
+            continue;
+
+        if (ordered == times.size() && (ordered == 0 || t > times.back()))
+        {
+            // Ascending, as a save writes them.
             times.push_back (t);
+            ++ordered;
+            continue;
+        }
+        // A time held already goes at once: a text of the same markers several times over is kept once.
+        if (findNear (times, ordered, t, near))
+            continue;
+
+        const auto last = times.size() > ordered ? times.back() : t;
+        auto direction = t > last ? 1 : (t < last ? -1 : 0);
+        if (direction != 0 && tailDirection != 0 && direction != tailDirection)
+        {
+            // The times after the ordered ones ended a run: a long one joins them now, so that the next
+            // runs of the same times find theirs there.
+            if (tailIsOneRun && times.size() - ordered >= 4096)
+            {
+                mergeTimes (times, ordered);
+                ordered = times.size();
+                tailDirection = direction = 0;
+                if (findNear (times, ordered, t, near))
+                    continue;
+                if (t > times.back())
+                {
+                    times.push_back (t);
+                    ++ordered;
+                    continue;
+                }
+            }
+            else
+            {
+                tailIsOneRun = false;
+            }
+        }
+        if (times.size() == ordered)
+            tailIsOneRun = true;
+        if (direction != 0)
+            tailDirection = direction;
+        times.push_back (t);
 
         // Repeats go then, so a text of one time over and over holds one.
         if (times.size() >= ordered + room)
         {
             mergeTimes (times, ordered);
             ordered = times.size();
+            tailDirection = 0;
         }
     }
 

@@ -116,26 +116,29 @@ TEST (MarkerSetTest, TimesInRunsOfEitherOrderAreMergedAndCopiesShareThemUntilOne
         for (int i = from; step > 0 ? i <= to : i >= to; i += step)
             ms.push_back (i);
     };
-    std::vector<std::vector<int>> orders (6);
+    std::vector<std::vector<int>> orders (7);
     run (orders[0], 0, 5000, 1);
     run (orders[1], 5000, 0, -1);
     for (int pass = 0; pass < 3; ++pass)
-        run (orders[2], 3000 - pass, pass * 7, -1); // runs descending over one another, with repeats
+        run (orders[2], 9000 - pass, pass * 7, -1); // runs descending over one another, with repeats
     for (int pass = 0; pass < 40; ++pass)
         run (orders[3], pass, 2000 + pass, 3); // more runs than are merged: sorted whole
     for (int i = 0; i < 30000; ++i)
-        orders[4].push_back ((i * 7919) % 61); // short tokens, more than the room of their text's bytes
+        orders[4].push_back ((i * 7919) % 61); // short tokens (hours), more than the room of their text's bytes
     run (orders[5], 100, 4000, 5);
-    run (orders[5], 4000, 0, -3);
-    run (orders[5], 7, 9000, 2);
+    run (orders[5], 20000, 0, -3);
+    run (orders[5], 7, 30000, 2);
+    run (orders[5], 2000, 1000, -1);
+    for (int i = 0; i < 30000; ++i)
+        orders[6].push_back ((i * 7919) % 20011); // no order
 
-    for (const auto& order : orders)
+    for (size_t k = 0; k < orders.size(); ++k)
     {
         juce::MemoryOutputStream text;
         std::vector<double> expected;
-        for (auto ms : order)
+        for (auto ms : orders[k])
         {
-            const auto token = order.size() == 30000 ? juce::String (ms) : formatTimeText (0.001 * ms);
+            const auto token = k == 4 ? juce::String (ms) : formatTimeText (0.001 * ms);
             text << token << " ";
             expected.push_back (parseTimeText (token));
         }
@@ -143,7 +146,7 @@ TEST (MarkerSetTest, TimesInRunsOfEitherOrderAreMergedAndCopiesShareThemUntilOne
         expected.erase (std::unique (expected.begin(), expected.end()), expected.end());
 
         const auto markers = parseMarkersText (text.toString());
-        EXPECT_TRUE (std::equal (markers.begin(), markers.end(), expected.begin(), expected.end())) << order.size() << " tokens";
+        EXPECT_TRUE (std::equal (markers.begin(), markers.end(), expected.begin(), expected.end())) << "order " << k;
     }
 
     // A side's record and its planner hold the same markers: a copy is no second block of millions of times,
