@@ -145,7 +145,18 @@ TEST (MarkerSetTest, TimesInRunsOfEitherOrderAreMergedAndCopiesShareThemUntilOne
         std::sort (expected.begin(), expected.end());
         expected.erase (std::unique (expected.begin(), expected.end()), expected.end());
 
-        const auto markers = parseMarkersText (text.toString());
+        // Repeats are dropped as they come: no block of the text's times is made and let go on the way.
+        const auto whole = text.toString();
+        std::atomic<int> largeFreed { 0 };
+        MarkerSet markers;
+        {
+            const ScopedLargeAllocationHook freed (64 * 1024, [&largeFreed] (std::size_t, bool isFree) { largeFreed += isFree ? 1 : 0; });
+            markers = parseMarkersText (whole);
+        }
+        if (k == 2)
+        {
+            EXPECT_EQ (largeFreed.load(), 0);
+        }
         EXPECT_TRUE (std::equal (markers.begin(), markers.end(), expected.begin(), expected.end())) << "order " << k;
     }
 
