@@ -60,19 +60,94 @@ namespace
         return true;
     }
 
+    /** Sorts times that come as a few runs, each ascending or descending (a text written in order, reversed,
+        or several such texts one after another), by merging the runs, a pass over them each time their
+        number halves; any other order is sorted whole. */
+    void sortTimes (double* first, double* last)
+    {
+        constexpr size_t mostRuns = 32;
+        double* runs[mostRuns + 1];
+        size_t count = 0;
+        for (auto* run = first; run < last;)
+        {
+            if (count == mostRuns)
+            {
+                std::sort (first, last);
+                return;
+            }
+            runs[count++] = run;
+            auto* next = run + 1;
+            if (next < last && *next < *run)
+            {
+                while (next < last && *next <= *(next - 1))
+                    ++next;
+                std::reverse (run, next);
+            }
+            else
+            {
+                while (next < last && *next >= *(next - 1))
+                    ++next;
+            }
+            run = next;
+        }
+        runs[count] = last;
+
+        for (size_t width = 1; width < count; width *= 2)
+            for (size_t i = 0; i + width < count; i += 2 * width)
+                std::inplace_merge (runs[i], runs[i + width], runs[std::min (i + 2 * width, count)]);
+    }
+
+    /** Whether t is among the first `count` of the ascending times, looked for outward from `near`, which
+        becomes its place: the next time of a run in either order lies close to the last. */
+    bool findNear (const std::vector<double>& times, size_t count, double t, size_t& near) noexcept
+    {
+        if (count == 0)
+            return false;
+        const auto at = std::min (near, count - 1);
+        size_t low = 0, high = count; // the place lies in [low, high]
+        size_t step = 1;
+        if (times[at] < t)
+        {
+            low = at + 1;
+            for (; at + step < count && times[at + step] < t; step *= 2)
+                low = at + step + 1;
+            high = std::min (count, at + step);
+        }
+        else
+        {
+            high = at;
+            for (; step <= at && times[at - step] >= t; step *= 2)
+                high = at - step;
+            low = step <= at ? at - step + 1 : 0;
+        }
+        near = (size_t) (std::lower_bound (times.begin() + (std::ptrdiff_t) low, times.begin() + (std::ptrdiff_t) high, t) - times.begin());
+        return near < count && times[near] == t;
+    }
+
     /** Sorts the times after the first `ordered` (which ascend without repeats already) in among them,
         and drops the repeats. */
     void mergeTimes (std::vector<double>& times, size_t ordered)
     {
         // Markers come ascending from a save, and in any order from elsewhere (descending, say).
         const auto middle = times.begin() + (std::ptrdiff_t) ordered;
-        if (std::is_sorted (middle, times.end(), std::greater<double>()))
-            std::reverse (middle, times.end());
-        else if (! std::is_sorted (middle, times.end()))
-            std::sort (middle, times.end());
+        sortTimes (times.data() + ordered, times.data() + times.size());
         std::inplace_merge (times.begin(), middle, times.end());
         times.erase (std::unique (times.begin(), times.end()), times.end());
     }
+}
+
+const std::vector<double>& MarkerSet::get() const noexcept
+{
+    static const std::vector<double> none;
+    return times != nullptr ? *times : none;
+}
+
+std::vector<double>& MarkerSet::own()
+{
+    if (times == nullptr || times.use_count() > 1)
+        times = std::make_shared<std::vector<double>> (get());
+    // Held by this set alone, made here as a vector that may change.
+    return const_cast<std::vector<double>&> (*times);
 }
 
 void MarkerSet::insert (double t)
@@ -80,18 +155,28 @@ void MarkerSet::insert (double t)
     if (! std::isfinite (t))
         return;
 
-    const auto it = std::lower_bound (times.begin(), times.end(), t);
+    const auto& current = get();
+    const auto it = std::lower_bound (current.begin(), current.end(), t);
 
-    if (it == times.end() || *it != t)
-        times.insert (it, t);
+    if (it == current.end() || *it != t)
+    {
+        const auto at = it - current.begin();
+        auto& mine = own();
+        mine.insert (mine.begin() + at, t);
+    }
 }
 
 void MarkerSet::remove (double t)
 {
-    const auto it = std::lower_bound (times.begin(), times.end(), t);
+    const auto& current = get();
+    const auto it = std::lower_bound (current.begin(), current.end(), t);
 
-    if (it != times.end() && *it == t)
-        times.erase (it);
+    if (it != current.end() && *it == t)
+    {
+        const auto at = it - current.begin();
+        auto& mine = own();
+        mine.erase (mine.begin() + at);
+    }
 }
 
 bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept
@@ -103,12 +188,20 @@ bool markerSetsDiffer (const MarkerSet& a, const MarkerSet& b) noexcept
 // no text of their own for each marker, and the times sorted once.
 juce::String markersText (const MarkerSet& markers)
 {
-    // Written into memory of its size, its pages mapped in one go, then copied once.
-    std::vector<char> text;
-    text.reserve (markersTextBytes (markers));
-    prefaultPages (text.data(), text.capacity());
-    writeMarkersText (markers, [&text] (const char* piece, size_t bytes) { text.insert (text.end(), piece, piece + bytes); });
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
+    // Written straight into the string's own memory of its size, its pages mapped in one go.
+    const auto bytes = markersTextBytes (markers);
+    juce::String text;
+    if (bytes == 0)
+        return text;
+    text.preallocateBytes (bytes);
+    auto* out = text.getCharPointer().getAddress();
+    prefaultPages (out, bytes + 1);
+    writeMarkersText (markers, [&out] (const char* piece, size_t pieceBytes) {
+        std::memcpy (out, piece, pieceBytes);
+        out += pieceBytes;
+    });
+    *out = 0;
+    return text;
 }
 
 size_t markersTextBytes (const MarkerSet& markers) noexcept
@@ -155,6 +248,9 @@ MarkerSet parseMarkersText (std::string_view text)
     times.reserve (room);
     prefaultPages (times.data(), times.capacity() * sizeof (double));
     size_t ordered = 0; // the first times, which ascend without repeats
+    size_t near = 0; // where the last time looked for among them lies
+    int tailDirection = 0; // of the times after them: 1 ascending, -1 descending, 0 not known yet
+    bool tailIsOneRun = true;
     char shortToken[64];
 
     const auto* const end = text.data() + text.size();
@@ -186,20 +282,64 @@ MarkerSet parseMarkersText (std::string_view text)
         {
             t = parseTimeText (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p)));
         }
-        if (std::isfinite (t))
+        if (! std::isfinite (t))
+            continue;
+
+        if (ordered == times.size() && (ordered == 0 || t > times.back()))
+        {
+            // Ascending, as a save writes them.
             times.push_back (t);
+            ++ordered;
+            continue;
+        }
+        // A time held already goes at once: a text of the same markers several times over is kept once.
+        if (findNear (times, ordered, t, near))
+            continue;
+
+        const auto last = times.size() > ordered ? times.back() : t;
+        auto direction = t > last ? 1 : (t < last ? -1 : 0);
+        if (direction != 0 && tailDirection != 0 && direction != tailDirection)
+        {
+            // The times after the ordered ones ended a run: a long one joins them now, so that the next
+            // runs of the same times find theirs there.
+            if (tailIsOneRun && times.size() - ordered >= 4096)
+            {
+                mergeTimes (times, ordered);
+                ordered = times.size();
+                tailDirection = direction = 0;
+                if (findNear (times, ordered, t, near))
+                    continue;
+                if (t > times.back())
+                {
+                    times.push_back (t);
+                    ++ordered;
+                    continue;
+                }
+            }
+            else
+            {
+                tailIsOneRun = false;
+            }
+        }
+        if (times.size() == ordered)
+            tailIsOneRun = true;
+        if (direction != 0)
+            tailDirection = direction;
+        times.push_back (t);
 
         // Repeats go then, so a text of one time over and over holds one.
         if (times.size() >= ordered + room)
         {
             mergeTimes (times, ordered);
             ordered = times.size();
+            tailDirection = 0;
         }
     }
 
     mergeTimes (times, ordered);
     MarkerSet markers;
-    markers.times = std::move (times);
+    if (! times.empty())
+        markers.times = std::make_shared<std::vector<double>> (std::move (times));
     return markers;
 }
 

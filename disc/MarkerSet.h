@@ -3,13 +3,15 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 class ParamStateManager;
 
 /** The track markers of one disc side: marker times in seconds, ascending, without duplicates.
-    Non-finite times are never taken. Plain data. */
+    Non-finite times are never taken. Plain data: copies share the times (a side may hold millions) until
+    one of them changes. */
 class MarkerSet
 {
 public:
@@ -19,21 +21,25 @@ public:
     /** Adds t in order; a time already present or a non-finite one changes nothing. */
     void insert (double t);
     void remove (double t);
-    void clear() noexcept { times.clear(); }
+    void clear() noexcept { times.reset(); }
 
-    size_t size() const noexcept { return times.size(); }
-    bool isEmpty() const noexcept { return times.empty(); }
-    double operator[] (size_t i) const noexcept { return times[i]; }
-    std::vector<double>::const_iterator begin() const noexcept { return times.begin(); }
-    std::vector<double>::const_iterator end() const noexcept { return times.end(); }
+    size_t size() const noexcept { return get().size(); }
+    bool isEmpty() const noexcept { return get().empty(); }
+    double operator[] (size_t i) const noexcept { return get()[i]; }
+    std::vector<double>::const_iterator begin() const noexcept { return get().begin(); }
+    std::vector<double>::const_iterator end() const noexcept { return get().end(); }
 
-    bool operator== (const MarkerSet& other) const noexcept { return times == other.times; }
-    bool operator!= (const MarkerSet& other) const noexcept { return times != other.times; }
+    bool operator== (const MarkerSet& other) const noexcept { return times == other.times || get() == other.get(); }
+    bool operator!= (const MarkerSet& other) const noexcept { return ! (*this == other); }
 
 private:
     friend MarkerSet parseMarkersText (std::string_view text);
 
-    std::vector<double> times;
+    const std::vector<double>& get() const noexcept;
+    /** The times of this set alone, copied first if another set shares them. */
+    std::vector<double>& own();
+
+    std::shared_ptr<const std::vector<double>> times; // none for no markers
 };
 
 /** True when the sizes differ or any pair of times taken in order differs. */

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 TEST (MarkerSetTest, KeepsTimesOrderedAndUnique)
@@ -104,6 +105,88 @@ TEST (MarkerSetTest, ManyMarkersAreReadAndWrittenInWorkThatGrowsWithTheirNumber)
         }
     }
     EXPECT_LT (manyMs, 24.0 * fewMs) << fewMs << " ms for " << few << " markers, " << manyMs << " ms for " << many;
+}
+
+TEST (MarkerSetTest, TimesInRunsOfEitherOrderAreMergedAndCopiesShareThemUntilOneChanges)
+{
+    // A text may hold the same markers several times over, each pass descending (a side of two hours, a
+    // marker every millisecond, the last first): those runs are merged, not sorted anew, and every order
+    // still reads as the set of its times.
+    const auto run = [] (std::vector<int>& ms, int from, int to, int step) {
+        for (int i = from; step > 0 ? i <= to : i >= to; i += step)
+            ms.push_back (i);
+    };
+    std::vector<std::vector<int>> orders (7);
+    run (orders[0], 0, 5000, 1);
+    run (orders[1], 5000, 0, -1);
+    for (int pass = 0; pass < 3; ++pass)
+        run (orders[2], 9000 - pass, pass * 7, -1); // runs descending over one another, with repeats
+    for (int pass = 0; pass < 40; ++pass)
+        run (orders[3], pass, 2000 + pass, 3); // more runs than are merged: sorted whole
+    for (int i = 0; i < 30000; ++i)
+        orders[4].push_back ((i * 7919) % 61); // short tokens (hours), more than the room of their text's bytes
+    run (orders[5], 100, 4000, 5);
+    run (orders[5], 20000, 0, -3);
+    run (orders[5], 7, 30000, 2);
+    run (orders[5], 2000, 1000, -1);
+    for (int i = 0; i < 30000; ++i)
+        orders[6].push_back ((i * 7919) % 20011); // no order
+
+    for (size_t k = 0; k < orders.size(); ++k)
+    {
+        juce::MemoryOutputStream text;
+        std::vector<double> expected;
+        for (auto ms : orders[k])
+        {
+            const auto token = k == 4 ? juce::String (ms) : formatTimeText (0.001 * ms);
+            text << token << " ";
+            expected.push_back (parseTimeText (token));
+        }
+        std::sort (expected.begin(), expected.end());
+        expected.erase (std::unique (expected.begin(), expected.end()), expected.end());
+
+        // Repeats are dropped as they come: no block of the text's times is made and let go on the way.
+        const auto whole = text.toString();
+        std::atomic<int> largeFreed { 0 };
+        MarkerSet markers;
+        {
+            const ScopedLargeAllocationHook freed (64 * 1024, [&largeFreed] (std::size_t, bool isFree) { largeFreed += isFree ? 1 : 0; });
+            markers = parseMarkersText (whole);
+        }
+        if (k == 2)
+        {
+            EXPECT_EQ (largeFreed.load(), 0);
+        }
+        EXPECT_TRUE (std::equal (markers.begin(), markers.end(), expected.begin(), expected.end())) << "order " << k;
+    }
+
+    // A side's record and its planner hold the same markers: a copy is no second block of millions of times,
+    // and a change to one leaves the other as it was.
+    const auto markers = parseMarkersText (markersText (MarkerSet { 1.0, 2.0, 3.0 }));
+    MarkerSet copy;
+    {
+        const ScopedAllocationCount allocations;
+        copy = markers;
+        EXPECT_EQ (allocations.get(), 0u);
+    }
+    EXPECT_EQ (&*copy.begin(), &*markers.begin());
+    copy.insert (1.5);
+    copy.remove (3.0);
+    EXPECT_EQ (markers, (MarkerSet { 1.0, 2.0, 3.0 }));
+    EXPECT_EQ (copy, (MarkerSet { 1.0, 1.5, 2.0 }));
+
+    // The text is made once, in the string that holds it: no large block is made and let go on the way.
+    MarkerSet many;
+    for (int i = 0; i < 20000; ++i)
+        many.insert (parseTimeText (formatTimeText (0.001 * i)));
+    std::atomic<int> largeFreed { 0 };
+    juce::String text;
+    {
+        const ScopedLargeAllocationHook freed (64 * 1024, [&largeFreed] (std::size_t, bool isFree) { largeFreed += isFree ? 1 : 0; });
+        text = markersText (many);
+    }
+    EXPECT_EQ (parseMarkersText (text), many);
+    EXPECT_EQ (largeFreed.load(), 0);
 }
 
 TEST (MarkerSetTest, TheMarkersPropertyIsStoredWithUndo)
