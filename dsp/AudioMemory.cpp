@@ -187,8 +187,8 @@ void markInUse (void* start, std::size_t bytes) noexcept
     ASAN_UNPOISON_MEMORY_REGION (start, bytes);
 }
 
-// A fork leaves its pages alone. Never huge pages, which the system would gather and split behind the audio
-// thread's back.
+// A fork leaves its pages alone. No huge pages but those a block is mapped with as it is made (prefaultPages),
+// which lie whole inside it: none that the system would gather or split behind the audio thread's back.
 void keepOutOfForks (void* mapping, std::size_t length) noexcept
 {
     madvise (mapping, length, MADV_DONTFORK);
@@ -728,12 +728,17 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
     if (block == nullptr || length == 0)
         return block;
 
-    // The pages are mapped outside the lock, and a megabyte at a time: a fork waits for no lock, and the
-    // system's own hold on the process's mappings, which a fork needs too, is let go between pieces.
+    // The pages are mapped outside the lock, and a piece at a time, each up to the next 2 MB boundary (a whole
+    // huge page inside the block is mapped as one): a fork waits for no lock, and the system's own hold on the
+    // process's mappings, which a fork needs too, is let go between pieces.
     markInUse (block, length);
-    constexpr std::size_t piece = std::size_t (1) << 20;
-    for (std::size_t done = 0; done < length; done += piece)
-        prefaultPages (block + done, std::min (piece, length - done));
+    constexpr std::uintptr_t piece = std::uintptr_t (2) << 20;
+    for (auto* at = block; at < block + length;)
+    {
+        auto* const next = std::min (block + length, reinterpret_cast<unsigned char*> (((std::uintptr_t) at + piece) & ~(piece - 1)));
+        prefaultPages (at, (std::size_t) (next - at));
+        at = next;
+    }
     markFree (block + bytes, length - bytes);
     READ_FOR_LEAKS (block, length);
     return block;

@@ -1,11 +1,69 @@
 #include "dsp/Prefault.h"
 
 #include <cstdint>
+#include <fstream>
 
 #if defined(__linux__)
  #include <sys/mman.h>
  #include <unistd.h>
 #endif
+
+namespace
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The size of the system's transparent huge pages; 0 where it has none.
+    std::uintptr_t hugePageBytes() noexcept
+    {
+        static const auto bytes = [] {
+            std::uintptr_t size = 0;
+            std::ifstream ("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size") >> size;
+            return (size & (size - 1)) == 0 ? size : std::uintptr_t (0);
+        }();
+        return bytes;
+    }
+
+    /** The whole huge pages inside a block take huge pages as they are mapped, where the system has them: one
+        fault, and in a virtual machine one mapping of the host's, for each rather than one for each of its
+        small pages (each first write of a small page cost about 2 ms a megabyte on a virtual machine, huge
+        pages about half). Then the range asks for none again, so that the system gathers none later behind
+        the back of a thread that uses the block (the audio thread's blocks), as with the block's small pages. */
+    class HugePagesWhileMapping
+    {
+    public:
+        HugePagesWhileMapping (unsigned char* begin, unsigned char* end) noexcept
+        {
+            if (const auto huge = hugePageBytes(); huge > 0)
+            {
+                const auto from = ((std::uintptr_t) begin + huge - 1) & ~(huge - 1);
+                const auto to = (std::uintptr_t) end & ~(huge - 1);
+                if (to > from && madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE) == 0)
+                {
+                    start = reinterpret_cast<void*> (from);
+                    bytes = to - from;
+                }
+            }
+        }
+
+        ~HugePagesWhileMapping()
+        {
+            if (bytes > 0)
+                madvise (start, bytes, MADV_NOHUGEPAGE);
+        }
+
+        HugePagesWhileMapping (const HugePagesWhileMapping&) = delete;
+        HugePagesWhileMapping& operator= (const HugePagesWhileMapping&) = delete;
+
+    private:
+        void* start = nullptr;
+        std::size_t bytes = 0;
+    };
+#else
+    struct HugePagesWhileMapping
+    {
+        HugePagesWhileMapping (unsigned char*, unsigned char*) noexcept {}
+    };
+#endif
+}
 
 void prefaultPages (void* start, std::size_t bytes) noexcept
 {
@@ -14,6 +72,7 @@ void prefaultPages (void* start, std::size_t bytes) noexcept
 
     auto* const begin = static_cast<unsigned char*> (start);
     auto* const last = begin + (bytes - 1);
+    const HugePagesWhileMapping huge (begin, last + 1);
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Whole pages: populating changes no byte, so the neighbours' parts of the first and last page are safe.

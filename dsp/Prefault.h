@@ -10,5 +10,9 @@
     as engine work does). Storage the audio thread writes is mapped where it is allocated, so that it takes
     none of those faults. Where the kernel cannot do it (before Linux 5.14, other systems) each page of the
     block is touched instead: a byte of the block read and written back. Any thread but the audio thread, on
-    a block no other thread uses yet. */
+    a block no other thread uses yet.
+
+    The whole huge pages inside the block (2 MB ones on x86-64) are mapped as huge pages where the system has
+    them, and the range then asks for none again (MADV_NOHUGEPAGE): the system neither gathers its small pages
+    into huge ones later nor splits a huge one but as the block's own memory is given back. */
 void prefaultPages (void* start, std::size_t bytes) noexcept;

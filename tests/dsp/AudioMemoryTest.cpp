@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -64,6 +65,42 @@ int exitOfAChild (InChild&& inChild)
     waitpid (child, &status, 0);
     return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
 }
+
+/** The smaps figures of the mapping that holds `address`: its kilobytes of huge pages and its flags. */
+std::pair<long, std::string> hugePagesAndFlagsAt (const void* address)
+{
+    std::ifstream smaps ("/proc/self/smaps");
+    bool inside = false;
+    long hugeKilobytes = -1;
+    for (std::string line; std::getline (smaps, line);)
+    {
+        if (const auto dash = line.find ('-'); dash != std::string::npos && line.find (' ') > dash && std::isxdigit ((unsigned char) line[0]))
+        {
+            const auto from = std::stoull (line.substr (0, dash), nullptr, 16);
+            const auto to = std::stoull (line.substr (dash + 1, line.find (' ') - dash - 1), nullptr, 16);
+            inside = (std::uintptr_t) address >= from && (std::uintptr_t) address < to;
+        }
+        else if (inside && line.rfind ("AnonHugePages:", 0) == 0)
+        {
+            hugeKilobytes = std::stol (line.substr (14));
+        }
+        else if (inside && line.rfind ("VmFlags:", 0) == 0)
+        {
+            return { hugeKilobytes, line + " " };
+        }
+    }
+    return { -1, {} };
+}
+
+/** A figure of /proc/vmstat; -1 where there is none. */
+long vmstatFigure (const std::string& name)
+{
+    std::ifstream vmstat ("/proc/vmstat");
+    for (std::string key, value; vmstat >> key >> value;)
+        if (key == name)
+            return std::stol (value);
+    return -1;
+}
 }
 
 TEST (AudioMemory, BlocksAreZeroFilledSixtyFourByteAlignedAndWhollyWritable)
@@ -101,6 +138,34 @@ TEST (AudioMemory, HoldsMemoryAtTellsMappedFromUnmapped)
     EXPECT_FALSE (AudioMemory::holdsMemoryAt (nullptr, 8));
     AudioMemory::release (block);
     EXPECT_FALSE (AudioMemory::holdsMemoryAt (block + 8192, 8)); // a large block's pages go with it
+}
+
+// A large block's first writes take a fault for each small page, which costs a virtual machine about 2 ms a megabyte:
+// the whole huge pages inside it are mapped as huge pages, where the system has them, and the system is then told to
+// gather none later (which would take the pages away from the audio thread for a while).
+TEST (AudioMemory, LargeBlocksAreMappedWithHugePagesThatTheSystemLeavesAlone)
+{
+    std::string enabled;
+    std::getline (std::ifstream ("/sys/kernel/mm/transparent_hugepage/enabled"), enabled);
+    if (enabled.empty() || enabled.find ("[never]") != std::string::npos)
+    {
+        GTEST_SKIP() << "the system has no transparent huge pages";
+    }
+
+    const auto fallbacks = vmstatFigure ("thp_fault_fallback");
+    constexpr std::size_t bytes = std::size_t (12) << 20;
+    auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
+    ASSERT_NE (block, nullptr);
+    const auto [hugeKilobytes, flags] = hugePagesAndFlagsAt (block + bytes / 2);
+    const auto systemHadNone = vmstatFigure ("thp_fault_fallback") > fallbacks;
+    AudioMemory::release (block);
+
+    EXPECT_NE (flags.find (" nh "), std::string::npos) << flags;
+    EXPECT_EQ (flags.find (" hg "), std::string::npos) << flags;
+    if (! systemHadNone)
+    {
+        EXPECT_GE (hugeKilobytes, 8 * 1024) << "12 MB mapped with no huge page, though the system gave every one asked for";
+    }
 }
 
 // A process may hold only so many mappings, a fork copies each one's entry, and the kernel merges no two of
