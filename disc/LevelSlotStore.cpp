@@ -43,6 +43,10 @@ LevelSlotStore& LevelSlotStore::operator= (const LevelSlotStore& other)
     if (this == &other)
         return *this;
 
+    zeroFrom (slots, other.slots.size());
+    zeroFrom (stored, other.stored.size());
+    zeroFrom (fed, other.fed.size());
+    zeroFrom (marker, other.marker.size());
     slots = other.slots;
     stored = other.stored;
     fed = other.fed;
@@ -84,10 +88,14 @@ void LevelSlotStore::resize (std::int32_t n)
         eraseSlot (i);
 
     slotCount = n;
+    zeroFrom (slots, (size_t) n);
+    zeroFrom (stored, (size_t) n);
+    zeroFrom (fed, (size_t) n);
+    zeroFrom (marker, (size_t) n);
     slots.resize ((size_t) n);
-    stored.resize ((size_t) n, 0);
-    fed.resize ((size_t) n, 0);
-    marker.resize ((size_t) n, 0);
+    stored.resize ((size_t) n);
+    fed.resize ((size_t) n);
+    marker.resize ((size_t) n);
     dirty.store (true);
 }
 

@@ -5,10 +5,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 /** The measured levels of one disc side: one LevelSlot per 1/195 s of side time, with a bit per slot for
@@ -119,9 +122,45 @@ private:
     bool inRange (std::int32_t i) const noexcept { return i >= 0 && i < slotCount; }
     void addToSums (const LevelSlot& s, double sign) noexcept;
 
+    /** AudioMemory whose new elements are the zeros already there: a store of a side of two hours (38 MB) is
+        written once as it is made, not zeroed again first. The store keeps what lies past each vector's size
+        zero (a shrink or a shorter copy zeroes what it leaves behind). */
+    template <typename T>
+    struct ZeroedTail : AudioMemory::Allocator<T>
+    {
+        static_assert (std::is_trivially_copyable_v<T>);
+        template <typename U>
+        struct rebind
+        {
+            using other = ZeroedTail<U>;
+        };
+
+        ZeroedTail() noexcept = default;
+        template <typename U>
+        ZeroedTail (const ZeroedTail<U>&) noexcept {}
+
+        template <typename U>
+        void construct (U*) noexcept {}
+        template <typename U, typename... Args>
+        void construct (U* at, Args&&... args)
+        {
+            ::new (static_cast<void*> (at)) U (std::forward<Args> (args)...);
+        }
+    };
+    template <typename T>
+    using Slots = std::vector<T, ZeroedTail<T>>;
+
+    /** Zeroes the elements from `size` on, as the vector leaves them behind when it shrinks to `size`. */
+    template <typename T>
+    static void zeroFrom (Slots<T>& v, std::size_t size) noexcept
+    {
+        if (size < v.size())
+            std::fill (v.begin() + (std::ptrdiff_t) size, v.end(), T {});
+    }
+
     // Written as the cut goes on (AudioMemory: a fork of the host leaves them alone).
-    AudioVector<LevelSlot> slots;
-    AudioVector<std::uint8_t> stored, fed, marker;
+    Slots<LevelSlot> slots;
+    Slots<std::uint8_t> stored, fed, marker;
     std::int32_t slotCount = 0;
     std::array<double, LevelSlot::numValues> sums {};
     std::int32_t storedCount = 0;

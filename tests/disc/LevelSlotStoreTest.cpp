@@ -80,6 +80,38 @@ TEST (LevelSlotStoreTest, ShrinkingErasesTheCutSlotsFromTheSums)
     EXPECT_NEAR (store.average().lateralMax, 0.2f, 1e-6);
 }
 
+// A store's vectors take new slots as the zeros their memory holds: what a shrink or a shorter copy left behind
+// must not come back as the store grows again.
+TEST (LevelSlotStoreTest, SlotsAStoreGrowsIntoAgainAreNewWhateverTheyHeldBefore)
+{
+    const auto full = [] {
+        auto store = storeOf (8);
+        for (int i = 0; i < 8; ++i)
+        {
+            store.setSlot (i, makeSlot (0.5f));
+            store.setMarker (i, true);
+        }
+        return store;
+    };
+    auto shrunk = full();
+    shrunk.resize (2);
+    shrunk.resize (8);
+    auto copied = full();
+    copied = storeOf (2);
+    copied.resize (8);
+
+    for (const auto* store : { &shrunk, &copied })
+    {
+        EXPECT_EQ (store->getStoredCount(), store == &shrunk ? 2 : 0);
+        for (int i = 2; i < 8; ++i)
+        {
+            EXPECT_FALSE (store->isStored (i) || store->isFed (i) || store->isMarker (i)) << i;
+            for (int k = 0; k < LevelSlot::numValues; ++k)
+                EXPECT_EQ (store->getSlot (i).get (k), 0.0f) << i;
+        }
+    }
+}
+
 TEST (LevelSlotStoreTest, BlobsRoundTripWithUnstoredSlotsAsMinusOne)
 {
     auto store = storeOf (4);
