@@ -736,7 +736,7 @@ void* AudioMemory::allocate (std::size_t bytes, InChild inChild) noexcept
     for (auto* at = block; at < block + length;)
     {
         auto* const next = std::min (block + length, reinterpret_cast<unsigned char*> (((std::uintptr_t) at + piece) & ~(piece - 1)));
-        prefaultPages (at, (std::size_t) (next - at));
+        prefaultPages (at, (std::size_t) (next - at), true);
         at = next;
     }
     markFree (block + bytes, length - bytes);

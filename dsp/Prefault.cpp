@@ -65,14 +65,14 @@ namespace
 #endif
 }
 
-void prefaultPages (void* start, std::size_t bytes) noexcept
+void prefaultPages (void* start, std::size_t bytes, bool hugePages) noexcept
 {
     if (start == nullptr || bytes == 0)
         return;
 
     auto* const begin = static_cast<unsigned char*> (start);
     auto* const last = begin + (bytes - 1);
-    const HugePagesWhileMapping huge (begin, last + 1);
+    const HugePagesWhileMapping huge (begin, hugePages ? last + 1 : begin);
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // Whole pages: populating changes no byte, so the neighbours' parts of the first and last page are safe.

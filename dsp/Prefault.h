@@ -12,7 +12,9 @@
     block is touched instead: a byte of the block read and written back. Any thread but the audio thread, on
     a block no other thread uses yet.
 
-    The whole huge pages inside the block (2 MB ones on x86-64) are mapped as huge pages where the system has
-    them, and the range then asks for none again (MADV_NOHUGEPAGE): the system neither gathers its small pages
-    into huge ones later nor splits a huge one but as the block's own memory is given back. */
-void prefaultPages (void* start, std::size_t bytes) noexcept;
+    With `hugePages`, the whole huge pages inside the block (2 MB ones on x86-64) are mapped as huge pages where
+    the system has them, and the range then asks for none again (MADV_NOHUGEPAGE): the system neither gathers its
+    small pages into huge ones later nor splits a huge one but as the block's own memory is given back. Where the
+    system has too few free, it may first compact its memory on this thread (a save's 686 MB chunk took up to
+    3.7 s of it): for blocks that stay, not for a chunk made and handed on at once. */
+void prefaultPages (void* start, std::size_t bytes, bool hugePages = false) noexcept;
