@@ -6,6 +6,7 @@
 #undef GetPluginFactory
 
 #include "dsp/AudioMemory.h"
+#include "dsp/Prefault.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 
 namespace
@@ -86,6 +87,9 @@ struct StreamedState
         data.reset (static_cast<char*> (std::malloc (capacity)));
         if (data == nullptr)
             data.reset (static_cast<char*> (std::malloc (capacity = (size_t) 1 << 16)));
+        // Mapped in one call: a page fault per 4 kB page of a large state cost more than the read itself.
+        else if (sized)
+            prefaultPages (data.get(), capacity);
 
         // Some hosts' sizes are wrong either way (Cubase's): the stream is read until it ends, and a full buffer
         // grows only once a read shows there is more.
