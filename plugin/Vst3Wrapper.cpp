@@ -1,8 +1,12 @@
 // JUCE's VST3 wrapper, compiled here in place of its module's file (see CMakeLists.txt): its classes are known
-// only in its own file, and the plug-in's instances reach the parameters it makes of its own through them.
+// only in its own file, and the plug-in's instances reach the parameters it makes of its own through them. Its
+// entry point is renamed: the one the host calls is below, and makes the components that read states whole.
+#define GetPluginFactory makeJucePluginFactory
 #include <juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp>
+#undef GetPluginFactory
 
 #include "dsp/AudioMemory.h"
+#include "dsp/Prefault.h"
 #include "framework/QuorvaneLabsAudioProcessor.h"
 
 namespace
@@ -52,3 +56,128 @@ extern "C" __attribute__ ((visibility ("default"))) std::mutex* sulcatoHostRunLo
     return &hostRunLoopLock();
 }
 #endif
+
+namespace
+{
+using namespace Steinberg;
+
+/** All a host's stream holds from where it stands, in one buffer. A size the stream gives is taken as a guess
+    to read into where a chunk may be that large; without one, the buffer doubles as it fills. JUCE's wrapper read
+    a stream of 100 MB or more, or one without a size, 4 kB at a time into a block it grew by 1 MB at most, a new
+    block each step: gigabytes allocated and copied for a state of many long sides. */
+struct StreamedState
+{
+    struct Free
+    {
+        void operator() (char* p) const noexcept { std::free (p); }
+    };
+    std::unique_ptr<char, Free> data;
+    size_t size = 0;
+    bool sized = false;   ///< the stream gave a size a chunk may have
+    bool failed = false;  ///< more than a chunk may be, or no memory for it
+
+    StreamedState (IBStream& stream, bool askSize, bool quirkyStatus)
+    {
+        // A chunk is handed on with an int's size; hosts have been seen to give junk sizes.
+        constexpr size_t largest = 0x7ffffffe;
+        int64 hint = 0;
+        FUnknownPtr<ISizeableStream> sizeable (&stream);
+        sized = askSize && sizeable != nullptr && sizeable->getStreamSize (hint) == kResultOk && hint > 0 && hint <= (int64) largest;
+        size_t capacity = sized ? (size_t) hint : (size_t) 1 << 16;
+        data.reset (static_cast<char*> (std::malloc (capacity)));
+        if (data == nullptr)
+            data.reset (static_cast<char*> (std::malloc (capacity = (size_t) 1 << 16)));
+        // Mapped in one call: a page fault per 4 kB page of a large state cost more than the read itself.
+        else if (sized)
+            prefaultPages (data.get(), capacity);
+
+        // Some hosts' sizes are wrong either way (Cubase's): the stream is read until it ends, and a full buffer
+        // grows only once a read shows there is more.
+        char probe[4096];
+        while (data != nullptr)
+        {
+            const bool full = size == capacity;
+            auto* into = full ? probe : data.get() + size;
+            const auto wanted = (int32) (full ? sizeof (probe) : juce::jmin (capacity - size, largest));
+            int32 bytesRead = 0;
+            const auto status = stream.read (into, wanted, &bytesRead);
+            // Wavelab says a read failed that read.
+            if (bytesRead <= 0 || (status != kResultTrue && ! quirkyStatus))
+                return;
+            const auto got = (size_t) juce::jmin (bytesRead, wanted);
+            if (got > largest - size)
+                break;
+            if (full)
+            {
+                capacity = juce::jmin (juce::jmax (capacity * 2, size + got), largest);
+                auto* grown = static_cast<char*> (std::realloc (data.get(), capacity));
+                if (grown == nullptr)
+                    break;
+                data.release();
+                data.reset (grown);
+                std::memcpy (data.get() + size, probe, got);
+            }
+            size += got;
+        }
+        failed = true;
+    }
+};
+
+/** JUCE's component, reading a host's state in time and memory linear in its size; what it does with it is JUCE's. */
+class StateReadingComponent : public juce::JuceVST3Component
+{
+public:
+    using JuceVST3Component::JuceVST3Component;
+
+    tresult PLUGIN_API setState (IBStream* state) override
+    {
+        // Where JUCE's setState asserts the host's thread, returns its results and honours its hosts' quirks.
+        juce::assertHostMessageThread();
+        if (state == nullptr)
+            return kInvalidArgument;
+        FUnknownPtr<IBStream> stateRefHolder (state); // a host may not have counted its reference
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+            return kResultFalse;
+
+        const auto& host = juce::getHostType();
+        const StreamedState read (*state, ! host.isFruityLoops(), host.isWavelab());
+        if (read.size == 0 || read.failed)
+            return kResultFalse;
+        // Adobe Audition CS6 gives corrupted streams of a size that begin so.
+        if (read.sized && host.isAdobeAudition() && read.size >= 5 && std::memcmp (read.data.get(), "VC2!E", 5) == 0)
+            return kResultFalse;
+        loadStateData (read.data.get(), (int) read.size);
+        return kResultTrue;
+    }
+};
+
+FUnknown* createStateReadingComponent (Vst::IHostApplication* host)
+{
+    return static_cast<Vst::IAudioProcessor*> (new StateReadingComponent (host));
+}
+
+// The factory's list of classes is private; an explicit instantiation may name it.
+template <typename Classes, Classes juce::JucePluginFactory::*classes>
+struct ComponentClassEntries
+{
+    static void replace (juce::JucePluginFactory& factory)
+    {
+        for (auto& entry : factory.*classes)
+            if (entry->createFunction == juce::createComponentInstance)
+                entry->createFunction = createStateReadingComponent;
+    }
+
+    friend void makeStateReadingComponents (juce::JucePluginFactory& factory) { replace (factory); }
+};
+
+void makeStateReadingComponents (juce::JucePluginFactory&);
+template struct ComponentClassEntries<decltype (juce::JucePluginFactory::classes), &juce::JucePluginFactory::classes>;
+}
+
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    auto* factory = makeJucePluginFactory();
+    if (juce::globalFactory != nullptr)
+        makeStateReadingComponents (*juce::globalFactory);
+    return factory;
+}

@@ -12,6 +12,11 @@
 #include "product_editor/ProductEditorLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // COM-style: see ReaperHostApplication.h
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#pragma GCC diagnostic pop
 
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -1436,4 +1441,200 @@ TEST_F (Vst3Host, AForkedChildGetsNoViewAndWritesNothingToItsParentsSockets)
                                   << " (1: the inherited instance gave a view; 2: no instance of its own; 3: that gave a view; 4: hasEditor said yes)";
     EXPECT_GE (outcome.sharedSockets, 4) << "the host's and the plug-in's queues and display connections";
     EXPECT_TRUE (plugin->hasEditor()) << "in the parent";
+}
+
+namespace
+{
+/** A host's stream over bytes it holds, as hosts give them to setState: with a size (ISizeableStream) that may be
+    wrong, or none; and one whose seek fails. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // COM-style: see ReaperHostApplication.h
+class HostStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+public:
+    enum class Size { none, true_, smaller, larger };
+
+    explicit HostStream (juce::MemoryBlock bytesToGive = {}, Size sizeToGive = Size::true_, bool seekWorks = true)
+        : bytes (std::move (bytesToGive)), sizeGiven (sizeToGive), seeks (seekWorks) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        using namespace Steinberg;
+        *object = nullptr;
+        if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *object = static_cast<IBStream*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid) && sizeGiven != Size::none)
+            *object = static_cast<ISizeableStream*> (this);
+        else
+            return kNoInterface;
+        addRef();
+        return kResultOk;
+    }
+    // The test owns it.
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 wanted, Steinberg::int32* got) override
+    {
+        const auto n = (size_t) juce::jlimit ((Steinberg::int64) 0, (Steinberg::int64) wanted, (Steinberg::int64) bytes.getSize() - position);
+        if (n > 0)
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, n);
+        position += (Steinberg::int64) n;
+        if (got != nullptr)
+            *got = (Steinberg::int32) n;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 count, Steinberg::int32* written) override
+    {
+        bytes.append (buffer, (size_t) count);
+        position = (Steinberg::int64) bytes.getSize();
+        if (written != nullptr)
+            *written = count;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 to, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        if (! seeks || mode != kIBSeekSet || to < 0 || to > (Steinberg::int64) bytes.getSize())
+            return Steinberg::kResultFalse;
+        position = to;
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* result) override
+    {
+        *result = position;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+    {
+        const auto actual = (Steinberg::int64) bytes.getSize();
+        size = sizeGiven == Size::smaller ? actual / 3 : sizeGiven == Size::larger ? actual * 3 / 2 : actual;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kResultFalse; }
+
+    juce::MemoryBlock bytes;
+
+private:
+    Size sizeGiven;
+    bool seeks;
+    Steinberg::int64 position = 0;
+};
+#pragma GCC diagnostic pop
+
+Steinberg::Vst::IComponent& componentOf (juce::AudioPluginInstance& plugin)
+{
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr()); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions (visitor);
+    jassert (visitor.component != nullptr);
+    return *visitor.component;
+}
+
+juce::MemoryBlock componentState (juce::AudioPluginInstance& plugin)
+{
+    HostStream stream;
+    EXPECT_EQ (componentOf (plugin).getState (&stream), Steinberg::kResultOk);
+    return stream.bytes;
+}
+
+/** The component's state with `bytes` more after the text of the plug-in's chunk, which reads its text's length
+    and no more: a state as large as one of many long measured sides, which restores the instance it was made of. */
+juce::MemoryBlock paddedState (const juce::MemoryBlock& state, size_t bytes)
+{
+    juce::uint32 length = 0;
+    if (state.getSize() > 8 && std::memcmp (state.getData(), "VC2!", 4) == 0)
+        std::memcpy (&length, static_cast<const char*> (state.getData()) + 4, 4);
+    const auto end = 8 + (size_t) juce::ByteOrder::swapIfBigEndian (length) + 1;
+    if (length == 0 || end > state.getSize())
+        return {};
+    juce::MemoryBlock padded (state.getData(), end);
+    padded.setSize (end + bytes, true);
+    padded.append (static_cast<const char*> (state.getData()) + end, state.getSize() - end);
+    return padded;
+}
+}
+
+// A host hands a state to setState in a stream of its own, with a size or none, a wrong one at times (Cubase's),
+// and of any length: a state of sixteen long measured sides is more than 100 MB. Every stream restores all of it,
+// reading it into one buffer the size of the state where the stream gives a size it may have, else grown
+// geometrically: JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a time into a buffer
+// it grew by 1 MB at most, each step a new block: 6.7 GB allocated for a state of 115 MB.
+TEST_F (Vst3Host, SetStateRestoresAStateOfAnySizeFromAnyStreamInOneLinearRead)
+{
+    auto original = load();
+    ASSERT_NE (original, nullptr);
+    for (auto* p : original->getParameters())
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (p->getDefaultValue() < 0.5f ? 1.0f : 0.0f);
+        p->endChangeGesture();
+    }
+    const auto state = componentState (*original);
+    const auto large = paddedState (state, (size_t) 115 << 20);
+    ASSERT_GT (large.getSize(), (size_t) 100 << 20) << "no chunk of the plug-in's in the state";
+
+    // What the instance is once it restored that state from a small stream with its size, as JUCE read it: the
+    // product's restore of some extremes does not give back the very bytes it was given.
+    using Size = HostStream::Size;
+    auto reference = load();
+    ASSERT_NE (reference, nullptr);
+    const auto fresh = componentState (*reference);
+    HostStream small (state);
+    ASSERT_EQ (componentOf (*reference).setState (&small), Steinberg::kResultTrue);
+    const auto restored = componentState (*reference);
+    ASSERT_NE (restored, fresh);
+
+    const struct
+    {
+        const char* name;
+        const juce::MemoryBlock& bytes;
+        Size size;
+    } cases[] = {
+        { "a sized stream of a small state", state, Size::true_ },
+        { "a sized stream of more than 100 MB", large, Size::true_ },
+        { "a stream without a size", large, Size::none },
+        { "a stream giving a third of its size", large, Size::smaller },
+        { "a stream giving half as much again", large, Size::larger },
+        { "a small stream giving a third of its size", state, Size::smaller },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        HostStream stream (c.bytes, c.size);
+        std::atomic<size_t> allocated { 0 };
+        Steinberg::tresult result;
+        {
+            const auto restoring = std::this_thread::get_id();
+            const ScopedLargeAllocationHook hook (1 << 20, [&] (size_t bytes, bool isFree) {
+                if (! isFree && std::this_thread::get_id() == restoring)
+                    allocated += bytes;
+            });
+            result = componentOf (*plugin).setState (&stream);
+        }
+        EXPECT_EQ (result, Steinberg::kResultTrue);
+        EXPECT_EQ (componentState (*plugin), restored) << "not the state of the instance it was made of";
+        // The buffer, of the state's size or grown to it in doublings.
+        if (ScopedLargeAllocationHook::isAvailable())
+        {
+            EXPECT_LT (allocated.load(), 3 * c.bytes.getSize() + (8 << 20)) << allocated.load() / (1 << 20) << " MB allocated for a state of "
+                                                                             << c.bytes.getSize() / (1 << 20) << " MB";
+        }
+    }
+
+    // A host's setState gets JUCE's results: no stream, one that will not seek, an empty one.
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    auto& component = componentOf (*plugin);
+    EXPECT_EQ (component.setState (nullptr), Steinberg::kInvalidArgument);
+    HostStream unseekable (state, Size::true_, false), empty, emptyWithoutSize ({}, Size::none);
+    EXPECT_EQ (component.setState (&unseekable), Steinberg::kResultFalse);
+    EXPECT_EQ (component.setState (&empty), Steinberg::kResultFalse);
+    EXPECT_EQ (component.setState (&emptyWithoutSize), Steinberg::kResultFalse);
 }
