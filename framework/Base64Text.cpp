@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace Base64Text
 {
 namespace
@@ -58,6 +62,67 @@ namespace
             p[i] = (unsigned char) (v >> (8 * i));
     }
 
+#if defined(__SSE2__) || defined(_M_X64)
+    /** Sixteen characters into twelve bytes, as the table reads them; false, with nothing written, if any of
+        them is to be passed over. Writes sixteen bytes: the four after the twelve are for the next step. */
+    bool readSixteen (const char* characters, unsigned char* to) noexcept
+    {
+        const auto c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (characters));
+        const auto above = [c] (char character) { return _mm_cmpgt_epi8 (c, _mm_set1_epi8 (character)); };
+
+        // The compares are signed, so bytes beyond ASCII fall below '+' with the marks there.
+        if (_mm_movemask_epi8 (_mm_or_si128 (_mm_cmplt_epi8 (c, _mm_set1_epi8 ('+')), above ('z'))) != 0)
+            return false;
+
+        // Each letter or digit's offset to its value where it is one; '+' is 63, '.' and the other marks zero.
+        const auto digit = _mm_andnot_si128 (above ('9'), above ('0' - 1));
+        const auto upper = _mm_andnot_si128 (above ('Z'), above ('A' - 1));
+        const auto lower = above ('a' - 1);
+        const auto values = _mm_or_si128 (
+            _mm_or_si128 (_mm_and_si128 (upper, _mm_sub_epi8 (c, _mm_set1_epi8 ('A' - 1))),
+                          _mm_and_si128 (lower, _mm_sub_epi8 (c, _mm_set1_epi8 ('a' - 27)))),
+            _mm_or_si128 (_mm_and_si128 (digit, _mm_add_epi8 (c, _mm_set1_epi8 (53 - '0'))),
+                          _mm_and_si128 (_mm_cmpeq_epi8 (c, _mm_set1_epi8 ('+')), _mm_set1_epi8 (63))));
+
+        // The first character's six bits are the lowest: pairs make twelve bits, twos of those twenty-four,
+        // twos of those forty-eight, and the two halves' six bytes close up.
+        const auto twelve = _mm_or_si128 (_mm_and_si128 (values, _mm_set1_epi16 (0x003f)),
+                                          _mm_and_si128 (_mm_srli_epi16 (values, 2), _mm_set1_epi16 (0x0fc0)));
+        const auto twentyFour = _mm_madd_epi16 (twelve, _mm_set1_epi32 (0x10000001));
+        const auto fortyEight = _mm_or_si128 (_mm_and_si128 (twentyFour, _mm_set1_epi64x (0xffffff)),
+                                              _mm_and_si128 (_mm_srli_epi64 (twentyFour, 8), _mm_set1_epi64x (0xffffff000000)));
+        const auto bytes = _mm_or_si128 (_mm_and_si128 (fortyEight, _mm_set_epi64x (0, 0xffffffffffff)),
+                                         _mm_and_si128 (_mm_srli_si128 (fortyEight, 2), _mm_set_epi64x (0xffffffff, (long long) 0xffff000000000000)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to), bytes);
+        return true;
+    }
+
+    /** Twelve bytes into sixteen characters. Reads sixteen bytes: the four after the twelve are not used. */
+    void writeTwelve (const unsigned char* bytes, char* to) noexcept
+    {
+        const auto b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes));
+
+        // Six bytes to each half, three to each quarter, twelve bits to each pair of bytes, six to each byte.
+        const auto fortyEight = _mm_or_si128 (_mm_and_si128 (b, _mm_set_epi64x (0, 0xffffffffffff)),
+                                              _mm_and_si128 (_mm_slli_si128 (b, 2), _mm_set_epi64x (0xffffffffffff, 0)));
+        const auto twentyFour = _mm_or_si128 (_mm_and_si128 (fortyEight, _mm_set1_epi64x (0xffffff)),
+                                              _mm_and_si128 (_mm_slli_epi64 (fortyEight, 8), _mm_set1_epi64x (0xffffff00000000)));
+        const auto twelve = _mm_or_si128 (_mm_and_si128 (twentyFour, _mm_set1_epi32 (0xfff)),
+                                          _mm_and_si128 (_mm_slli_epi32 (twentyFour, 4), _mm_set1_epi32 (0xfff0000)));
+        const auto v = _mm_or_si128 (_mm_and_si128 (twelve, _mm_set1_epi16 (0x3f)),
+                                     _mm_and_si128 (_mm_slli_epi16 (twelve, 2), _mm_set1_epi16 (0x3f00)));
+
+        // Each value's offset to its character: '.' for 0, then the capitals, the small letters, the digits, '+'.
+        const auto above = [v] (char value) { return _mm_cmpgt_epi8 (v, _mm_set1_epi8 (value)); };
+        const auto offset = _mm_add_epi8 (
+            _mm_add_epi8 (_mm_set1_epi8 ('.'), _mm_and_si128 (above (0), _mm_set1_epi8 ('A' - 1 - '.'))),
+            _mm_add_epi8 (_mm_and_si128 (above (26), _mm_set1_epi8 (('a' - 27) - ('A' - 1))),
+                          _mm_add_epi8 (_mm_and_si128 (above (52), _mm_set1_epi8 ((char) (('0' - 53) - ('a' - 27)))),
+                                        _mm_and_si128 (above (62), _mm_set1_epi8 ((char) (('+' - 63) - ('0' - 53)))))));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to), _mm_add_epi8 (v, offset));
+    }
+#endif
+
     size_t decimalDigits (size_t n) noexcept
     {
         size_t digits = 1;
@@ -86,6 +151,11 @@ void Writer::write (const void* bytes, std::size_t size) noexcept
 {
     const auto& twoCharacters = pairs();
     const auto* in = static_cast<const unsigned char*> (bytes);
+
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; size >= 16; size -= 12, in += 12, out += 16)
+        writeTwelve (in, out);
+#endif
 
     // Six bytes make eight characters, written as one word.
     for (; size >= 6; size -= 6, in += 6, out += 8)
@@ -120,6 +190,12 @@ void Reader::read (void* destination, std::size_t size) noexcept
 
     for (; size >= 6; size -= 6, to += 6)
     {
+#if defined(__SSE2__) || defined(_M_X64)
+        for (; size >= 16 && last - in >= 16 && readSixteen (in, to); size -= 12, to += 12)
+            in += 16;
+        if (size < 6)
+            break;
+#endif
         // Eight characters of the alphabet make six bytes; anything else goes one character at a time.
         std::uint64_t bits = 0;
         if (last - in >= 8)

@@ -6,8 +6,9 @@
 /** JUCE's base-64 text of a block of bytes, as juce::MemoryBlock::toBase64Encoding writes it and
     fromBase64Encoding reads it: the byte count in decimal, '.', then one character of
     ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+" per six bits of the bytes, taken from the
-    lowest bit of the first byte up. State chunks carry their blobs in this form; these write and read it a word
-    at a time, straight from and into where the bytes are kept, with no string of the text. Any thread. */
+    lowest bit of the first byte up. State chunks carry their blobs in this form; these write and read it sixteen
+    characters at a time (SSE2) or eight, straight from and into where the bytes are kept, with no string of the
+    text. Any thread. */
 namespace Base64Text
 {
     /** The text's length for a block of `bytes` bytes (count, '.', characters), without a terminator. */
