@@ -41,13 +41,18 @@ void DiscSide::setTimelineProperty (const juce::String& name, const juce::String
     else if (name == "project_end_time_sec")
         end = parseTimeText (text);
     else if (name == "markers")
-        markers = parseMarkersText (text);
+        setTimelineProperty (name, std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
 }
 
 void DiscSide::setTimelineProperty (const juce::String& name, std::string_view text)
 {
     if (name == "markers")
-        markers = parseMarkersText (text);
+    {
+        // The active side takes its markers text back at every save and side switch: unchanged, it keeps the
+        // times it holds, where a parse made a second block of them (megabytes) beside the first.
+        if (! isMarkersTextOf (text, markers))
+            markers = parseMarkersText (text);
+    }
     else
         setTimelineProperty (name, juce::String::fromUTF8 (text.data(), (int) text.size()));
 }

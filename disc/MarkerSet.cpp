@@ -60,6 +60,47 @@ namespace
         return true;
     }
 
+    /** Gives `take` the finite time of every blank-separated token of a markers text in turn, each read as a
+        time text; stops, returning false, as soon as `take` returns false. */
+    template <typename Take>
+    bool forEachTextTime (std::string_view text, Take&& take)
+    {
+        char shortToken[64];
+        const auto* const end = text.data() + text.size();
+        for (auto* p = text.data(); p < end;)
+        {
+            if (*p == ' ')
+            {
+                ++p;
+                continue;
+            }
+
+            // A blank is one byte in UTF-8 and never part of another character.
+            const auto* start = p;
+            while (p < end && *p != ' ')
+                ++p;
+
+            const auto length = (size_t) (p - start);
+            double t = 0.0;
+            if (parsePlainTime (start, p, t))
+            {
+            }
+            else if (length < sizeof (shortToken))
+            {
+                std::memcpy (shortToken, start, length);
+                shortToken[length] = 0;
+                t = parseTimeText (juce::CharPointer_UTF8 (shortToken));
+            }
+            else
+            {
+                t = parseTimeText (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p)));
+            }
+            if (std::isfinite (t) && ! take (t))
+                return false;
+        }
+        return true;
+    }
+
     /** Sorts times that come as a few runs, each ascending or descending (a text written in order, reversed,
         or several such texts one after another), by merging the runs, a pass over them each time their
         number halves; any other order is sorted whole. */
@@ -251,50 +292,18 @@ MarkerSet parseMarkersText (std::string_view text)
     size_t near = 0; // where the last time looked for among them lies
     int tailDirection = 0; // of the times after them: 1 ascending, -1 descending, 0 not known yet
     bool tailIsOneRun = true;
-    char shortToken[64];
 
-    const auto* const end = text.data() + text.size();
-    for (auto* p = text.data(); p < end;)
-    {
-        if (*p == ' ')
-        {
-            ++p;
-            continue;
-        }
-
-        // A blank is one byte in UTF-8 and never part of another character.
-        const auto* start = p;
-        while (p < end && *p != ' ')
-            ++p;
-
-        const auto length = (size_t) (p - start);
-        double t = 0.0;
-        if (parsePlainTime (start, p, t))
-        {
-        }
-        else if (length < sizeof (shortToken))
-        {
-            std::memcpy (shortToken, start, length);
-            shortToken[length] = 0;
-            t = parseTimeText (juce::CharPointer_UTF8 (shortToken));
-        }
-        else
-        {
-            t = parseTimeText (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p)));
-        }
-        if (! std::isfinite (t))
-            continue;
-
+    forEachTextTime (text, [&] (double t) {
         if (ordered == times.size() && (ordered == 0 || t > times.back()))
         {
             // Ascending, as a save writes them.
             times.push_back (t);
             ++ordered;
-            continue;
+            return true;
         }
         // A time held already goes at once: a text of the same markers several times over is kept once.
         if (findNear (times, ordered, t, near))
-            continue;
+            return true;
 
         const auto last = times.size() > ordered ? times.back() : t;
         auto direction = t > last ? 1 : (t < last ? -1 : 0);
@@ -308,12 +317,12 @@ MarkerSet parseMarkersText (std::string_view text)
                 ordered = times.size();
                 tailDirection = direction = 0;
                 if (findNear (times, ordered, t, near))
-                    continue;
+                    return true;
                 if (t > times.back())
                 {
                     times.push_back (t);
                     ++ordered;
-                    continue;
+                    return true;
                 }
             }
             else
@@ -334,13 +343,28 @@ MarkerSet parseMarkersText (std::string_view text)
             ordered = times.size();
             tailDirection = 0;
         }
-    }
+        return true;
+    });
 
     mergeTimes (times, ordered);
     MarkerSet markers;
     if (! times.empty())
         markers.times = std::make_shared<std::vector<double>> (std::move (times));
     return markers;
+}
+
+bool isMarkersTextOf (std::string_view text, const MarkerSet& markers)
+{
+    // The parse keeps times that come ascending without repeats as they come: these markers, to the bit, when
+    // they come in their order, and nothing else.
+    auto next = markers.begin();
+    return forEachTextTime (text, [&] (double t) {
+               if (next == markers.end() || std::memcmp (&*next, &t, sizeof (t)) != 0)
+                   return false;
+               ++next;
+               return true;
+           })
+        && next == markers.end();
 }
 
 void storeMarkersProperty (const MarkerSet& markers, ParamStateManager& stateManager)

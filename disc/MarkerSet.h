@@ -61,6 +61,10 @@ MarkerSet parseMarkersText (const juce::String& text);
 MarkerSet parseMarkersText (std::string_view text);
 inline MarkerSet parseMarkersText (const char* text) { return parseMarkersText (std::string_view (text)); }
 
+/** Whether parseMarkersText (text) gives exactly these markers, to the bit: told in one pass over the text with
+    nothing made, so that a text read again keeps the markers it was written from (and what shares their times). */
+bool isMarkersTextOf (std::string_view text, const MarkerSet& markers);
+
 /** Sets the "markers" property to the markers text, recorded for undo. */
 void storeMarkersProperty (const MarkerSet& markers, ParamStateManager& stateManager);
 

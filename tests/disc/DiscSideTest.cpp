@@ -24,6 +24,41 @@ TEST (DiscSideTest, TimelinePropertiesRoundTrip)
     EXPECT_EQ (copy.markers, side.markers);
 }
 
+// The active side takes its markers text back at every save: the text of its own markers leaves them as they are,
+// the very times (a block of megabytes, made again before), and any other text gives what its parse gives, to the
+// bit.
+TEST (DiscSideTest, AMarkersTextKeepsTheMarkersItWasWrittenFromAndAnyOtherIsParsed)
+{
+    const auto bitsOf = [] (const MarkerSet& markers) {
+        std::vector<std::uint64_t> bits;
+        for (const auto t : markers)
+            bits.push_back (juce::readUnaligned<std::uint64_t> (&t));
+        return bits;
+    };
+    const juce::String own = "0:00:00.000 0:00:02.500 0:00:10.000";
+    for (const juce::String& text : { own,
+                                     juce::String ("0:00:02.500 0:00:10.000"),
+                                     own + " 0:00:11.000",
+                                     juce::String ("0:00:00.000 0:00:02.500 0:00:10.001"),
+                                     juce::String ("0:00:10.000 0:00:02.500 0:00:00.000"),
+                                     juce::String ("0:00:00.000 0:00:00.000 0:00:02.500 0:00:10.000"),
+                                     juce::String ("-0:00:00.000 0:00:02.500 0:00:10.000"),
+                                     juce::String ("0:00:00.000 0:00:02.500 0:00:09.1000"),
+                                     juce::String (" x 0:00:00.000  nan 0:00:02.500 0:00:10.000 "),
+                                     juce::String() })
+    {
+        DiscSide side;
+        side.setTimelineProperty ("markers", own);
+        const auto* times = &*side.markers.begin();
+        side.setTimelineProperty ("markers", text);
+        EXPECT_EQ (bitsOf (side.markers), bitsOf (parseMarkersText (text))) << text;
+        if (text == own)
+        {
+            EXPECT_EQ (&*side.markers.begin(), times) << "the side's own text made its markers again";
+        }
+    }
+}
+
 TEST (DiscSideTest, ValuesGrowOnDemandAndReadZeroOutside)
 {
     DiscSide side;

@@ -704,6 +704,39 @@ TEST_F (DiscSides, ASaveOrARestoreOfSixteenMeasuredSidesHoldsLittleMoreThanTheCh
     EXPECT_TRUE (again == chunk);
 }
 
+// A save takes the active side's markers text back from the properties: the side's markers stay as they are when
+// it gives just those, rather than made again beside them (a block of a third of the chunk with a marker every
+// millisecond).
+TEST_F (DiscSides, ASaveOfASideWithAMarkerEveryMillisecondHoldsLittleMoreThanTheChunk)
+{
+    if (! HeapPeak::isAvailable())
+        GTEST_SKIP() << "no allocation hook in sanitized builds";
+
+    Processor p;
+    prepare (p);
+    p.setItem (LatheCommand::projectSpan, span (0.0, 300.0));
+    MarkerSet markers;
+    for (int ms = 1; ms < 300000; ++ms)
+        markers.insert (ms * 0.001);
+    storeMarkersProperty (markers, p.getStateManager());
+    p.setItem (LatheCommand::markersChanged, {});
+    p.setItem (LatheCommand::storeSide, {});
+    const auto stored = p.getSides()[0].markers;
+    ASSERT_EQ (stored.size(), markers.size());
+
+    const juce::ScopedLock ml (p.getModelLock());
+    juce::MemoryBlock chunk;
+    size_t savePeak = 0;
+    {
+        HeapPeak peak;
+        p.getStateInformation (chunk);
+        savePeak = peak.above();
+    }
+    EXPECT_LE (savePeak, chunk.getSize() + chunk.getSize() / 10)
+        << "a save of a chunk of " << megabytes (chunk.getSize()) << " MB held " << megabytes (savePeak) << " MB at its peak";
+    EXPECT_TRUE (p.getSides()[0].markers == stored);
+}
+
 TEST_F (DiscSides, TheLargestStatePresetsAndCodeTheProductWritesStayFarWithinTheirLimits)
 {
     // Every file the product writes must load again: its largest of each kind (every parameter at the end
