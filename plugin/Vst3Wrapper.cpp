@@ -61,8 +61,8 @@ namespace
 {
 using namespace Steinberg;
 
-/** All a host's stream holds from where it stands, in one buffer. A size the stream gives is taken as a guess
-    to read into where a chunk may be that large; without one, the buffer doubles as it fills. JUCE's wrapper read
+/** All a host's stream holds from where it stands, in one buffer. A size the stream gives (or a seek to its end)
+    is taken as a guess to read into where a chunk may be that large; without one, the buffer doubles as it fills. JUCE's wrapper read
     a stream of 100 MB or more, or one without a size, 4 kB at a time into a block it grew by 1 MB at most, a new
     block each step: gigabytes allocated and copied for a state of many long sides. */
 struct StreamedState
@@ -80,16 +80,12 @@ struct StreamedState
     {
         // A chunk is handed on with an int's size; hosts have been seen to give junk sizes.
         constexpr size_t largest = 0x7ffffffe;
-        int64 hint = 0;
-        FUnknownPtr<ISizeableStream> sizeable (&stream);
-        sized = askSize && sizeable != nullptr && sizeable->getStreamSize (hint) == kResultOk && hint > 0 && hint <= (int64) largest;
+        const auto hint = sizeOf (stream, askSize);
+        sized = hint > 0 && hint <= (int64) largest;
         size_t capacity = sized ? (size_t) hint : (size_t) 1 << 16;
         data.reset (static_cast<char*> (std::malloc (capacity)));
         if (data == nullptr)
             data.reset (static_cast<char*> (std::malloc (capacity = (size_t) 1 << 16)));
-        // Mapped in one call: a page fault per 4 kB page of a large state cost more than the read itself.
-        else if (sized)
-            prefaultPages (data.get(), capacity);
 
         // Some hosts' sizes are wrong either way (Cubase's): the stream is read until it ends, and a full buffer
         // grows only once a read shows there is more.
@@ -98,7 +94,12 @@ struct StreamedState
         {
             const bool full = size == capacity;
             auto* into = full ? probe : data.get() + size;
-            const auto wanted = (int32) (full ? sizeof (probe) : juce::jmin (capacity - size, largest));
+            // A piece at a time, its pages mapped in one call first: a page fault per 4 kB page cost more than the
+            // read itself, and a size given too large maps no more than the stream holds.
+            constexpr size_t piece = (size_t) 8 << 20;
+            const auto wanted = (int32) (full ? sizeof (probe) : juce::jmin (capacity - size, piece));
+            if (! full)
+                prefaultPages (into, (size_t) wanted);
             int32 bytesRead = 0;
             const auto status = stream.read (into, wanted, &bytesRead);
             // Wavelab says a read failed that read.
@@ -120,6 +121,21 @@ struct StreamedState
             size += got;
         }
         failed = true;
+    }
+
+    /** What the stream holds from where it stands, as it says: its size where it gives one (ISizeableStream), else
+        where a seek to its end lands, the stream then put back; 0 where it says neither. */
+    static int64 sizeOf (IBStream& stream, bool askSize)
+    {
+        if (! askSize)
+            return 0;
+        int64 size = 0;
+        if (FUnknownPtr<ISizeableStream> sizeable (&stream); sizeable != nullptr)
+            return sizeable->getStreamSize (size) == kResultOk ? size : 0;
+        int64 at = 0, end = 0;
+        if (stream.tell (&at) != kResultOk || stream.seek (0, IBStream::kIBSeekEnd, &end) != kResultOk)
+            return 0;
+        return stream.seek (at, IBStream::kIBSeekSet, nullptr) == kResultOk ? end - at : -1;
     }
 };
 

@@ -1446,13 +1446,13 @@ TEST_F (Vst3Host, AForkedChildGetsNoViewAndWritesNothingToItsParentsSockets)
 namespace
 {
 /** A host's stream over bytes it holds, as hosts give them to setState: with a size (ISizeableStream) that may be
-    wrong, or none; and one whose seek fails. */
+    wrong, none, or none but where a seek to its end lands; and one whose seek fails. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor" // COM-style: see ReaperHostApplication.h
 class HostStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
-    enum class Size { none, true_, smaller, larger };
+    enum class Size { none, true_, smaller, larger, atItsEnd };
 
     explicit HostStream (juce::MemoryBlock bytesToGive = {}, Size sizeToGive = Size::true_, bool seekWorks = true)
         : bytes (std::move (bytesToGive)), sizeGiven (sizeToGive), seeks (seekWorks) {}
@@ -1463,7 +1463,7 @@ public:
         *object = nullptr;
         if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
             *object = static_cast<IBStream*> (this);
-        else if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid) && sizeGiven != Size::none)
+        else if (FUnknownPrivate::iidEqual (iid, ISizeableStream::iid) && sizeGiven != Size::none && sizeGiven != Size::atItsEnd)
             *object = static_cast<ISizeableStream*> (this);
         else
             return kNoInterface;
@@ -1494,7 +1494,11 @@ public:
     }
     Steinberg::tresult PLUGIN_API seek (Steinberg::int64 to, Steinberg::int32 mode, Steinberg::int64* result) override
     {
-        if (! seeks || mode != kIBSeekSet || to < 0 || to > (Steinberg::int64) bytes.getSize())
+        if (seeks && sizeGiven == Size::atItsEnd && mode == kIBSeekEnd && to <= 0)
+            to += (Steinberg::int64) bytes.getSize();
+        else if (! seeks || mode != kIBSeekSet)
+            return Steinberg::kResultFalse;
+        if (to < 0 || to > (Steinberg::int64) bytes.getSize())
             return Steinberg::kResultFalse;
         position = to;
         if (result != nullptr)
@@ -1561,8 +1565,8 @@ juce::MemoryBlock paddedState (const juce::MemoryBlock& state, size_t bytes)
 
 // A host hands a state to setState in a stream of its own, with a size or none, a wrong one at times (Cubase's),
 // and of any length: a state of sixteen long measured sides is more than 100 MB. Every stream restores all of it,
-// reading it into one buffer the size of the state where the stream gives a size it may have, else grown
-// geometrically: JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a time into a buffer
+// reading it into one buffer the size of the state where the stream gives a size it may have (or a seek to its end
+// does), else grown geometrically: JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a time into a buffer
 // it grew by 1 MB at most, each step a new block: 6.7 GB allocated for a state of 115 MB.
 TEST_F (Vst3Host, SetStateRestoresAStateOfAnySizeFromAnyStreamInOneLinearRead)
 {
@@ -1598,6 +1602,7 @@ TEST_F (Vst3Host, SetStateRestoresAStateOfAnySizeFromAnyStreamInOneLinearRead)
         { "a sized stream of a small state", state, Size::true_ },
         { "a sized stream of more than 100 MB", large, Size::true_ },
         { "a stream without a size", large, Size::none },
+        { "a stream saying its size by where its end lies", large, Size::atItsEnd },
         { "a stream giving a third of its size", large, Size::smaller },
         { "a stream giving half as much again", large, Size::larger },
         { "a small stream giving a third of its size", state, Size::smaller },
@@ -1620,10 +1625,12 @@ TEST_F (Vst3Host, SetStateRestoresAStateOfAnySizeFromAnyStreamInOneLinearRead)
         }
         EXPECT_EQ (result, Steinberg::kResultTrue);
         EXPECT_EQ (componentState (*plugin), restored) << "not the state of the instance it was made of";
-        // The buffer, of the state's size or grown to it in doublings.
+        // The buffer, of the state's size where the stream says it, else grown to it in doublings; the hook counts
+        // its pages too as they are mapped.
         if (ScopedLargeAllocationHook::isAvailable())
         {
-            EXPECT_LT (allocated.load(), 3 * c.bytes.getSize() + (8 << 20)) << allocated.load() / (1 << 20) << " MB allocated for a state of "
+            const auto saysItsSize = c.size == Size::true_ || c.size == Size::atItsEnd;
+            EXPECT_LT (allocated.load(), (saysItsSize ? 2 : 4) * c.bytes.getSize() + (16 << 20)) << allocated.load() / (1 << 20) << " MB allocated for a state of "
                                                                              << c.bytes.getSize() / (1 << 20) << " MB";
         }
     }
