@@ -928,6 +928,11 @@ TEST_F (ProductProcessor, AReleaseOrAResetAsAChildsFirstCallChangesNothingItRend
 // prepared it; in a child of the test's, so that a crash fails this test alone.
 TEST_F (ProductProcessor, ABlockBeforeTheFirstPrepareIsSilence)
 {
+#if SULCATO_SANITIZED
+    // The child's new instance starts threads, which wait for ever on a lock of the sanitizer's own allocator
+    // where one of the fixture's threads held it at the fork.
+    GTEST_SKIP() << "the sanitizer's allocator is not safe to fork while other threads allocate";
+#endif
     const auto input = testsupport::sine (440.0, 48000.0, 512, 0.5);
     EXPECT_EQ (exitOfAForkedChild ([&] {
                    VekSulcatoCvAudioProcessor own;
