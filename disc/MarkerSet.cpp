@@ -236,7 +236,7 @@ juce::String markersText (const MarkerSet& markers)
         return text;
     text.preallocateBytes (bytes);
     auto* out = text.getCharPointer().getAddress();
-    prefaultPages (out, bytes + 1);
+    prefaultPages (out, bytes + 1, true);
     writeMarkersText (markers, [&out] (const char* piece, size_t pieceBytes) {
         std::memcpy (out, piece, pieceBytes);
         out += pieceBytes;
@@ -287,7 +287,7 @@ MarkerSet parseMarkersText (std::string_view text)
     const auto room = text.size() / 12 + 1024;
     std::vector<double> times;
     times.reserve (room);
-    prefaultPages (times.data(), times.capacity() * sizeof (double));
+    prefaultPages (times.data(), times.capacity() * sizeof (double), true);
     size_t ordered = 0; // the first times, which ascend without repeats
     size_t near = 0; // where the last time looked for among them lies
     int tailDirection = 0; // of the times after them: 1 ascending, -1 descending, 0 not known yet

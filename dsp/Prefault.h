@@ -13,8 +13,16 @@
     a block no other thread uses yet.
 
     With `hugePages`, the whole huge pages inside the block (2 MB ones on x86-64) are mapped as huge pages where
-    the system has them, and the range then asks for none again (MADV_NOHUGEPAGE): the system neither gathers its
-    small pages into huge ones later nor splits a huge one but as the block's own memory is given back. Where the
-    system has too few free, it may first compact its memory on this thread (a save's 686 MB chunk took up to
-    3.7 s of it): for blocks that stay, not for a chunk made and handed on at once. */
+    the system's free lists hold them now (hugePagesFree), and the range then asks for none again (MADV_NOHUGEPAGE):
+    the system neither gathers its small pages into huge ones later nor splits a huge one but as the block's own
+    memory is given back. */
 void prefaultPages (void* start, std::size_t bytes, bool hugePages = false) noexcept;
+
+/** Whether the system's free lists hold twice the huge pages a block of `bytes` needs, now. Where they do not, the
+    system makes a huge page by compacting its memory on the faulting thread: a save's 686 MB chunk took up to 3.7 s
+    of it on a machine busy building, where small pages took 1.4 s. */
+bool hugePagesFree (std::size_t bytes) noexcept;
+
+/** The free huge pages of 2^hugeOrder small pages that a text of /proc/buddyinfo's form lists, blocks of a higher
+    order counted as the huge pages they hold. */
+std::size_t freeHugePagesIn (const char* buddyinfo, int hugeOrder) noexcept;

@@ -252,11 +252,12 @@ void write (const juce::XmlElement& root, juce::MemoryBlock& dest, const Blobs& 
     putDocument (measure, root, blobs);
     const auto length = measure.position;
 
-    // One block of the text's size, its pages mapped in one go (a fault a page costs far more), written once.
+    // One block of the text's size, its pages mapped in one go, as huge pages where the system has them free (a
+    // fault a page costs far more), written once.
     dest.reset();
     dest.setSize (8 + length + 1, false);
     auto* bytes = static_cast<char*> (dest.getData());
-    prefaultPages (bytes, dest.getSize());
+    prefaultPages (bytes, dest.getSize(), true);
 
     const auto magicLE = juce::ByteOrder::swapIfBigEndian (magic);
     const auto lengthLE = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);

@@ -94,12 +94,15 @@ struct StreamedState
         {
             const bool full = size == capacity;
             auto* into = full ? probe : data.get() + size;
-            // A piece at a time, its pages mapped in one call first: a page fault per 4 kB page cost more than the
-            // read itself, and a size given too large maps no more than the stream holds.
+            // A piece at a time, its pages mapped in one call first, as huge pages where the system has them free:
+            // a page fault per 4 kB page cost more than the read itself, and on a virtual machine the first write
+            // of each small page as much again (the 114 MB of sixteen sides: 200 ms against 16 ms). Pieces end on
+            // whole huge pages, and a size given too large maps no more than the stream holds.
             constexpr size_t piece = (size_t) 8 << 20;
-            const auto wanted = (int32) (full ? sizeof (probe) : juce::jmin (capacity - size, piece));
+            const auto toPieceEnd = piece - ((uintptr_t) into & (piece - 1));
+            const auto wanted = (int32) (full ? sizeof (probe) : juce::jmin (capacity - size, toPieceEnd));
             if (! full)
-                prefaultPages (into, (size_t) wanted);
+                prefaultPages (into, (size_t) wanted, true);
             int32 bytesRead = 0;
             const auto status = stream.read (into, wanted, &bytesRead);
             // Wavelab says a read failed that read.

@@ -1,4 +1,5 @@
 #include "dsp/AudioMemory.h"
+#include "dsp/Prefault.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/LockWaitCounter.h"
 #include "tests/support/TestSupport.h"
@@ -154,6 +155,7 @@ TEST (AudioMemory, LargeBlocksAreMappedWithHugePagesThatTheSystemLeavesAlone)
 
     const auto fallbacks = vmstatFigure ("thp_fault_fallback");
     constexpr std::size_t bytes = std::size_t (12) << 20;
+    const auto systemHadThem = hugePagesFree (bytes);
     auto* block = static_cast<unsigned char*> (AudioMemory::allocate (bytes));
     ASSERT_NE (block, nullptr);
     const auto [hugeKilobytes, flags] = hugePagesAndFlagsAt (block + bytes / 2);
@@ -162,10 +164,38 @@ TEST (AudioMemory, LargeBlocksAreMappedWithHugePagesThatTheSystemLeavesAlone)
 
     EXPECT_NE (flags.find (" nh "), std::string::npos) << flags;
     EXPECT_EQ (flags.find (" hg "), std::string::npos) << flags;
-    if (! systemHadNone)
+    if (systemHadThem && ! systemHadNone)
     {
         EXPECT_GE (hugeKilobytes, 8 * 1024) << "12 MB mapped with no huge page, though the system gave every one asked for";
     }
+}
+
+// Huge pages are asked for only where the free lists hold them: a system short of them compacts its memory on the
+// faulting thread, seconds for a large state. Blocks of a higher order hold as many huge pages as they are larger.
+TEST (AudioMemory, FreeHugePagesAreCountedFromTheSystemsFreeLists)
+{
+    const struct
+    {
+        const char* text;
+        int hugeOrder;
+        std::size_t free;
+    } cases[] = {
+        { "", 9, 0 },
+        { "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+          "Node 0, zone    DMA32   2325   1963   1950   1241    646    456    333    198    139    139    540 \n"
+          "Node 0, zone   Normal  99552 115235  87088  55288  29840  13814   6234   3525   1777   1740    663 \n",
+          9, (1 + 2 * 3) + (139 + 2 * 540) + (1740 + 2 * 663) },
+        { "Node 0, zone   Normal      5      4      3      2      1      0      0      0      0      0      7 \n", 10, 7 },
+        { "Node 0, zone   Normal      5      4      3      2      1      0      0      0      0      0      7 \n", 0,
+          5 + 8 + 12 + 16 + 16 + 1024 * 7 },
+        // Two nodes, a zone with more orders than usual, and a last line cut short without its end of line.
+        { "Node 0, zone   Normal  1 1 1 1 1 1 1 1 1 4 0 0 2\nNode 1, zone   Normal  0 0 0 0 0 0 0 0 0 3 1", 9,
+          (4 + 8 * 2) + (3 + 2) },
+        // What is not a zone's line, or not a figure, counts nothing.
+        { "something else 9 9 9 9 9 9 9 9 9 9 9\nNode 0, zone   Normal  0 0 0 0 0 0 0 0 0 x 5\n", 9, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (freeHugePagesIn (c.text, c.hugeOrder), c.free) << c.text;
 }
 
 // A process may hold only so many mappings, a fork copies each one's entry, and the kernel merges no two of
