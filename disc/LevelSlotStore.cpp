@@ -265,7 +265,14 @@ LevelSlotStore::LoadResult LevelSlotStore::loadFloats (size_t numBytes, const st
     const auto groupCount = std::min (groupsInBlob, (size_t) slotCount);
     auto skippedBadGroup = false;
 
-    // A piece of groups at a time, into memory that stays in the cache.
+    // A piece of groups at a time, into memory that stays in the cache. The sums, the count and the arrays are
+    // held in locals: a byte written through a flag array may alias anything, and the members would be read
+    // back from memory after each slot (a third of a restore of sixteen sides).
+    auto sumsHere = sums;
+    std::int32_t storedHere = 0;
+    auto* const slotsOut = slots.data();
+    auto* const storedOut = stored.data();
+    auto* const fedOut = fed.data();
     constexpr size_t piece = 2048;
     std::array<std::uint8_t, piece * (size_t) bytesPerSlot> buffer;
     for (size_t first = 0; first < (size_t) slotCount; first += piece)
@@ -297,18 +304,21 @@ LevelSlotStore::LoadResult LevelSlotStore::loadFloats (size_t numBytes, const st
 
             if (isStoredGroup)
             {
-                slots[g] = group;
-                addToSums (group, 1.0);
-                ++storedCount;
+                slotsOut[g] = group;
+                for (int v = 0; v < LevelSlot::numValues; ++v)
+                    sumsHere[(size_t) v] += 1.0 * (double) group.get (v);
+                ++storedHere;
             }
             else
             {
-                slots[g] = {};
+                slotsOut[g] = {};
             }
-            stored[g] = isStoredGroup ? 1 : 0;
-            fed[g] = isStoredGroup ? 1 : 0;
+            storedOut[g] = isStoredGroup ? 1 : 0;
+            fedOut[g] = isStoredGroup ? 1 : 0;
         }
     }
+    sums = sumsHere;
+    storedCount = storedHere;
 
     fedChanged.store (true);
     dirty.store (true);
