@@ -162,7 +162,7 @@ LevelSlot LevelSlotStore::getOrAverage (std::int32_t i) const noexcept
     return average();
 }
 
-void LevelSlotStore::addToSums (const LevelSlot& s, double sign) noexcept
+void LevelSlotStore::addTo (std::array<double, LevelSlot::numValues>& sums, const LevelSlot& s, double sign) noexcept
 {
     for (int k = 0; k < LevelSlot::numValues; ++k)
         sums[(size_t) k] += sign * (double) s.get (k);
@@ -305,8 +305,7 @@ LevelSlotStore::LoadResult LevelSlotStore::loadFloats (size_t numBytes, const st
             if (isStoredGroup)
             {
                 slotsOut[g] = group;
-                for (int v = 0; v < LevelSlot::numValues; ++v)
-                    sumsHere[(size_t) v] += 1.0 * (double) group.get (v);
+                addTo (sumsHere, group, 1.0);
                 ++storedHere;
             }
             else

@@ -120,7 +120,8 @@ public:
 
 private:
     bool inRange (std::int32_t i) const noexcept { return i >= 0 && i < slotCount; }
-    void addToSums (const LevelSlot& s, double sign) noexcept;
+    void addToSums (const LevelSlot& s, double sign) noexcept { addTo (sums, s, sign); }
+    static void addTo (std::array<double, LevelSlot::numValues>& sums, const LevelSlot& s, double sign) noexcept;
 
     /** AudioMemory whose new elements are the zeros already there: a store of a side of two hours (38 MB) is
         written once as it is made, not zeroed again first. The store keeps what lies past each vector's size

@@ -28,8 +28,9 @@ namespace
     /** The whole huge pages inside a block take huge pages as they are mapped, where the system has them: one
         fault, and in a virtual machine one mapping of the host's, for each rather than one for each of its
         small pages (on a virtual machine each first write of a small page costs as much again: 114 MB
-        written into fresh memory took 200 ms, into huge pages 16 ms). Then the range asks for none again, so that the system gathers none later behind
-        the back of a thread that uses the block (the audio thread's blocks), as with the block's small pages. */
+        written into fresh memory took 200 ms, into huge pages 16 ms). Then the range asks for none again, so
+        that the system gathers none later behind the back of a thread that uses the block (the audio thread's
+        blocks), as with the block's small pages. */
     class HugePagesWhileMapping
     {
     public:

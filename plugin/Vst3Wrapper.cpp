@@ -62,9 +62,9 @@ namespace
 using namespace Steinberg;
 
 /** All a host's stream holds from where it stands, in one buffer. A size the stream gives (or a seek to its end)
-    is taken as a guess to read into where a chunk may be that large; without one, the buffer doubles as it fills. JUCE's wrapper read
-    a stream of 100 MB or more, or one without a size, 4 kB at a time into a block it grew by 1 MB at most, a new
-    block each step: gigabytes allocated and copied for a state of many long sides. */
+    is taken as a guess to read into where a chunk may be that large; without one, the buffer doubles as it
+    fills. JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a time into a block it
+    grew by 1 MB at most, a new block each step: gigabytes allocated and copied for a state of many long sides. */
 struct StreamedState
 {
     struct Free
@@ -126,8 +126,9 @@ struct StreamedState
         failed = true;
     }
 
-    /** What the stream holds from where it stands, as it says: its size where it gives one (ISizeableStream), else
-        where a seek to its end lands, the stream then put back; 0 where it says neither. */
+    /** What the stream holds, as it says: its whole size where it gives one (ISizeableStream), else what lies
+        between where it stands and where a seek to its end lands, the stream then put back; 0 where it says
+        neither. */
     static int64 sizeOf (IBStream& stream, bool askSize)
     {
         if (! askSize)

@@ -1566,8 +1566,8 @@ juce::MemoryBlock paddedState (const juce::MemoryBlock& state, size_t bytes)
 // A host hands a state to setState in a stream of its own, with a size or none, a wrong one at times (Cubase's),
 // and of any length: a state of sixteen long measured sides is more than 100 MB. Every stream restores all of it,
 // reading it into one buffer the size of the state where the stream gives a size it may have (or a seek to its end
-// does), else grown geometrically: JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a time into a buffer
-// it grew by 1 MB at most, each step a new block: 6.7 GB allocated for a state of 115 MB.
+// does), else grown geometrically: JUCE's wrapper read a stream of 100 MB or more, or one without a size, 4 kB at a
+// time into a buffer it grew by 1 MB at most, each step a new block: 6.7 GB allocated for a state of 115 MB.
 TEST_F (Vst3Host, SetStateRestoresAStateOfAnySizeFromAnyStreamInOneLinearRead)
 {
     auto original = load();
